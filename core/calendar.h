@@ -1,0 +1,31 @@
+#pragma once
+// Calendar arithmetic in the user's current time zone (Gregorian). Days come from the calendar,
+// never from adding 86,400 seconds, so days of 23 or 25 hours are handled.
+#include <QString>
+#include <optional>
+
+#include "core/date.h"
+
+namespace tamsindor::calendar {
+
+// Midnight (the first existing instant) of the local day that holds `date`.
+Date startOfDay(Date date);
+// The same wall-clock time `days` calendar days later (earlier when negative); none when it
+// cannot be formed.
+std::optional<Date> addDays(Date date, int days);
+// Whether both instants fall on the same local calendar day.
+bool isSameDay(Date a, Date b);
+// Whether `date` falls on the current local day (clock::now()).
+bool isToday(Date date);
+// Clock hour 0-23 of the instant in local time.
+int hourOf(Date date);
+
+// "yyyy-MM-dd" of the local calendar date, Gregorian, ASCII digits, whatever the user's
+// locale, calendar or time-zone history.
+QString dayText(Date date);
+// "macTracker_" + dayText: the stored record list of a day (standard defaults).
+QString trackerDayKey(Date date);
+// "daily_" + dayText: the stored summary of a day (app-group suite).
+QString dailySummaryKey(Date date);
+
+}  // namespace tamsindor::calendar

@@ -1,0 +1,89 @@
+#pragma once
+// Stored values: the standard defaults and the app-group suite, each one SQLite file
+//   CREATE TABLE defaults (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value BLOB)
+// with type one of bool, int, double, string, data, date (a double of seconds since
+// 2001-01-01T00:00:00Z). Values read back with their type, so a value of the wrong type can be
+// told from a missing one. Safe from any thread: every thread uses its own connection.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <variant>
+
+#include "core/date.h"
+
+namespace tamsindor {
+
+class Defaults : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class Type { Bool, Int, Double, String, Data, Date };
+  using Value = std::variant<bool, int64_t, double, QString, QByteArray, Date>;
+
+  // Opens, creating it and its folder when needed, the file at `path`. A read-only store
+  // (the desktop widget's view of the suite) never creates or writes anything.
+  explicit Defaults(QString path, bool readOnly = false, QObject* parent = nullptr);
+  ~Defaults() override;
+
+  // Whether the file could be opened (and, when writable, its schema created).
+  bool isOpen() const;
+  const QString& path() const { return path_; }
+  bool isReadOnly() const { return readOnly_; }
+
+  std::optional<Value> value(const QString& key) const;
+  std::optional<Type> type(const QString& key) const;
+  bool contains(const QString& key) const { return type(key).has_value(); }
+
+  // Each is none when the key is absent or holds another type.
+  std::optional<bool> boolValue(const QString& key) const;
+  std::optional<int64_t> intValue(const QString& key) const;
+  std::optional<double> doubleValue(const QString& key) const;
+  std::optional<QString> stringValue(const QString& key) const;
+  std::optional<QByteArray> dataValue(const QString& key) const;
+  std::optional<Date> dateValue(const QString& key) const;
+  // An int or a double, as a double (numeric preferences written by either kind of writer).
+  std::optional<double> numberValue(const QString& key) const;
+
+  // Each returns false when the write did not reach the file (full disk, read-only store).
+  bool set(const QString& key, const Value& value);
+  bool remove(const QString& key);
+  // Keys that begin with `prefix`, case-sensitive; every key for an empty prefix. Sorted.
+  QStringList keys(const QString& prefix = QString()) const;
+  // Removes every key that begins with `prefix` (case-sensitive) except those in `keep`.
+  bool removeKeysWithPrefix(const QString& prefix, const QStringList& keep = {});
+
+  // Replaces the data under `key`. When the value stored there now does not pass
+  // `isReadable` (data that does not decode, or a value of another type), its bytes are first
+  // kept under `key` + ".unreadable", replacing an older such copy, in the same transaction:
+  // a save never destroys a value that could not be read.
+  bool setDataKeepingUnreadable(const QString& key, const QByteArray& data,
+                                const std::function<bool(const QByteArray&)>& isReadable);
+
+  // The process-wide stores under $XDG_DATA_HOME (default ~/.local/share):
+  //   com.halvoro.Tamsindor/defaults.sqlite3 and
+  //   7WQ3KD9ZPX.group.com.halvoro.Tamsindor/defaults.sqlite3.
+  static Defaults& standard();
+  // The app-group suite; the standard defaults serve when the suite cannot be opened.
+  static Defaults& appGroup();
+  static QString standardPath();
+  static QString appGroupPath();
+  // Drops the shared instances so the next access opens them anew (tests that move
+  // XDG_DATA_HOME). References handed out earlier must not be used afterwards.
+  static void resetSharedForTesting();
+
+ Q_SIGNALS:
+  // A key was written or removed through this object (emitted on the writing thread).
+  void valueChanged(const QString& key);
+
+ private:
+  struct Impl;
+  QString path_;
+  bool readOnly_;
+  Impl* impl_;
+};
+
+}  // namespace tamsindor
