@@ -1,0 +1,29 @@
+#pragma once
+// The focus score engine, switch chains and per-application switch statistics. Pure functions.
+#include <vector>
+
+#include "core/model.h"
+
+namespace tamsindor {
+
+struct FocusStreaks {
+  int64_t current = 0;
+  int64_t best = 0;
+  bool operator==(const FocusStreaks&) const = default;
+};
+
+std::vector<ContextSwitchEvent> contextSwitchEvents(const std::vector<AppUsageRecord>& records);
+double computeLongestFocusStreak(const std::vector<AppUsageRecord>& records,
+                                 const std::vector<ContextSwitchEvent>& events);
+FocusScoreBreakdown focusScoreParts(const std::vector<AppUsageRecord>& records,
+                                    const std::vector<ContextSwitchEvent>& events);
+FocusScoreBreakdown breakdownFromSummary(const DailySummary& summary);
+// history oldest first, at most one entry per calendar day.
+FocusStreaks computeFocusStreaks(const std::vector<FocusScoreHistory>& history);
+
+std::vector<SwitchChain> groupSwitchChains(const std::vector<ContextSwitchEvent>& events, double window);
+std::optional<SwitchChain> buildSwitchChain(const std::vector<ContextSwitchEvent>& events);
+std::vector<AppSwitchStats> appSwitchStats(const std::vector<AppUsageRecord>& records,
+                                           const std::vector<ContextSwitchEvent>& events);
+
+}  // namespace tamsindor

@@ -1,0 +1,29 @@
+#pragma once
+// The JSON form of the stored and coded types. All JSON of the core is read and written
+// through core/codec*.cpp, so the parser can change in one place.
+//
+// Dates are numbers of seconds since 2001-01-01T00:00:00Z (with fraction), UUIDs 36-character
+// hyphenated text (upper-case when written, either case read), categories their raw titles.
+// Decoding is strict: every known key must be present with a value of the right type; unknown
+// keys are ignored; one bad element makes a whole list undecodable (none).
+#include <QByteArray>
+#include <optional>
+#include <vector>
+
+#include "core/model.h"
+
+namespace tamsindor::codec {
+
+QByteArray encode(const AppUsageRecord& record);
+QByteArray encode(const std::vector<AppUsageRecord>& records);
+QByteArray encode(const DailySummary& summary);
+QByteArray encode(const ContextSwitchEvent& event);
+QByteArray encode(const CoachingTip& tip);
+
+std::optional<AppUsageRecord> decodeRecord(const QByteArray& json);
+std::optional<std::vector<AppUsageRecord>> decodeRecords(const QByteArray& json);
+std::optional<DailySummary> decodeDailySummary(const QByteArray& json);
+std::optional<ContextSwitchEvent> decodeSwitchEvent(const QByteArray& json);
+std::optional<CoachingTip> decodeCoachingTip(const QByteArray& json);
+
+}  // namespace tamsindor::codec
