@@ -1,0 +1,648 @@
+#include "platform/defaults.h"
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace tamsindor {
+
+namespace {
+
+// How long a write waits for another connection's lock before it reports failure.
+constexpr int kBusyTimeoutMs = 5000;
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value BLOB)";
+constexpr const char* kSelectValue = "SELECT type, value FROM defaults WHERE key = ?1";
+constexpr const char* kUpsert = "INSERT OR REPLACE INTO defaults (key, type, value) VALUES (?1, ?2, ?3)";
+constexpr const char* kDelete = "DELETE FROM defaults WHERE key = ?1";
+// Keys compare with the BINARY collation, i.e. byte for byte on UTF-8: a prefix is the
+// half-open range [prefix, successor(prefix)), which is case-sensitive and treats no character
+// as a wildcard. Numbers sort before every text and blobs after it, so the range holds text only.
+constexpr const char* kKeysAll = "SELECT key FROM defaults WHERE typeof(key) = 'text' ORDER BY key";
+constexpr const char* kKeysRange = "SELECT key FROM defaults WHERE key >= ?1 AND key < ?2 ORDER BY key";
+constexpr const char* kKeysFrom =
+    "SELECT key FROM defaults WHERE key >= ?1 AND typeof(key) = 'text' ORDER BY key";
+constexpr const char* kBegin = "BEGIN IMMEDIATE";
+constexpr const char* kCommit = "COMMIT";
+constexpr const char* kRollback = "ROLLBACK";
+
+const char* typeName(Defaults::Type type) {
+  switch (type) {
+    case Defaults::Type::Bool: return "bool";
+    case Defaults::Type::Int: return "int";
+    case Defaults::Type::Double: return "double";
+    case Defaults::Type::String: return "string";
+    case Defaults::Type::Data: return "data";
+    case Defaults::Type::Date: return "date";
+  }
+  return "data";
+}
+
+std::optional<Defaults::Type> typeFromName(const QByteArray& name) {
+  using T = Defaults::Type;
+  for (T t : {T::Bool, T::Int, T::Double, T::String, T::Data, T::Date}) {
+    if (name == typeName(t)) return t;
+  }
+  return std::nullopt;
+}
+
+// One SQLite connection, used by one thread only. The mutex is uncontended in normal use; it
+// lets the owning Defaults close the handle safely from another thread when it is destroyed.
+struct Connection {
+  std::mutex mutex;
+  sqlite3* db = nullptr;
+  std::unordered_map<const char*, sqlite3_stmt*> statements;
+
+  ~Connection() { close(); }
+
+  void close() {
+    for (auto& [sql, statement] : statements) sqlite3_finalize(statement);
+    statements.clear();
+    if (db != nullptr) sqlite3_close_v2(db);
+    db = nullptr;
+  }
+
+  sqlite3_stmt* statement(const char* sql) {
+    if (db == nullptr) return nullptr;
+    auto it = statements.find(sql);
+    if (it != statements.end()) return it->second;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(statement);
+      return nullptr;
+    }
+    statements.emplace(sql, statement);
+    return statement;
+  }
+
+  // Runs a statement without results; true on success.
+  bool run(const char* sql) {
+    sqlite3_stmt* s = statement(sql);
+    if (s == nullptr) return false;
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW;
+  }
+};
+
+// Resets a cached statement when the caller is done with it, so it holds no read lock.
+class Use {
+ public:
+  explicit Use(sqlite3_stmt* s) : s_(s) {}
+  ~Use() {
+    if (s_ != nullptr) {
+      sqlite3_reset(s_);
+      sqlite3_clear_bindings(s_);
+    }
+  }
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+  sqlite3_stmt* get() const { return s_; }
+  explicit operator bool() const { return s_ != nullptr; }
+
+ private:
+  sqlite3_stmt* s_;
+};
+
+bool bindText(sqlite3_stmt* s, int index, const QByteArray& utf8) {
+  // A null pointer would bind SQL NULL; an empty text must stay an empty text.
+  const char* bytes = utf8.isEmpty() ? "" : utf8.constData();
+  return sqlite3_bind_text64(s, index, bytes, static_cast<sqlite3_uint64>(utf8.size()),
+                             SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
+}
+
+bool bindBlob(sqlite3_stmt* s, int index, const QByteArray& data) {
+  const char* bytes = data.isEmpty() ? "" : data.constData();
+  return sqlite3_bind_blob64(s, index, bytes, static_cast<sqlite3_uint64>(data.size()),
+                             SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+bool bindDouble(sqlite3_stmt* s, int index, double value) {
+  // SQLite has no NaN: it would store NULL anyway. Say so explicitly; NULL under a double or
+  // date reads back as NaN.
+  if (std::isnan(value)) return sqlite3_bind_null(s, index) == SQLITE_OK;
+  return sqlite3_bind_double(s, index, value) == SQLITE_OK;
+}
+
+bool bindValue(sqlite3_stmt* s, int index, const Defaults::Value& value) {
+  return std::visit(
+      [&](const auto& v) -> bool {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, bool>) {
+          return sqlite3_bind_int(s, index, v ? 1 : 0) == SQLITE_OK;
+        } else if constexpr (std::is_same_v<V, int64_t>) {
+          return sqlite3_bind_int64(s, index, static_cast<sqlite3_int64>(v)) == SQLITE_OK;
+        } else if constexpr (std::is_same_v<V, double>) {
+          return bindDouble(s, index, v);
+        } else if constexpr (std::is_same_v<V, QString>) {
+          return bindText(s, index, v.toUtf8());
+        } else if constexpr (std::is_same_v<V, QByteArray>) {
+          return bindBlob(s, index, v);
+        } else {
+          return bindDouble(s, index, v.secondsSinceReference);
+        }
+      },
+      value);
+}
+
+Defaults::Type typeOf(const Defaults::Value& value) {
+  switch (value.index()) {
+    case 0: return Defaults::Type::Bool;
+    case 1: return Defaults::Type::Int;
+    case 2: return Defaults::Type::Double;
+    case 3: return Defaults::Type::String;
+    case 4: return Defaults::Type::Data;
+    default: return Defaults::Type::Date;
+  }
+}
+
+QByteArray columnBytes(sqlite3_stmt* s, int column) {
+  // Ask for the pointer first: it fixes the representation that sqlite3_column_bytes measures.
+  const void* bytes = sqlite3_column_blob(s, column);
+  const int size = sqlite3_column_bytes(s, column);
+  if (bytes == nullptr || size <= 0) return QByteArray("", 0);
+  return QByteArray(static_cast<const char*>(bytes), size);
+}
+
+// A row as it lies in the file, before its type column is trusted.
+struct StoredRow {
+  QByteArray type;
+  int storageClass = SQLITE_NULL;
+  int64_t integer = 0;
+  double real = 0.0;
+  QByteArray bytes;
+};
+
+StoredRow readRow(sqlite3_stmt* s) {
+  StoredRow row;
+  row.type = columnBytes(s, 0);
+  row.storageClass = sqlite3_column_type(s, 1);
+  switch (row.storageClass) {
+    case SQLITE_INTEGER: row.integer = sqlite3_column_int64(s, 1); break;
+    case SQLITE_FLOAT: row.real = sqlite3_column_double(s, 1); break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: row.bytes = columnBytes(s, 1); break;
+    default: break;
+  }
+  return row;
+}
+
+// The value a row holds, or none when its stored class does not fit its type column (written
+// by some other tool): such a row reads as absent rather than as a wrong value.
+std::optional<Defaults::Value> decode(const StoredRow& row) {
+  const auto type = typeFromName(row.type);
+  if (!type) return std::nullopt;
+  const auto asDouble = [&row]() -> std::optional<double> {
+    switch (row.storageClass) {
+      case SQLITE_FLOAT: return row.real;
+      // Nothing declares REAL affinity, so another writer's 3.0 may lie here as the integer 3.
+      case SQLITE_INTEGER: return static_cast<double>(row.integer);
+      case SQLITE_NULL: return std::numeric_limits<double>::quiet_NaN();
+      default: return std::nullopt;
+    }
+  };
+  switch (*type) {
+    case Defaults::Type::Bool:
+      if (row.storageClass != SQLITE_INTEGER) return std::nullopt;
+      return Defaults::Value(row.integer != 0);
+    case Defaults::Type::Int:
+      if (row.storageClass != SQLITE_INTEGER) return std::nullopt;
+      return Defaults::Value(row.integer);
+    case Defaults::Type::Double:
+      if (auto d = asDouble()) return Defaults::Value(*d);
+      return std::nullopt;
+    case Defaults::Type::Date:
+      if (auto d = asDouble()) return Defaults::Value(Date(*d));
+      return std::nullopt;
+    case Defaults::Type::String:
+      if (row.storageClass != SQLITE_TEXT) return std::nullopt;
+      return Defaults::Value(QString::fromUtf8(row.bytes));
+    case Defaults::Type::Data:
+      if (row.storageClass != SQLITE_BLOB) return std::nullopt;
+      return Defaults::Value(row.bytes);
+  }
+  return std::nullopt;
+}
+
+// The bytes kept for a value that is about to be replaced although it could not be read: data
+// as it is, anything else in its textual form. None when the row holds nothing to keep.
+std::optional<QByteArray> keptBytes(const StoredRow& row) {
+  switch (row.storageClass) {
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: return row.bytes;
+    case SQLITE_INTEGER:
+      if (row.type == "bool") return QByteArray(row.integer != 0 ? "true" : "false");
+      return QByteArray::number(static_cast<qlonglong>(row.integer));
+    case SQLITE_FLOAT: return QByteArray::number(row.real, 'g', 17);
+    default:
+      if (row.type == "double" || row.type == "date") return QByteArray("nan");
+      return std::nullopt;
+  }
+}
+
+// Every Defaults object has a registry of the connections that threads opened for it, so that
+// destroying the object closes them all; each thread's cache closes its own when the thread ends.
+struct Registry {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<Connection>> connections;
+};
+
+struct ThreadCache {
+  struct Entry {
+    std::shared_ptr<Connection> connection;
+    std::weak_ptr<Registry> registry;
+  };
+  std::unordered_map<uint64_t, Entry> entries;
+
+  ~ThreadCache() {
+    for (auto& [id, entry] : entries) release(entry);
+  }
+
+  static void release(Entry& entry) {
+    if (auto registry = entry.registry.lock()) {
+      std::lock_guard lock(registry->mutex);
+      auto& list = registry->connections;
+      list.erase(std::remove(list.begin(), list.end(), entry.connection), list.end());
+    }
+    std::lock_guard lock(entry.connection->mutex);
+    entry.connection->close();
+  }
+
+  // Forgets connections of Defaults objects that no longer exist (already closed by them).
+  void prune() {
+    for (auto it = entries.begin(); it != entries.end();) {
+      if (it->second.registry.expired()) {
+        it = entries.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+thread_local ThreadCache t_connections;
+
+std::atomic<uint64_t> g_nextId{1};
+
+}  // namespace
+
+struct Defaults::Impl {
+  uint64_t id = g_nextId.fetch_add(1);
+  QString path;
+  bool readOnly = false;
+  bool open = false;
+  std::shared_ptr<Registry> registry = std::make_shared<Registry>();
+
+  ~Impl() {
+    std::lock_guard lock(registry->mutex);
+    for (auto& connection : registry->connections) {
+      std::lock_guard connectionLock(connection->mutex);
+      connection->close();
+    }
+    registry->connections.clear();
+  }
+
+  // A new connection to the file, or null. `first` is the constructor's connection: only it
+  // may create the folder, the file and the table.
+  sqlite3* openDatabase(bool first) const {
+    if (path.isEmpty()) return nullptr;  // "" would mean a private temporary database
+    int flags = SQLITE_OPEN_NOMUTEX;
+    if (readOnly) {
+      flags |= SQLITE_OPEN_READONLY;
+    } else {
+      flags |= SQLITE_OPEN_READWRITE;
+      if (first) {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath())) return nullptr;
+        flags |= SQLITE_OPEN_CREATE;
+      }
+    }
+    sqlite3* db = nullptr;
+    // A plain file name (no URI flag): nothing in the path can change how the file is opened.
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
+      sqlite3_close_v2(db);
+      return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (!readOnly) {
+      sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+      sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+    // Reading the schema reads the header: a file that is not a database fails here.
+    bool usable = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (usable && first && !readOnly) {
+      usable = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    if (!usable) {
+      sqlite3_close_v2(db);
+      return nullptr;
+    }
+    return db;
+  }
+
+  std::shared_ptr<Connection> adopt(sqlite3* db) {
+    auto connection = std::make_shared<Connection>();
+    connection->db = db;
+    {
+      std::lock_guard lock(registry->mutex);
+      registry->connections.push_back(connection);
+    }
+    t_connections.prune();
+    t_connections.entries[id] = ThreadCache::Entry{connection, registry};
+    return connection;
+  }
+
+  // This thread's connection, opened on first use; null when the store is not open.
+  std::shared_ptr<Connection> connection() {
+    if (!open) return nullptr;
+    auto it = t_connections.entries.find(id);
+    if (it != t_connections.entries.end()) return it->second.connection;
+    sqlite3* db = openDatabase(false);
+    if (db == nullptr) return nullptr;
+    return adopt(db);
+  }
+
+  // The row under `key` in `out` (none when absent); false when the file could not be read.
+  bool row(Connection& c, const QByteArray& key, std::optional<StoredRow>& out) {
+    out.reset();
+    Use s(c.statement(kSelectValue));
+    if (!s || !bindText(s.get(), 1, key)) return false;
+    const int rc = sqlite3_step(s.get());
+    if (rc == SQLITE_ROW) out = readRow(s.get());
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+  }
+
+  bool write(Connection& c, const QByteArray& key, const Value& value) {
+    Use s(c.statement(kUpsert));
+    if (!s || !bindText(s.get(), 1, key) || !bindText(s.get(), 2, typeName(typeOf(value))) ||
+        !bindValue(s.get(), 3, value)) {
+      return false;
+    }
+    return sqlite3_step(s.get()) == SQLITE_DONE;
+  }
+
+  bool erase(Connection& c, const QByteArray& key) {
+    Use s(c.statement(kDelete));
+    if (!s || !bindText(s.get(), 1, key)) return false;
+    return sqlite3_step(s.get()) == SQLITE_DONE;
+  }
+
+  // Keys with the prefix; none when the query failed.
+  std::optional<QStringList> keys(Connection& c, const QString& prefix) {
+    const QByteArray lower = prefix.toUtf8();
+    QByteArray upper = lower;
+    while (!upper.isEmpty() && static_cast<unsigned char>(upper.back()) == 0xFF) upper.chop(1);
+    if (!upper.isEmpty()) upper.back() = static_cast<char>(static_cast<unsigned char>(upper.back()) + 1);
+
+    const char* sql = lower.isEmpty() ? kKeysAll : (upper.isEmpty() ? kKeysFrom : kKeysRange);
+    Use s(c.statement(sql));
+    if (!s) return std::nullopt;
+    if (!lower.isEmpty() && !bindText(s.get(), 1, lower)) return std::nullopt;
+    if (!upper.isEmpty() && !bindText(s.get(), 2, upper)) return std::nullopt;
+    QStringList result;
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+      result.append(QString::fromUtf8(columnBytes(s.get(), 0)));
+    }
+    if (rc != SQLITE_DONE) return std::nullopt;
+    return result;
+  }
+
+  // Runs `body` inside a write transaction; commits when it returns true, rolls back otherwise.
+  template <typename Body>
+  bool transaction(Connection& c, Body&& body) {
+    if (!c.run(kBegin)) return false;
+    if (body() && c.run(kCommit)) return true;
+    c.run(kRollback);
+    return false;
+  }
+};
+
+Defaults::Defaults(QString path, bool readOnly, QObject* parent)
+    : QObject(parent), path_(std::move(path)), readOnly_(readOnly), impl_(new Impl) {
+  impl_->path = path_;
+  impl_->readOnly = readOnly_;
+  if (sqlite3* db = impl_->openDatabase(true)) {
+    impl_->open = true;
+    impl_->adopt(db);
+  }
+}
+
+Defaults::~Defaults() { delete impl_; }
+
+bool Defaults::isOpen() const { return impl_->open; }
+
+std::optional<Defaults::Value> Defaults::value(const QString& key) const {
+  auto c = impl_->connection();
+  if (!c) return std::nullopt;
+  std::lock_guard lock(c->mutex);
+  std::optional<StoredRow> row;
+  if (!impl_->row(*c, key.toUtf8(), row) || !row) return std::nullopt;
+  return decode(*row);
+}
+
+std::optional<Defaults::Type> Defaults::type(const QString& key) const {
+  const auto v = value(key);
+  if (!v) return std::nullopt;
+  return typeOf(*v);
+}
+
+namespace {
+template <typename T>
+std::optional<T> as(const std::optional<Defaults::Value>& value) {
+  if (!value) return std::nullopt;
+  if (const T* v = std::get_if<T>(&*value)) return *v;
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<bool> Defaults::boolValue(const QString& key) const { return as<bool>(value(key)); }
+std::optional<int64_t> Defaults::intValue(const QString& key) const { return as<int64_t>(value(key)); }
+std::optional<double> Defaults::doubleValue(const QString& key) const { return as<double>(value(key)); }
+std::optional<QString> Defaults::stringValue(const QString& key) const { return as<QString>(value(key)); }
+std::optional<QByteArray> Defaults::dataValue(const QString& key) const { return as<QByteArray>(value(key)); }
+std::optional<Date> Defaults::dateValue(const QString& key) const { return as<Date>(value(key)); }
+
+std::optional<double> Defaults::numberValue(const QString& key) const {
+  const auto v = value(key);
+  if (auto i = as<int64_t>(v)) return static_cast<double>(*i);
+  return as<double>(v);
+}
+
+bool Defaults::set(const QString& key, const Value& value) {
+  if (readOnly_) return false;
+  auto c = impl_->connection();
+  if (!c) return false;
+  bool ok;
+  {
+    std::lock_guard lock(c->mutex);
+    ok = impl_->write(*c, key.toUtf8(), value);
+  }
+  if (ok) Q_EMIT valueChanged(key);
+  return ok;
+}
+
+bool Defaults::remove(const QString& key) {
+  if (readOnly_) return false;
+  auto c = impl_->connection();
+  if (!c) return false;
+  bool ok;
+  {
+    std::lock_guard lock(c->mutex);
+    ok = impl_->erase(*c, key.toUtf8());
+  }
+  if (ok) Q_EMIT valueChanged(key);
+  return ok;
+}
+
+QStringList Defaults::keys(const QString& prefix) const {
+  auto c = impl_->connection();
+  if (!c) return {};
+  std::lock_guard lock(c->mutex);
+  return impl_->keys(*c, prefix).value_or(QStringList());
+}
+
+bool Defaults::removeKeysWithPrefix(const QString& prefix, const QStringList& keep) {
+  if (readOnly_) return false;
+  auto c = impl_->connection();
+  if (!c) return false;
+  QStringList removed;
+  bool ok;
+  {
+    std::lock_guard lock(c->mutex);
+    ok = impl_->transaction(*c, [&] {
+      const auto matching = impl_->keys(*c, prefix);
+      if (!matching) return false;
+      for (const QString& key : *matching) {
+        if (keep.contains(key)) continue;
+        if (!impl_->erase(*c, key.toUtf8())) return false;
+        removed.append(key);
+      }
+      return true;
+    });
+  }
+  if (!ok) return false;
+  for (const QString& key : removed) Q_EMIT valueChanged(key);
+  return true;
+}
+
+bool Defaults::setDataKeepingUnreadable(const QString& key, const QByteArray& data,
+                                        const std::function<bool(const QByteArray&)>& isReadable) {
+  if (readOnly_) return false;
+  auto c = impl_->connection();
+  if (!c) return false;
+  const QString keptKey = key + QStringLiteral(".unreadable");
+  bool kept = false;
+  bool ok;
+  {
+    std::lock_guard lock(c->mutex);
+    ok = impl_->transaction(*c, [&] {
+      const QByteArray utf8Key = key.toUtf8();
+      std::optional<StoredRow> old;
+      // When the old value cannot even be read, do not overwrite what may be there.
+      if (!impl_->row(*c, utf8Key, old)) return false;
+      if (old) {
+        const auto oldValue = decode(*old);
+        const QByteArray* oldData = oldValue ? std::get_if<QByteArray>(&*oldValue) : nullptr;
+        const bool readable = oldData != nullptr && (!isReadable || isReadable(*oldData));
+        if (!readable) {
+          if (const auto bytes = keptBytes(*old)) {
+            if (!impl_->write(*c, keptKey.toUtf8(), Value(*bytes))) return false;
+            kept = true;
+          }
+        }
+      }
+      return impl_->write(*c, utf8Key, Value(data));
+    });
+  }
+  if (!ok) return false;
+  if (kept) Q_EMIT valueChanged(keptKey);
+  Q_EMIT valueChanged(key);
+  return true;
+}
+
+// ---- The shared stores -------------------------------------------------------------------
+
+namespace {
+
+struct Shared {
+  std::mutex mutex;
+  std::unique_ptr<Defaults> standard;
+  std::unique_ptr<Defaults> suite;
+};
+
+Shared& shared() {
+  static Shared instance;
+  return instance;
+}
+
+QString dataHome() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
+
+// Shared objects live on the application's thread whichever thread made them first.
+std::unique_ptr<Defaults> makeShared(const QString& path) {
+  auto defaults = std::make_unique<Defaults>(path);
+  if (auto* app = QCoreApplication::instance(); app != nullptr && defaults->thread() != app->thread()) {
+    defaults->moveToThread(app->thread());
+  }
+  return defaults;
+}
+
+Defaults& standardLocked(Shared& s) {
+  if (!s.standard) s.standard = makeShared(Defaults::standardPath());
+  return *s.standard;
+}
+
+}  // namespace
+
+QString Defaults::standardPath() {
+  const QString home = dataHome();
+  if (home.isEmpty()) return {};
+  return home + QStringLiteral("/com.halvoro.Tamsindor/defaults.sqlite3");
+}
+
+QString Defaults::appGroupPath() {
+  const QString home = dataHome();
+  if (home.isEmpty()) return {};
+  return home + QStringLiteral("/7WQ3KD9ZPX.group.com.halvoro.Tamsindor/defaults.sqlite3");
+}
+
+Defaults& Defaults::standard() {
+  Shared& s = shared();
+  std::lock_guard lock(s.mutex);
+  return standardLocked(s);
+}
+
+Defaults& Defaults::appGroup() {
+  Shared& s = shared();
+  std::lock_guard lock(s.mutex);
+  if (!s.suite) {
+    // Tried again on every access until it opens; the standard defaults serve meanwhile.
+    auto suite = makeShared(appGroupPath());
+    if (!suite->isOpen()) return standardLocked(s);
+    s.suite = std::move(suite);
+  }
+  return *s.suite;
+}
+
+void Defaults::resetSharedForTesting() {
+  Shared& s = shared();
+  std::lock_guard lock(s.mutex);
+  s.suite.reset();
+  s.standard.reset();
+}
+
+}  // namespace tamsindor
