@@ -1,0 +1,76 @@
+#pragma once
+// The application's side of the store it shares with the desktop widget: one DailySummary per
+// calendar day, the snapshot of today's numbers that the widget shows, and the decision when
+// the widget is asked to redraw. No state in memory: every operation opens the store, reads or
+// writes, and keeps nothing. No operation reports an error; a failure leaves the store as it
+// was and looks like missing data to the reader.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/date.h"
+#include "core/model.h"
+
+namespace tamsindor {
+
+class Defaults;
+
+class SharedStore {
+ public:
+  // What the widget shows. weekDays and hasData may be absent in a stored value written by an
+  // older writer; the application always fills both.
+  struct WidgetSnapshot {
+    int64_t score = 0;
+    QString scoreLabel;
+    double productiveTime = 0.0;  // seconds
+    int64_t contextSwitches = 0;
+    double longestStreak = 0.0;  // seconds
+    std::vector<int64_t> weekScores;
+    std::optional<std::vector<Date>> weekDays;
+    std::optional<bool> hasData;
+    Date updatedAt;
+
+    bool operator==(const WidgetSnapshot&) const = default;
+  };
+
+  // Keys of the app-group suite.
+  static inline const QString kSnapshotKey = QStringLiteral("widgetSnapshot");
+  static inline const QString kLastUpdatedKey = QStringLiteral("lastUpdated");
+  static inline const QString kReloadedAtKey = QStringLiteral("widgetReloadedAt");
+  static inline const QString kReloadedScoreKey = QStringLiteral("widgetReloadedScore");
+  // Key of the standard defaults: true once the one-time purge of old summaries has run.
+  static inline const QString kPurgedKey = QStringLiteral("tamsindor.purgedDemo.v1");
+  // The widget is reloaded at least this often while snapshots with an unchanged score arrive.
+  static constexpr double kReloadInterval = 900.0;
+
+  // The app-group suite, or the standard defaults when the suite cannot be opened.
+  static Defaults& sharedDefaults();
+
+  // The summary stored for the day holding `date` (any instant of it); none when there is
+  // none or it does not decode.
+  static std::optional<DailySummary> loadDailySummary(Date date);
+  // Stores `summary` under its day's key and the current instant under "lastUpdated".
+  // Returns whether the summary reached the store.
+  static bool saveDailySummary(const DailySummary& summary);
+  // The stored summaries of today and the `days` - 1 days before it, oldest first; days
+  // without a readable summary are skipped.
+  static std::vector<DailySummary> loadRecentDailySummaries(int days);
+  // Once (until the purge flag is removed): removes every "daily_" summary but today's.
+  static void purgeDailyOnce();
+  // Stores the snapshot and asks the widget to reload unless the score is unchanged, it is the
+  // same day and less than kReloadInterval has passed since the last reload. Main thread.
+  static void saveSnapshot(const WidgetSnapshot& snapshot);
+};
+
+namespace codec {
+// The JSON form of the snapshot: nine keys, weekDays and hasData written only when present.
+// Empty when a number cannot be written as JSON (not finite).
+QByteArray encode(const SharedStore::WidgetSnapshot& snapshot);
+// Strict about the seven required keys, lenient about weekDays and hasData (absent or null)
+// and about unknown keys.
+std::optional<SharedStore::WidgetSnapshot> decodeWidgetSnapshot(const QByteArray& json);
+}  // namespace codec
+
+}  // namespace tamsindor

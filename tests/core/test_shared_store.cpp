@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QTime>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+
+#include "core/clock.h"
+#include "core/codec.h"
+#include "core/shared_store.h"
+#include "platform/defaults.h"
+#include "platform/widget_center.h"
+#include "tests/support/temp_store.h"
+
+using namespace tamsindor;
+
+namespace {
+
+Date local(int year, int month, int day, int hour = 12, int minute = 0, int second = 0) {
+  return Date::fromQDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute, second)));
+}
+
+class CountingWidgetCenter final : public WidgetCenter {
+ public:
+  void reloadAllTimelines() override { ++reloads; }
+  int reloads = 0;
+};
+
+DailySummary summaryFor(Date date, double productive = 600.0) {
+  DailySummary s = DailySummary::empty(date);
+  s.totalScreenTime = productive;
+  s.productiveTime = productive;
+  s.focusScore = 42;
+  return s;
+}
+
+SharedStore::WidgetSnapshot snapshot(int64_t score, Date updatedAt) {
+  SharedStore::WidgetSnapshot s;
+  s.score = score;
+  s.scoreLabel = QStringLiteral("Good");
+  s.productiveTime = 3600.5;
+  s.contextSwitches = 12;
+  s.longestStreak = 1500.0;
+  s.weekScores = {40, 55, 61};
+  s.weekDays = std::vector<Date>{Date(100.0), Date(86500.0), Date(172900.0)};
+  s.hasData = true;
+  s.updatedAt = updatedAt;
+  return s;
+}
+
+class SharedStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    setNow(local(2025, 3, 7, 10, 0, 0));
+    WidgetCenter::setShared(&widgets);
+  }
+  void TearDown() override {
+    WidgetCenter::setShared(nullptr);
+    clock::setNowProviderForTesting({});
+    QLocale::setDefault(QLocale::c());
+  }
+  void setNow(Date now) {
+    now_ = now;
+    clock::setNowProviderForTesting([this] { return now_; });
+  }
+
+  TempStore store;
+  CountingWidgetCenter widgets;
+  Date now_;
+};
+
+TEST_F(SharedStoreTest, SummaryKeyIsTheLocalGregorianDayWhateverTheLocale) {
+  // Arabic-Indic digits and a 12-hour clock in the user's locale change nothing in the key.
+  QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+  const DailySummary summary = summaryFor(local(2025, 3, 7, 0, 0, 0));
+  ASSERT_TRUE(SharedStore::saveDailySummary(summary));
+
+  EXPECT_TRUE(store.suite().contains(QStringLiteral("daily_2025-03-07")));
+  EXPECT_EQ(store.suite().dateValue(QStringLiteral("lastUpdated")), now_);
+  // Any instant of the day finds it; the next day does not.
+  EXPECT_EQ(SharedStore::loadDailySummary(local(2025, 3, 7, 23, 59, 59)), summary);
+  EXPECT_FALSE(SharedStore::loadDailySummary(local(2025, 3, 8, 0, 0, 0)).has_value());
+}
+
+TEST_F(SharedStoreTest, UnreadableOrMissingSummaryReadsAsNone) {
+  const Date day = local(2025, 3, 6);
+  EXPECT_FALSE(SharedStore::loadDailySummary(day).has_value());
+  store.suite().set(QStringLiteral("daily_2025-03-06"), QByteArray("{\"id\":1}"));
+  EXPECT_FALSE(SharedStore::loadDailySummary(day).has_value());
+  // The right JSON stored as text rather than data is not a summary either.
+  store.suite().set(QStringLiteral("daily_2025-03-06"),
+                    QString::fromUtf8(codec::encode(summaryFor(day))));
+  EXPECT_FALSE(SharedStore::loadDailySummary(day).has_value());
+}
+
+TEST_F(SharedStoreTest, RecentSummariesAreTheStoredDaysOldestFirst) {
+  const DailySummary today = summaryFor(local(2025, 3, 7, 0, 0, 0), 100);
+  const DailySummary threeAgo = summaryFor(local(2025, 3, 4, 0, 0, 0), 300);
+  const DailySummary weekAgo = summaryFor(local(2025, 2, 28, 0, 0, 0), 700);
+  for (const auto& s : {today, threeAgo, weekAgo}) ASSERT_TRUE(SharedStore::saveDailySummary(s));
+  // An unreadable day in the range is skipped.
+  store.suite().set(QStringLiteral("daily_2025-03-05"), QByteArray("not json"));
+
+  const auto week = SharedStore::loadRecentDailySummaries(7);
+  ASSERT_EQ(week.size(), 2u);
+  EXPECT_EQ(week[0], threeAgo);
+  EXPECT_EQ(week[1], today);
+  EXPECT_EQ(SharedStore::loadRecentDailySummaries(8).size(), 3u);
+  EXPECT_TRUE(SharedStore::loadRecentDailySummaries(0).empty());
+}
+
+TEST_F(SharedStoreTest, PurgeKeepsTodayRunsOnceAndAgainAfterTheFlagIsRemoved) {
+  Defaults& suite = store.suite();
+  const auto put = [&](const char* key) { suite.set(QString::fromLatin1(key), QByteArray("x")); };
+  put("daily_2025-03-07");
+  put("daily_2025-03-06");
+  put("daily_2024-12-31");
+  put("Daily_2025-03-01");  // prefix test is case-sensitive
+  put("widgetSnapshot");
+
+  SharedStore::purgeDailyOnce();
+  EXPECT_EQ(suite.keys(QStringLiteral("daily_")), QStringList{QStringLiteral("daily_2025-03-07")});
+  EXPECT_TRUE(suite.contains(QStringLiteral("Daily_2025-03-01")));
+  EXPECT_TRUE(suite.contains(QStringLiteral("widgetSnapshot")));
+  EXPECT_EQ(store.standard().boolValue(SharedStore::kPurgedKey), true);
+
+  put("daily_2025-03-05");
+  SharedStore::purgeDailyOnce();
+  EXPECT_TRUE(suite.contains(QStringLiteral("daily_2025-03-05")));
+
+  store.standard().remove(SharedStore::kPurgedKey);
+  SharedStore::purgeDailyOnce();
+  EXPECT_FALSE(suite.contains(QStringLiteral("daily_2025-03-05")));
+  EXPECT_TRUE(suite.contains(QStringLiteral("daily_2025-03-07")));
+}
+
+struct ThrottleCase {
+  const char* name;
+  // Bookkeeping before the call: reloaded at `lastAt` (wrong type when `lastAtAsText`) with
+  // `lastScore` (absent when negative, wrong type when `scoreAsDouble`).
+  Date lastAt;
+  int64_t lastScore;
+  bool lastAtAsText;
+  bool scoreAsDouble;
+  Date updatedAt;
+  int64_t score;
+  bool reloads;
+};
+
+TEST_F(SharedStoreTest, ReloadThrottle) {
+  const Date at10 = local(2025, 3, 7, 10, 0, 0);
+  const ThrottleCase cases[] = {
+      {"same score 10 minutes later", at10, 70, false, false, at10 + 600, 70, false},
+      {"same score 16 minutes later", at10, 70, false, false, at10 + 960, 70, true},
+      {"changed score", at10, 70, false, false, at10 + 60, 71, true},
+      {"first snapshot after midnight", local(2025, 3, 7, 23, 58), 70, false, false,
+       local(2025, 3, 8, 0, 3), 70, true},
+      {"clock set back", at10, 70, false, false, at10 - 120, 70, false},
+      {"no score stored yet", at10, -1, false, false, at10 + 60, 70, true},
+      {"reload time of the wrong type", at10, 70, true, false, at10 + 60, 70, true},
+      {"score of the wrong type", at10, 70, false, true, at10 + 60, 70, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    widgets.reloads = 0;
+    Defaults& suite = store.suite();
+    suite.remove(SharedStore::kReloadedAtKey);
+    suite.remove(SharedStore::kReloadedScoreKey);
+    if (c.lastAtAsText) {
+      suite.set(SharedStore::kReloadedAtKey, QStringLiteral("yesterday"));
+    } else {
+      suite.set(SharedStore::kReloadedAtKey, c.lastAt);
+    }
+    if (c.lastScore >= 0) {
+      if (c.scoreAsDouble) {
+        suite.set(SharedStore::kReloadedScoreKey, static_cast<double>(c.lastScore));
+      } else {
+        suite.set(SharedStore::kReloadedScoreKey, c.lastScore);
+      }
+    }
+
+    const auto s = snapshot(c.score, c.updatedAt);
+    SharedStore::saveSnapshot(s);
+
+    // The snapshot itself is rewritten at every call.
+    const auto stored = suite.dataValue(SharedStore::kSnapshotKey);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(codec::decodeWidgetSnapshot(*stored), s);
+    EXPECT_EQ(widgets.reloads, c.reloads ? 1 : 0);
+    if (c.reloads) {
+      EXPECT_EQ(suite.dateValue(SharedStore::kReloadedAtKey), c.updatedAt);
+      EXPECT_EQ(suite.intValue(SharedStore::kReloadedScoreKey), c.score);
+    } else {
+      EXPECT_EQ(suite.dateValue(SharedStore::kReloadedAtKey), c.lastAt);
+      EXPECT_EQ(suite.intValue(SharedStore::kReloadedScoreKey), c.lastScore);
+    }
+  }
+}
+
+TEST_F(SharedStoreTest, SnapshotThatCannotBeEncodedIsNeitherStoredNorReloaded) {
+  auto s = snapshot(50, now_);
+  s.productiveTime = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(codec::encode(s).isEmpty());
+  SharedStore::saveSnapshot(s);
+  EXPECT_FALSE(store.suite().contains(SharedStore::kSnapshotKey));
+  EXPECT_FALSE(store.suite().contains(SharedStore::kReloadedAtKey));
+  EXPECT_EQ(widgets.reloads, 0);
+}
+
+TEST(WidgetSnapshotJson, WritesTheNineKeysWithTheirJsonTypes) {
+  const auto s = snapshot(87, Date(86400.0));
+  const QJsonObject o = QJsonDocument::fromJson(codec::encode(s)).object();
+  EXPECT_EQ(o.size(), 9);
+  EXPECT_EQ(o.value(QStringLiteral("score")).toInteger(-1), 87);
+  EXPECT_EQ(o.value(QStringLiteral("scoreLabel")).toString(), QStringLiteral("Good"));
+  EXPECT_EQ(o.value(QStringLiteral("productiveTime")).toDouble(), 3600.5);
+  EXPECT_EQ(o.value(QStringLiteral("contextSwitches")).toInteger(-1), 12);
+  EXPECT_EQ(o.value(QStringLiteral("longestStreak")).toDouble(), 1500.0);
+  EXPECT_EQ(o.value(QStringLiteral("weekScores")).toArray().size(), 3);
+  EXPECT_EQ(o.value(QStringLiteral("weekDays")).toArray().at(1).toDouble(), 86500.0);
+  EXPECT_TRUE(o.value(QStringLiteral("hasData")).isBool());
+  EXPECT_EQ(o.value(QStringLiteral("updatedAt")).toDouble(), 86400.0);
+  EXPECT_EQ(codec::decodeWidgetSnapshot(codec::encode(s)), s);
+
+  auto bare = s;
+  bare.weekDays.reset();
+  bare.hasData.reset();
+  const QJsonObject b = QJsonDocument::fromJson(codec::encode(bare)).object();
+  EXPECT_EQ(b.size(), 7);
+  EXPECT_EQ(codec::decodeWidgetSnapshot(codec::encode(bare)), bare);
+}
+
+TEST(WidgetSnapshotJson, DecodesStrictlyExceptForTheOptionalKeys) {
+  const QByteArray base =
+      R"({"score":61,"scoreLabel":"Good","productiveTime":120.25,"contextSwitches":3,)"
+      R"("longestStreak":60,"weekScores":[61],"updatedAt":-5.5)";
+  const auto decode = [&](const char* extra) {
+    return codec::decodeWidgetSnapshot(base + QByteArray(extra) + "}");
+  };
+
+  const auto minimal = decode("");
+  ASSERT_TRUE(minimal.has_value());
+  EXPECT_EQ(minimal->score, 61);
+  EXPECT_EQ(minimal->updatedAt, Date(-5.5));
+  EXPECT_FALSE(minimal->weekDays.has_value());
+  EXPECT_FALSE(minimal->hasData.has_value());
+
+  EXPECT_TRUE(decode(R"(,"weekDays":null,"hasData":null,"somethingNew":[1,2])").has_value());
+  const auto full = decode(R"(,"weekDays":[0,86400],"hasData":false)");
+  ASSERT_TRUE(full.has_value());
+  EXPECT_EQ(full->weekDays, (std::vector<Date>{Date(0.0), Date(86400.0)}));
+  EXPECT_EQ(full->hasData, false);
+
+  EXPECT_FALSE(decode(R"(,"hasData":"yes")").has_value());
+  EXPECT_FALSE(decode(R"(,"weekDays":[0,"monday"])").has_value());
+  EXPECT_FALSE(codec::decodeWidgetSnapshot(
+                   R"({"score":61.5,"scoreLabel":"Good","productiveTime":1,"contextSwitches":3,)"
+                   R"("longestStreak":60,"weekScores":[],"updatedAt":0})")
+                   .has_value());
+  EXPECT_FALSE(codec::decodeWidgetSnapshot(
+                   R"({"score":61,"scoreLabel":"Good","productiveTime":1,"contextSwitches":3,)"
+                   R"("longestStreak":60,"weekScores":[1.5],"updatedAt":0})")
+                   .has_value());
+  // A required key missing.
+  EXPECT_FALSE(codec::decodeWidgetSnapshot(
+                   R"({"score":61,"scoreLabel":"Good","productiveTime":1,"contextSwitches":3,)"
+                   R"("weekScores":[],"updatedAt":0})")
+                   .has_value());
+  EXPECT_FALSE(codec::decodeWidgetSnapshot("[]").has_value());
+}
+
+}  // namespace
