@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Installs the packages Tamsindor needs to build and to run its tests on Debian or Ubuntu.
+# Does nothing (and never calls apt) when every package is already installed.
+# This list is the one place that names them: a new dependency is one more line here.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential
+  cmake
+  ninja-build
+  pkg-config
+  ccache
+  qt6-base-dev
+  qt6-svg-dev
+  qtkeychain-qt6-dev
+  libsecret-1-0            # loaded by QtKeychain at run time; it does not depend on it
+  libxcb1-dev
+  libxcb-screensaver0-dev
+  libxcb-res0-dev
+  libsqlite3-dev
+  libgtest-dev
+  libbenchmark-dev
+  # the headless test session
+  xvfb
+  xauth
+  x11-utils
+  openbox
+  xdotool
+  dbus-daemon
+  dbus-x11
+  gnome-keyring
+  libsecret-tools
+  python3-dbus
+  poppler-utils
+  fonts-dejavu-core        # without any font Qt draws empty boxes
+)
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "install-deps.sh: this is not a Debian or Ubuntu system; install the equivalents of:" >&2
+  printf '  %s\n' "${packages[@]}" >&2
+  exit 1
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  # A package installed for several architectures prints one status per architecture.
+  if ! dpkg-query -W -f='${db:Status-Status}\n' "$package" 2>/dev/null | grep -qx installed; then
+    missing+=("$package")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "install-deps.sh: all ${#packages[@]} packages are installed"
+  exit 0
+fi
+
+echo "install-deps.sh: installing ${missing[*]}"
+sudo=()
+if ((EUID != 0)); then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps.sh: not root and no sudo; install these packages as root: ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
+
+# sudo drops the caller's environment, so the setting travels through env.
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
