@@ -1,0 +1,288 @@
+// The focus score engine, switch chains and per-application switch statistics. Every function
+// here is pure (the day streaks read the calendar and the clock) and may run on any thread.
+#include "core/analytics.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+
+#include "core/calendar.h"
+#include "core/clock.h"
+#include "core/format.h"
+#include "core/records.h"
+
+namespace tamsindor {
+
+namespace {
+
+// Sessions closer than this are a switch; further apart (locked, idle) they are not.
+constexpr double kSwitchGapSeconds = 30.0;
+// Productive sessions at most this far apart belong to one focus streak.
+constexpr double kStreakGapSeconds = 300.0;
+constexpr int64_t kGoodDayScore = 70;
+constexpr double kChainCostPerDisruption = 2.3;
+constexpr double kChainCostLimit = 23.0;
+
+int64_t deepWorkPoints(double productiveSeconds) {
+  return std::min<int64_t>(30, wholePart(productiveSeconds / 3600.0 / 6.0 * 30.0));
+}
+
+// The first five disruptive switches are free; each further one costs 1.5 points.
+int64_t contextSwitchPoints(int64_t disruptive) {
+  const int64_t beyondFree = disruptive > 5 ? disruptive - 5 : 0;
+  const int64_t penalty = roundHalfAway(static_cast<double>(beyondFree) * 1.5);
+  return penalty >= 25 ? 0 : 25 - penalty;
+}
+
+int64_t distractionPoints(double distractingSeconds, double totalSeconds) {
+  return wholePart((1.0 - distractingSeconds / totalSeconds) * 25.0);
+}
+
+int64_t streakPoints(double streakSeconds) {
+  return std::min<int64_t>(20, wholePart(streakSeconds / 3600.0 * 0.5 * 20.0));
+}
+
+}  // namespace
+
+std::vector<ContextSwitchEvent> contextSwitchEvents(const std::vector<AppUsageRecord>& records) {
+  std::vector<AppUsageRecord> sorted = records;
+  sortRecordsByStartTime(sorted);
+
+  std::vector<ContextSwitchEvent> events;
+  for (size_t i = 1; i < sorted.size(); ++i) {
+    const AppUsageRecord& previous = sorted[i - 1];
+    const AppUsageRecord& current = sorted[i];
+    const double gap = current.startTime - previous.endTime;
+    if (!(gap < kSwitchGapSeconds)) continue;
+    ContextSwitchEvent event;
+    event.id = newId();
+    event.fromApp = previous.appName;
+    event.fromBundleID = previous.bundleIdentifier;
+    event.toApp = current.appName;
+    event.toBundleID = current.bundleIdentifier;
+    event.fromCategory = previous.category;
+    event.toCategory = current.category;
+    event.timestamp = current.startTime;
+    event.timeSinceLastSwitch = gap;
+    events.push_back(std::move(event));
+  }
+  return events;
+}
+
+double computeLongestFocusStreak(const std::vector<AppUsageRecord>& records,
+                                 const std::vector<ContextSwitchEvent>& events) {
+  std::vector<AppUsageRecord> productive;
+  for (const AppUsageRecord& record : records) {
+    if (record.category == AppCategory::productive) productive.push_back(record);
+  }
+  if (productive.empty()) return 0.0;
+  sortRecordsByStartTime(productive);
+
+  // The disruptive instants, sorted once, so that each gap between productive sessions is one
+  // binary search instead of a pass over every event. An instant that is not a number lies in
+  // no interval, so it is left out (and cannot upset the ordering).
+  std::vector<double> disruptions;
+  for (const ContextSwitchEvent& event : events) {
+    const double t = event.timestamp.secondsSinceReference;
+    if (event.isDisruptive() && !std::isnan(t)) disruptions.push_back(t);
+  }
+  std::sort(disruptions.begin(), disruptions.end());
+  // Whether a disruptive switch lies in [from, to).
+  const auto disruptedBetween = [&disruptions](Date from, Date to) {
+    const double lo = from.secondsSinceReference;
+    const auto it = std::lower_bound(disruptions.begin(), disruptions.end(), lo);
+    return it != disruptions.end() && *it >= lo && *it < to.secondsSinceReference;
+  };
+
+  double best = productive.front().sessionDuration;
+  Date streakStart = productive.front().startTime;
+  Date streakEnd = productive.front().endTime;
+  for (size_t i = 1; i < productive.size(); ++i) {
+    const AppUsageRecord& record = productive[i];
+    bool breaks = disruptedBetween(streakEnd, record.startTime);
+    if (!breaks) {
+      if (record.startTime - streakEnd <= kStreakGapSeconds) {
+        if (record.endTime > streakEnd) streakEnd = record.endTime;
+      } else {
+        breaks = true;
+      }
+    }
+    if (breaks) {
+      best = std::max(best, streakEnd - streakStart);
+      streakStart = record.startTime;
+      streakEnd = record.endTime;
+    }
+  }
+  return std::max(best, streakEnd - streakStart);
+}
+
+FocusScoreBreakdown focusScoreParts(const std::vector<AppUsageRecord>& records,
+                                    const std::vector<ContextSwitchEvent>& events) {
+  double total = 0.0;
+  double distracting = 0.0;
+  double productive = 0.0;
+  for (const AppUsageRecord& record : records) {
+    total += record.sessionDuration;
+    if (isDistracting(record.category)) distracting += record.sessionDuration;
+    if (record.category == AppCategory::productive) productive += record.sessionDuration;
+  }
+  if (!(total > 0.0)) return {};
+
+  int64_t disruptive = 0;
+  for (const ContextSwitchEvent& event : events) {
+    if (event.isDisruptive()) ++disruptive;
+  }
+  const double streak = computeLongestFocusStreak(records, events);
+
+  FocusScoreBreakdown parts;
+  parts.deepWorkScore = deepWorkPoints(productive);
+  parts.contextSwitchScore = contextSwitchPoints(disruptive);
+  parts.distractionScore = distractionPoints(distracting, total);
+  parts.streakScore = streakPoints(streak);
+  return parts;
+}
+
+FocusScoreBreakdown breakdownFromSummary(const DailySummary& summary) {
+  const double total = summary.totalScreenTime;
+  if (!(total > 0.0)) return {};
+
+  FocusScoreBreakdown parts;
+  parts.deepWorkScore = deepWorkPoints(summary.productiveTime);
+  // Without the records, a quarter of all switches is taken as disruptive.
+  parts.contextSwitchScore = contextSwitchPoints(summary.contextSwitches / 4);
+  parts.distractionScore = distractionPoints(summary.distractingTime, total);
+  parts.streakScore = streakPoints(summary.longestFocusStreak);
+  return parts;
+}
+
+FocusStreaks computeFocusStreaks(const std::vector<FocusScoreHistory>& history) {
+  bool hasLastDay = false;
+  Date lastDay;
+  int64_t run = 0;
+  int64_t best = 0;
+  for (const FocusScoreHistory& entry : history) {
+    const Date day = calendar::startOfDay(entry.date);
+    if (entry.score >= kGoodDayScore) {
+      bool follows = false;
+      if (hasLastDay) {
+        const std::optional<Date> next = calendar::addDays(lastDay, 1);
+        follows = next && calendar::startOfDay(*next) == day;
+      }
+      run = follows ? run + 1 : 1;
+      hasLastDay = true;
+      lastDay = day;
+      best = std::max(best, run);
+    } else if (!calendar::isToday(entry.date)) {
+      hasLastDay = false;
+      run = 0;
+    }
+    // A low score today changes nothing yet: the day is not over.
+  }
+
+  const Date today = calendar::startOfDay(clock::now());
+  const Date yesterday = calendar::addDays(today, -1).value_or(today);
+  FocusStreaks streaks;
+  streaks.current = (hasLastDay && lastDay >= yesterday) ? run : 0;
+  streaks.best = best;
+  return streaks;
+}
+
+std::vector<SwitchChain> groupSwitchChains(const std::vector<ContextSwitchEvent>& events, double window) {
+  std::vector<SwitchChain> chains;
+  if (events.empty()) return chains;
+
+  const auto close = [&chains](const std::vector<ContextSwitchEvent>& burst) {
+    if (burst.size() < 2) return;  // a single switch is never a chain
+    if (std::optional<SwitchChain> chain = buildSwitchChain(burst)) chains.push_back(std::move(*chain));
+  };
+
+  std::vector<ContextSwitchEvent> burst{events.front()};
+  for (size_t i = 1; i < events.size(); ++i) {
+    // Neighbours are compared, not the burst's first event, so a burst can outgrow the window.
+    if (events[i].timestamp - events[i - 1].timestamp <= window) {
+      burst.push_back(events[i]);
+    } else {
+      close(burst);
+      burst = {events[i]};
+    }
+  }
+  close(burst);
+  return chains;
+}
+
+std::optional<SwitchChain> buildSwitchChain(const std::vector<ContextSwitchEvent>& events) {
+  double cost = 0.0;
+  bool disrupted = false;
+  for (const ContextSwitchEvent& event : events) {
+    if (!event.isDisruptive()) continue;
+    disrupted = true;
+    cost += kChainCostPerDisruption;
+  }
+  if (!disrupted) return std::nullopt;
+
+  SwitchChain chain;
+  chain.id = newId();
+  chain.events = events;
+  chain.startTime = events.front().timestamp;
+  chain.totalDuration = events.back().timestamp - events.front().timestamp;
+  chain.estimatedCostMinutes = std::min(cost, kChainCostLimit);
+  return chain;
+}
+
+std::vector<AppSwitchStats> appSwitchStats(const std::vector<AppUsageRecord>& records,
+                                           const std::vector<ContextSwitchEvent>& events) {
+  std::vector<AppSwitchStats> stats;
+  if (records.empty()) return stats;
+
+  QHash<QString, int64_t> switchesTo;
+  QHash<QString, int64_t> switchesFrom;
+  QHash<QString, int64_t> disruptions;
+  for (const ContextSwitchEvent& event : events) {
+    ++switchesTo[event.toApp];
+    ++switchesFrom[event.fromApp];
+    if (event.isDisruptive()) ++disruptions[event.toApp];
+  }
+
+  // Applications are told apart by name alone; groups are kept in order of first appearance.
+  struct Group {
+    QString appName;
+    AppCategory category;
+    double totalSeconds = 0.0;
+    int64_t count = 0;
+  };
+  std::vector<Group> groups;
+  QHash<QString, size_t> indexByName;
+  for (const AppUsageRecord& record : records) {
+    auto found = indexByName.constFind(record.appName);
+    size_t index;
+    if (found == indexByName.constEnd()) {
+      index = groups.size();
+      indexByName.insert(record.appName, index);
+      groups.push_back({record.appName, record.category});
+    } else {
+      index = *found;
+    }
+    groups[index].totalSeconds += record.sessionDuration;
+    ++groups[index].count;
+  }
+
+  for (const Group& group : groups) {
+    const int64_t to = switchesTo.value(group.appName, 0);
+    if (to < 1) continue;  // never switched to today, e.g. the application in use since morning
+    AppSwitchStats entry;
+    entry.id = newId();
+    entry.appName = group.appName;
+    entry.category = group.category;
+    entry.totalSwitchesTo = to;
+    entry.totalSwitchesFrom = switchesFrom.value(group.appName, 0);
+    entry.avgSessionLength = group.totalSeconds / static_cast<double>(group.count);
+    entry.disruptionCount = disruptions.value(group.appName, 0);
+    stats.push_back(std::move(entry));
+  }
+  std::stable_sort(stats.begin(), stats.end(), [](const AppSwitchStats& a, const AppSwitchStats& b) {
+    return a.disruptionCount > b.disruptionCount;
+  });
+  return stats;
+}
+
+}  // namespace tamsindor

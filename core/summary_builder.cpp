@@ -1,0 +1,89 @@
+// The daily summary builder: one day's raw session records in, that day's totals, switches,
+// longest focus streak and focus score out. Pure apart from reading the minimum session length.
+#include <optional>
+
+#include "core/analytics.h"
+#include "core/records.h"
+#include "core/tracker.h"
+#include "platform/defaults.h"
+
+namespace tamsindor {
+
+namespace {
+
+// Two sessions of one application closer than this are one session.
+constexpr double kMergeGapSeconds = 30.0;
+constexpr double kDefaultMinSessionSeconds = 10.0;
+
+// "settings.minSessionSeconds", read at every build so that a change reaches the next flush or
+// load; absent, zero, negative or NaN fall back to the default.
+double minimumSessionSeconds() {
+  const std::optional<double> stored =
+      Defaults::standard().numberValue(QStringLiteral("settings.minSessionSeconds"));
+  if (!stored || !(*stored > 0.0)) return kDefaultMinSessionSeconds;
+  return *stored;
+}
+
+}  // namespace
+
+std::vector<AppUsageRecord> MacOSActivityTracker::sortAndMerge(const std::vector<AppUsageRecord>& records) {
+  std::vector<AppUsageRecord> sorted = records;
+  sortRecordsByStartTime(sorted);
+
+  std::vector<AppUsageRecord> merged;
+  merged.reserve(sorted.size());
+  for (AppUsageRecord& current : sorted) {
+    if (!merged.empty()) {
+      AppUsageRecord& last = merged.back();
+      if (last.bundleIdentifier == current.bundleIdentifier &&
+          current.startTime - last.endTime < kMergeGapSeconds) {
+        // The merged session runs to whichever ends later: a record lying wholly inside the
+        // previous one (overlapping records, e.g. after the clock was set back) must not cut
+        // the previous session short and lose its usage.
+        if (current.endTime > last.endTime) last.endTime = current.endTime;
+        last.sessionDuration = last.endTime - last.startTime;
+        continue;
+      }
+    }
+    merged.push_back(std::move(current));
+  }
+  return merged;
+}
+
+int64_t MacOSActivityTracker::countContextSwitches(const std::vector<AppUsageRecord>& records) {
+  int64_t switches = 0;
+  for (size_t i = 1; i < records.size(); ++i) {
+    if (records[i].bundleIdentifier != records[i - 1].bundleIdentifier) ++switches;
+  }
+  return switches;
+}
+
+DailySummary MacOSActivityTracker::buildDailySummary(const std::vector<AppUsageRecord>& records, Date date) {
+  const double minimum = minimumSessionSeconds();
+
+  std::vector<AppUsageRecord> longEnough;
+  for (AppUsageRecord& record : sortAndMerge(records)) {
+    if (record.sessionDuration >= minimum) longEnough.push_back(std::move(record));
+  }
+  // Dropping short records can bring two sessions of one application within the merge gap.
+  std::vector<AppUsageRecord> day = sortAndMerge(longEnough);
+
+  DailySummary summary;
+  summary.id = newId();
+  summary.date = date;
+  for (const AppUsageRecord& record : day) {
+    summary.totalScreenTime += record.sessionDuration;
+    if (record.category == AppCategory::productive) summary.productiveTime += record.sessionDuration;
+    if (isDistracting(record.category)) summary.distractingTime += record.sessionDuration;
+  }
+  summary.neutralTime = summary.totalScreenTime - summary.productiveTime - summary.distractingTime;
+  summary.contextSwitches = countContextSwitches(day);
+
+  const std::vector<ContextSwitchEvent> events = contextSwitchEvents(day);
+  summary.longestFocusStreak = computeLongestFocusStreak(day, events);
+  summary.focusScore = focusScoreParts(day, events).total();
+  summary.appUsageRecords = std::move(day);
+  return summary;
+}
+
+}  // namespace tamsindor
