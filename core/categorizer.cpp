@@ -1,0 +1,271 @@
+// The built-in categoriser, the user's category overrides and the re-categorising of stored
+// records. Everything here is stateless apart from the stored overrides, so it may run on any
+// thread.
+#include <QStringView>
+#include <cstddef>
+#include <iterator>
+#include <span>
+#include <string_view>
+
+#include "core/codec_user.h"
+#include "core/tracker.h"
+#include "platform/defaults.h"
+
+namespace tamsindor {
+
+namespace {
+
+const QString kCategoryOverridesKey = QStringLiteral("tamsindor.categoryOverrides");
+
+// Patterns are compared against lowercased text, so they are stored lowercase. They live in
+// constant arrays so that a lookup allocates nothing beyond the two lowercased inputs.
+using Pattern = std::u16string_view;
+
+// Each table, in the order its patterns are tried. The counts pin each table, so a pattern lost
+// in an edit fails the build. Duplicates are harmless: the first match decides.
+constexpr Pattern kProductiveBundlePatterns[] = {
+    u"xcode", u"apple.dt", u"vscode", u"microsoft.vscode", u"code", u"sublimetext", u"sublimehq",
+    u"jetbrains", u"intellij", u"pycharm", u"webstorm", u"goland", u"clion", u"rider", u"rubymine",
+    u"datagrip", u"appcode", u"fleet", u"nova", u"panic.nova", u"bbedit", u"barebones", u"textmate",
+    u"macromates", u"vim", u"neovim", u"macvim", u"emacs", u"cursor", u"anysphere", u"windsurf",
+    u"codeium", u"zed", u"zed-industries", u"terminal", u"iterm", u"iterm2", u"warp", u"warpdotdev",
+    u"ghostty", u"hyper", u"alacritty", u"kitty", u"ssh", u"sourcetree", u"atlassian.sourcetree",
+    u"github", u"githubdesktop", u"gitkraken", u"axosoft", u"tower", u"fournova", u"fork",
+    u"danstools", u"transporter", u"docker", u"docker.desktop", u"orbstack", u"proxyman",
+    u"charles", u"charlesproxy", u"paw", u"luckymarmot", u"insomnia", u"postman", u"figma",
+    u"sketch", u"affinity", u"adobe", u"invisionapp", u"zeplin", u"principle", u"principleformac",
+    u"protopie", u"framer", u"canva", u"pixelmator", u"vectornator", u"linearity", u"inkscape",
+    u"blender", u"cinema4d", u"maxon", u"davinciresolve", u"blackmagic", u"finalcutpro",
+    u"apple.finalcut", u"logicpro", u"apple.logic", u"garageband", u"apple.garageband", u"audacity",
+    u"screenflow", u"telestream", u"camtasia", u"notion", u"obsidian", u"bear", u"shinyfrog.bear",
+    u"craft", u"craftdocs", u"ulysses", u"scrivener", u"literatureandlatte", u"iawriter", u"iawri",
+    u"typora", u"markdowneditor", u"roamresearch", u"logseq", u"devonthink", u"evernote",
+    u"onenote", u"microsoft.onenote", u"apple.notes", u"notplan", u"excel", u"microsoft.excel",
+    u"word", u"microsoft.word", u"powerpoint", u"microsoft.powerpoint", u"outlook",
+    u"microsoft.outlook", u"onenote", u"microsoftteams", u"iwork", u"keynote", u"apple.keynote",
+    u"pages", u"apple.pages", u"numbers", u"apple.numbers", u"libreoffice", u"airtable", u"coda",
+    u"linear", u"jira", u"atlassian.jira", u"confluence", u"atlassian.confluence", u"asana",
+    u"trello", u"basecamp", u"clickup", u"monday", u"height", u"shortcut", u"notion", u"anthropic",
+    u"openai", u"google.gemini", u"gemini", u"x.grok", u"xai", u"perplexity", u"copilot",
+    u"github.copilot", u"tabnine", u"codeium", u"replit", u"mistral", u"cohere", u"huggingface",
+    u"ollama", u"lmstudio", u"jan", u"tableplus", u"sequel", u"sequelpro", u"sequelace", u"dbeaver",
+    u"postico", u"dbngin", u"querious", u"valentina", u"redisinsight", u"mongodb.compass",
+    u"simulator", u"apple.iphonesimulator", u"instruments", u"sentry", u"datadog", u"grafana",
+    u"raycast", u"alfred", u"retool", u"zapier", u"make", u"integromat", u"sketch.mirror",
+    u"cleanmymac", u"dash", u"kapeli.dash", u"pockity", u"markdown", u"mindnode", u"omingraffle",
+    u"omnigroup", u"omniplan", u"omnioutliner", u"mymind", u"superstar", u"apple.reminders",
+    u"things", u"culturedcode", u"omnifocus", u"todoist", u"ticktick", u"task",
+};
+static_assert(std::size(kProductiveBundlePatterns) == 210);
+
+constexpr Pattern kProductiveNamePatterns[] = {
+    u"xcode", u"vs code", u"visual studio code", u"visual studio", u"sublime text", u"sublime",
+    u"intellij", u"pycharm", u"webstorm", u"goland", u"clion", u"rider", u"rubymine", u"datagrip",
+    u"fleet", u"appcode", u"nova", u"bbedit", u"textmate", u"vim", u"neovim", u"macvim", u"emacs",
+    u"cursor", u"windsurf", u"zed", u"terminal", u"iterm", u"iterm2", u"warp", u"ghostty", u"hyper",
+    u"alacritty", u"kitty", u"sourcetree", u"github desktop", u"gitkraken", u"tower", u"fork",
+    u"docker", u"orbstack", u"proxyman", u"charles", u"paw", u"insomnia", u"postman",
+    u"transporter", u"figma", u"sketch", u"affinity designer", u"affinity photo",
+    u"affinity publisher", u"photoshop", u"illustrator", u"indesign", u"xd", u"premiere",
+    u"after effects", u"lightroom", u"acrobat", u"invision", u"zeplin", u"principle", u"protopie",
+    u"framer", u"canva", u"pixelmator", u"vectornator", u"linearity", u"inkscape", u"blender",
+    u"cinema 4d", u"davinci resolve", u"final cut pro", u"final cut", u"logic pro", u"garageband",
+    u"audacity", u"screenflow", u"camtasia", u"notion", u"obsidian", u"bear", u"craft", u"ulysses",
+    u"scrivener", u"ia writer", u"iawriter", u"typora", u"roam research", u"logseq", u"devonthink",
+    u"evernote", u"onenote", u"notplan", u"notes", u"excel", u"word", u"powerpoint", u"outlook",
+    u"keynote", u"pages", u"numbers", u"libreoffice", u"airtable", u"coda", u"linear", u"jira",
+    u"confluence", u"asana", u"trello", u"basecamp", u"clickup", u"monday", u"height", u"shortcut",
+    u"claude", u"chatgpt", u"gemini", u"grok", u"perplexity", u"copilot", u"github copilot",
+    u"tabnine", u"codeium", u"mistral", u"cohere", u"ollama", u"lm studio", u"jan", u"replit",
+    u"tableplus", u"sequel pro", u"sequel ace", u"dbeaver", u"postico", u"dbngin", u"querious",
+    u"raycast", u"alfred", u"dash", u"mindnode", u"omnigraffle", u"omniplan", u"omnioutliner",
+    u"omnifocus", u"things", u"todoist", u"ticktick", u"reminders", u"retool", u"zapier",
+};
+static_assert(std::size(kProductiveNamePatterns) == 152);
+
+constexpr Pattern kCommunicationBundlePatterns[] = {
+    u"slack", u"zoom", u"us.zoom", u"teams", u"microsoft.teams", u"discord", u"telegram",
+    u"telegram.desktop", u"whatsapp", u"signal", u"org.whispersystems", u"apple.mail",
+    u"apple.mobilesms", u"facetime", u"loom", u"around", u"gather", u"gather.town", u"whereby",
+    u"webex", u"cisco.webex", u"ringcentral", u"flock", u"twist", u"mattermost", u"ryver",
+    u"chanty", u"spike", u"missive", u"superhuman", u"front", u"gmail", u"spark", u"readdle.spark",
+    u"airmail", u"newton", u"mimestream", u"canarymail",
+};
+static_assert(std::size(kCommunicationBundlePatterns) == 38);
+
+constexpr Pattern kCommunicationNamePatterns[] = {
+    u"slack", u"zoom", u"teams", u"microsoft teams", u"discord", u"telegram", u"whatsapp",
+    u"signal", u"mail", u"messages", u"facetime", u"loom", u"around", u"gather", u"whereby",
+    u"webex", u"ringcentral", u"flock", u"twist", u"mattermost", u"superhuman", u"spark",
+    u"airmail", u"mimestream", u"canary mail", u"front", u"missive",
+};
+static_assert(std::size(kCommunicationNamePatterns) == 27);
+
+constexpr Pattern kDistractingBundlePatterns[] = {
+    u"twitter", u"twitterrific", u"x.com", u"reddit", u"instagram", u"tiktok", u"linkedin",
+    u"facebook", u"messenger", u"snapchat", u"pinterest", u"tumblr", u"hackernews", u"bereal",
+    u"mastodon", u"bluesky", u"threads", u"clubhouse", u"stocktwits", u"weibo",
+};
+static_assert(std::size(kDistractingBundlePatterns) == 20);
+
+constexpr Pattern kDistractingNamePatterns[] = {
+    u"twitter", u"x", u"reddit", u"instagram", u"tiktok", u"linkedin", u"facebook", u"messenger",
+    u"snapchat", u"pinterest", u"tumblr", u"bereal", u"mastodon", u"bluesky", u"threads",
+    u"clubhouse", u"weibo",
+};
+static_assert(std::size(kDistractingNamePatterns) == 17);
+
+constexpr Pattern kEntertainmentBundlePatterns[] = {
+    u"netflix", u"youtube", u"spotify", u"apple.tv", u"appletv", u"twitch", u"amazon.aiv",
+    u"primevideo", u"amazon.video", u"disneyplus", u"disney", u"hulu", u"hbomax", u"max",
+    u"paramountplus", u"peacocktv", u"appletv", u"apple.podcasts", u"podcasts", u"apple.music",
+    u"music", u"deezer", u"tidal", u"soundcloud", u"pandora", u"plex", u"infuse",
+    u"firecore.infuse", u"vlc", u"iina", u"steam", u"epicgames", u"gog.galaxy", u"itch",
+    u"minecraft", u"roblox", u"origin", u"ea.origin", u"battlenet", u"blizzard", u"ubisoft",
+    u"riot", u"chess", u"apple.chess",
+};
+static_assert(std::size(kEntertainmentBundlePatterns) == 44);
+
+constexpr Pattern kEntertainmentNamePatterns[] = {
+    u"netflix", u"youtube", u"spotify", u"apple tv", u"twitch", u"prime video", u"amazon video",
+    u"disney+", u"disney plus", u"hulu", u"hbo max", u"max", u"paramount+", u"peacock", u"podcasts",
+    u"music", u"deezer", u"tidal", u"soundcloud", u"pandora", u"plex", u"infuse", u"vlc", u"iina",
+    u"steam", u"epic games", u"gog galaxy", u"itch.io", u"minecraft", u"roblox", u"origin",
+    u"battle.net", u"blizzard", u"ubisoft connect",
+};
+static_assert(std::size(kEntertainmentNamePatterns) == 34);
+
+constexpr Pattern kUtilitiesBundlePatterns[] = {
+    u"finder", u"systempreferences", u"systemsettings", u"activitymonitor", u"applestore",
+    u"installer", u"migration", u"keychain", u"automator", u"scripteditor", u"consoled",
+    u"apple.console", u"diskutility", u"apple.calculator", u"apple.calendar", u"apple.contacts",
+    u"apple.maps", u"apple.clock", u"apple.weather", u"apple.photos", u"preview", u"apple.preview",
+    u"quicklookd", u"screensaver", u"apple.screencapture", u"cleanmymac", u"macpaw.cleanmymac",
+    u"1password", u"agilebits", u"bitwarden", u"dashlane", u"lastpass", u"nordvpn", u"expressvpn",
+    u"tunnelbear", u"bartender", u"magnet", u"bettersnaptool", u"rectangle", u"moom",
+    u"amphetamine", u"caffeine", u"hand-mirror", u"pastebot", u"paste", u"clipboard", u"dropzone",
+    u"hazel", u"keyboard maestro", u"keyboardmaestro", u"bettertouchtool", u"flux", u"herf.flux",
+    u"istatmenus", u"apple.screencapture", u"shottr", u"cleanshot", u"sketchbook", u"filemerge",
+    u"xcode.filemerge", u"transloader", u"airbuddy", u"nearlock", u"lungo",
+};
+static_assert(std::size(kUtilitiesBundlePatterns) == 64);
+
+constexpr Pattern kUtilitiesNamePatterns[] = {
+    u"finder", u"system preferences", u"system settings", u"activity monitor", u"app store",
+    u"keychain access", u"automator", u"script editor", u"console", u"disk utility", u"calculator",
+    u"calendar", u"contacts", u"maps", u"clock", u"weather", u"photos", u"preview", u"cleanmymac",
+    u"1password", u"bitwarden", u"dashlane", u"lastpass", u"nordvpn", u"expressvpn", u"tunnelbear",
+    u"bartender", u"magnet", u"rectangle", u"moom", u"bettersnaptool", u"bettertouchtool",
+    u"amphetamine", u"caffeine", u"paste", u"pastebot", u"clipboard manager", u"hazel",
+    u"keyboard maestro", u"flux", u"istat menus", u"shottr", u"cleanshot", u"airbuddy",
+};
+static_assert(std::size(kUtilitiesNamePatterns) == 44);
+
+// A pattern that is empty would match every application, and one with an upper-case letter
+// could never match lowercased text: either is a typing slip, caught at compile time.
+constexpr bool wellFormed(std::span<const Pattern> patterns) {
+  for (Pattern p : patterns) {
+    if (p.empty()) return false;
+    for (char16_t c : p) {
+      if (c >= u'A' && c <= u'Z') return false;
+      if (c > 0x7F) return false;
+    }
+  }
+  return true;
+}
+
+struct CategoryPatterns {
+  AppCategory category;
+  std::span<const Pattern> bundlePatterns;
+  std::span<const Pattern> namePatterns;
+};
+
+// The order in which categories are tried: the first match decides, so a Productive pattern
+// always beats a Utilities one for the same application.
+constexpr CategoryPatterns kCategoryTables[] = {
+    {AppCategory::productive, kProductiveBundlePatterns, kProductiveNamePatterns},
+    {AppCategory::communication, kCommunicationBundlePatterns, kCommunicationNamePatterns},
+    {AppCategory::distracting, kDistractingBundlePatterns, kDistractingNamePatterns},
+    {AppCategory::entertainment, kEntertainmentBundlePatterns, kEntertainmentNamePatterns},
+    {AppCategory::utilities, kUtilitiesBundlePatterns, kUtilitiesNamePatterns},
+};
+
+constexpr bool allTablesWellFormed() {
+  for (const CategoryPatterns& table : kCategoryTables) {
+    if (!wellFormed(table.bundlePatterns) || !wellFormed(table.namePatterns)) return false;
+  }
+  return true;
+}
+static_assert(allTablesWellFormed());
+
+QStringView view(Pattern p) { return QStringView(p.data(), static_cast<qsizetype>(p.size())); }
+
+// Both texts already lowercased.
+AppCategory categorizeLowered(QStringView bundle, QStringView name) {
+  for (const CategoryPatterns& table : kCategoryTables) {
+    for (Pattern p : table.bundlePatterns) {
+      if (bundle.contains(view(p))) return table.category;
+    }
+    for (Pattern p : table.namePatterns) {
+      // A one-letter name ("x") would otherwise match almost every application.
+      const bool matches = p.size() == 1 ? name == view(p) : name.contains(view(p));
+      if (matches) return table.category;
+    }
+  }
+  return AppCategory::neutral;
+}
+
+QString lowered(QStringView text) { return text.toString().toLower(); }
+
+}  // namespace
+
+AppCategory MacOSActivityTracker::categorize(QStringView bundleIdentifier, QStringView appName) {
+  return categorizeLowered(lowered(bundleIdentifier), lowered(appName));
+}
+
+CategoryOverrides MacOSActivityTracker::loadCategoryOverrides() {
+  const std::optional<QByteArray> data = Defaults::standard().dataValue(kCategoryOverridesKey);
+  if (!data) return {};
+  return codec::decodeCategoryOverrides(*data).value_or(CategoryOverrides{});
+}
+
+void MacOSActivityTracker::saveCategoryOverrides(const CategoryOverrides& overrides) {
+  // A stored value that does not decode reads as "no overrides"; saving over it would lose
+  // whatever the user had, so the unreadable bytes are set aside first.
+  Defaults::standard().setDataKeepingUnreadable(
+      kCategoryOverridesKey, codec::encodeCategoryOverrides(overrides),
+      [](const QByteArray& stored) { return codec::decodeCategoryOverrides(stored).has_value(); });
+}
+
+AppCategory MacOSActivityTracker::resolveCategory(QStringView bundleIdentifier,
+                                                  QStringView appName) {
+  // Read afresh at every call, so a change made in the settings applies at once.
+  return resolveCategory(bundleIdentifier, appName, loadCategoryOverrides());
+}
+
+AppCategory MacOSActivityTracker::resolveCategory(QStringView bundleIdentifier,
+                                                  QStringView appName,
+                                                  const CategoryOverrides& overrides) {
+  const QString bundle = lowered(bundleIdentifier);
+  if (!overrides.isEmpty()) {
+    const auto found = overrides.constFind(bundle);
+    if (found != overrides.constEnd()) return found.value();
+  }
+  return categorizeLowered(bundle, lowered(appName));
+}
+
+std::vector<AppUsageRecord> MacOSActivityTracker::recategorize(
+    const std::vector<AppUsageRecord>& records) {
+  if (records.empty()) return {};
+  // One read of the overrides serves the whole list: a day holds hundreds of records.
+  const CategoryOverrides overrides = loadCategoryOverrides();
+  std::vector<AppUsageRecord> result;
+  result.reserve(records.size());
+  for (const AppUsageRecord& record : records) {
+    result.push_back(record);
+    result.back().category = resolveCategory(record.bundleIdentifier, record.appName, overrides);
+  }
+  return result;
+}
+
+}  // namespace tamsindor

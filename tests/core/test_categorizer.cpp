@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QString>
+#include <vector>
+
+#include "core/model.h"
+#include "core/tracker.h"
+#include "platform/defaults.h"
+#include "tests/support/temp_store.h"
+
+using namespace tamsindor;
+
+namespace {
+
+const QString kOverridesKey = QStringLiteral("tamsindor.categoryOverrides");
+
+struct Case {
+  const char* bundle;
+  const char* name;
+  AppCategory expected;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.bundle << " / " << c.name; }
+
+AppUsageRecord record(const char* bundle, const char* name, AppCategory category, double start) {
+  return AppUsageRecord{newId(),         QString::fromUtf8(bundle), QString::fromUtf8(name),
+                        category,        Date(start),               Date(start + 60.0),
+                        60.0};
+}
+
+void storeRaw(const QByteArray& json) { Defaults::standard().set(kOverridesKey, json); }
+
+}  // namespace
+
+class Categorize : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Categorize, FirstMatchingTableDecides) {
+  const Case& c = GetParam();
+  EXPECT_EQ(MacOSActivityTracker::categorize(QString::fromUtf8(c.bundle), QString::fromUtf8(c.name)),
+            c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Precedence, Categorize,
+    ::testing::Values(
+        // Precedence between tables and the one-letter rule.
+        Case{"com.apple.dt.Xcode", "Xcode", AppCategory::productive},
+        Case{"org.example.tool", "X", AppCategory::distracting},
+        Case{"org.example.tool", "Xylophone", AppCategory::neutral},
+        Case{"org.example.tool", "x ", AppCategory::neutral},
+        Case{"com.1password.1password", "1Password", AppCategory::productive},  // "word"
+        Case{"com.macpaw.CleanMyMac4", "CleanMyMac", AppCategory::productive},
+        Case{"org.example.tool", "Mail", AppCategory::communication},
+        Case{"COM.SPOTIFY.CLIENT", "", AppCategory::entertainment},
+        Case{"org.example.tool", "Tool", AppCategory::neutral},
+        Case{"", "", AppCategory::neutral},
+        // A category's name patterns come before the next category's bundle patterns.
+        Case{"com.spotify.client", "Notion", AppCategory::productive},
+        // Substrings match anywhere, with no word boundaries.
+        Case{"org.example.makeover", "", AppCategory::productive},
+        // One probe for each of the ten tables.
+        Case{"com.jetbrains.pycharm", "", AppCategory::productive},
+        Case{"org.example.tool", "Visual Studio Code", AppCategory::productive},
+        Case{"com.tinyspeck.slackmacgap", "", AppCategory::communication},
+        Case{"org.example.tool", "Messages", AppCategory::communication},
+        Case{"com.reddit.reddit", "", AppCategory::distracting},
+        Case{"org.example.tool", "Reddit", AppCategory::distracting},
+        Case{"com.netflix.desktop", "", AppCategory::entertainment},
+        Case{"org.example.tool", "Disney+", AppCategory::entertainment},
+        Case{"com.apple.finder", "", AppCategory::utilities},
+        Case{"org.example.tool", "Activity Monitor", AppCategory::utilities}));
+
+TEST(CategorizeLowercasing, IgnoresTheUsersLocale) {
+  // Turkish lowercases "I" to a dotless i; matching must not depend on the user's language.
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+  EXPECT_EQ(MacOSActivityTracker::categorize(u"ORG.EXAMPLE.TOOL", u"INTELLIJ IDEA"),
+            AppCategory::productive);
+  QLocale::setDefault(previous);
+}
+
+TEST(CategoryOverrides, SaveAndLoadRoundTrip) {
+  TempStore store;
+  EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isEmpty());
+  const CategoryOverrides overrides{{QStringLiteral("com.spotify.client"), AppCategory::productive},
+                                    {QStringLiteral("com.apple.safari"), AppCategory::distracting}};
+  MacOSActivityTracker::saveCategoryOverrides(overrides);
+  EXPECT_EQ(MacOSActivityTracker::loadCategoryOverrides(), overrides);
+  EXPECT_EQ(store.standard().type(kOverridesKey), Defaults::Type::Data);
+}
+
+TEST(CategoryOverrides, OverrideAppliesAtRecategorizingAndKeepsEverythingElse) {
+  TempStore store;
+  const std::vector<AppUsageRecord> records = {
+      record("com.spotify.client", "Spotify", AppCategory::entertainment, 0),
+      record("org.example.tool", "Tool", AppCategory::neutral, 100)};
+  MacOSActivityTracker::saveCategoryOverrides(
+      {{QStringLiteral("com.spotify.client"), AppCategory::productive}});
+
+  const std::vector<AppUsageRecord> result = MacOSActivityTracker::recategorize(records);
+  ASSERT_EQ(result.size(), 2u);
+  AppUsageRecord expected = records[0];
+  expected.category = AppCategory::productive;
+  EXPECT_EQ(result[0], expected);
+  EXPECT_EQ(result[1], records[1]);
+}
+
+TEST(CategoryOverrides, LookupLowercasesTheBundleAndIgnoresTheName) {
+  TempStore store;
+  storeRaw(R"({"com.spotify.client":"Utilities"})");
+  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"COM.Spotify.Client", u"Whatever"),
+            AppCategory::utilities);
+  // An override keyed by the name does nothing.
+  storeRaw(R"({"spotify":"Utilities"})");
+  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"com.spotify.client", u"spotify"),
+            AppCategory::entertainment);
+}
+
+TEST(CategoryOverrides, UppercaseKeyNeverMatches) {
+  TempStore store;
+  storeRaw(R"({"COM.SPOTIFY.CLIENT":"Productive"})");
+  EXPECT_EQ(MacOSActivityTracker::loadCategoryOverrides().size(), 1);
+  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"COM.SPOTIFY.CLIENT", u"Spotify"),
+            AppCategory::entertainment);
+}
+
+TEST(CategoryOverrides, UnknownCategoryIsSkippedWhileOthersApply) {
+  TempStore store;
+  storeRaw(R"({"com.spotify.client":"Gaming","com.apple.finder":"Distracting",)"
+           R"("com.example.a":"productive"})");
+  const CategoryOverrides loaded = MacOSActivityTracker::loadCategoryOverrides();
+  EXPECT_EQ(loaded, (CategoryOverrides{{QStringLiteral("com.apple.finder"), AppCategory::distracting}}));
+  const auto result = MacOSActivityTracker::recategorize(
+      {record("com.spotify.client", "Spotify", AppCategory::entertainment, 0),
+       record("com.apple.finder", "Finder", AppCategory::utilities, 60)});
+  EXPECT_EQ(result[0].category, AppCategory::entertainment);
+  EXPECT_EQ(result[1].category, AppCategory::distracting);
+}
+
+TEST(CategoryOverrides, UnreadableStoredValueFallsBackToTheCategorizer) {
+  const std::vector<Defaults::Value> unreadable = {
+      QByteArray("{not json"), QByteArray(R"(["com.spotify.client"])"),
+      QByteArray(R"({"com.spotify.client":"Productive","other":1})"), QByteArray(),
+      QString(R"({"com.spotify.client":"Productive"})")};  // text, not data
+  for (const Defaults::Value& value : unreadable) {
+    TempStore store;
+    store.standard().set(kOverridesKey, value);
+    EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isEmpty());
+    EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"com.spotify.client", u"Spotify"),
+              AppCategory::entertainment);
+  }
+}
+
+TEST(CategoryOverrides, SavingOverAnUnreadableValueKeepsItsBytes) {
+  TempStore store;
+  const QByteArray broken(R"({"com.spotify.client":"Productive",)");
+  storeRaw(broken);
+  MacOSActivityTracker::saveCategoryOverrides(
+      {{QStringLiteral("com.apple.finder"), AppCategory::productive}});
+  EXPECT_EQ(store.standard().dataValue(kOverridesKey + QStringLiteral(".unreadable")), broken);
+  EXPECT_EQ(MacOSActivityTracker::loadCategoryOverrides().size(), 1);
+
+  // A readable value is simply replaced; the kept copy stays as it was.
+  MacOSActivityTracker::saveCategoryOverrides({});
+  EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isEmpty());
+  EXPECT_EQ(store.standard().dataValue(kOverridesKey + QStringLiteral(".unreadable")), broken);
+}
+
+TEST(CategoryOverrides, TwoArgumentResolveReadsTheStoreAtEveryCall) {
+  TempStore store;
+  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"com.spotify.client", u"Spotify"),
+            AppCategory::entertainment);
+  MacOSActivityTracker::saveCategoryOverrides(
+      {{QStringLiteral("com.spotify.client"), AppCategory::productive}});
+  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"com.spotify.client", u"Spotify"),
+            AppCategory::productive);
+  store.standard().remove(kOverridesKey);
+  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"com.spotify.client", u"Spotify"),
+            AppCategory::entertainment);
+}
+
+TEST(Recategorize, EqualsResolvingEachRecordOnItsOwn) {
+  TempStore store;
+  storeRaw(R"({"com.spotify.client":"Productive","com.apple.finder":"Gaming",)"
+           R"("org.example.tool":"Communication"})");
+  const std::vector<AppUsageRecord> records = {
+      record("com.spotify.client", "Spotify", AppCategory::entertainment, 0),
+      record("com.apple.finder", "Finder", AppCategory::neutral, 60),  // stale category
+      record("ORG.EXAMPLE.TOOL", "Tool", AppCategory::neutral, 120),
+      record("unknown.x", "X", AppCategory::distracting, 180),
+      record("com.apple.dt.Xcode", "Xcode", AppCategory::productive, 240),
+      record("", "", AppCategory::utilities, 300)};
+
+  const std::vector<AppUsageRecord> result = MacOSActivityTracker::recategorize(records);
+  ASSERT_EQ(result.size(), records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    AppUsageRecord expected = records[i];
+    expected.category =
+        MacOSActivityTracker::resolveCategory(records[i].bundleIdentifier, records[i].appName);
+    EXPECT_EQ(result[i], expected) << "record " << i;
+  }
+  EXPECT_EQ(result[2].category, AppCategory::communication);
+  EXPECT_TRUE(MacOSActivityTracker::recategorize({}).empty());
+}
