@@ -1,0 +1,549 @@
+// The stored-value layer against real SQLite files in temporary directories.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/defaults.h"
+#include "tests/support/temp_store.h"
+
+using namespace tamsindor;
+
+namespace {
+
+// Another tool's view of the file: a plain SQLite connection.
+class RawDb {
+ public:
+  explicit RawDb(const QString& path) {
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db_), SQLITE_OK);
+    sqlite3_busy_timeout(db_, 5000);
+  }
+  ~RawDb() { sqlite3_close(db_); }
+  RawDb(const RawDb&) = delete;
+  RawDb& operator=(const RawDb&) = delete;
+
+  void exec(const char* sql) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, &error), SQLITE_OK) << sql << ": " << (error ? error : "");
+    sqlite3_free(error);
+  }
+  // The first column of the first row as text ("" when there is no row).
+  std::string text(const char* sql, const char* key = nullptr) {
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, sql, -1, &s, nullptr), SQLITE_OK) << sql;
+    if (key) sqlite3_bind_text(s, 1, key, -1, SQLITE_TRANSIENT);
+    std::string result;
+    if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0)) {
+      result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    }
+    sqlite3_finalize(s);
+    return result;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Open descriptors of this process on `path`: one per live SQLite connection to it.
+int openDescriptors(const QString& path) {
+  const QString target = QFileInfo(path).canonicalFilePath();
+  int count = 0;
+  for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+    if (fd.symLinkTarget() == target) ++count;
+  }
+  return count;
+}
+
+uint64_t bits(double d) {
+  uint64_t b;
+  std::memcpy(&b, &d, sizeof b);
+  return b;
+}
+
+// Values equal bit for bit; any NaN equals any NaN (SQLite keeps no NaN payload).
+bool sameValue(const Defaults::Value& a, const Defaults::Value& b) {
+  if (a.index() != b.index()) return false;
+  const auto sameDouble = [](double x, double y) {
+    return std::isnan(x) ? std::isnan(y) : bits(x) == bits(y);
+  };
+  if (auto* x = std::get_if<double>(&a)) return sameDouble(*x, std::get<double>(b));
+  if (auto* x = std::get_if<Date>(&a)) {
+    return sameDouble(x->secondsSinceReference, std::get<Date>(b).secondsSinceReference);
+  }
+  if (auto* x = std::get_if<QByteArray>(&a)) {
+    // Empty data must stay data, not turn into a null value.
+    return *x == std::get<QByteArray>(b);
+  }
+  return a == b;
+}
+
+class DefaultsTest : public ::testing::Test {
+ protected:
+  QString file(const QString& name = QStringLiteral("store/defaults.sqlite3")) const {
+    return dir_.path() + QLatin1Char('/') + name;
+  }
+  QTemporaryDir dir_;
+};
+
+}  // namespace
+
+TEST_F(DefaultsTest, TypedValuesRoundTripExactlyThroughTheFile) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::pair<QString, Defaults::Value>> cases = {
+      {"bool.true", true},
+      {"bool.false", false},
+      {"int.zero", int64_t{0}},
+      {"int.min", std::numeric_limits<int64_t>::min()},
+      {"int.max", std::numeric_limits<int64_t>::max()},
+      {"double.negative", -1234.5678901234567},
+      {"double.negativeZero", -0.0},
+      {"double.tiny", 4.9406564584124654e-324},
+      {"double.max", std::numeric_limits<double>::max()},
+      {"double.inf", -inf},
+      {"double.nan", nan},
+      {"double.third", 1.0 / 3.0},
+      {"string.empty", QString()},
+      {"string.unicode", QStringLiteral("Stra\u00dfe \u2713 \u65e5\u672c \U0001F600")},
+      {"string.nul", QString(QStringLiteral("a\0b").data(), 3)},
+      {"data.empty", QByteArray()},
+      {"data.binary", QByteArray("\0\xff\x01 x", 5)},
+      {"date.fraction", Date(763123456.123456789)},
+      {"date.beforeReference", Date(-0.000123)},
+      {"date.nan", Date(nan)},
+      {"key with 'quotes'; DROP TABLE defaults; --", QStringLiteral("still safe")},
+  };
+  {
+    Defaults store(file());
+    ASSERT_TRUE(store.isOpen());
+    for (const auto& [key, value] : cases) EXPECT_TRUE(store.set(key, value)) << key.toStdString();
+  }
+  Defaults reopened(file());
+  for (const auto& [key, value] : cases) {
+    SCOPED_TRACE(key.toStdString());
+    const auto read = reopened.value(key);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(sameValue(*read, value));
+    EXPECT_EQ(reopened.type(key), std::optional(static_cast<Defaults::Type>(value.index())));
+  }
+  EXPECT_EQ(reopened.dataValue("data.empty"), std::optional(QByteArray()));
+  EXPECT_EQ(reopened.stringValue("string.empty"), std::optional(QString()));
+  EXPECT_EQ(reopened.keys().size(), static_cast<qsizetype>(cases.size()));
+}
+
+TEST_F(DefaultsTest, FileLayoutIsTheDocumentedOne) {
+  {
+    Defaults store(file());
+    store.set("b", true);
+    store.set("i", int64_t{7});
+    store.set("d", 2.0);
+    store.set("s", QStringLiteral("x"));
+    store.set("x", QByteArray("x"));
+    store.set("t", Date(1.5));
+  }
+  RawDb raw(file());
+  EXPECT_EQ(raw.text("SELECT sql FROM sqlite_master WHERE name = 'defaults'"),
+            "CREATE TABLE defaults (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value BLOB)");
+  EXPECT_EQ(raw.text("PRAGMA journal_mode"), "wal");
+  const std::vector<std::tuple<const char*, const char*, const char*, const char*>> rows = {
+      {"b", "bool", "integer", "1"},   {"i", "int", "integer", "7"}, {"d", "double", "real", "2.0"},
+      {"s", "string", "text", "x"},    {"x", "data", "blob", "x"},   {"t", "date", "real", "1.5"},
+  };
+  for (const auto& [key, type, storageClass, text] : rows) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(raw.text("SELECT type FROM defaults WHERE key = ?1", key), type);
+    EXPECT_EQ(raw.text("SELECT typeof(value) FROM defaults WHERE key = ?1", key), storageClass);
+    EXPECT_EQ(raw.text("SELECT CAST(value AS TEXT) FROM defaults WHERE key = ?1", key), text);
+  }
+}
+
+TEST_F(DefaultsTest, ValuesOfAnotherTypeOrAnUnfittingClassReadAsAbsent) {
+  Defaults store(file());
+  store.set("int", int64_t{3});
+  store.set("double", 2.5);
+  EXPECT_FALSE(store.boolValue("int"));
+  EXPECT_FALSE(store.doubleValue("int"));
+  EXPECT_FALSE(store.stringValue("int"));
+  EXPECT_FALSE(store.dateValue("double"));
+  EXPECT_FALSE(store.intValue("double"));
+  EXPECT_EQ(store.numberValue("int"), std::optional(3.0));
+  EXPECT_EQ(store.numberValue("double"), std::optional(2.5));
+  EXPECT_FALSE(store.numberValue("missing"));
+
+  // Rows as other tools may write them.
+  RawDb raw(file());
+  raw.exec(
+      "INSERT INTO defaults VALUES"
+      " ('intAsDouble', 'double', 3), ('bigIntAsDate', 'date', 9007199254740993),"
+      " ('blobString', 'string', X'41'), ('textBool', 'bool', 'yes'), ('realInt', 'int', 2.5),"
+      " ('textData', 'data', 'abc'), ('unknownType', 'float', 1.0), ('nullString', 'string', NULL),"
+      " ('intData', 'data', 5)");
+  EXPECT_EQ(store.doubleValue("intAsDouble"), std::optional(3.0));
+  EXPECT_EQ(store.dateValue("bigIntAsDate"), std::optional(Date(9007199254740992.0)));
+  for (const char* key : {"blobString", "textBool", "realInt", "textData", "unknownType", "nullString", "intData"}) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(store.value(key).has_value());
+    EXPECT_FALSE(store.contains(key));
+  }
+}
+
+TEST_F(DefaultsTest, RemoveDeletesOnlyThatKey) {
+  Defaults store(file());
+  store.set("a", int64_t{1});
+  store.set("ab", int64_t{2});
+  EXPECT_TRUE(store.remove("a"));
+  EXPECT_FALSE(store.contains("a"));
+  EXPECT_EQ(store.intValue("ab"), std::optional<int64_t>(2));
+  EXPECT_TRUE(store.remove("never-there"));
+}
+
+TEST_F(DefaultsTest, PrefixesAreCaseSensitiveAndHaveNoWildcards) {
+  Defaults store(file());
+  const QStringList all = {"Daily_x", "daily", "dailyX", "daily_", "daily_%", "daily_2025-03-07",
+                           "daily_2025-03-08", "dailz", "a*b", "a_b", "aXb", "\u00e9a", "\u00eaa"};
+  for (const QString& key : all) store.set(key, true);
+
+  const std::vector<std::pair<QString, QStringList>> listings = {
+      {"daily_", {"daily_", "daily_%", "daily_2025-03-07", "daily_2025-03-08"}},
+      {"daily_%", {"daily_%"}},
+      {"Daily", {"Daily_x"}},
+      {"a*", {"a*b"}},
+      {"a_", {"a_b"}},
+      {"\u00e9", {"\u00e9a"}},
+      {"nothing", {}},
+  };
+  for (const auto& [prefix, expected] : listings) {
+    EXPECT_EQ(store.keys(prefix), expected) << prefix.toStdString();
+  }
+  QStringList sorted = all;
+  std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+  EXPECT_EQ(store.keys(), sorted);
+
+  EXPECT_TRUE(store.removeKeysWithPrefix("daily_", {"daily_2025-03-08", "dailyX"}));
+  EXPECT_EQ(store.keys("dai"), (QStringList{"daily", "dailyX", "daily_2025-03-08", "dailz"}));
+  EXPECT_TRUE(store.contains("Daily_x"));
+}
+
+TEST_F(DefaultsTest, ManyThreadsReadAndWriteAtOnceAndCloseTheirConnections) {
+  constexpr int kThreads = 8;
+  constexpr int kOps = 200;
+  // Made on a thread that then ends, so that this thread holds no connection: SQLite keeps a
+  // closed descriptor open while another connection of the process still locks the file.
+  std::unique_ptr<Defaults> store;
+  std::thread([&] { store = std::make_unique<Defaults>(file()); }).join();
+  ASSERT_TRUE(store->isOpen());
+  EXPECT_EQ(openDescriptors(file()), 0);
+
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kOps; ++i) {
+        const QString key = QStringLiteral("t%1_%2").arg(t).arg(i);
+        if (!store->set(key, int64_t{i})) ++failures;
+        if (store->intValue(key) != std::optional<int64_t>(i)) ++failures;
+        // Reads of the other threads' keys see either nothing yet or the value written.
+        const auto other = store->intValue(QStringLiteral("t%1_%2").arg((t + 1) % kThreads).arg(i));
+        if (other && *other != i) ++failures;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  // Every thread closed its connection when it ended, though the store lives on.
+  EXPECT_EQ(openDescriptors(file()), 0);
+
+  EXPECT_EQ(store->keys("t").size(), kThreads * kOps);
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kOps; ++i) {
+      ASSERT_EQ(store->intValue(QStringLiteral("t%1_%2").arg(t).arg(i)), std::optional<int64_t>(i));
+    }
+  }
+  EXPECT_EQ(openDescriptors(file()), 1);
+  store.reset();
+  EXPECT_EQ(openDescriptors(file()), 0);
+}
+
+TEST_F(DefaultsTest, DestroyingTheStoreClosesConnectionsOfLiveThreads) {
+  auto store = std::make_unique<Defaults>(file());
+  store->set("k", int64_t{1});
+  std::mutex mutex;
+  std::condition_variable cv;
+  int stage = 0;
+  std::optional<int64_t> seen;
+  std::thread worker([&] {
+    seen = store->intValue("k");
+    std::unique_lock lock(mutex);
+    stage = 1;
+    cv.notify_all();
+    cv.wait(lock, [&] { return stage == 2; });
+    // The thread ends after its store is gone: its cache must not touch the closed handle.
+  });
+  {
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return stage == 1; });
+  }
+  EXPECT_EQ(openDescriptors(file()), 2);
+  store.reset();
+  EXPECT_EQ(openDescriptors(file()), 0);
+  {
+    std::lock_guard lock(mutex);
+    stage = 2;
+  }
+  cv.notify_all();
+  worker.join();
+  EXPECT_EQ(seen, std::optional<int64_t>(1));
+}
+
+TEST_F(DefaultsTest, ASecondProcessWritesWhileThisOneReadsAndWrites) {
+  constexpr int kCount = 300;
+  Defaults store(file());
+  ASSERT_TRUE(store.isOpen());
+  const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/defaults_writer_helper");
+  ASSERT_TRUE(QFileInfo(helper).isExecutable()) << helper.toStdString();
+  QProcess process;
+  process.start(helper, {file(), QStringLiteral("proc_"), QString::number(kCount)});
+  ASSERT_TRUE(process.waitForStarted());
+
+  int written = 0;
+  bool consistent = true;
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while ((written < kCount || process.state() != QProcess::NotRunning) && elapsed.elapsed() < 60000) {
+    if (written < kCount) {
+      if (!store.set(QStringLiteral("main_%1").arg(written), int64_t{written})) break;
+      ++written;
+    } else {
+      process.waitForFinished(50);
+    }
+    for (const QString& key : store.keys("proc_")) {
+      if (store.intValue(key) != std::optional<int64_t>(key.mid(5).toLongLong())) consistent = false;
+    }
+  }
+  ASSERT_EQ(process.state(), QProcess::NotRunning);
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  EXPECT_EQ(written, kCount);
+  EXPECT_TRUE(consistent);
+  EXPECT_EQ(store.keys("proc_").size(), kCount);
+  EXPECT_EQ(store.keys("main_").size(), kCount);
+  EXPECT_EQ(store.intValue("proc_299"), std::optional<int64_t>(299));
+}
+
+TEST_F(DefaultsTest, ReadOnlyStoreNeverCreatesOrWrites) {
+  const QString missing = file(QStringLiteral("absent/defaults.sqlite3"));
+  Defaults none(missing, /*readOnly=*/true);
+  EXPECT_FALSE(none.isOpen());
+  EXPECT_FALSE(none.value("k"));
+  EXPECT_TRUE(none.keys().isEmpty());
+  EXPECT_FALSE(none.set("k", true));
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(missing).absolutePath()));
+
+  {
+    Defaults writer(file());
+    writer.set("k", int64_t{1});
+    writer.set("daily_1", int64_t{1});
+  }
+  {
+    // No writer running (the file's WAL side files are gone): still readable.
+    Defaults reader(file(), /*readOnly=*/true);
+    ASSERT_TRUE(reader.isOpen());
+    EXPECT_EQ(reader.intValue("k"), std::optional<int64_t>(1));
+  }
+  Defaults writer(file());
+  Defaults reader(file(), /*readOnly=*/true);
+  ASSERT_TRUE(reader.isOpen());
+  QSignalSpy spy(&reader, &Defaults::valueChanged);
+  EXPECT_EQ(reader.intValue("k"), std::optional<int64_t>(1));
+  EXPECT_FALSE(reader.set("k", int64_t{2}));
+  EXPECT_FALSE(reader.remove("k"));
+  EXPECT_FALSE(reader.removeKeysWithPrefix("daily_"));
+  EXPECT_FALSE(reader.setDataKeepingUnreadable("k", "x", [](const QByteArray&) { return true; }));
+  EXPECT_EQ(spy.count(), 0);
+  EXPECT_EQ(reader.keys(), (QStringList{"daily_1", "k"}));
+  // The writer's later changes are visible to the open reader.
+  writer.set("k", int64_t{3});
+  EXPECT_EQ(reader.intValue("k"), std::optional<int64_t>(3));
+}
+
+TEST_F(DefaultsTest, ACorruptFileIsNotOpenAndIsLeftAlone) {
+  QDir().mkpath(QFileInfo(file()).absolutePath());
+  QByteArray garbage(8192, '\x5a');
+  garbage.replace(0, 16, "not a database!!");
+  {
+    QFile f(file());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(garbage);
+  }
+  for (bool readOnly : {false, true}) {
+    Defaults store(file(), readOnly);
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_FALSE(store.value("k"));
+    EXPECT_TRUE(store.keys().isEmpty());
+    EXPECT_FALSE(store.set("k", true));
+  }
+  QFile f(file());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), garbage);
+}
+
+TEST_F(DefaultsTest, WritesFailWhenTheFileStaysLockedPastTheTimeout) {
+  Defaults store(file());
+  store.set("k", int64_t{1});
+  RawDb other(file());
+  other.exec("BEGIN IMMEDIATE");
+  QSignalSpy spy(&store, &Defaults::valueChanged);
+  EXPECT_FALSE(store.set("k", int64_t{2}));
+  EXPECT_EQ(spy.count(), 0);
+  EXPECT_EQ(store.intValue("k"), std::optional<int64_t>(1));  // readers are not blocked
+  other.exec("COMMIT");
+  EXPECT_TRUE(store.set("k", int64_t{2}));
+}
+
+TEST_F(DefaultsTest, SavingDataKeepsAnUnreadableOldValue) {
+  const auto isJsonList = [](const QByteArray& d) { return d.startsWith('['); };
+  struct Case {
+    const char* name;
+    std::optional<Defaults::Value> old;
+    std::optional<QByteArray> kept;
+  };
+  const std::vector<Case> cases = {
+      {"absent", std::nullopt, std::nullopt},
+      {"readable data", QByteArray("[1]"), std::nullopt},
+      {"unreadable data", QByteArray("{broken\0", 8), QByteArray("{broken\0", 8)},
+      {"empty data", QByteArray(), QByteArray()},
+      {"string", QStringLiteral("[\u00e9]"), QByteArray("[\xc3\xa9]")},
+      {"int", int64_t{-42}, QByteArray("-42")},
+      {"bool", true, QByteArray("true")},
+      {"double", 0.1, QByteArray("0.10000000000000001")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Defaults store(file(QString::fromUtf8(c.name) + QStringLiteral(".sqlite3")));
+    if (c.old) store.set("goals", *c.old);
+    QSignalSpy spy(&store, &Defaults::valueChanged);
+    EXPECT_TRUE(store.setDataKeepingUnreadable("goals", "[2]", isJsonList));
+    EXPECT_EQ(store.dataValue("goals"), std::optional(QByteArray("[2]")));
+    EXPECT_EQ(store.dataValue("goals.unreadable"), c.kept);
+    QStringList changed;
+    for (const auto& args : spy) changed.append(args.at(0).toString());
+    EXPECT_EQ(changed, (c.kept ? QStringList{"goals.unreadable", "goals"} : QStringList{"goals"}));
+  }
+
+  // A later unreadable value replaces the older copy; a readable save leaves the copy alone.
+  Defaults store(file());
+  store.set("daily", QByteArray("bad1"));
+  store.setDataKeepingUnreadable("daily", "[1]", isJsonList);
+  store.set("daily", QByteArray("bad2"));
+  store.setDataKeepingUnreadable("daily", "[2]", isJsonList);
+  EXPECT_EQ(store.dataValue("daily.unreadable"), std::optional(QByteArray("bad2")));
+  store.setDataKeepingUnreadable("daily", "[3]", isJsonList);
+  EXPECT_EQ(store.dataValue("daily.unreadable"), std::optional(QByteArray("bad2")));
+  EXPECT_EQ(store.dataValue("daily"), std::optional(QByteArray("[3]")));
+
+  // A row another tool wrote with an unfitting class is not readable either: it is kept.
+  RawDb(file()).exec("UPDATE defaults SET value = 'as text' WHERE key = 'daily'");
+  store.setDataKeepingUnreadable("daily", "[4]", isJsonList);
+  EXPECT_EQ(store.dataValue("daily.unreadable"), std::optional(QByteArray("as text")));
+}
+
+TEST_F(DefaultsTest, ValueChangedFollowsEverySuccessfulWrite) {
+  Defaults store(file());
+  QSignalSpy spy(&store, &Defaults::valueChanged);
+  store.set("a", int64_t{1});
+  store.set("p_1", true);
+  store.set("p_2", true);
+  store.set("p_3", true);
+  store.remove("a");
+  store.removeKeysWithPrefix("p_", {"p_2"});
+  QStringList changed;
+  for (const auto& args : spy) changed.append(args.at(0).toString());
+  EXPECT_EQ(changed, (QStringList{"a", "p_1", "p_2", "p_3", "a", "p_1", "p_3"}));
+
+  // A store that could not open reports failure and no change.
+  QFile blocker(file(QStringLiteral("blocked")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  Defaults broken(file(QStringLiteral("blocked/defaults.sqlite3")));
+  QSignalSpy brokenSpy(&broken, &Defaults::valueChanged);
+  EXPECT_FALSE(broken.isOpen());
+  EXPECT_FALSE(broken.set("a", true));
+  EXPECT_FALSE(broken.remove("a"));
+  EXPECT_EQ(brokenSpy.count(), 0);
+}
+
+TEST(SharedDefaults, LiveUnderTheDataHomeAndTheSuiteFallsBackUntilItOpens) {
+  TempStore temp;
+  EXPECT_EQ(Defaults::standardPath(), temp.dataHome() + "/com.halvoro.Tamsindor/defaults.sqlite3");
+  EXPECT_EQ(Defaults::appGroupPath(), temp.dataHome() + "/7WQ3KD9ZPX.group.com.halvoro.Tamsindor/defaults.sqlite3");
+
+  // A file where the suite's folder belongs: the suite cannot open, the standard store serves.
+  const QString suiteFolder = QFileInfo(Defaults::appGroupPath()).absolutePath();
+  {
+    QFile blocker(suiteFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  EXPECT_EQ(&Defaults::appGroup(), &Defaults::standard());
+  EXPECT_EQ(&temp.suite(), &temp.standard());
+
+  // Once the path is usable the next access opens the suite itself.
+  ASSERT_TRUE(QFile::remove(suiteFolder));
+  Defaults& suite = temp.suite();
+  EXPECT_NE(&suite, &temp.standard());
+  EXPECT_EQ(suite.path(), Defaults::appGroupPath());
+  EXPECT_TRUE(suite.isOpen());
+  EXPECT_TRUE(suite.set("inSuite", true));
+  EXPECT_TRUE(temp.standard().set("inStandard", true));
+  EXPECT_FALSE(temp.standard().contains("inSuite"));
+  EXPECT_TRUE(QFileInfo::exists(Defaults::appGroupPath()));
+  EXPECT_TRUE(QFileInfo::exists(Defaults::standardPath()));
+
+  // Creation from many threads at once yields one object.
+  Defaults::resetSharedForTesting();
+  std::vector<std::thread> threads;
+  std::mutex mutex;
+  std::set<Defaults*> seen;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      Defaults* d = &Defaults::appGroup();
+      d->set("fromThread", true);
+      std::lock_guard lock(mutex);
+      seen.insert(d);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_EQ(Defaults::appGroup().thread(), QCoreApplication::instance()->thread());
+  EXPECT_EQ(temp.suite().boolValue("inSuite"), std::optional(true));
+}
+
+TEST(SharedDefaults, TempStoreRestoresTheEnvironment) {
+  const QByteArray before = qgetenv("XDG_DATA_HOME");
+  const bool wasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+  QString inside;
+  {
+    TempStore temp;
+    inside = Defaults::standardPath();
+    EXPECT_TRUE(inside.startsWith(temp.dir()));
+    EXPECT_TRUE(temp.standard().set("k", true));
+  }
+  EXPECT_EQ(qEnvironmentVariableIsSet("XDG_DATA_HOME"), wasSet);
+  EXPECT_EQ(qgetenv("XDG_DATA_HOME"), before);
+  EXPECT_NE(Defaults::standardPath(), inside);
+}
