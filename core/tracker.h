@@ -4,17 +4,70 @@
 // categoriser, category overrides, re-categorising, the daily summary builder) are pure apart
 // from reading stored values and may run on any thread.
 #include <QHash>
+#include <QObject>
 #include <QString>
+#include <QTimer>
+#include <optional>
 #include <vector>
 
 #include "core/model.h"
+#include "platform/workspace.h"
 
 namespace tamsindor {
 
 // Lowercased bundle identifier -> category.
 using CategoryOverrides = QHash<QString, AppCategory>;
 
-class MacOSActivityTracker {
+// One tracker per process (shared()), living on the main thread. It keeps the closed sessions
+// of the current day, adds the running session when it saves, writes the day's records and
+// summary at every flush and announces each saving flush with didFlush().
+class MacOSActivityTracker : public QObject {
+  Q_OBJECT
+
+ public:
+  // Starts tracking at once: loads today's stored records, follows the workspace, and starts
+  // the flush timer and the 15-second idle check. `workspace` and `idle` must outlive it.
+  MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, QObject* parent = nullptr);
+  ~MacOSActivityTracker() override;
+
+  // The process-wide tracker, created on first use (main thread) from the services installed
+  // before; without them it follows a workspace that reports nothing.
+  static MacOSActivityTracker& shared();
+  // Called by the composition root before the first shared(); not owned.
+  static void installPlatform(WorkspaceEvents* workspace, IdleClock* idle);
+
+  // Saves the current day (closed records plus the running session). Emits didFlush() when
+  // `notify` is true and the records were written.
+  void flush(bool notify);
+  // Saves what is held now without announcing it: at quit and when the session ends.
+  void flushForQuit();
+  // Forgets today's closed records, removes today's stored records and restarts the running
+  // session now.
+  void resetToday();
+  // Replaces the flush timer's period with "settings.flushIntervalSeconds" (30 when it is not
+  // above 0) and restarts it.
+  void restartFlushTimer();
+  // The periodic flush; the settings screen may stop it before restartFlushTimer().
+  QTimer& flushTimer() { return flushTimer_; }
+  const QTimer& idleTimer() const { return idleTimer_; }
+  // One idle check against the idle clock (what the 15-second timer runs).
+  void checkIdle();
+
+  // Whether an application or a record is this application itself.
+  static bool isOwnApp(const RunningApplication& app);
+  static bool isOwnApp(const AppUsageRecord& record);
+
+  // Sessions shorter than this are never recorded.
+  static constexpr double kMinimumSession = 5.0;
+  // Seconds without input after which the user is away.
+  static constexpr double kIdleThreshold = 300.0;
+  static constexpr int kIdleCheckMilliseconds = 15000;
+  static constexpr double kDefaultFlushInterval = 30.0;
+
+ Q_SIGNALS:
+  // A flush wrote the day (never for flush(false)).
+  void didFlush();
+
  public:
   // --- Categoriser and overrides ---
   // The built-in pattern tables; Neutral when nothing matches.
@@ -34,6 +87,38 @@ class MacOSActivityTracker {
   static DailySummary buildDailySummary(const std::vector<AppUsageRecord>& records, Date date);
   static std::vector<AppUsageRecord> sortAndMerge(const std::vector<AppUsageRecord>& records);
   static int64_t countContextSwitches(const std::vector<AppUsageRecord>& records);
+
+ private:
+  void loadTodayRecords();
+  void handleActivation(const RunningApplication& app);
+  void endSession(Date end);
+  void handleLock();
+  void handleUnlock();
+  void handleWake();
+  void checkIdleSeconds(double idleSeconds);
+  void rollOverDay(Date now);
+  void persistDay(const std::vector<AppUsageRecord>& records, Date day);
+  // Makes the frontmost application, when the workspace reports one, the running one from
+  // `start`.
+  void startFrontmostSession(Date start);
+  // The record of `app` from `start` to `end`; none when shorter than kMinimumSession or when
+  // `app` is this application.
+  static std::optional<AppUsageRecord> closeSession(const RunningApplication& app, Date start,
+                                                    Date end);
+  // Writes the day's record list, keeping a stored value that could not be read. True when the
+  // store refused the write (an encoding failure skips it and is not a refusal).
+  static bool storeRefusedRecords(const std::vector<AppUsageRecord>& records, Date day);
+
+  WorkspaceEvents& workspace_;
+  IdleClock& idle_;
+  std::optional<RunningApplication> currentApp_;
+  Date sessionStart_;
+  bool isScreenLocked_ = false;
+  bool isIdle_ = false;
+  QTimer idleTimer_;
+  std::vector<AppUsageRecord> todayRecords_;
+  QTimer flushTimer_;
+  Date trackingDay_;
 };
 
 }  // namespace tamsindor

@@ -1,0 +1,292 @@
+// The tracker's running state: sessions from workspace, lock, sleep and idle events, the day
+// roll-over at midnight and the periodic flush of the day.
+#include <algorithm>
+#include <climits>
+
+#include "core/calendar.h"
+#include "core/clock.h"
+#include "core/codec.h"
+#include "core/format.h"
+#include "core/shared_store.h"
+#include "core/tracker.h"
+#include "platform/defaults.h"
+
+namespace tamsindor {
+
+namespace {
+
+const QString kFlushIntervalKey = QStringLiteral("settings.flushIntervalSeconds");
+const QString kOwnBundlePrefix = QStringLiteral("com.halvoro.tamsindor");
+const QString kOwnName = QStringLiteral("tamsindor");
+
+// Stands in when the composition root installed no desktop: nothing is ever in front.
+class NoWorkspace final : public WorkspaceEvents {
+ public:
+  std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
+};
+
+class NoIdleClock final : public IdleClock {
+ public:
+  double secondsSinceLastInput() const override { return 0.0; }
+};
+
+WorkspaceEvents* gWorkspace = nullptr;
+IdleClock* gIdle = nullptr;
+
+bool isOwn(const QString& bundleIdentifier, const QString& name) {
+  return bundleIdentifier.toLower().startsWith(kOwnBundlePrefix) || name.toLower() == kOwnName;
+}
+
+}  // namespace
+
+MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle,
+                                           QObject* parent)
+    : QObject(parent),
+      workspace_(workspace),
+      idle_(idle),
+      sessionStart_(clock::now()),
+      idleTimer_(this),
+      flushTimer_(this),
+      trackingDay_(calendar::startOfDay(clock::now())) {
+  loadTodayRecords();
+
+  // The connections end with the tracker (or the workspace), so no event reaches a tracker
+  // that is gone.
+  connect(&workspace_, &WorkspaceEvents::applicationActivated, this,
+          &MacOSActivityTracker::handleActivation);
+  connect(&workspace_, &WorkspaceEvents::willSleep, this, [this] { endSession(clock::now()); });
+  connect(&workspace_, &WorkspaceEvents::screenLocked, this, &MacOSActivityTracker::handleLock);
+  connect(&workspace_, &WorkspaceEvents::screenUnlocked, this,
+          &MacOSActivityTracker::handleUnlock);
+  connect(&workspace_, &WorkspaceEvents::didWake, this, &MacOSActivityTracker::handleWake);
+  connect(&workspace_, &WorkspaceEvents::sessionEnding, this,
+          &MacOSActivityTracker::flushForQuit);
+  // The frontmost application starts the first session, even when it is this application
+  // (its time is simply never recorded).
+  if (auto front = workspace_.frontmostApplication()) {
+    currentApp_ = std::move(front);
+    sessionStart_ = clock::now();
+  }
+
+  flushTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&flushTimer_, &QTimer::timeout, this, [this] { flush(true); });
+  restartFlushTimer();
+
+  idleTimer_.setTimerType(Qt::PreciseTimer);
+  idleTimer_.setInterval(kIdleCheckMilliseconds);
+  connect(&idleTimer_, &QTimer::timeout, this, qOverload<>(&MacOSActivityTracker::checkIdle));
+  idleTimer_.start();
+}
+
+MacOSActivityTracker::~MacOSActivityTracker() = default;
+
+MacOSActivityTracker& MacOSActivityTracker::shared() {
+  // Lives until the process ends; never destroyed, so no timer outlives the application object
+  // in a static destructor.
+  static MacOSActivityTracker* const instance = [] {
+    WorkspaceEvents* workspace = gWorkspace ? gWorkspace : new NoWorkspace;
+    IdleClock* idle = gIdle ? gIdle : new NoIdleClock;
+    return new MacOSActivityTracker(*workspace, *idle);
+  }();
+  return *instance;
+}
+
+void MacOSActivityTracker::installPlatform(WorkspaceEvents* workspace, IdleClock* idle) {
+  gWorkspace = workspace;
+  gIdle = idle;
+}
+
+bool MacOSActivityTracker::isOwnApp(const RunningApplication& app) {
+  return isOwn(app.bundleIdentifier.value_or(QString()), app.localizedName.value_or(QString()));
+}
+
+bool MacOSActivityTracker::isOwnApp(const AppUsageRecord& record) {
+  return isOwn(record.bundleIdentifier, record.appName);
+}
+
+std::optional<AppUsageRecord> MacOSActivityTracker::closeSession(const RunningApplication& app,
+                                                                 Date start, Date end) {
+  const double duration = end - start;
+  if (!(duration >= kMinimumSession) || isOwnApp(app)) return std::nullopt;
+  AppUsageRecord record;
+  record.id = newId();
+  record.appName = app.localizedName
+                       ? *app.localizedName
+                       : app.bundleIdentifier.value_or(QStringLiteral("Unknown"));
+  record.bundleIdentifier = app.bundleIdentifier
+                                ? *app.bundleIdentifier
+                                : QStringLiteral("unknown.") + record.appName.toLower();
+  record.category = resolveCategory(record.bundleIdentifier, record.appName);
+  record.startTime = start;
+  record.endTime = end;
+  record.sessionDuration = std::max(0.0, duration);
+  return record;
+}
+
+void MacOSActivityTracker::loadTodayRecords() {
+  const auto data = Defaults::standard().dataValue(calendar::trackerDayKey(trackingDay_));
+  if (!data) return;
+  const auto records = codec::decodeRecords(*data);
+  // An unreadable day starts empty here; its bytes are kept aside at the first write.
+  if (!records) return;
+  std::vector<AppUsageRecord> kept;
+  kept.reserve(records->size());
+  for (const AppUsageRecord& record : *records) {
+    if (isOwnApp(record) || !calendar::isSameDay(record.startTime, trackingDay_)) continue;
+    kept.push_back(record);
+  }
+  todayRecords_ = recategorize(kept);
+}
+
+void MacOSActivityTracker::startFrontmostSession(Date start) {
+  if (auto front = workspace_.frontmostApplication()) {
+    currentApp_ = std::move(front);
+    sessionStart_ = start;
+  }
+}
+
+void MacOSActivityTracker::handleActivation(const RunningApplication& app) {
+  if (isScreenLocked_) return;
+  isIdle_ = false;
+  const Date now = clock::now();
+  rollOverDay(now);
+  // Window managers report the application already in front again (focus moving between its
+  // windows): its session goes on, and the time since its start stays in it.
+  const bool sameApp = currentApp_ && currentApp_->bundleIdentifier == app.bundleIdentifier;
+  if (currentApp_ && !sameApp) {
+    if (auto record = closeSession(*currentApp_, sessionStart_, now)) {
+      todayRecords_.push_back(std::move(*record));
+    }
+  }
+  currentApp_ = app;
+  if (!sameApp) sessionStart_ = now;
+  flush(true);
+}
+
+void MacOSActivityTracker::endSession(Date end) {
+  rollOverDay(clock::now());
+  if (!currentApp_) return;
+  const Date closedAt = std::max(sessionStart_, end);
+  if (auto record = closeSession(*currentApp_, sessionStart_, closedAt)) {
+    todayRecords_.push_back(std::move(*record));
+  }
+  currentApp_.reset();
+}
+
+void MacOSActivityTracker::handleLock() {
+  isScreenLocked_ = true;
+  endSession(clock::now());
+}
+
+void MacOSActivityTracker::handleUnlock() {
+  isScreenLocked_ = false;
+  isIdle_ = false;
+  const Date now = clock::now();
+  rollOverDay(now);
+  startFrontmostSession(now);
+}
+
+void MacOSActivityTracker::handleWake() {
+  if (isScreenLocked_) return;
+  isIdle_ = false;
+  const Date now = clock::now();
+  rollOverDay(now);
+  startFrontmostSession(now);
+}
+
+void MacOSActivityTracker::checkIdle() { checkIdleSeconds(idle_.secondsSinceLastInput()); }
+
+void MacOSActivityTracker::checkIdleSeconds(double idleSeconds) {
+  if (isScreenLocked_) return;
+  const Date now = clock::now();
+  if (!isIdle_) {
+    if (idleSeconds >= kIdleThreshold) {
+      isIdle_ = true;
+      // The session ends at the last input, so the time away is not counted.
+      endSession(now - idleSeconds);
+      flush(true);
+    }
+    return;
+  }
+  if (idleSeconds < kIdleThreshold) {
+    isIdle_ = false;
+    rollOverDay(now);
+    // The session restarts at the input that ended the absence.
+    startFrontmostSession(now - idleSeconds);
+  }
+}
+
+void MacOSActivityTracker::rollOverDay(Date now) {
+  const Date midnight = calendar::startOfDay(now);
+  if (!(midnight > trackingDay_) || calendar::isSameDay(now, trackingDay_)) return;
+  if (currentApp_ && !isOwnApp(*currentApp_) && sessionStart_ < midnight) {
+    if (auto record = closeSession(*currentApp_, sessionStart_, midnight)) {
+      todayRecords_.push_back(std::move(*record));
+    }
+    // The running session goes on in the new day, even when its part before midnight was too
+    // short to record.
+    sessionStart_ = midnight;
+  }
+  persistDay(todayRecords_, trackingDay_);
+  todayRecords_.clear();
+  trackingDay_ = midnight;
+}
+
+bool MacOSActivityTracker::storeRefusedRecords(const std::vector<AppUsageRecord>& records,
+                                               Date day) {
+  const QByteArray data = codec::encode(records);
+  // A list that cannot be encoded is skipped; there is nothing the store could have taken.
+  if (data.isEmpty()) return false;
+  // A stored day that does not decode read as empty at start-up; keep its bytes instead of
+  // letting this write destroy them.
+  return !Defaults::standard().setDataKeepingUnreadable(
+      calendar::trackerDayKey(day), data,
+      [](const QByteArray& stored) { return codec::decodeRecords(stored).has_value(); });
+}
+
+void MacOSActivityTracker::persistDay(const std::vector<AppUsageRecord>& records, Date day) {
+  const std::vector<AppUsageRecord> recategorized = recategorize(records);
+  if (recategorized.empty()) return;
+  SharedStore::saveDailySummary(buildDailySummary(recategorized, day));
+  storeRefusedRecords(recategorized, day);
+}
+
+void MacOSActivityTracker::flush(bool notify) {
+  rollOverDay(clock::now());
+  todayRecords_ = recategorize(todayRecords_);
+  std::vector<AppUsageRecord> snapshot = todayRecords_;
+  const Date now = clock::now();
+  if (currentApp_) {
+    if (auto running = closeSession(*currentApp_, sessionStart_, now)) {
+      snapshot.push_back(std::move(*running));
+    }
+  }
+  if (snapshot.empty()) return;
+
+  SharedStore::saveDailySummary(buildDailySummary(snapshot, trackingDay_));
+  const bool refused = storeRefusedRecords(snapshot, trackingDay_);
+  // A list the store refused (full disk, read-only store) is not announced as saved; the next
+  // flush writes the whole day again.
+  if (notify && !refused) Q_EMIT didFlush();
+}
+
+void MacOSActivityTracker::flushForQuit() { flush(false); }
+
+void MacOSActivityTracker::resetToday() {
+  todayRecords_.clear();
+  sessionStart_ = clock::now();
+  Defaults::standard().remove(calendar::trackerDayKey(trackingDay_));
+}
+
+void MacOSActivityTracker::restartFlushTimer() {
+  const std::optional<double> stored = Defaults::standard().numberValue(kFlushIntervalKey);
+  const double seconds = stored && *stored > 0.0 ? *stored : kDefaultFlushInterval;
+  // QTimer counts whole milliseconds in an int: keep the period within 1 ms .. INT_MAX ms, so
+  // a tiny value never becomes a zero timer that flushes without pause.
+  const int64_t ms = std::clamp<int64_t>(roundHalfAway(seconds * 1000.0), 1, INT_MAX);
+  flushTimer_.stop();
+  flushTimer_.setInterval(static_cast<int>(ms));
+  flushTimer_.start();
+}
+
+}  // namespace tamsindor

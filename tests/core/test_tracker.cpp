@@ -1,0 +1,483 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QTime>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <variant>
+
+#include "core/calendar.h"
+#include "core/clock.h"
+#include "core/codec.h"
+#include "core/shared_store.h"
+#include "core/tracker.h"
+#include "platform/defaults.h"
+#include "tests/support/fake_workspace.h"
+#include "tests/support/temp_store.h"
+
+using namespace tamsindor;
+using tamsindor::testing::FakeIdleClock;
+using tamsindor::testing::FakeWorkspace;
+using tamsindor::testing::runningApp;
+
+namespace {
+
+Date local(int year, int month, int day, int hour, int minute, int second = 0) {
+  return Date::fromQDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute, second)));
+}
+// A time on 7 March 2025, the usual "today" of these tests.
+Date at(int hour, int minute, int second = 0) { return local(2025, 3, 7, hour, minute, second); }
+
+const RunningApplication kEditor = runningApp(QStringLiteral("com.apple.dt.Xcode"),
+                                              QStringLiteral("Xcode"));
+const RunningApplication kChat = runningApp(QStringLiteral("com.tinyspeck.slackmacgap"),
+                                            QStringLiteral("Slack"));
+const RunningApplication kTool = runningApp(QStringLiteral("org.example.tool"),
+                                            QStringLiteral("Tool"));
+const RunningApplication kSelf = runningApp(QStringLiteral("com.halvoro.Tamsindor"),
+                                            QStringLiteral("Tamsindor"));
+
+// What a stored record says, in a form that compares and prints well.
+struct Span {
+  QString bundle;
+  Date start;
+  Date end;
+  bool operator==(const Span&) const = default;
+};
+
+void PrintTo(const Span& s, std::ostream* os) {
+  const auto text = [](Date d) {
+    return d.toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+  };
+  *os << s.bundle.toStdString() << " " << text(s.start) << " - " << text(s.end);
+}
+
+Span span(const RunningApplication& app, Date start, Date end) {
+  return {*app.bundleIdentifier, start, end};
+}
+
+AppUsageRecord record(const RunningApplication& app, Date start, Date end,
+                      AppCategory category = AppCategory::neutral) {
+  return {newId(), *app.bundleIdentifier, *app.localizedName, category, start, end, end - start};
+}
+
+class TrackerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    setNow(at(9, 0));
+  }
+  void TearDown() override {
+    tracker.reset();
+    clock::setNowProviderForTesting({});
+  }
+
+  void setNow(Date now) {
+    now_ = now;
+    clock::setNowProviderForTesting([this] { return now_; });
+  }
+  void start() {
+    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    flushes = std::make_unique<QSignalSpy>(tracker.get(), &MacOSActivityTracker::didFlush);
+  }
+  void startWith(const RunningApplication& front) {
+    workspace.setFrontmost(front);
+    start();
+  }
+
+  std::optional<std::vector<AppUsageRecord>> stored(Date day) {
+    const auto data = store.standard().dataValue(calendar::trackerDayKey(day));
+    if (!data) return std::nullopt;
+    return codec::decodeRecords(*data);
+  }
+  std::vector<Span> storedSpans(Date day) {
+    std::vector<Span> spans;
+    for (const auto& r : stored(day).value_or(std::vector<AppUsageRecord>{})) {
+      spans.push_back({r.bundleIdentifier, r.startTime, r.endTime});
+    }
+    return spans;
+  }
+  void storeDay(Date day, const QByteArray& data) {
+    ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(day), data));
+  }
+
+  TempStore store;
+  FakeWorkspace workspace;
+  FakeIdleClock idle;
+  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<QSignalSpy> flushes;
+  Date now_;
+};
+
+TEST_F(TrackerTest, SwitchAfterFourSecondsRecordsNothingForTheFirstApplication) {
+  startWith(kEditor);
+  setNow(at(9, 0, 4));
+  workspace.activate(kChat);
+  // Nothing closed and a running session of 0 seconds: nothing written, nothing announced.
+  EXPECT_FALSE(stored(at(9, 0)).has_value());
+  EXPECT_EQ(flushes->count(), 0);
+
+  setNow(at(9, 0, 30));
+  workspace.activate(kTool);
+  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kChat, at(9, 0, 4), at(9, 0, 30))}));
+  EXPECT_EQ(flushes->count(), 1);
+  const AppUsageRecord chat = stored(at(9, 0))->front();
+  EXPECT_EQ(chat.appName, QStringLiteral("Slack"));
+  EXPECT_EQ(chat.sessionDuration, 26.0);
+  EXPECT_EQ(chat.category, MacOSActivityTracker::resolveCategory(chat.bundleIdentifier, chat.appName));
+}
+
+TEST_F(TrackerTest, ActivatingTheRunningApplicationAgainKeepsItsSession) {
+  startWith(kEditor);
+  setNow(at(9, 0, 3));
+  workspace.activate(runningApp(*kEditor.bundleIdentifier, QStringLiteral("Xcode (2)")));
+  setNow(at(9, 10));
+  tracker->flush(false);
+  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 10))}));
+}
+
+TEST_F(TrackerTest, IdleEndsTheSessionAtTheLastInputAndReturnRestartsAtTheNewInput) {
+  setNow(at(9, 50));
+  startWith(kEditor);
+  // The idle check runs every 15 seconds on a precise timer from the start.
+  EXPECT_TRUE(tracker->idleTimer().isActive());
+  EXPECT_EQ(tracker->idleTimer().interval(), 15000);
+  EXPECT_EQ(tracker->idleTimer().timerType(), Qt::PreciseTimer);
+
+  setNow(at(10, 5, 2));
+  idle.setSeconds(302);
+  tracker->checkIdle();
+  EXPECT_EQ(storedSpans(at(10, 0)), (std::vector<Span>{span(kEditor, at(9, 50), at(10, 0))}));
+  EXPECT_EQ(flushes->count(), 1);
+
+  setNow(at(10, 10));
+  idle.setSeconds(600);
+  tracker->checkIdle();
+  setNow(at(10, 20, 5));
+  idle.setSeconds(5);
+  tracker->checkIdle();
+  EXPECT_EQ(flushes->count(), 1);
+
+  setNow(at(10, 30));
+  tracker->flush(false);
+  EXPECT_EQ(storedSpans(at(10, 0)), (std::vector<Span>{span(kEditor, at(9, 50), at(10, 0)),
+                                                       span(kEditor, at(10, 20), at(10, 30))}));
+}
+
+TEST_F(TrackerTest, SessionRunningAtMidnightIsCutAndContinuesInTheNewDay) {
+  struct Case {
+    Date sessionStart;
+    bool oldDayRecorded;
+  };
+  const Date midnight = local(2025, 3, 8, 0, 0);
+  for (const Case& c : {Case{at(23, 59, 0), true}, Case{at(23, 59, 57), false}}) {
+    SCOPED_TRACE(c.oldDayRecorded ? "from 23:59:00" : "from 23:59:57");
+    store.standard().removeKeysWithPrefix(QStringLiteral("macTracker_"));
+    store.suite().removeKeysWithPrefix(QStringLiteral("daily_"));
+    setNow(c.sessionStart);
+    startWith(kEditor);
+
+    setNow(local(2025, 3, 8, 0, 0, 20));
+    tracker->flush(true);
+    if (c.oldDayRecorded) {
+      EXPECT_EQ(storedSpans(at(12, 0)),
+                (std::vector<Span>{span(kEditor, c.sessionStart, midnight)}));
+      EXPECT_TRUE(SharedStore::loadDailySummary(at(12, 0)).has_value());
+    } else {
+      EXPECT_FALSE(stored(at(12, 0)).has_value());
+      EXPECT_FALSE(SharedStore::loadDailySummary(at(12, 0)).has_value());
+    }
+    EXPECT_EQ(storedSpans(midnight),
+              (std::vector<Span>{span(kEditor, midnight, local(2025, 3, 8, 0, 0, 20))}));
+    EXPECT_EQ(flushes->count(), 1);
+    tracker.reset();
+  }
+}
+
+TEST_F(TrackerTest, RollOverWithNothingToSaveWritesNothingAndStartsTheNewDayEmpty) {
+  setNow(at(23, 59, 50));
+  start();
+  setNow(local(2025, 3, 8, 0, 0, 10));
+  tracker->flush(true);
+  EXPECT_TRUE(store.standard().keys(QStringLiteral("macTracker_")).isEmpty());
+  EXPECT_TRUE(store.suite().keys(QStringLiteral("daily_")).isEmpty());
+  EXPECT_EQ(flushes->count(), 0);
+
+  setNow(local(2025, 3, 8, 0, 1));
+  workspace.activate(kEditor);
+  setNow(local(2025, 3, 8, 0, 2));
+  tracker->flush(true);
+  EXPECT_EQ(store.standard().keys(QStringLiteral("macTracker_")),
+            QStringList{QStringLiteral("macTracker_2025-03-08")});
+  EXPECT_EQ(storedSpans(local(2025, 3, 8, 0, 2)),
+            (std::vector<Span>{span(kEditor, local(2025, 3, 8, 0, 1), local(2025, 3, 8, 0, 2))}));
+}
+
+TEST_F(TrackerTest, LockEndsTheSessionIgnoresEventsWhileLockedAndUnlockStartsTheFrontmost) {
+  startWith(kEditor);
+  setNow(at(9, 10));
+  workspace.lock();
+  setNow(at(9, 15));
+  workspace.activate(kChat);  // comes to the front, but the tracker ignores it while locked
+  idle.setSeconds(600);
+  tracker->checkIdle();
+  workspace.wake();
+  EXPECT_EQ(flushes->count(), 0);
+  // While locked a flush saves only what was closed.
+  setNow(at(9, 18));
+  tracker->flush(false);
+  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 10))}));
+
+  setNow(at(9, 20));
+  idle.setSeconds(0);
+  workspace.unlock();
+  setNow(at(9, 30));
+  tracker->flush(false);
+  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 10)),
+                                                      span(kChat, at(9, 20), at(9, 30))}));
+}
+
+TEST_F(TrackerTest, SleepEndsTheSessionAndWakeStartsTheFrontmost) {
+  startWith(kEditor);
+  setNow(at(9, 10));
+  workspace.sleep();
+  workspace.setFrontmost(kTool);
+  setNow(at(11, 0));
+  workspace.wake();
+  setNow(at(11, 5));
+  tracker->flush(false);
+  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 10)),
+                                                      span(kTool, at(11, 0), at(11, 5))}));
+}
+
+TEST_F(TrackerTest, OwnApplicationIsNeverRecorded) {
+  startWith(kEditor);
+  setNow(at(9, 10));
+  workspace.activate(kSelf);
+  setNow(at(9, 20));
+  tracker->flush(true);  // the running session is this application: only the editor is saved
+  workspace.activate(kChat);
+  setNow(at(9, 30));
+  tracker->flush(false);
+  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 10)),
+                                                      span(kChat, at(9, 20), at(9, 30))}));
+
+  struct Case {
+    std::optional<QString> bundle;
+    std::optional<QString> name;
+    bool own;
+  };
+  const Case cases[] = {
+      {QStringLiteral("com.halvoro.Tamsindor"), QStringLiteral("Something"), true},
+      {QStringLiteral("COM.HALVORO.TAMSINDOR.widget"), std::nullopt, true},
+      {std::nullopt, QStringLiteral("TAMSINDOR"), true},
+      {QStringLiteral("org.tamsindor"), QStringLiteral("Tamsindor Helper"), false},
+      {std::nullopt, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bundle.value_or(QStringLiteral("-")).toStdString() + " / " +
+                 c.name.value_or(QStringLiteral("-")).toStdString());
+    EXPECT_EQ(MacOSActivityTracker::isOwnApp(RunningApplication{c.bundle, c.name}), c.own);
+  }
+}
+
+TEST_F(TrackerTest, StartUpKeepsTodaysRecordsOfOtherApplicationsRecategorized) {
+  // Stored with a stale category: start-up files it again.
+  const AppUsageRecord kept = record(kTool, at(8, 30), at(8, 45), AppCategory::entertainment);
+  storeDay(at(9, 0), codec::encode(std::vector<AppUsageRecord>{
+                         record(kSelf, at(8, 0), at(8, 30)),
+                         record(kTool, local(2025, 3, 6, 23, 0), local(2025, 3, 6, 23, 30)),
+                         kept,
+                     }));
+  startWith(kEditor);
+  setNow(at(9, 10));
+  tracker->flush(false);
+  const auto records = stored(at(9, 0)).value();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].id, kept.id);
+  EXPECT_EQ(records[0].startTime, kept.startTime);
+  EXPECT_EQ(records[0].category, MacOSActivityTracker::resolveCategory(kept.bundleIdentifier,
+                                                                       kept.appName));
+  EXPECT_NE(records[0].category, AppCategory::entertainment);
+  EXPECT_EQ(records[1].bundleIdentifier, *kEditor.bundleIdentifier);
+}
+
+TEST_F(TrackerTest, ApplicationsWithoutNameOrIdentifierAreRecordedUnderFallbacks) {
+  struct Case {
+    RunningApplication app;
+    QString bundle;
+    QString name;
+  };
+  const Case cases[] = {
+      {{std::nullopt, QStringLiteral("My Tool")}, QStringLiteral("unknown.my tool"),
+       QStringLiteral("My Tool")},
+      {{QStringLiteral("org.Example.App"), std::nullopt}, QStringLiteral("org.Example.App"),
+       QStringLiteral("org.Example.App")},
+      {{std::nullopt, std::nullopt}, QStringLiteral("unknown.unknown"), QStringLiteral("Unknown")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    store.standard().removeKeysWithPrefix(QStringLiteral("macTracker_"));
+    setNow(at(9, 0));
+    startWith(c.app);
+    setNow(at(9, 1));
+    tracker->flush(false);
+    const auto records = stored(at(9, 0)).value();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].bundleIdentifier, c.bundle);
+    EXPECT_EQ(records[0].appName, c.name);
+    tracker.reset();
+  }
+}
+
+TEST_F(TrackerTest, OnlySavingFlushesWithNotifyAreAnnouncedExactlyOnce) {
+  startWith(kEditor);
+  setNow(at(9, 0, 3));
+  tracker->flush(true);  // a 3-second running session and nothing closed: nothing happens
+  EXPECT_FALSE(stored(at(9, 0)).has_value());
+  EXPECT_FALSE(SharedStore::loadDailySummary(at(9, 0)).has_value());
+  EXPECT_EQ(flushes->count(), 0);
+
+  setNow(at(9, 1));
+  tracker->flush(true);
+  EXPECT_EQ(flushes->count(), 1);
+  EXPECT_TRUE(SharedStore::loadDailySummary(at(9, 0)).has_value());
+
+  setNow(at(9, 2));
+  tracker->flush(false);
+  EXPECT_EQ(flushes->count(), 1);
+  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 2))}));
+  EXPECT_EQ(SharedStore::loadDailySummary(at(9, 0))->totalScreenTime, 120.0);
+
+  setNow(at(9, 3));
+  tracker->flush(true);
+  EXPECT_EQ(flushes->count(), 2);
+}
+
+TEST_F(TrackerTest, FlushIntervalComesFromThePreference) {
+  const QString key = QStringLiteral("settings.flushIntervalSeconds");
+  struct Case {
+    std::optional<Defaults::Value> stored;
+    int expectedMs;
+  };
+  const Case cases[] = {
+      {std::nullopt, 30000},
+      {Defaults::Value(int64_t{0}), 30000},
+      {Defaults::Value(-5.0), 30000},
+      {Defaults::Value(std::numeric_limits<double>::quiet_NaN()), 30000},
+      {Defaults::Value(QStringLiteral("45")), 30000},
+      {Defaults::Value(45.0), 45000},
+      {Defaults::Value(int64_t{120}), 120000},
+      {Defaults::Value(0.0001), 1},
+      {Defaults::Value(1e300), std::numeric_limits<int>::max()},
+  };
+  start();
+  EXPECT_EQ(tracker->flushTimer().interval(), 30000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expectedMs);
+    if (c.stored) {
+      ASSERT_TRUE(store.standard().set(key, *c.stored));
+    } else {
+      store.standard().remove(key);
+    }
+    tracker->restartFlushTimer();
+    EXPECT_EQ(tracker->flushTimer().interval(), c.expectedMs);
+    EXPECT_TRUE(tracker->flushTimer().isActive());
+    EXPECT_EQ(tracker->flushTimer().timerType(), Qt::PreciseTimer);
+  }
+}
+
+TEST_F(TrackerTest, ResetTodayKeepsOnlyTheRunningSessionFromTheReset) {
+  startWith(kEditor);
+  setNow(at(9, 10));
+  workspace.activate(kChat);
+  ASSERT_EQ(storedSpans(at(9, 0)).size(), 1u);
+  setNow(at(9, 20));
+  tracker->resetToday();
+  EXPECT_FALSE(stored(at(9, 0)).has_value());
+  setNow(at(9, 25));
+  tracker->flush(false);
+  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kChat, at(9, 20), at(9, 25))}));
+}
+
+TEST_F(TrackerTest, UnreadableStoredDayIsKeptAsideInsteadOfOverwritten) {
+  const QByteArray broken = R"([{"id":"not-a-uuid","bundleIdentifier":7}])";
+  storeDay(at(9, 0), broken);
+  startWith(kEditor);
+  setNow(at(9, 10));
+  tracker->flush(true);
+  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 10))}));
+  const QString keptKey = calendar::trackerDayKey(at(9, 0)) + QStringLiteral(".unreadable");
+  EXPECT_EQ(store.standard().dataValue(keptKey), broken);
+
+  setNow(at(9, 20));
+  tracker->flush(true);
+  EXPECT_EQ(store.standard().dataValue(keptKey), broken);
+}
+
+TEST_F(TrackerTest, EndOfSessionAndQuitSaveTheRunningSessionWithoutAnnouncing) {
+  startWith(kEditor);
+  setNow(at(9, 5));
+  workspace.endSession();
+  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 5))}));
+  setNow(at(9, 7));
+  tracker->flushForQuit();
+  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 7))}));
+  EXPECT_EQ(flushes->count(), 0);
+}
+
+// Makes the real store refuse every write of a day's record list, as a full disk would.
+void refuseRecordWrites(const QString& path, bool refuse) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+  const char* sql =
+      refuse ? "CREATE TRIGGER refuse_insert BEFORE INSERT ON defaults"
+               " WHEN NEW.key GLOB 'macTracker_*' BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
+               "CREATE TRIGGER refuse_update BEFORE UPDATE ON defaults"
+               " WHEN NEW.key GLOB 'macTracker_*' BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
+             : "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;";
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+TEST_F(TrackerTest, RefusedWriteIsNotAnnouncedAndTheNextFlushTriesAgain) {
+  startWith(kEditor);
+  refuseRecordWrites(store.standard().path(), true);
+  setNow(at(9, 10));
+  tracker->flush(true);
+  EXPECT_FALSE(stored(at(9, 0)).has_value());
+  EXPECT_EQ(flushes->count(), 0);
+
+  refuseRecordWrites(store.standard().path(), false);
+  setNow(at(9, 11));
+  tracker->flush(true);
+  EXPECT_EQ(flushes->count(), 1);
+  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 11))}));
+}
+
+TEST_F(TrackerTest, SharedInstanceFollowsTheInstalledDesktop) {
+  // The shared tracker lives for the rest of the process: its desktop must too.
+  static auto* desktop = new FakeWorkspace;
+  static auto* idleClock = new FakeIdleClock;
+  desktop->setFrontmost(kEditor);
+  MacOSActivityTracker::installPlatform(desktop, idleClock);
+  MacOSActivityTracker& shared = MacOSActivityTracker::shared();
+  EXPECT_EQ(&shared, &MacOSActivityTracker::shared());
+  shared.flushTimer().stop();
+
+  setNow(at(9, 10));
+  desktop->activate(kChat);
+  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 10))}));
+}
+
+}  // namespace
