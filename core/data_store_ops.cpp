@@ -1,0 +1,172 @@
+// The pure steps of the data store's load: the days of the week, the top-application lists, the
+// hour-by-day productivity heatmap and the rebuild of one stored day.
+#include <QDateTime>
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "core/calendar.h"
+#include "core/clock.h"
+#include "core/codec.h"
+#include "core/data_store.h"
+#include "core/format.h"
+#include "core/tracker.h"
+#include "platform/defaults.h"
+
+namespace tamsindor {
+
+namespace {
+
+constexpr double kSecondsPerHour = 3600.0;
+
+// The instant at which `day` shows `hour`:00 on the local clock: the first of the two when a
+// clock change repeats the hour, the first instant after the change when it skips the hour;
+// none when the day cannot be formed.
+std::optional<Date> localHourStart(QDate day, int hour) {
+  const QTime time(hour, 0);
+  // The wall-clock reading as milliseconds, as if it were UTC; an instant whose offset is o
+  // seconds shows it at naive - o * 1000.
+  const qint64 naive = QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch();
+  const auto offsetAt = [](qint64 ms) {
+    return static_cast<qint64>(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc()) * 1000;
+  };
+  const auto wallClock = [&offsetAt](qint64 ms) { return ms + offsetAt(ms); };
+  // Every instant that shows this reading lies within 14 hours of it, so the offsets in force
+  // 15 hours either side are those before and after any clock change that matters here.
+  constexpr qint64 kSpan = 15LL * 3600 * 1000;
+  const qint64 before = offsetAt(naive - kSpan);
+  const qint64 after = offsetAt(naive + kSpan);
+
+  const QDateTime built(day, time, Qt::LocalTime);
+  if (built.isValid() && wallClock(built.toMSecsSinceEpoch()) == naive) {
+    qint64 first = built.toMSecsSinceEpoch();
+    for (const qint64 offset : {before, after}) {
+      const qint64 candidate = naive - offset;
+      if (candidate < first && wallClock(candidate) == naive) first = candidate;
+    }
+    return Date::fromUnixSeconds(static_cast<double>(first) / 1000.0);
+  }
+
+  // Skipped: find the clock change itself, the first instant whose reading is not before this
+  // one. The reading only grows between these bounds, so a binary search finds it.
+  qint64 lo = naive - std::max(before, after);
+  qint64 hi = naive - std::min(before, after);
+  if (!day.isValid() || !(wallClock(lo) < naive && wallClock(hi) > naive)) return std::nullopt;
+  while (hi - lo > 1) {
+    const qint64 mid = lo + (hi - lo) / 2;
+    if (wallClock(mid) >= naive) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  return Date::fromUnixSeconds(static_cast<double>(hi) / 1000.0);
+}
+
+// One day's row: the share of each clock hour spent in productive applications.
+std::vector<double> heatmapRow(const DailySummary& summary) {
+  std::vector<double> row(24, 0.0);
+  for (const AppUsageRecord& record : summary.appUsageRecords) {
+    if (record.category != AppCategory::productive) continue;
+    const int startHour = calendar::hourOf(record.startTime);
+    // The part of a session after midnight is not carried into the next day.
+    const int endHour = calendar::isSameDay(record.endTime, record.startTime) ? calendar::hourOf(record.endTime) : 23;
+    if (startHour < 0 || endHour > 23 || endHour < startHour) continue;
+    const QDate day = calendar::localDate(record.startTime);
+    for (int hour = startHour; hour <= endHour; ++hour) {
+      const std::optional<Date> slotStart = localHourStart(day, hour);
+      if (!slotStart) continue;
+      const Date slotEnd = *slotStart + kSecondsPerHour;
+      const Date from = std::max(*slotStart, record.startTime);
+      const Date to = std::min(slotEnd, record.endTime);
+      const double overlap = to - from;
+      if (overlap > 0.0) row[static_cast<size_t>(hour)] += overlap / kSecondsPerHour;
+    }
+  }
+  for (double& cell : row) cell = std::min(cell, 1.0);
+  return row;
+}
+
+}  // namespace
+
+std::vector<Date> weekDates(Date date) {
+  const Date start = startOfWeek(date);
+  std::vector<Date> dates;
+  dates.reserve(7);
+  for (int offset = 0; offset < 7; ++offset) {
+    // Whole calendar days, so a week with a clock change still starts each day at midnight.
+    dates.push_back(calendar::addDays(start, offset).value_or(start));
+  }
+  return dates;
+}
+
+void sortBySecondsDescending(std::vector<AppSeconds>& pairs) {
+  // A value that is not a number sorts last, which keeps the ordering well defined.
+  const auto key = [](double seconds) {
+    return std::isnan(seconds) ? -std::numeric_limits<double>::infinity() : seconds;
+  };
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [&key](const AppSeconds& a, const AppSeconds& b) { return key(a.second) > key(b.second); });
+}
+
+std::vector<AppSeconds> DataStore::topApps(const std::vector<AppUsageRecord>& records,
+                                           const std::vector<AppCategory>& categories) {
+  std::vector<AppSeconds> totals;  // in order of first appearance
+  QHash<QString, size_t> indexByName;
+  for (const AppUsageRecord& record : records) {
+    if (std::find(categories.begin(), categories.end(), record.category) == categories.end()) continue;
+    auto found = indexByName.constFind(record.appName);
+    if (found == indexByName.constEnd()) {
+      indexByName.insert(record.appName, totals.size());
+      totals.emplace_back(record.appName, record.sessionDuration);
+    } else {
+      totals[*found].second += record.sessionDuration;
+    }
+  }
+  sortBySecondsDescending(totals);
+  return totals;
+}
+
+std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& today,
+                                                          const std::vector<DailySummary>& recent) {
+  // Day start -> summary; a later entry of the same day replaces an earlier one.
+  std::vector<std::pair<Date, const DailySummary*>> byDay;
+  const auto put = [&byDay](const DailySummary& summary) {
+    const Date day = calendar::startOfDay(summary.date);
+    for (auto& entry : byDay) {
+      if (entry.first == day) {
+        entry.second = &summary;
+        return;
+      }
+    }
+    byDay.emplace_back(day, &summary);
+  };
+  for (const DailySummary& entry : recent) put(entry);
+  // The live summary replaces today's stored copy.
+  if (today.hasData()) put(today);
+
+  std::vector<std::vector<double>> rows;
+  rows.reserve(7);
+  for (const Date date : weekDates(clock::now())) {
+    const Date day = calendar::startOfDay(date);
+    const auto found = std::find_if(byDay.begin(), byDay.end(), [day](const auto& entry) { return entry.first == day; });
+    rows.push_back(found == byDay.end() ? std::vector<double>(24, 0.0) : heatmapRow(*found->second));
+  }
+  return rows;
+}
+
+DailySummary DataStore::summaryForPastDay(const DailySummary& stored) {
+  if (!stored.hasData()) return stored;
+
+  std::optional<std::vector<AppUsageRecord>> records;
+  if (const std::optional<QByteArray> data = Defaults::standard().dataValue(calendar::trackerDayKey(stored.date))) {
+    records = codec::decodeRecords(*data);
+  }
+  // A missing or unreadable record list falls back to the records kept in the summary.
+  const std::vector<AppUsageRecord>& source = records ? *records : stored.appUsageRecords;
+  return MacOSActivityTracker::buildDailySummary(MacOSActivityTracker::recategorize(source), stored.date);
+}
+
+}  // namespace tamsindor
