@@ -1,6 +1,8 @@
 #pragma once
 // Calendar arithmetic in the user's current time zone (Gregorian). Days come from the calendar,
 // never from adding 86,400 seconds, so days of 23 or 25 hours are handled.
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -8,10 +10,20 @@
 
 namespace tamsindor::calendar {
 
-// Midnight (the first existing instant) of the local day that holds `date`.
+// The instant in the current local time zone, to the millisecond (fractions below a
+// millisecond round down, so an instant never moves into the next day). Non-finite instants
+// read as 1970-01-01T00:00:00Z; instants beyond about 270,000 years are clamped.
+QDateTime localDateTime(Date date);
+// The local calendar date holding `date`.
+QDate localDate(Date date);
+
+// Midnight (the first existing instant) of the local day that holds `date`; a non-finite
+// instant comes back unchanged.
 Date startOfDay(Date date);
-// The same wall-clock time `days` calendar days later (earlier when negative); none when it
-// cannot be formed.
+// The same wall-clock time `days` calendar days later (earlier when negative); the first
+// instant after the skipped stretch when the clocks skip that time on the new day; when they go
+// back over it, the one at the given instant's UTC offset if that is one of the two, else the
+// earlier; none when it cannot be formed (a non-finite instant).
 std::optional<Date> addDays(Date date, int days);
 // Whether both instants fall on the same local calendar day.
 bool isSameDay(Date a, Date b);

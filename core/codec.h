@@ -6,6 +6,9 @@
 // hyphenated text (upper-case when written, either case read), categories their raw titles.
 // Decoding is strict: every known key must be present with a value of the right type; unknown
 // keys are ignored; one bad element makes a whole list undecodable (none).
+//
+// Encoding fails for a value that holds a number JSON cannot express (NaN, an infinity): the
+// result is then empty data, never valid JSON, and callers write nothing.
 #include <QByteArray>
 #include <optional>
 #include <vector>
