@@ -13,7 +13,7 @@ QDateTime Date::toQDateTime() const {
   // Outside QDateTime's range, clamp rather than overflow.
   constexpr double kLimit = 8.64e18;
   const double clamped = ms < -kLimit ? -kLimit : (ms > kLimit ? kLimit : ms);
-  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(clamped), Qt::LocalTime);
+  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(clamped)), Qt::LocalTime);
 }
 
 namespace clock {
