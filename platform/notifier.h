@@ -1,0 +1,44 @@
+#pragma once
+// Local desktop notifications: whether the user can be shown one, and showing one at once.
+// The core posts through this interface so that it can be exercised without a notification
+// service; the composition root installs the real one.
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace tamsindor {
+
+struct NotificationRequest {
+  // Names the notification: a later request with the same identifier replaces the earlier
+  // notification rather than adding a second one.
+  QString identifier;
+  QString title;
+  // Plain text; implementations escape it for services that read markup.
+  QString body;
+  // The default notification sound.
+  bool sound = true;
+};
+
+class Notifier {
+ public:
+  using AuthorizationHandler = std::function<void(bool authorized)>;
+  // Receives none on success, else a short description of why the request was not shown.
+  using CompletionHandler = std::function<void(std::optional<QString> error)>;
+
+  virtual ~Notifier() = default;
+
+  // Whether notifications can be shown now. Asynchronous: `done` runs later on the main
+  // thread, never inside this call's caller frame on a real service. Call on the main thread.
+  virtual void queryAuthorization(AuthorizationHandler done) = 0;
+  // Shows the request at once. `done` (may be empty) runs on the main thread. Call on the
+  // main thread.
+  virtual void add(const NotificationRequest& request, CompletionHandler done) = 0;
+
+  // The process-wide instance: until the composition root installs one, a notifier that is
+  // never authorised and shows nothing.
+  static Notifier& shared();
+  // Installs `notifier` (not owned; nullptr restores the default).
+  static void setShared(Notifier* notifier);
+};
+
+}  // namespace tamsindor
