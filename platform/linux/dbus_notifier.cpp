@@ -64,7 +64,7 @@ void DBusNotifier::add(const NotificationRequest& request, CompletionHandler don
       QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kObjectPath),
                                      QString::fromLatin1(kInterface), QStringLiteral("Notify"));
   message << QString::fromLatin1(kAppName) << shownIds_.value(request.identifier, 0u)
-          << QString::fromLatin1(kAppIcon) << escaped(request.title) << escaped(request.body)
+          << QString::fromLatin1(kAppIcon) << request.title << escaped(request.body)
           << QStringList() << hints << int(-1);
 
   auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(message, timeoutMs_), this);

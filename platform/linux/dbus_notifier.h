@@ -35,8 +35,9 @@ class DBusNotifier final : public QObject, public Notifier {
   void queryAuthorization(AuthorizationHandler done) override;
   void add(const NotificationRequest& request, CompletionHandler done) override;
 
-  // `&`, `<` and `>` as entities: servers may read the texts as markup, and goal titles and
-  // application names come from the user and other programs.
+  // `&`, `<` and `>` as entities for the body, which servers may read as markup (goal titles and
+  // application names come from the user and other programs). The summary is always plain text,
+  // so it is sent as it is.
   static QString escaped(const QString& text);
 
  private:

@@ -94,7 +94,8 @@ TEST_F(DBusNotifications, NotifyCarriesTheRequestAndReplacesByIdentifier) {
   EXPECT_EQ(first.appName, QStringLiteral("Tamsindor"));
   EXPECT_EQ(first.appIcon, QStringLiteral("com.halvoro.Tamsindor"));
   EXPECT_EQ(first.replacesId, 0u);
-  EXPECT_EQ(first.summary, QStringLiteral("Goal achieved: &lt;b&gt;Deep&lt;/b&gt; &amp; co!"));
+  // The summary is plain text for every server; only the body may be read as markup.
+  EXPECT_EQ(first.summary, QStringLiteral("Goal achieved: <b>Deep</b> & co!"));
   EXPECT_EQ(first.body, QStringLiteral("You hit 4h of \"productive\" time &lt;today&gt;. Great work!"));
   EXPECT_TRUE(first.actions.isEmpty());
   EXPECT_EQ(first.expireTimeout, -1);
@@ -197,7 +198,7 @@ TEST_F(DBusNotifications, GoalAndLowScoreAlertsReachTheService) {
   (void)QTest::qWaitFor([&] { return server.calls().size() >= 2; }, 10000);
   QTest::qWait(100);
   ASSERT_EQ(server.calls().size(), 2u);
-  EXPECT_EQ(server.calls()[0].summary, QStringLiteral("Goal achieved: &lt;i&gt;Deep&lt;/i&gt; &amp; Work!"));
+  EXPECT_EQ(server.calls()[0].summary, QStringLiteral("Goal achieved: <i>Deep</i> & Work!"));
   EXPECT_EQ(server.calls()[0].body, QStringLiteral("You hit 1h of productive time today. Great work!"));
   EXPECT_EQ(server.calls()[1].summary, QStringLiteral("Focus score is low"));
   EXPECT_EQ(server.calls()[1].body,
