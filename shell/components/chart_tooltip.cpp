@@ -1,0 +1,95 @@
+#include "shell/components/chart_tooltip.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "core/theme.h"
+#include "shell/components/style.h"
+
+namespace tamsindor {
+
+namespace {
+
+void setTextColor(QLabel* label, const QColor& color) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+}
+
+QLabel* makeLabel(const QString& text, const QFont& font, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(font);
+  return label;
+}
+
+}  // namespace
+
+ChartTooltip::ChartTooltip(const QString& title, const QString& value, std::optional<QString> subtitle,
+                           const QColor& valueColor, QWidget* parent)
+    : QWidget(parent),
+      title_(makeLabel(title, tamsindor::font(11, QFont::DemiBold), this)),
+      value_(makeLabel(value, tamsindor::font(16, QFont::Bold, true), this)),
+      subtitleLabel_(makeLabel(QString(), tamsindor::font(10), this)) {
+  setTextColor(title_, Theme::textPrimary());
+  setTextColor(subtitleLabel_, Theme::textTertiary());
+  setValueColor(valueColor);
+  setSubtitle(subtitle);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(11, 8, 11, 8);
+  column->setSpacing(3);
+  column->addWidget(title_);
+  column->addWidget(value_);
+  column->addWidget(subtitleLabel_);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // A hover read-out never takes the mouse from the chart under it.
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  auto* shadow = new QGraphicsDropShadowEffect(this);
+  shadow->setColor(QColor(0, 0, 0, qRound(0.35 * 255)));
+  shadow->setBlurRadius(8);
+  shadow->setOffset(0, 3);
+  setGraphicsEffect(shadow);
+}
+
+QString ChartTooltip::title() const { return title_->text(); }
+QString ChartTooltip::value() const { return value_->text(); }
+
+void ChartTooltip::setTitle(const QString& title) {
+  title_->setText(title);
+  adjustSize();
+}
+
+void ChartTooltip::setValue(const QString& value) {
+  value_->setText(value);
+  adjustSize();
+}
+
+void ChartTooltip::setSubtitle(const std::optional<QString>& subtitle) {
+  subtitle_ = subtitle;
+  subtitleLabel_->setText(subtitle.value_or(QString()));
+  subtitleLabel_->setVisible(subtitle.has_value());
+  adjustSize();
+}
+
+void ChartTooltip::setValueColor(const QColor& color) {
+  valueColor_ = color;
+  setTextColor(value_, color);
+}
+
+void ChartTooltip::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QPainterPath shape;
+  shape.addRoundedRect(outline, 9, 9);
+  painter.fillPath(shape, Theme::surfaceAlt());
+  painter.setPen(QPen(Theme::border(), 1.0));
+  painter.drawPath(shape);
+}
+
+}  // namespace tamsindor

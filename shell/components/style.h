@@ -1,0 +1,32 @@
+#pragma once
+// Fonts and the dark widget palette that every screen shares.
+//
+// Sizes are in points, as the screens give them. Inside a QWidget member function call these as
+// tamsindor::font(...), since QWidget::font() hides the free function.
+#include <QFont>
+
+class QApplication;
+class QPaintDevice;
+class QPainter;
+
+namespace tamsindor {
+
+// The application font at `pointSize` points in `weight`. `rounded` asks for the rounded design of
+// the system font; this desktop has none, so it is the same font (kept as a parameter so that
+// callers say what they mean and a rounded family can be slotted in at one place).
+QFont font(double pointSize, QFont::Weight weight = QFont::Normal, bool rounded = false);
+
+// The same font sized for drawing with `painter` in its own coordinates: a point is 4/3 of a unit,
+// as on a 96-dpi screen, whatever the device's resolution (a PDF page, an image, a window). Text
+// drawn this way keeps its size relative to the shapes drawn around it.
+QFont painterFont(const QPainter& painter, double pointSize, QFont::Weight weight = QFont::Normal,
+                  bool rounded = false);
+// The same for drawing on `device` (a null device counts as a 96-dpi screen).
+QFont deviceFont(const QPaintDevice* device, double pointSize, QFont::Weight weight = QFont::Normal,
+                 bool rounded = false);
+
+// The dark colour scheme from Theme for every widget of `app`, under the Fusion style (which draws
+// with the palette; platform styles may not).
+void applyDarkPalette(QApplication& app);
+
+}  // namespace tamsindor

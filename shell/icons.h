@@ -1,0 +1,30 @@
+#pragma once
+// The symbol registry: small line icons of our own, keyed by the symbol names the screens use
+// ("brain.head.profile", "checkmark.circle.fill", ...), drawn in any colour at any size.
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+namespace tamsindor {
+
+// The symbol `symbolName` in `color`, sharp at every size and device pixel ratio it is drawn at
+// (the disabled mode fades the colour). An unknown name gives a neutral placeholder glyph.
+QIcon symbolIcon(const QString& symbolName, const QColor& color);
+
+// The symbol as a pixmap of `size` by `size` logical pixels for a screen of `devicePixelRatio`.
+// An unknown name gives the placeholder glyph; a size of 0 or less gives a null pixmap.
+QPixmap symbolPixmap(const QString& symbolName, const QColor& color, int size, qreal devicePixelRatio = 1.0);
+
+// The side in logical pixels of a symbol set beside text of `pointSize` points.
+int symbolPixelSize(double pointSize);
+
+// Whether `symbolName` has a drawing of its own (not the placeholder).
+bool hasSymbol(const QString& symbolName);
+// Every registered symbol name, in the registry's order.
+QStringList symbolNames();
+// The resource holding the drawing of `symbolName`, or an empty text for an unknown name.
+QString symbolResourcePath(const QString& symbolName);
+
+}  // namespace tamsindor
