@@ -1,0 +1,282 @@
+#include "shell/components/charts/chart_kit.h"
+
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "core/calendar.h"
+#include "core/format.h"
+
+namespace tamsindor::charts {
+
+namespace {
+
+// More ticks than any axis can show means the input was nonsense (a huge span, a tiny step).
+constexpr int kMaxTicks = 1000;
+
+bool finite(double v) { return std::isfinite(v); }
+
+}  // namespace
+
+// ---- LinearScale ------------------------------------------------------------------------------
+
+double LinearScale::map(double value) const {
+  const double span = domainHigh - domainLow;
+  if (!finite(span) || span == 0.0) return (rangeLow + rangeHigh) / 2.0;
+  return rangeLow + (value - domainLow) / span * (rangeHigh - rangeLow);
+}
+
+std::optional<double> LinearScale::invert(double position) const {
+  const double span = rangeHigh - rangeLow;
+  const double domainSpan = domainHigh - domainLow;
+  if (!finite(position) || !finite(span) || !finite(domainSpan) || span == 0.0 || domainSpan == 0.0) {
+    return std::nullopt;
+  }
+  const double value = domainLow + (position - rangeLow) / span * domainSpan;
+  if (!finite(value)) return std::nullopt;
+  return value;
+}
+
+// ---- BandScale --------------------------------------------------------------------------------
+
+double BandScale::step() const {
+  if (count <= 0) return 0.0;
+  const double units = count - paddingInner + 2.0 * paddingOuter;
+  if (!finite(units) || units <= 0.0) return 0.0;
+  return (rangeHigh - rangeLow) / units;
+}
+
+double BandScale::bandwidth() const { return step() * (1.0 - paddingInner); }
+
+double BandScale::start(int index) const { return rangeLow + step() * (paddingOuter + index); }
+
+double BandScale::center(int index) const { return start(index) + bandwidth() / 2.0; }
+
+std::optional<int> BandScale::indexAt(double position) const {
+  const double s = step();
+  if (count <= 0 || s == 0.0 || !finite(position)) return std::nullopt;
+  const double offset = (position - rangeLow) / s - paddingOuter;
+  if (!finite(offset) || offset < 0.0) return std::nullopt;
+  const double whole = std::floor(offset);
+  if (whole >= count) return std::nullopt;
+  if (offset - whole > 1.0 - paddingInner) return std::nullopt;  // in the gap after the band
+  return static_cast<int>(whole);
+}
+
+// ---- Ticks ------------------------------------------------------------------------------------
+
+double niceStep(double lo, double hi, int count) {
+  if (!finite(lo) || !finite(hi) || count < 1) return 0.0;
+  const double span = std::abs(hi - lo);
+  if (!finite(span) || span == 0.0) return 0.0;
+  const double raw = span / count;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  if (!finite(power) || power == 0.0) return 0.0;
+  const double error = raw / power;
+  double factor = 1.0;
+  if (error >= std::sqrt(50.0)) {
+    factor = 10.0;
+  } else if (error >= std::sqrt(10.0)) {
+    factor = 5.0;
+  } else if (error >= std::sqrt(2.0)) {
+    factor = 2.0;
+  }
+  return factor * power;
+}
+
+std::vector<double> niceTicks(double lo, double hi, int count) {
+  if (!finite(lo) || !finite(hi) || count < 1) return {};
+  if (lo > hi) std::swap(lo, hi);
+  if (lo == hi) return {lo};
+  const double step = niceStep(lo, hi, count);
+  if (step <= 0.0) return {};
+  const double first = std::ceil(lo / step);
+  const double last = std::floor(hi / step);
+  if (!finite(first) || !finite(last) || last - first + 1 > kMaxTicks) return {};
+  std::vector<double> ticks;
+  for (double k = first; k <= last; k += 1.0) {
+    // Multiplying (rather than adding steps) keeps 0.3 from reading 0.30000000000000004.
+    const double v = k * step;
+    ticks.push_back(v == 0.0 ? 0.0 : v);
+  }
+  return ticks;
+}
+
+double niceUpperBound(double hi, int count) {
+  if (!finite(hi) || hi <= 0.0 || count < 1) return 1.0;
+  double upper = hi;
+  // Rounding the top out can change the step; a few rounds settle it.
+  for (int i = 0; i < 10; ++i) {
+    const double step = niceStep(0.0, upper, count);
+    if (step <= 0.0) break;
+    const double next = std::ceil(hi / step) * step;
+    if (!finite(next)) break;
+    if (next == upper) break;
+    upper = next;
+  }
+  return upper;
+}
+
+QString tickLabel(double value, double step) {
+  if (!finite(value)) return {};
+  int decimals = 0;
+  if (finite(step) && step > 0.0) {
+    double scaled = step;
+    while (decimals < 10 && std::abs(scaled - std::round(scaled)) > 1e-9 * std::max(1.0, std::abs(scaled))) {
+      scaled *= 10.0;
+      ++decimals;
+    }
+  }
+  QString text = QString::number(value, 'f', decimals);
+  if (text.startsWith(QLatin1Char('-')) && QString::number(0.0, 'f', decimals) == text.mid(1)) text.remove(0, 1);
+  return text;
+}
+
+// ---- Hit testing and read-out placement -----------------------------------------------------
+
+std::optional<int> columnIndex(double value, int count) {
+  if (!finite(value) || count <= 0) return std::nullopt;
+  const int64_t rounded = roundHalfAway(value);
+  return static_cast<int>(std::clamp<int64_t>(rounded, 0, count - 1));
+}
+
+std::optional<size_t> nearestIndex(const std::vector<Date>& instants, Date target) {
+  if (instants.empty() || !finite(target.secondsSinceReference)) return std::nullopt;
+  const auto distance = [target](Date d) {
+    const double diff = std::abs(d - target);
+    return std::isnan(diff) ? std::numeric_limits<double>::infinity() : diff;
+  };
+  size_t best = 0;
+  double bestDistance = distance(instants.front());
+  for (size_t i = 1; i < instants.size(); ++i) {
+    const double d = distance(instants[i]);
+    if (d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+double tooltipLeft(double anchor, double width) {
+  return std::max(0.0, std::min(width - kTooltipReserve, anchor - kTooltipLead));
+}
+
+std::optional<double> evenColumnCenter(int index, int count, double width) {
+  if (count <= 0 || index < 0 || index >= count) return std::nullopt;
+  if (count == 1) return width * 0.5;
+  return 15.0 + (static_cast<double>(index) / (count - 1)) * std::max(100.0, width - 30.0);
+}
+
+double fitInside(double left, double tooltipWidth, double chartWidth) {
+  return std::max(0.0, std::min(left, chartWidth - tooltipWidth));
+}
+
+std::vector<size_t> thinLabels(const std::vector<double>& centers, const std::vector<double>& widths, double gap) {
+  std::vector<size_t> kept;
+  double lastRight = -std::numeric_limits<double>::infinity();
+  const size_t n = std::min(centers.size(), widths.size());
+  for (size_t i = 0; i < n; ++i) {
+    const double left = centers[i] - widths[i] / 2.0;
+    if (!finite(left)) continue;
+    if (left >= lastRight + gap || kept.empty()) {
+      kept.push_back(i);
+      lastRight = centers[i] + widths[i] / 2.0;
+    }
+  }
+  return kept;
+}
+
+// ---- Days -------------------------------------------------------------------------------------
+
+Date nextDayStart(Date date) {
+  const std::optional<Date> next = calendar::addDays(calendar::startOfDay(date), 1);
+  if (!next) return date;
+  return calendar::startOfDay(*next);
+}
+
+std::vector<Date> dayStarts(Date from, Date toExclusive, int limit) {
+  std::vector<Date> days;
+  if (!finite(from.secondsSinceReference) || !finite(toExclusive.secondsSinceReference)) return days;
+  Date day = calendar::startOfDay(from);
+  while (day < toExclusive && static_cast<int>(days.size()) < limit) {
+    days.push_back(day);
+    const Date next = nextDayStart(day);
+    if (!(next > day)) break;
+    day = next;
+  }
+  return days;
+}
+
+// ---- Colours and texts ------------------------------------------------------------------------
+
+QColor withOpacity(const QColor& color, double opacity) {
+  QColor c = color;
+  c.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
+  return c;
+}
+
+QString weekdayMonthDayText(Date date) {
+  static const DateFormatter formatter(QStringLiteral("EEEE, MMM d"), QLocale::system(), false);
+  return formatter.string(date);
+}
+
+QString fullWeekdayText(Date date) {
+  static const DateFormatter formatter(QStringLiteral("EEEE"), QLocale::system(), false);
+  return formatter.string(date);
+}
+
+double symbolDiameter(double area) {
+  if (!finite(area) || area <= 0.0) return 0.0;
+  return 2.0 * std::sqrt(area / std::numbers::pi);
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+void drawHorizontalGridLine(QPainter& painter, double y, double x0, double x1, const QColor& color) {
+  painter.save();
+  QPen pen(color, 1.0);
+  pen.setCosmetic(false);
+  painter.setPen(pen);
+  painter.drawLine(QPointF(x0, y), QPointF(x1, y));
+  painter.restore();
+}
+
+void drawTextTopCentered(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
+                         double centerX, double top) {
+  const QFontMetricsF metrics(font, painter.device());
+  const double width = metrics.horizontalAdvance(text) + 2.0;
+  painter.save();
+  painter.setFont(font);
+  painter.setPen(color);
+  painter.drawText(QRectF(centerX - width / 2.0, top, width, metrics.height()),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, text);
+  painter.restore();
+}
+
+void drawTextLeftMiddle(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
+                        double left, double centerY) {
+  const QFontMetricsF metrics(font, painter.device());
+  const double width = metrics.horizontalAdvance(text) + 2.0;
+  painter.save();
+  painter.setFont(font);
+  painter.setPen(color);
+  painter.drawText(QRectF(left, centerY - metrics.height() / 2.0, width, metrics.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine, text);
+  painter.restore();
+}
+
+void fillRoundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& color) {
+  if (!(rect.width() > 0.0) || !(rect.height() > 0.0)) return;
+  const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2.0);
+  QPainterPath path;
+  path.addRoundedRect(rect, r, r);
+  painter.fillPath(path, color);
+}
+
+}  // namespace tamsindor::charts

@@ -1,0 +1,121 @@
+#pragma once
+// The chart kit: scales, axis ticks and labels, pointer hit testing and read-out placement as
+// small pure functions, plus the few drawing helpers the charts share. Everything here works on a
+// QPainter or on plain numbers, so the same code serves the widgets and the PDF pages.
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "core/date.h"
+
+class QPainter;
+class QPaintDevice;
+
+namespace tamsindor::charts {
+
+// A linear map from a data interval onto a pixel interval (either may run backwards, as the
+// y axis does). A degenerate domain maps everything to the middle of the range.
+struct LinearScale {
+  double domainLow = 0.0;
+  double domainHigh = 1.0;
+  double rangeLow = 0.0;
+  double rangeHigh = 1.0;
+
+  double map(double value) const;
+  // The data value at a pixel position (extrapolated beyond the range); none when the scale
+  // cannot be inverted (an empty range or domain, or a position that is not finite).
+  std::optional<double> invert(double position) const;
+};
+
+// Equal bands for `count` categories over a pixel interval, with `paddingInner` (a fraction of
+// one step) between bands and `paddingOuter` (a fraction of one step) before the first and after
+// the last. With paddingOuter = paddingInner / 2 band i is centred where a linear scale over the
+// domain -0.5 ... count - 0.5 puts i.
+struct BandScale {
+  int count = 0;
+  double rangeLow = 0.0;
+  double rangeHigh = 1.0;
+  double paddingInner = 0.0;
+  double paddingOuter = 0.0;
+
+  double step() const;
+  double bandwidth() const;
+  double start(int index) const;
+  double center(int index) const;
+  // The band under a pixel position, none outside every band (or in a gap between two).
+  std::optional<int> indexAt(double position) const;
+};
+
+// Round steps (1, 2 or 5 times a power of ten) that divide lo...hi into about `count` parts.
+// Non-finite bounds or a count below 1 give no ticks; lo > hi is read as hi...lo; a single value
+// gives that value alone.
+std::vector<double> niceTicks(double lo, double hi, int count);
+// The step niceTicks uses for lo...hi and `count`, 0 when there is none.
+double niceStep(double lo, double hi, int count);
+// The smallest round number >= `hi` on the grid of niceTicks(0, hi, count); 1 when `hi` is not a
+// positive finite number, so that an empty chart still has an axis.
+double niceUpperBound(double hi, int count);
+// A tick value as text with as many decimals as `step` needs (none for whole steps); "-0" never
+// shows. Non-finite values give an empty text.
+QString tickLabel(double value, double step);
+
+// The column a data value falls in when the columns sit at the whole numbers 0 ... count - 1:
+// rounded (halves away from zero) and clamped to that range. None for a non-finite value or no
+// columns.
+std::optional<int> columnIndex(double value, int count);
+// The index of the instant nearest to `target` (smallest absolute difference), scanning in list
+// order and taking a later one only when strictly nearer, so that on a tie the earlier wins.
+// None for an empty list or a target that is not finite.
+std::optional<size_t> nearestIndex(const std::vector<Date>& instants, Date target);
+
+// Space the read-out keeps free to its right and how far left of its anchor it starts.
+inline constexpr double kTooltipReserve = 110.0;
+inline constexpr double kTooltipLead = 50.0;
+// The left edge of a read-out anchored at `anchor` in a chart `width` wide: 50 left of the anchor,
+// never left of 0 and never more than 110 short of the right edge (0 when narrower than 110).
+double tooltipLeft(double anchor, double width);
+// The centre of column `index` of `count` columns spread evenly across a chart `width` wide, as
+// the read-out assumes it: 15 + index / (count - 1) * max(100, width - 30); half the width for a
+// single column. None for no columns or an index outside them.
+std::optional<double> evenColumnCenter(int index, int count, double width);
+// Where a read-out `tooltipWidth` wide is drawn when its placement says `left`: pulled back so
+// that it ends inside the chart when it is wider than the room left, never left of 0.
+double fitInside(double left, double tooltipWidth, double chartWidth);
+
+// Labels along an axis: keeps each label whose extent (centre +- width / 2, plus `gap`) does not
+// overlap the last label kept, first to last. Returns the indexes kept.
+std::vector<size_t> thinLabels(const std::vector<double>& centers, const std::vector<double>& widths, double gap);
+
+// The calendar day starts from the day of `from` up to (excluding) `toExclusive`, at most
+// `limit` of them.
+std::vector<Date> dayStarts(Date from, Date toExclusive, int limit = 4000);
+// The start of the next calendar day after the day holding `date` (the same instant when the
+// calendar cannot form it).
+Date nextDayStart(Date date);
+
+// `color` with its opacity multiplied by `opacity`.
+QColor withOpacity(const QColor& color, double opacity);
+// "Friday, Mar 7": the full weekday, abbreviated month and day of the month in the user's locale.
+QString weekdayMonthDayText(Date date);
+// "Friday": the full weekday name in the user's locale.
+QString fullWeekdayText(Date date);
+
+// The area of a symbol (as a chart's symbol size gives it, in square units) as a circle diameter.
+double symbolDiameter(double area);
+
+// Drawing helpers. Fonts are sized for the painter's device (a point is 4/3 of a unit).
+void drawHorizontalGridLine(QPainter& painter, double y, double x0, double x1, const QColor& color);
+// Text centred on `center` horizontally, its top at `top`.
+void drawTextTopCentered(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
+                         double centerX, double top);
+// Text vertically centred on `centerY`, starting at `left`.
+void drawTextLeftMiddle(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
+                        double left, double centerY);
+// A rounded rectangle whose radius is clamped to half its smaller side; nothing for an empty rect.
+void fillRoundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
+
+}  // namespace tamsindor::charts

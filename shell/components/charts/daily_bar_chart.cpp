@@ -1,0 +1,252 @@
+#include "shell/components/charts/daily_bar_chart.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "core/calendar.h"
+#include "core/clock.h"
+#include "core/format.h"
+#include "core/theme.h"
+#include "shell/components/chart_tooltip.h"
+#include "shell/components/style.h"
+
+namespace tamsindor {
+
+namespace {
+
+constexpr double kAxisGap = 6.0;
+constexpr double kAxisLabelPoints = 10.0;
+constexpr double kCornerRadius = 5.0;
+constexpr double kBarFraction = 0.6;
+constexpr int kTickCount = 4;
+
+}  // namespace
+
+QString HoverableDailyBarChart::hoursLabel(double hours) {
+  if (hours < 1.0) return QString::number(wholePart(hours * 60.0)) + QLatin1Char('m');
+  // "%.1f" in the C locale: exact binary value, halves to even, a point as separator.
+  std::array<char, 400> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), hours, std::chars_format::fixed, 1);
+  if (result.ec != std::errc()) return QStringLiteral("0.0h");
+  return QString::fromLatin1(buffer.data(), result.ptr - buffer.data()) + QLatin1Char('h');
+}
+
+// ---- Layout and drawing -----------------------------------------------------------------------
+
+DailyBarChartLayout DailyBarChartLayout::make(const QRectF& frame, const DailyHours& data, const QPaintDevice* device) {
+  DailyBarChartLayout layout;
+  layout.frame = frame;
+
+  double largest = 0.0;
+  std::optional<Date> first;
+  std::optional<Date> last;
+  for (const auto& [date, hours] : data) {
+    if (std::isfinite(hours)) largest = std::max(largest, hours);
+    if (!std::isfinite(date.secondsSinceReference)) continue;
+    if (!first || date < *first) first = date;
+    if (!last || date > *last) last = date;
+  }
+  const double upper = charts::niceUpperBound(largest, kTickCount);
+  layout.yTicks = charts::niceTicks(0.0, upper, kTickCount);
+
+  const QFontMetricsF metrics(deviceFont(device, kAxisLabelPoints), device);
+  double labelWidth = 0.0;
+  for (const double tick : layout.yTicks) {
+    labelWidth = std::max(labelWidth, metrics.horizontalAdvance(HoverableDailyBarChart::hoursLabel(tick)));
+  }
+  const double top = metrics.height() / 2.0 + 1.0;
+  const double bottom = kAxisGap + metrics.height();
+  const double right = kAxisGap + labelWidth;
+  layout.plot = QRectF(frame.left(), frame.top() + top, std::max(0.0, frame.width() - right),
+                       std::max(0.0, frame.height() - top - bottom));
+
+  const Date now = clock::now();
+  const Date low = calendar::startOfDay(first.value_or(now));
+  const Date high = charts::nextDayStart(last.value_or(now));
+  layout.x = {low.secondsSinceReference, high.secondsSinceReference, layout.plot.left(), layout.plot.right()};
+  layout.y = {0.0, upper, layout.plot.bottom(), layout.plot.top()};
+  layout.days = charts::dayStarts(low, high);
+  return layout;
+}
+
+std::optional<Date> DailyBarChartLayout::dateAt(double locationX) const {
+  const charts::LinearScale plotScale{x.domainLow, x.domainHigh, 0.0, plot.width()};
+  const std::optional<double> seconds = plotScale.invert(locationX - plot.left());
+  if (!seconds) return std::nullopt;
+  return Date(*seconds);
+}
+
+QRectF DailyBarChartLayout::barRect(Date date, double hours) const {
+  const double x0 = x.map(calendar::startOfDay(date).secondsSinceReference);
+  const double x1 = x.map(charts::nextDayStart(date).secondsSinceReference);
+  const double width = (x1 - x0) * kBarFraction;
+  // An amount beyond the axis (or not a number) is drawn to the axis's edge, or not at all.
+  const double shown = std::isfinite(hours) ? std::clamp(hours, 0.0, y.domainHigh) : 0.0;
+  const double top = y.map(shown);
+  const double base = y.map(0.0);
+  return QRectF((x0 + x1) / 2.0 - width / 2.0, top, width, base - top);
+}
+
+QColor dailyBarColor(const QColor& color, bool isToday, bool hovered) {
+  if (isToday) return hovered ? charts::withOpacity(Qt::white, 0.9) : color;
+  return charts::withOpacity(color, hovered ? 1.0 : 0.55);
+}
+
+void paintDailyBarChart(QPainter& painter, const QRectF& frame, const DailyBarChartState& state) {
+  const DailyBarChartLayout layout = DailyBarChartLayout::make(frame, state.data, painter.device());
+  painter.save();
+  painter.setClipRect(frame, Qt::IntersectClip);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+
+  const QFont labelFont = painterFont(painter, kAxisLabelPoints);
+  const QFontMetricsF metrics(labelFont, painter.device());
+  for (const double tick : layout.yTicks) {
+    const double y = layout.y.map(tick);
+    charts::drawHorizontalGridLine(painter, y, layout.plot.left(), layout.plot.right(), Theme::border());
+    charts::drawTextLeftMiddle(painter, HoverableDailyBarChart::hoursLabel(tick), labelFont, Theme::textTertiary(),
+                               layout.plot.right() + kAxisGap, y);
+  }
+
+  for (const auto& [date, hours] : state.data) {
+    const bool hovered = state.hoveredDate && calendar::isSameDay(*state.hoveredDate, date);
+    charts::fillRoundedRect(painter, layout.barRect(date, hours), kCornerRadius,
+                            dailyBarColor(state.color, calendar::isToday(date), hovered));
+  }
+
+  // Weekday names under the middle of each day; crowded labels are left out.
+  std::vector<double> centers;
+  std::vector<double> widths;
+  std::vector<QString> names;
+  for (const Date day : layout.days) {
+    const double x0 = layout.x.map(day.secondsSinceReference);
+    const double x1 = layout.x.map(charts::nextDayStart(day).secondsSinceReference);
+    centers.push_back((x0 + x1) / 2.0);
+    names.push_back(shortWeekdayFormatter().string(day));
+    widths.push_back(metrics.horizontalAdvance(names.back()));
+  }
+  for (const size_t i : charts::thinLabels(centers, widths, 4.0)) {
+    charts::drawTextTopCentered(painter, names[i], labelFont, Theme::textSecondary(), centers[i],
+                                layout.plot.bottom() + kAxisGap);
+  }
+  painter.restore();
+}
+
+// ---- Widget -----------------------------------------------------------------------------------
+
+HoverableDailyBarChart::HoverableDailyBarChart(DailyHours data, QColor color, QWidget* parent)
+    : QWidget(parent),
+      data_(std::move(data)),
+      color_(std::move(color)),
+      tooltip_(new ChartTooltip(QString(), QString(), std::nullopt, color_, this)) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_Hover, true);
+  setFixedHeight(kChartHeight);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  tooltip_->hide();
+}
+
+void HoverableDailyBarChart::setData(DailyHours data) {
+  data_ = std::move(data);
+  refreshTooltip();
+  update();
+}
+
+void HoverableDailyBarChart::setColor(const QColor& color) {
+  color_ = color;
+  refreshTooltip();
+  update();
+}
+
+DailyBarChartLayout HoverableDailyBarChart::layout() const {
+  return DailyBarChartLayout::make(QRectF(rect()), data_, this);
+}
+
+std::optional<size_t> HoverableDailyBarChart::hoveredIndex() const {
+  if (!hoveredDate_) return std::nullopt;
+  for (size_t i = 0; i < data_.size(); ++i) {
+    if (calendar::isSameDay(data_[i].first, *hoveredDate_)) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<QPointF> HoverableDailyBarChart::tooltipOffset() const {
+  const std::optional<size_t> index = hoveredIndex();
+  if (!index) return std::nullopt;
+  const int n = static_cast<int>(std::min<size_t>(data_.size(), static_cast<size_t>(std::numeric_limits<int>::max())));
+  const std::optional<double> center = charts::evenColumnCenter(static_cast<int>(*index), n, chartWidth_);
+  if (!center) return std::nullopt;
+  return QPointF(charts::tooltipLeft(*center, chartWidth_), 0.0);
+}
+
+QSize HoverableDailyBarChart::sizeHint() const { return QSize(static_cast<int>(kInitialChartWidth), kChartHeight); }
+
+QSize HoverableDailyBarChart::minimumSizeHint() const { return QSize(0, kChartHeight); }
+
+void HoverableDailyBarChart::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintDailyBarChart(painter, QRectF(rect()), DailyBarChartState{data_, color_, hoveredDate_});
+}
+
+void HoverableDailyBarChart::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  chartWidth_ = width();
+  refreshTooltip();
+}
+
+void HoverableDailyBarChart::mouseMoveEvent(QMouseEvent* event) {
+  const std::optional<Date> date = layout().dateAt(event->position().x());
+  if (date) {
+    if (data_.empty()) {
+      setHoveredDate(std::nullopt);
+    } else {
+      std::vector<Date> dates;
+      dates.reserve(data_.size());
+      for (const auto& item : data_) dates.push_back(item.first);
+      if (const std::optional<size_t> nearest = charts::nearestIndex(dates, *date)) {
+        setHoveredDate(data_[*nearest].first);
+      }
+    }
+  }
+  QWidget::mouseMoveEvent(event);
+}
+
+void HoverableDailyBarChart::leaveEvent(QEvent* event) {
+  setHoveredDate(std::nullopt);
+  QWidget::leaveEvent(event);
+}
+
+void HoverableDailyBarChart::setHoveredDate(const std::optional<Date>& date) {
+  if (hoveredDate_ == date) return;
+  hoveredDate_ = date;
+  refreshTooltip();
+  update();
+  Q_EMIT hoveredDateChanged();
+}
+
+void HoverableDailyBarChart::refreshTooltip() {
+  const std::optional<size_t> index = hoveredIndex();
+  const std::optional<QPointF> offset = tooltipOffset();
+  if (!index || !offset) {
+    tooltip_->hide();
+    return;
+  }
+  const auto& [date, hours] = data_[*index];
+  tooltip_->setTitle(charts::weekdayMonthDayText(date));
+  tooltip_->setValue(hoursLabel(hours));
+  tooltip_->setSubtitle(calendar::isToday(date) ? std::optional<QString>(QStringLiteral("Today")) : std::nullopt);
+  tooltip_->setValueColor(color_);
+  tooltip_->adjustSize();
+  const double left = charts::fitInside(offset->x(), tooltip_->width(), chartWidth_);
+  tooltip_->move(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(offset->y())));
+  tooltip_->show();
+  tooltip_->raise();
+}
+
+}  // namespace tamsindor

@@ -1,0 +1,114 @@
+#pragma once
+// One bar per day of an amount of hours in one colour: today's bar at full strength, the other
+// days subdued. Hovering picks the day nearest in time, brings its bar forward and shows a
+// read-out with the date, the hours and, for today, "Today".
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/date.h"
+#include "shell/components/charts/chart_kit.h"
+
+class QPaintDevice;
+class QPainter;
+
+namespace tamsindor {
+
+class ChartTooltip;
+
+// One item per day: the day (any instant within it) and the amount in hours.
+using DailyHours = std::vector<std::pair<Date, double>>;
+
+// Where the parts of the chart lie in a frame. The x axis runs by time over the calendar days of
+// the items, one band per day; the y axis runs from 0 to a round number at or above the largest
+// amount, with its labels on the right.
+struct DailyBarChartLayout {
+  QRectF frame;
+  QRectF plot;
+  charts::LinearScale x;  // seconds since the reference date
+  charts::LinearScale y;  // hours
+  std::vector<double> yTicks;
+  std::vector<Date> days;
+
+  static DailyBarChartLayout make(const QRectF& frame, const DailyHours& data, const QPaintDevice* device);
+  // The instant under a location's x (in the frame's coordinates), measured from the plot
+  // area's left edge; none when the scale gives none.
+  std::optional<Date> dateAt(double locationX) const;
+  // The bar of an item: centred in its day's band, 60% of the band wide, from 0 up to `hours`.
+  QRectF barRect(Date date, double hours) const;
+};
+
+struct DailyBarChartState {
+  DailyHours data;
+  QColor color;
+  std::optional<Date> hoveredDate;
+};
+
+// The colour of a bar: today's in `color` (white at 0.9 while hovered), other days' in `color` at
+// 0.55 (full opacity while hovered).
+QColor dailyBarColor(const QColor& color, bool isToday, bool hovered);
+
+// Draws the grid, the bars and the axes into `frame`, clipped to it. The read-out is laid over
+// it by the widget.
+void paintDailyBarChart(QPainter& painter, const QRectF& frame, const DailyBarChartState& state);
+
+class HoverableDailyBarChart : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kChartHeight = 160;
+  static constexpr double kInitialChartWidth = 280.0;
+
+  // Items in ascending order of day, one per calendar day, with finite amounts that are not negative.
+  HoverableDailyBarChart(DailyHours data, QColor color, QWidget* parent = nullptr);
+
+  // Below one hour the whole minutes ("30m", "59m", "0m"); from one hour on the hours with one
+  // decimal and a point whatever the locale ("1.0h", "12.5h").
+  static QString hoursLabel(double hours);
+
+  const DailyHours& data() const { return data_; }
+  void setData(DailyHours data);
+  const QColor& color() const { return color_; }
+  void setColor(const QColor& color);
+
+  // The date of the item last picked by the pointer; none once it leaves.
+  const std::optional<Date>& hoveredDate() const { return hoveredDate_; }
+  // The width the chart occupies as last measured (280 until the first measurement).
+  double chartWidth() const { return chartWidth_; }
+
+  DailyBarChartLayout layout() const;
+  // The read-out's placement while one is shown: 50 left of the item's column centre (the items
+  // spread evenly across the width), clamped to 0 ... chartWidth - 110.
+  std::optional<QPointF> tooltipOffset() const;
+  ChartTooltip* tooltip() const { return tooltip_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ Q_SIGNALS:
+  void hoveredDateChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  // The index of the first item on the hovered day.
+  std::optional<size_t> hoveredIndex() const;
+  void setHoveredDate(const std::optional<Date>& date);
+  void refreshTooltip();
+
+  DailyHours data_;
+  QColor color_;
+  std::optional<Date> hoveredDate_;
+  double chartWidth_ = kInitialChartWidth;
+  ChartTooltip* tooltip_;
+};
+
+}  // namespace tamsindor

@@ -1,0 +1,131 @@
+#pragma once
+// Daily focus scores as a line over a soft filled area, one point per entry, in its own card.
+// Hovering picks the entry nearest in time: its point grows and turns white, the fill deepens and
+// a read-out shows the weekday, the score and its band word.
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "core/model.h"
+#include "shell/components/charts/chart_kit.h"
+#include "shell/components/glass_card.h"
+
+class QLabel;
+class QPaintDevice;
+class QPainter;
+
+namespace tamsindor {
+
+class ChartTooltip;
+class SectionHeader;
+
+// The first entry, in list order, on the calendar day of `hoveredDate`; none without a hovered
+// date or when no entry lies on that day.
+std::optional<FocusScoreHistory> scoreLineHoveredEntry(const std::vector<FocusScoreHistory>& history,
+                                                       const std::optional<Date>& hoveredDate);
+
+// Where the parts of the line chart lie in a frame. The x axis runs by time from the start of the
+// first entry's day to the end of the last entry's day; each entry is drawn in the middle of its
+// calendar day. The y axis is 0 ... 100 with its labels on the right.
+struct ScoreLineChartLayout {
+  QRectF frame;
+  QRectF plot;
+  charts::LinearScale x;  // seconds since the reference date
+  charts::LinearScale y;
+  std::vector<Date> days;  // the calendar days on the axis
+
+  static ScoreLineChartLayout make(const QRectF& frame, const std::vector<FocusScoreHistory>& history,
+                                   const QPaintDevice* device);
+  // The instant under a location's x (in the frame's coordinates), measured from the plot
+  // area's left edge; none when the scale gives none.
+  std::optional<Date> dateAt(double locationX) const;
+  // The horizontal position of an exact instant, in the frame's coordinates.
+  double positionOf(Date date) const;
+  // The position of the middle of the calendar day holding `date`, where its point is drawn.
+  double dayCenterOf(Date date) const;
+};
+
+struct ScoreLineChartState {
+  std::vector<FocusScoreHistory> history;
+  std::optional<Date> hoveredDate;
+};
+
+// Draws the grid, the area, the line and the points into `frame`, clipped to it (nothing but the
+// axes for an empty history). The read-out is laid over it by the widget.
+void paintScoreLineChart(QPainter& painter, const QRectF& frame, const ScoreLineChartState& state);
+
+// The chart itself (160 high) with its pointer handling and read-out.
+class ScoreLinePlot : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kChartHeight = 160;
+
+  explicit ScoreLinePlot(std::vector<FocusScoreHistory> history, QWidget* parent = nullptr);
+
+  const std::vector<FocusScoreHistory>& history() const { return history_; }
+  // Keeps the hovered date, so whatever entry now lies on that day stays highlighted.
+  void setHistory(std::vector<FocusScoreHistory> history);
+  const std::optional<Date>& hoveredDate() const { return hoveredDate_; }
+  std::optional<FocusScoreHistory> hoveredEntry() const { return scoreLineHoveredEntry(history_, hoveredDate_); }
+
+  ScoreLineChartLayout layout() const;
+  // The read-out's placement while one is shown: 50 left of the entry's exact instant on the x
+  // axis, clamped to 0 ... width - 110.
+  std::optional<QPointF> tooltipOffset() const;
+  ChartTooltip* tooltip() const { return tooltip_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ Q_SIGNALS:
+  void hoveredDateChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void setHoveredDate(const std::optional<Date>& date);
+  void refreshTooltip();
+
+  std::vector<FocusScoreHistory> history_;
+  std::optional<Date> hoveredDate_;
+  ChartTooltip* tooltip_;
+};
+
+class HoverableScoreLineChart : public GlassCard {
+  Q_OBJECT
+
+ public:
+  // `title` none draws no header. With no entries the card shows "No score history yet".
+  HoverableScoreLineChart(std::vector<FocusScoreHistory> history, std::optional<QString> title,
+                          QWidget* parent = nullptr);
+
+  const std::vector<FocusScoreHistory>& history() const { return plot_->history(); }
+  void setHistory(std::vector<FocusScoreHistory> history);
+  const std::optional<QString>& title() const { return title_; }
+
+  const std::optional<Date>& hoveredDate() const { return plot_->hoveredDate(); }
+  std::optional<FocusScoreHistory> hoveredEntry() const { return plot_->hoveredEntry(); }
+
+  // The parts, for the screens' tests: the header (null without a title), the chart and the
+  // empty state (one of the two is shown).
+  SectionHeader* header() const { return header_; }
+  ScoreLinePlot* plot() const { return plot_; }
+  QWidget* emptyState() const { return empty_; }
+
+ private:
+  void refresh();
+
+  std::optional<QString> title_;
+  SectionHeader* header_ = nullptr;
+  ScoreLinePlot* plot_;
+  QWidget* empty_;
+};
+
+}  // namespace tamsindor
