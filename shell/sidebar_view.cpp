@@ -1,0 +1,426 @@
+#include "shell/sidebar_view.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+
+#include "core/data_store.h"
+#include "core/theme.h"
+#include "shell/components/score_ring.h"
+#include "shell/components/style.h"
+#include "shell/icons.h"
+#include "shell/motion.h"
+
+namespace tamsindor {
+
+namespace {
+
+constexpr int kSelectionMilliseconds = 150;
+
+QColor withOpacity(QColor color, double opacity) {
+  color.setAlphaF(std::clamp(color.alphaF() * opacity, 0.0, 1.0));
+  return color;
+}
+
+QColor mix(const QColor& from, const QColor& to, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  const auto channel = [t](double a, double b) { return a + (b - a) * t; };
+  return QColor::fromRgbF(static_cast<float>(channel(from.redF(), to.redF())),
+                          static_cast<float>(channel(from.greenF(), to.greenF())),
+                          static_cast<float>(channel(from.blueF(), to.blueF())),
+                          static_cast<float>(channel(from.alphaF(), to.alphaF())));
+}
+
+// A clear colour that fades towards `color` without passing through black.
+QColor clearOf(const QColor& color) { return withOpacity(color, 0.0); }
+
+void setTextColor(QLabel* label, const QColor& color) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+}
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setFont(font);
+  setTextColor(label, color);
+  return label;
+}
+
+void drawSymbol(QPainter& painter, const QRectF& box, const QString& name, const QColor& color, double pointSize,
+                qreal devicePixelRatio) {
+  const int side = symbolPixelSize(pointSize);
+  const QPixmap pixmap = symbolPixmap(name, color, side, devicePixelRatio);
+  if (pixmap.isNull()) return;
+  const QRectF target(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side);
+  painter.drawPixmap(target, pixmap, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
+}
+
+// A one-point rule in Theme::border across the column.
+class Divider : public QWidget {
+ public:
+  explicit Divider(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::border());
+  }
+};
+
+// A symbol at a text size in one colour.
+class SymbolView : public QWidget {
+ public:
+  SymbolView(QString name, double pointSize, QColor color, QWidget* parent)
+      : QWidget(parent), name_(std::move(name)), pointSize_(pointSize), color_(std::move(color)) {
+    const int side = symbolPixelSize(pointSize_);
+    setFixedSize(side, side);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    drawSymbol(painter, rect(), name_, color_, pointSize_, devicePixelRatioF());
+  }
+
+ private:
+  QString name_;
+  double pointSize_;
+  QColor color_;
+};
+
+// The application's tile: the focus gradient under the brain symbol.
+class AppTile : public QWidget {
+ public:
+  explicit AppTile(QWidget* parent) : QWidget(parent) { setFixedSize(34, 34); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(rect()), 10, 10);
+    painter.fillPath(tile, QBrush(Theme::focusGradient()));
+    drawSymbol(painter, rect(), QStringLiteral("brain.head.profile"), Qt::white, 16, devicePixelRatioF());
+  }
+};
+
+// The settings gear at the foot of the sidebar, blue while settings is selected.
+class GearButton : public QAbstractButton {
+ public:
+  explicit GearButton(QWidget* parent) : QAbstractButton(parent), animation_(new QVariantAnimation(this)) {
+    const int side = symbolPixelSize(12);
+    setFixedSize(side, side);
+    setFocusPolicy(Qt::NoFocus);
+    setToolTip(QStringLiteral("Settings"));
+    setAccessibleName(QStringLiteral("Settings"));
+    animation_->setDuration(kSelectionMilliseconds);
+    animation_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+      highlight_ = value.toDouble();
+      update();
+    });
+  }
+
+  bool isHighlighted() const { return highlighted_; }
+
+  void setHighlighted(bool highlighted, bool animated) {
+    if (highlighted == highlighted_) return;
+    highlighted_ = highlighted;
+    const double target = highlighted ? 1.0 : 0.0;
+    animation_->stop();
+    if (animated && !reduceMotion()) {
+      animation_->setStartValue(highlight_);
+      animation_->setEndValue(target);
+      animation_->start();
+    } else {
+      highlight_ = target;
+    }
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QColor color = mix(Theme::textSecondary(), Theme::blue(), highlight_);
+    drawSymbol(painter, rect(), QStringLiteral("gearshape.fill"), color, 12, devicePixelRatioF());
+  }
+
+ private:
+  bool highlighted_ = false;
+  double highlight_ = 0.0;
+  QVariantAnimation* animation_;
+};
+
+}  // namespace
+
+QString sidebarSymbol(AppState::SidebarTab tab) {
+  using Tab = AppState::SidebarTab;
+  switch (tab) {
+    case Tab::today: return QStringLiteral("sun.max.fill");
+    case Tab::analytics: return QStringLiteral("chart.bar.fill");
+    case Tab::applications: return QStringLiteral("square.grid.2x2.fill");
+    case Tab::timeline: return QStringLiteral("clock.fill");
+    case Tab::focusScore: return QStringLiteral("brain.head.profile");
+    case Tab::appSwitcher: return QStringLiteral("arrow.left.arrow.right");
+    case Tab::goals: return QStringLiteral("target");
+    case Tab::reports: return QStringLiteral("doc.text.fill");
+    case Tab::settings: return QStringLiteral("gearshape.fill");
+  }
+  return QString();
+}
+
+// --- SidebarNavItem ---
+
+namespace {
+constexpr double kRowPaddingH = 10;
+constexpr double kRowPaddingV = 7;
+constexpr double kRowTile = 28;
+constexpr double kRowSpacing = 10;
+}  // namespace
+
+SidebarNavItem::SidebarNavItem(AppState::SidebarTab tab, bool isSelected, std::function<void()> action,
+                               QWidget* parent)
+    : QAbstractButton(parent),
+      tab_(tab),
+      isSelected_(isSelected),
+      action_(std::move(action)),
+      highlight_(isSelected ? 1.0 : 0.0),
+      animation_(new QVariantAnimation(this)) {
+  const QString title = AppState::title(tab);
+  setText(title);
+  setToolTip(title);
+  setAccessibleName(title);
+  // Checkable only so that assistive technology reads the selected row as such.
+  setCheckable(true);
+  setChecked(isSelected);
+  setFocusPolicy(Qt::NoFocus);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  animation_->setDuration(kSelectionMilliseconds);
+  animation_->setEasingCurve(QEasingCurve::InOutQuad);
+  connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    highlight_ = value.toDouble();
+    update();
+  });
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (action_) action_();
+  });
+}
+
+void SidebarNavItem::setSelected(bool selected, bool animated) {
+  if (selected == isSelected_) return;
+  isSelected_ = selected;
+  setChecked(selected);
+  const double target = selected ? 1.0 : 0.0;
+  animation_->stop();
+  if (animated && !reduceMotion()) {
+    animation_->setStartValue(highlight_);
+    animation_->setEndValue(target);
+    animation_->start();
+  } else {
+    highlight_ = target;
+  }
+  updateGeometry();
+  update();
+}
+
+bool SidebarNavItem::isAnimating() const { return animation_->state() == QAbstractAnimation::Running; }
+
+QColor SidebarNavItem::iconColorAt(double h) const { return mix(Theme::textSecondary(), Theme::blue(), h); }
+QColor SidebarNavItem::titleColorAt(double h) const { return mix(Theme::textSecondary(), Theme::textPrimary(), h); }
+QColor SidebarNavItem::tileColorAt(double h) const {
+  return mix(clearOf(Theme::blue()), withOpacity(Theme::blue(), 0.2), h);
+}
+QColor SidebarNavItem::backgroundColorAt(double h) const {
+  return mix(clearOf(Theme::blue()), withOpacity(Theme::blue(), 0.08), h);
+}
+
+QColor SidebarNavItem::iconColor() const { return iconColorAt(isSelected_ ? 1 : 0); }
+QColor SidebarNavItem::titleColor() const { return titleColorAt(isSelected_ ? 1 : 0); }
+QColor SidebarNavItem::tileColor() const { return tileColorAt(isSelected_ ? 1 : 0); }
+QColor SidebarNavItem::backgroundColor() const { return backgroundColorAt(isSelected_ ? 1 : 0); }
+
+QFont SidebarNavItem::titleFont() const {
+  return tamsindor::font(13, isSelected_ ? QFont::DemiBold : QFont::Normal);
+}
+
+QSize SidebarNavItem::sizeHint() const {
+  // The wider (semibold) title decides, so that the row does not change width with the selection.
+  const QFontMetricsF metrics(tamsindor::font(13, QFont::DemiBold));
+  const double width = kRowPaddingH + kRowTile + kRowSpacing + metrics.horizontalAdvance(text()) + kRowPaddingH;
+  const double height = kRowPaddingV + std::max(kRowTile, metrics.height()) + kRowPaddingV;
+  return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+}
+
+QSize SidebarNavItem::minimumSizeHint() const {
+  return {static_cast<int>(kRowPaddingH * 2 + kRowTile), sizeHint().height()};
+}
+
+void SidebarNavItem::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const QRectF bounds(rect());
+
+  QPainterPath background;
+  background.addRoundedRect(bounds, 8, 8);
+  painter.fillPath(background, backgroundColorAt(highlight_));
+
+  const QRectF tile(kRowPaddingH, (bounds.height() - kRowTile) / 2.0, kRowTile, kRowTile);
+  QPainterPath tilePath;
+  tilePath.addRoundedRect(tile, 7, 7);
+  painter.fillPath(tilePath, tileColorAt(highlight_));
+  drawSymbol(painter, tile, sidebarSymbol(tab_), iconColorAt(highlight_), 13, devicePixelRatioF());
+
+  const double textLeft = tile.right() + kRowSpacing;
+  const QRectF textRect(textLeft, 0, std::max(0.0, bounds.width() - textLeft - kRowPaddingH), bounds.height());
+  const QFont titleFont = this->titleFont();
+  painter.setFont(titleFont);
+  painter.setPen(titleColorAt(highlight_));
+  const QFontMetricsF metrics(titleFont);
+  painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                   metrics.elidedText(text(), Qt::ElideRight, textRect.width()));
+}
+
+// --- SidebarView ---
+
+SidebarView::SidebarView(AppState& appState, DataStore& dataStore, QWidget* parent)
+    : QWidget(parent), appState_(appState), dataStore_(dataStore) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  // The strip under the hidden title bar.
+  auto* titleStrip = new QWidget(this);
+  titleStrip->setFixedHeight(28);
+  column->addWidget(titleStrip);
+
+  // Header.
+  auto* header = new QWidget(this);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(16, 18, 16, 18);
+  headerRow->setSpacing(10);
+  headerRow->addWidget(new AppTile(header), 0, Qt::AlignVCenter);
+  auto* names = new QVBoxLayout();
+  names->setSpacing(0);
+  names->addWidget(makeLabel(QStringLiteral("Tamsindor"), tamsindor::font(15, QFont::Bold), Theme::textPrimary(), header));
+  names->addWidget(makeLabel(QStringLiteral("Screen Analytics"), tamsindor::font(11), Theme::textTertiary(), header));
+  headerRow->addLayout(names);
+  headerRow->addStretch(1);
+  column->addWidget(header);
+
+  column->addWidget(new Divider(this));
+
+  // Today's score.
+  auto* scoreBlock = new QWidget(this);
+  auto* scoreRow = new QHBoxLayout(scoreBlock);
+  scoreRow->setContentsMargins(16, 14, 16, 14);
+  scoreRow->setSpacing(10);
+  const DailySummary& today = dataStore_.todaySummary();
+  scoreRing_ = new ScoreRing(today.focusScore, 44, 5, false, today.hasData(), scoreBlock);
+  scoreRow->addWidget(scoreRing_, 0, Qt::AlignVCenter);
+  auto* scoreTexts = new QVBoxLayout();
+  scoreTexts->setSpacing(2);
+  scoreTexts->addWidget(makeLabel(QStringLiteral("Today's Score"), tamsindor::font(11), Theme::textTertiary(), scoreBlock));
+  scoreLine_ = makeLabel(QString(), tamsindor::font(13, QFont::DemiBold), Theme::textTertiary(), scoreBlock);
+  // Wraps rather than widening the sidebar past its fixed width.
+  scoreLine_->setWordWrap(true);
+  scoreTexts->addWidget(scoreLine_);
+  scoreRow->addLayout(scoreTexts);
+  scoreRow->addStretch(1);
+  column->addWidget(scoreBlock);
+
+  column->addWidget(new Divider(this));
+
+  // The sections. The list takes the room left between the score block and the footer and
+  // scrolls when that is too little for all rows.
+  navigationList_ = new QScrollArea(this);
+  navigationList_->setFrameShape(QFrame::NoFrame);
+  navigationList_->setWidgetResizable(true);
+  navigationList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  navigationList_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  navigationList_->viewport()->setAutoFillBackground(false);
+  navigationList_->setAutoFillBackground(false);
+  auto* listContent = new QWidget(navigationList_);
+  auto* list = new QVBoxLayout(listContent);
+  list->setContentsMargins(8, 8, 8, 8);
+  list->setSpacing(2);
+  for (const AppState::SidebarTab tab : AppState::navigationTabs()) {
+    auto* item = new SidebarNavItem(tab, tab == appState_.selectedTab(), [this, tab] { select(tab); }, listContent);
+    navItems_.push_back(item);
+    list->addWidget(item);
+  }
+  list->addStretch(1);
+  navigationList_->setWidget(listContent);
+  // The scroll area fills its widget by default; the sidebar's own background shows through.
+  listContent->setAutoFillBackground(false);
+  column->addWidget(navigationList_, 1);
+
+  column->addWidget(new Divider(this));
+
+  // Footer.
+  auto* footer = new QWidget(this);
+  auto* footerRow = new QHBoxLayout(footer);
+  footerRow->setContentsMargins(16, 12, 16, 12);
+  footerRow->setSpacing(8);
+  footerRow->addWidget(new SymbolView(QStringLiteral("lock.shield.fill"), 11, Theme::green(), footer), 0, Qt::AlignVCenter);
+  footerRow->addWidget(makeLabel(QStringLiteral("100% on-device"), tamsindor::font(11), Theme::textTertiary(), footer));
+  footerRow->addStretch(1);
+  auto* gear = new GearButton(footer);
+  gear->setHighlighted(appState_.selectedTab() == AppState::SidebarTab::settings, false);
+  connect(gear, &QAbstractButton::clicked, this, [this] { select(AppState::SidebarTab::settings); });
+  gearButton_ = gear;
+  footerRow->addWidget(gear, 0, Qt::AlignVCenter);
+  column->addWidget(footer);
+
+  connect(&appState_, &AppState::selectedTabChanged, this, &SidebarView::showSelection);
+  connect(&dataStore_, &DataStore::changed, this, &SidebarView::refreshSummary);
+  refreshSummary();
+}
+
+QString SidebarView::scoreLineText(const DailySummary& summary) {
+  const QString score =
+      summary.hasData() ? QString::number(static_cast<qlonglong>(summary.focusScore)) : QStringLiteral("\u2014");
+  return score + QStringLiteral(" \u2014 ") + summary.scoreLabel();
+}
+
+QColor SidebarView::gearColor() const {
+  return appState_.selectedTab() == AppState::SidebarTab::settings ? Theme::blue() : Theme::textSecondary();
+}
+
+void SidebarView::select(AppState::SidebarTab tab) {
+  animateSelection_ = true;
+  appState_.setSelectedTab(tab);
+  animateSelection_ = false;
+}
+
+void SidebarView::showSelection(AppState::SidebarTab tab) {
+  for (SidebarNavItem* item : navItems_) item->setSelected(item->tab() == tab, animateSelection_);
+  static_cast<GearButton*>(gearButton_)->setHighlighted(tab == AppState::SidebarTab::settings, animateSelection_);
+}
+
+void SidebarView::refreshSummary() {
+  const DailySummary& today = dataStore_.todaySummary();
+  scoreRing_->setValues(today.focusScore, today.hasData());
+  scoreLine_->setText(scoreLineText(today));
+  setTextColor(scoreLine_, today.scoreColor());
+}
+
+void SidebarView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.fillRect(event->rect(), Theme::surface());
+}
+
+}  // namespace tamsindor

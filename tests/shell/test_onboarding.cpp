@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstdlib>
+#include <memory>
+
+#include "core/data_store.h"
+#include "core/goals.h"
+#include "core/tracker.h"
+#include "platform/defaults.h"
+#include "shell/app_state.h"
+#include "shell/components/style.h"
+#include "shell/onboarding_view.h"
+#include "tests/support/fake_workspace.h"
+#include "tests/support/temp_store.h"
+
+using namespace tamsindor;
+using tamsindor::testing::FakeIdleClock;
+using tamsindor::testing::FakeWorkspace;
+
+namespace {
+
+const QString kOnboardingKey = QStringLiteral("hasCompletedOnboarding");
+
+class OnboardingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TAMSINDOR_REDUCE_MOTION", "1", 1);
+    applyDarkPalette(*qApp);
+    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    DataStore::Options options;
+    options.tracker = tracker.get();
+    options.startTimers = false;
+    options.loadAtStart = false;
+    dataStore = std::make_unique<DataStore>(options);
+    state = std::make_unique<AppState>();
+  }
+  void TearDown() override {
+    state.reset();
+    dataStore.reset();
+    tracker.reset();
+    unsetenv("TAMSINDOR_REDUCE_MOTION");
+  }
+
+  static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  static void settle(OnboardingView& view) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isAnimating(); }, 3000));
+  }
+  static QStringList selectedCards(const OnboardingView& view) {
+    QStringList selected;
+    for (const GoalHoursCard* card : view.goalHoursCards()) {
+      if (card->isSelected()) selected << card->text();
+    }
+    return selected;
+  }
+  static void saveGrab(QWidget& widget, const QString& name) {
+    widget.grab().save(QCoreApplication::applicationDirPath() + "/" + name);
+  }
+
+  TempStore store;
+  FakeWorkspace workspace;
+  FakeIdleClock idle;
+  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<DataStore> dataStore;
+  std::unique_ptr<AppState> state;
+};
+
+TEST_F(OnboardingTest, StepsGoForwardAndBackWithTheirButtonsAndStoreNothing) {
+  OnboardingView view(*state, *dataStore);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+  struct Expected {
+    int step;
+    bool back;
+    const char* primary;
+  };
+  const auto check = [&](const Expected& e) {
+    settle(view);
+    EXPECT_EQ(view.currentStep(), e.step);
+    EXPECT_EQ(view.backButton()->isVisible(), e.back) << e.step;
+    EXPECT_EQ(view.primaryButton()->text(), QString::fromUtf8(e.primary));
+    EXPECT_EQ(view.primaryButton()->accessibleName(), QString::fromUtf8(e.primary));
+    for (int i = 0; i < OnboardingView::kStepCount; ++i) EXPECT_EQ(view.stepWidget(i)->isVisible(), i == e.step);
+  };
+
+  check({0, false, "Continue"});
+  saveGrab(view, QStringLiteral("onboarding_step0_welcome.png"));
+  click(view.primaryButton());
+  check({1, true, "Continue"});
+  saveGrab(view, QStringLiteral("onboarding_step1_tracking.png"));
+  click(view.primaryButton());
+  check({2, true, "Start Focusing"});
+  saveGrab(view, QStringLiteral("onboarding_step2_goal.png"));
+  click(view.backButton());
+  check({1, true, "Continue"});
+  click(view.backButton());
+  check({0, false, "Continue"});
+
+  // Nothing is written before "Start Focusing".
+  EXPECT_FALSE(store.standard().contains(kOnboardingKey));
+  EXPECT_FALSE(store.standard().contains(QString(kGoalsKey)));
+  EXPECT_FALSE(state->hasCompletedOnboarding());
+}
+
+TEST_F(OnboardingTest, HourCardsSelectOneChoiceAndTheBadgeStaysOnFour) {
+  OnboardingView view(*state, *dataStore);
+  ASSERT_EQ(view.goalHoursCards().size(), 4u);
+  QStringList texts;
+  QStringList badges;
+  for (const GoalHoursCard* card : view.goalHoursCards()) {
+    texts << card->text();
+    if (card->hasRecommendedBadge()) badges << card->text();
+  }
+  EXPECT_EQ(texts, (QStringList{"2h", "4h", "6h", "8h"}));
+  EXPECT_EQ(view.goalHoursCards()[2]->accessibleName(), QStringLiteral("6 hours of deep work per day"));
+  EXPECT_EQ(view.selectedGoalHours(), 4);
+  EXPECT_EQ(selectedCards(view), QStringList{"4h"});
+
+  click(view.goalHoursCards()[3]);
+  click(view.goalHoursCards()[0]);
+  EXPECT_EQ(view.selectedGoalHours(), 2);
+  EXPECT_EQ(selectedCards(view), QStringList{"2h"});
+  EXPECT_EQ(badges, QStringList{"4h"});
+  // Pressing the selected card keeps it selected.
+  click(view.goalHoursCards()[0]);
+  EXPECT_EQ(selectedCards(view), QStringList{"2h"});
+}
+
+TEST_F(OnboardingTest, StartFocusingStoresTheFirstGoalWhenNoneIsStoredAndSetsTheFlag) {
+  struct Case {
+    int cardIndex;  // -1: cards left alone
+    double hours;
+  };
+  for (const Case c : {Case{2, 6.0}, Case{-1, 4.0}}) {
+    saveGoals({});
+    Defaults::standard().remove(kOnboardingKey);
+    AppState appState;
+    OnboardingView view(appState, *dataStore);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy done(&appState, &AppState::hasCompletedOnboardingChanged);
+    click(view.primaryButton());
+    click(view.primaryButton());
+    settle(view);
+    if (c.cardIndex >= 0) click(view.goalHoursCards()[static_cast<size_t>(c.cardIndex)]);
+    click(view.primaryButton());
+
+    const std::vector<Goal> goals = loadGoals();
+    ASSERT_EQ(goals.size(), 1u);
+    EXPECT_FALSE(goals[0].id.isNull());
+    EXPECT_EQ(goals[0].title, QStringLiteral("Daily Deep Work"));
+    EXPECT_EQ(goals[0].targetHours, c.hours);
+    EXPECT_EQ(goals[0].category, AppCategory::productive);
+    EXPECT_TRUE(goals[0].isEnabled);
+    EXPECT_EQ(goals[0].icon, QStringLiteral("brain.fill"));
+    EXPECT_TRUE(appState.hasCompletedOnboarding());
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_EQ(Defaults::standard().boolValue(kOnboardingKey), std::optional<bool>(true));
+  }
+}
+
+TEST_F(OnboardingTest, StartFocusingLeavesStoredGoalsAloneAndStillSetsTheFlag) {
+  Goal existing;
+  existing.id = newId();
+  existing.title = QStringLiteral("Less Video");
+  existing.targetHours = 1.5;
+  existing.category = AppCategory::entertainment;
+  existing.icon = QStringLiteral("play.circle.fill");
+  saveGoals({existing});
+  const std::optional<QByteArray> before = store.standard().dataValue(QString(kGoalsKey));
+  ASSERT_TRUE(before.has_value());
+
+  OnboardingView view(*state, *dataStore);
+  view.setSelectedGoalHours(8);
+  view.finishOnboarding();
+  EXPECT_EQ(store.standard().dataValue(QString(kGoalsKey)), before);
+  EXPECT_EQ(loadGoals(), std::vector<Goal>{existing});
+  EXPECT_TRUE(state->hasCompletedOnboarding());
+
+  // A stored list that cannot be read is kept aside, and the first goal takes its place.
+  ASSERT_TRUE(store.standard().set(QString(kGoalsKey), QByteArray("[{\"broken\"")));
+  view.finishOnboarding();
+  ASSERT_EQ(loadGoals().size(), 1u);
+  EXPECT_EQ(loadGoals()[0].targetHours, 8.0);
+  EXPECT_EQ(store.standard().dataValue(QString(kGoalsKey) + ".unreadable"), std::optional<QByteArray>("[{\"broken\""));
+}
+
+TEST_F(OnboardingTest, SizesAndCentresItsWindowOnceShown) {
+  // On its own, the view is the window.
+  {
+    OnboardingView view(*state, *dataStore);
+    view.resize(900, 900);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.size() == QSize(620, 560); }, 2000));
+    EXPECT_EQ(view.minimumSize(), QSize(620, 560));
+    const QRect screen = view.screen()->availableGeometry();
+    EXPECT_NEAR(view.frameGeometry().center().x(), screen.center().x(), 2);
+    EXPECT_NEAR(view.frameGeometry().center().y(), screen.center().y(), 2);
+  }
+  // Inside a window with more around it, the window grows so that the view is 620 by 560.
+  {
+    QMainWindow window;
+    auto* view = new OnboardingView(*state, *dataStore);
+    window.setCentralWidget(view);
+    window.setMenuWidget(new QWidget);
+    window.menuWidget()->setFixedHeight(30);
+    window.resize(1000, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->size() == QSize(620, 560); }, 2000));
+    EXPECT_EQ(window.size(), QSize(620, 590));
+    EXPECT_EQ(window.minimumSize(), QSize(620, 590));
+  }
+}
+
+TEST_F(OnboardingTest, StepsSlideUnlessReduceMotionAndAlwaysSettleOnTheNewStep) {
+  for (const bool reduce : {false, true}) {
+    if (reduce) {
+      setenv("TAMSINDOR_REDUCE_MOTION", "1", 1);
+    } else {
+      unsetenv("TAMSINDOR_REDUCE_MOTION");
+    }
+    OnboardingView view(*state, *dataStore);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    click(view.primaryButton());
+    EXPECT_EQ(view.currentStep(), 1);
+    EXPECT_TRUE(view.isAnimating());
+    // Both steps show while the change runs.
+    EXPECT_TRUE(view.stepWidget(0)->isVisible());
+    EXPECT_TRUE(view.stepWidget(1)->isVisible());
+    QTest::qWait(60);
+    if (reduce) {
+      EXPECT_EQ(view.stepWidget(1)->x(), 0) << "a cross-fade does not move";
+    } else {
+      EXPECT_GT(view.stepWidget(1)->x(), 0) << "the new step comes in from the trailing edge";
+      EXPECT_LT(view.stepWidget(0)->x(), 0) << "the old step leaves towards the leading edge";
+    }
+    settle(view);
+    EXPECT_FALSE(view.stepWidget(0)->isVisible());
+    EXPECT_TRUE(view.stepWidget(1)->isVisible());
+    EXPECT_EQ(view.stepWidget(1)->x(), 0);
+  }
+}
+
+}  // namespace
