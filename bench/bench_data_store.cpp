@@ -1,14 +1,59 @@
-// The week's hour-by-day heatmap of productive time over seven heavy days.
+// The data store: the week's hour-by-day heatmap over seven heavy days, a whole reload of the
+// week once the day's older history is cached, and the first load of a day over a stored year
+// of heavy days (which reads and scores the older history).
+#include <QCoreApplication>
+#include <QFuture>
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "bench/bench_common.h"
 #include "bench/synthetic.h"
+#include "core/calendar.h"
 #include "core/data_store.h"
+#include "core/shared_store.h"
+#include "platform/defaults.h"
 
 namespace {
 
 using namespace tamsindor;
 using namespace tamsindor::bench;
+
+constexpr int kYearDays = 365;
+constexpr uint64_t kYearSeed = 0x5EED2025;
+
+// The store as the application makes it, except that nothing but the benchmark starts a load.
+DataStore::Options benchOptions() {
+  DataStore::Options options;
+  options.startTimers = false;
+  options.loadAtStart = false;
+  return options;
+}
+
+// A store the application has used before: its one-time clean-up of old summaries is done.
+void markPurged() { Defaults::standard().set(SharedStore::kPurgedKey, true); }
+
+// One whole load, from the call to the publish. The event loop runs meanwhile: the load's
+// flush and its publish happen on this thread.
+void awaitLoad(DataStore& store) {
+  const QFuture<void> load = store.loadData();
+  while (!load.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// A year of heavy days ending today (the benchmark week's Sunday), made once per process in
+// place of the benchmark week.
+SyntheticStore& yearStore() {
+  static std::unique_ptr<SyntheticStore> store = [] {
+    releaseBenchWeek();
+    auto made = std::make_unique<SyntheticStore>();
+    const Date firstDay = calendar::addDays(benchWeekStart(), 6 - (kYearDays - 1)).value();
+    made->writeHeavyDays(firstDay, kYearDays, kYearSeed);
+    made->writeOverrides();
+    markPurged();
+    return made;
+  }();
+  return *store;
+}
 
 void BM_HourlyHeatmap_SevenHeavyDays(benchmark::State& state) {
   const BenchWeek& week = benchWeek();
@@ -28,5 +73,52 @@ void BM_HourlyHeatmap_SevenHeavyDays(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HourlyHeatmap_SevenHeavyDays)->Apply(reportMedian);
+
+// A reload later in the day: seven heavy days read, rebuilt and analysed, today's records
+// flushed first, everything published and the widget snapshot written.
+void BM_Reload_SevenHeavyDays_Warm(benchmark::State& state) {
+  benchWeek();
+  markPurged();
+  DataStore::invalidateHistoryCache();
+  DataStore store(benchOptions());
+  awaitLoad(store);  // the day's first load fills the older-history cache
+  if (store.weeklySummary().days.size() != 7 || !store.todaySummary().hasData()) {
+    state.SkipWithError("the load did not see the seven stored days of the benchmark week");
+    return;
+  }
+  for (auto _ : state) awaitLoad(store);
+}
+BENCHMARK(BM_Reload_SevenHeavyDays_Warm)->Apply(reportMedian);
+
+// The first load of a day over a year of heavy days: the older history (358 days) is read,
+// decoded and scored, then cached; each iteration starts with an empty cache.
+void BM_FirstLoadOfDay_YearOfHeavyDays(benchmark::State& state) {
+  yearStore();
+  DataStore store(benchOptions());
+  DataStore::invalidateHistoryCache();
+  awaitLoad(store);
+  if (DataStore::olderScoreHistory().size() != static_cast<size_t>(kYearDays - 7)) {
+    state.SkipWithError("the older history does not hold the stored year");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    DataStore::invalidateHistoryCache();
+    state.ResumeTiming();
+    awaitLoad(store);
+  }
+}
+BENCHMARK(BM_FirstLoadOfDay_YearOfHeavyDays)->Apply(reportMedian)->Repetitions(5);
+
+// The older history alone, uncached: where the first load of a day spends its time.
+void BM_OlderScoreHistory_YearOfHeavyDays_Cold(benchmark::State& state) {
+  yearStore();
+  for (auto _ : state) {
+    DataStore::invalidateHistoryCache();
+    auto history = DataStore::olderScoreHistory();
+    benchmark::DoNotOptimize(history);
+  }
+}
+BENCHMARK(BM_OlderScoreHistory_YearOfHeavyDays_Cold)->Apply(reportMedian)->Repetitions(5);
 
 }  // namespace

@@ -1,13 +1,32 @@
 #pragma once
-// The observable store of computed data that every screen reads. For now it holds the pure
-// operations of the load pipeline; the store object itself comes with the load pipeline.
+// The observable store of computed data that every screen reads: today's summary, the recent
+// days, the score history, streaks, switch statistics and chains, coaching tips, the top
+// applications and the hour-by-day heatmap. One instance lives on the main thread; it reloads
+// after the tracker's flushes (debounced), once a minute, and whenever a screen asks.
+//
+// A load reads and computes on the thread pool and publishes on the main thread. Its one
+// main-thread step in between (the tracker's flush) is a blocking hop from the worker to the
+// main thread, never the reverse, so the main thread never waits for a load: await a load
+// through its future or loadFinished() with an event loop running, never by blocking.
+#include <QFuture>
+#include <QObject>
 #include <QString>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "core/analytics.h"
 #include "core/model.h"
 
 namespace tamsindor {
+
+class MacOSActivityTracker;
 
 using AppSeconds = std::pair<QString, double>;
 
@@ -16,8 +35,79 @@ std::vector<Date> weekDates(Date date);
 // Stable sort by seconds, largest first.
 void sortBySecondsDescending(std::vector<AppSeconds>& pairs);
 
-class DataStore {
+class DataStore : public QObject {
+  Q_OBJECT
+
  public:
+  // Points of a load's worker at which Options::loadHook is called.
+  enum class LoadPoint {
+    started,        // on the worker, before anything is read
+    beforePublish,  // everything computed, before the hop to the main thread
+  };
+
+  struct Options {
+    // The tracker to flush before reading and whose flushes trigger reloads; nullptr for
+    // MacOSActivityTracker::shared(). Must outlive the store.
+    MacOSActivityTracker* tracker = nullptr;
+    // Follow the tracker's flushes and start the refresh timer.
+    bool startTimers = true;
+    // Start the first load from the constructor.
+    bool loadAtStart = true;
+    // Period of the refresh timer.
+    std::chrono::milliseconds refreshInterval{60000};
+    // Called on a load's worker thread with the load's sequence number (1, 2, ... per store)
+    // at each LoadPoint; tests hold a load here. Empty in the application.
+    std::function<void(uint64_t load, LoadPoint point)> loadHook;
+  };
+
+  // After the last of a burst of tracker flushes, the quiet time before a reload.
+  static constexpr int kFlushDebounceMilliseconds = 500;
+  // A refresh tick reloads only when more than this has passed since the last publish, so a
+  // tick right after a flush-triggered load does nothing.
+  static constexpr double kRefreshMinimumAge = 55.0;
+  // Switch events closer than this belong to one chain.
+  static constexpr double kChainWindow = 600.0;
+
+  // The application's store: follows the shared tracker, refreshes every minute and starts a
+  // first load at once.
+  explicit DataStore(QObject* parent = nullptr);
+  explicit DataStore(Options options, QObject* parent = nullptr);
+  // Waits for the worker part of running loads; their results are dropped.
+  ~DataStore() override;
+
+  // --- Published values (main thread) ---
+  const DailySummary& todaySummary() const { return todaySummary_; }
+  const WeeklySummary& weeklySummary() const { return weeklySummary_; }
+  const std::vector<FocusScoreHistory>& scoreHistory() const { return scoreHistory_; }
+  FocusStreaks focusStreaks() const { return focusStreaks_; }
+  const std::vector<AppSwitchStats>& switchStats() const { return switchStats_; }
+  const std::vector<SwitchChain>& switchChains() const { return switchChains_; }
+  const std::vector<CoachingTip>& coachingTips() const { return coachingTips_; }
+  // True while any load runs.
+  bool isLoading() const { return runningLoads_ > 0; }
+  // True from the first publish on.
+  bool hasEverLoaded() const { return hasEverLoaded_; }
+  const std::vector<AppSeconds>& topProductiveApps() const { return topProductiveApps_; }
+  const std::vector<AppSeconds>& topDistractingApps() const { return topDistractingApps_; }
+  const std::vector<std::vector<double>>& hourlyHeatmapData() const { return hourlyHeatmapData_; }
+  // The instant of the last publish; the distant past before the first.
+  Date lastLoadDate() const { return lastLoadDate_; }
+
+  // --- Derived values (main thread) ---
+  // Minutes lost to the current switch chains.
+  double totalSwitchCostMinutes() const;
+  // Today's switches against the mean of the other recent days with screen time, in percent;
+  // none without such days or when their mean is 0.
+  std::optional<double> switchesVsAverage() const;
+
+  // Recomputes and publishes everything. Returns at once from any thread; the future finishes
+  // on the main thread once the load has published or been dropped (a later-started load
+  // published first, or the store went away).
+  QFuture<void> loadData();
+  // (Re)starts the refresh timer.
+  void startRefreshTimer();
+
+  // --- The load's steps, usable on any thread ---
   // Seconds per appName of the records in `categories`, longest first.
   static std::vector<AppSeconds> topApps(const std::vector<AppUsageRecord>& records,
                                          const std::vector<AppCategory>& categories);
@@ -27,6 +117,57 @@ class DataStore {
   // A stored day rebuilt from its stored record list (or its own records) with the current
   // category rules and minimum session length.
   static DailySummary summaryForPastDay(const DailySummary& stored);
+  // The score history of the stored days before the last seven, oldest first. Read and scored
+  // at the first call of each day, then served from a process-wide cache.
+  static std::vector<FocusScoreHistory> olderScoreHistory();
+  // Drops the cached older history, so that the next load reads the stored days again. Call
+  // after stored days were deleted.
+  static void invalidateHistoryCache();
+
+ Q_SIGNALS:
+  // The published values changed (once per publish).
+  void changed();
+  void isLoadingChanged(bool isLoading);
+  // A load ended: `published` is false when its results were dropped.
+  void loadFinished(bool published);
+
+ private:
+  struct LoadResult;
+  struct Shared;
+  struct Load;
+
+  // Steps 2 to 15 of a load, on the worker; none when the store is going away.
+  static std::shared_ptr<LoadResult> compute(Shared& shared, uint64_t sequence);
+  void beginLoad();
+  void finishLoad(uint64_t sequence, const std::shared_ptr<LoadResult>& result);
+  void publishSnapshot(const LoadResult& result);
+
+  // Published values.
+  DailySummary todaySummary_;
+  WeeklySummary weeklySummary_;
+  std::vector<FocusScoreHistory> scoreHistory_;
+  FocusStreaks focusStreaks_;
+  std::vector<AppSwitchStats> switchStats_;
+  std::vector<SwitchChain> switchChains_;
+  std::vector<CoachingTip> coachingTips_;
+  bool hasEverLoaded_ = false;
+  std::vector<AppSeconds> topProductiveApps_;
+  std::vector<AppSeconds> topDistractingApps_;
+  std::vector<std::vector<double>> hourlyHeatmapData_;
+  QTimer refreshTimer_;
+  QTimer flushDebounce_;
+  Date lastLoadDate_ = Date::distantPast();
+
+  std::chrono::milliseconds refreshInterval_;
+  // Loads started and not yet ended (main thread).
+  int runningLoads_ = 0;
+  // The highest sequence number that has published (main thread).
+  uint64_t publishedSequence_ = 0;
+  std::atomic<uint64_t> nextSequence_{0};
+  // The main-thread target of the workers' flush hop.
+  QObject flushHop_;
+  // What the workers share with the store; outlives it while workers run.
+  std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace tamsindor

@@ -1,0 +1,614 @@
+// The data store against real stored values: what a load publishes, how stored days are
+// rebuilt, the older score history and its cache, overlapping loads, and what starts a load
+// (the tracker's flushes, debounced, and the refresh timer).
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/calendar.h"
+#include "core/clock.h"
+#include "core/codec.h"
+#include "core/data_store.h"
+#include "core/goals.h"
+#include "core/shared_store.h"
+#include "core/tracker.h"
+#include "platform/notifier.h"
+#include "tests/support/fake_workspace.h"
+#include "tests/support/temp_store.h"
+
+using namespace tamsindor;
+using tamsindor::testing::FakeIdleClock;
+using tamsindor::testing::FakeWorkspace;
+
+namespace {
+
+Date local(int month, int day, int hour = 0, int minute = 0) {
+  return Date::fromQDateTime(QDateTime(QDate(2025, month, day), QTime(hour, minute), Qt::LocalTime));
+}
+
+// Wednesday 12 March 2025, 15:00 in Berlin.
+const int kTodayDay = 12;
+Date day(int d, int hour = 0) { return local(3, d, hour); }
+
+const QString kEditor = QStringLiteral("com.example.editor");
+const QString kNotes = QStringLiteral("com.example.notes");
+const QString kVideo = QStringLiteral("com.example.video");
+
+// A record filed the way the tracker files it (by the overrides the tests store).
+AppUsageRecord rec(const QString& bundle, Date start, double seconds) {
+  AppUsageRecord r;
+  r.id = newId();
+  r.bundleIdentifier = bundle;
+  r.appName = bundle.section(QLatin1Char('.'), -1);
+  r.appName[0] = r.appName[0].toUpper();
+  r.category = bundle == kEditor  ? AppCategory::productive
+               : bundle == kVideo ? AppCategory::entertainment
+                                  : AppCategory::neutral;
+  r.startTime = start;
+  r.endTime = start + seconds;
+  r.sessionDuration = seconds;
+  return r;
+}
+
+// A day of one productive session from 9:00, a neutral one a minute after it and, when asked,
+// a distracting one a minute after that. No two sessions are close enough to be a switch
+// event; each change of application counts as a context switch of the day.
+std::vector<AppUsageRecord> workDay(int d, double productive, double neutral = 600, double distracting = 0) {
+  std::vector<AppUsageRecord> records;
+  Date t = day(d, 9);
+  records.push_back(rec(kEditor, t, productive));
+  t = t + productive + 60;
+  if (neutral > 0) {
+    records.push_back(rec(kNotes, t, neutral));
+    t = t + neutral + 60;
+  }
+  if (distracting > 0) records.push_back(rec(kVideo, t, distracting));
+  return records;
+}
+
+// `switches` context switches: alternating applications, two minutes each, 40 s apart.
+std::vector<AppUsageRecord> switchingDay(int d, int switches) {
+  std::vector<AppUsageRecord> records;
+  Date t = day(d, 9);
+  for (int i = 0; i <= switches; ++i) {
+    records.push_back(rec(i % 2 == 0 ? kEditor : kNotes, t, 120));
+    t = t + 160;
+  }
+  return records;
+}
+
+// A notifier that is always authorised and shows every request at once.
+class RecordingNotifier final : public Notifier {
+ public:
+  std::vector<NotificationRequest> requests;
+  void queryAuthorization(AuthorizationHandler done) override { done(true); }
+  void add(const NotificationRequest& request, CompletionHandler done) override {
+    requests.push_back(request);
+    if (done) done(std::nullopt);
+  }
+};
+
+// Holds a load's worker until opened; opened for good when the test ends, so a failed
+// assertion never leaves a worker waiting for ever.
+struct Gate {
+  QSemaphore reached;
+  QSemaphore released;
+  std::atomic<bool> open{false};
+  void hold() {
+    reached.release();
+    if (!open.load()) released.acquire();
+  }
+  void openAll() {
+    open.store(true);
+    released.release(1000);
+  }
+};
+
+// Waits for the semaphore with the event loop running: a load's flush needs this thread.
+bool acquire(QSemaphore& semaphore, int ms = 10000) {
+  QDeadlineTimer deadline(ms);
+  while (!semaphore.tryAcquire()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(2);
+  }
+  return true;
+}
+
+bool finishes(const QFuture<void>& future, int ms = 10000) {
+  QDeadlineTimer deadline(ms);
+  while (!future.isFinished()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(2);
+  }
+  return true;
+}
+
+class DataStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    setNow(local(3, kTodayDay, 15));
+    DataStore::invalidateHistoryCache();
+    // The one-time clean-up has run: past days stored by a test stay.
+    store.standard().set(SharedStore::kPurgedKey, true);
+    MacOSActivityTracker::saveCategoryOverrides({{kEditor, AppCategory::productive},
+                                                 {kNotes, AppCategory::neutral},
+                                                 {kVideo, AppCategory::entertainment}});
+    Notifier::setShared(&notifier);
+    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+  }
+  void TearDown() override {
+    Notifier::setShared(nullptr);
+    tracker.reset();
+    clock::setNowProviderForTesting({});
+  }
+
+  void setNow(Date now) {
+    now_.store(now.secondsSinceReference);
+    clock::setNowProviderForTesting([this] { return Date(now_.load()); });
+  }
+  Date now() const { return Date(now_.load()); }
+
+  DataStore::Options quiet() {
+    DataStore::Options options;
+    options.tracker = tracker.get();
+    options.startTimers = false;
+    options.loadAtStart = false;
+    return options;
+  }
+
+  // The summary of `records` stored for their day, as the tracker stores it.
+  DailySummary storeDay(int d, const std::vector<AppUsageRecord>& records, bool withRecordList = true) {
+    const DailySummary summary = MacOSActivityTracker::buildDailySummary(records, day(d, 12));
+    EXPECT_TRUE(SharedStore::saveDailySummary(summary));
+    if (withRecordList) {
+      EXPECT_TRUE(store.standard().set(calendar::trackerDayKey(day(d)), codec::encode(records)));
+    }
+    return summary;
+  }
+
+  std::optional<SharedStore::WidgetSnapshot> storedSnapshot() {
+    const auto data = store.suite().dataValue(SharedStore::kSnapshotKey);
+    return data ? codec::decodeWidgetSnapshot(*data) : std::nullopt;
+  }
+
+  void load(DataStore& dataStore) { ASSERT_TRUE(finishes(dataStore.loadData())); }
+
+  TempStore store;
+  std::atomic<double> now_{0.0};
+  RecordingNotifier notifier;
+  FakeWorkspace workspace;
+  FakeIdleClock idle;
+  std::unique_ptr<MacOSActivityTracker> tracker;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// What a load publishes
+
+TEST_F(DataStoreTest, WithoutStoredDataTheFirstLoadPublishesAnEmptyDay) {
+  DataStore::Options options = quiet();
+  options.loadAtStart = true;
+  DataStore dataStore(options);
+  QSignalSpy finished(&dataStore, &DataStore::loadFinished);
+
+  // Before the first publish: the initial values, and the load under way.
+  EXPECT_FALSE(dataStore.hasEverLoaded());
+  EXPECT_TRUE(dataStore.isLoading());
+  EXPECT_TRUE(dataStore.hourlyHeatmapData().empty());
+  EXPECT_EQ(dataStore.focusStreaks(), FocusStreaks{});
+  EXPECT_TRUE(dataStore.weeklySummary().topInsight.isEmpty());
+  EXPECT_EQ(dataStore.weeklySummary().weekStartDate, day(10));
+  EXPECT_EQ(dataStore.lastLoadDate(), Date::distantPast());
+
+  ASSERT_TRUE(finished.wait(10000));
+  EXPECT_TRUE(finished.front().at(0).toBool());
+  EXPECT_TRUE(dataStore.hasEverLoaded());
+  EXPECT_FALSE(dataStore.isLoading());
+  EXPECT_EQ(dataStore.lastLoadDate(), now());
+
+  const DailySummary& today = dataStore.todaySummary();
+  EXPECT_EQ(today.date, now());
+  EXPECT_EQ(today.totalScreenTime, 0.0);
+  EXPECT_EQ(today.focusScore, 0);
+  EXPECT_TRUE(today.appUsageRecords.empty());
+  const WeeklySummary& week = dataStore.weeklySummary();
+  EXPECT_TRUE(week.days.empty());
+  EXPECT_EQ(week.weeklyFocusScore, 0);
+  EXPECT_TRUE(week.topInsight.isEmpty());
+  EXPECT_TRUE(week.coachingTips.empty());
+  EXPECT_TRUE(dataStore.coachingTips().empty());
+  EXPECT_TRUE(dataStore.scoreHistory().empty());
+  EXPECT_TRUE(dataStore.topProductiveApps().empty());
+  EXPECT_TRUE(dataStore.topDistractingApps().empty());
+  EXPECT_EQ(dataStore.hourlyHeatmapData(), std::vector<std::vector<double>>(7, std::vector<double>(24, 0.0)));
+  EXPECT_EQ(dataStore.totalSwitchCostMinutes(), 0.0);
+  EXPECT_EQ(dataStore.switchesVsAverage(), std::nullopt);
+
+  const auto snapshot = storedSnapshot();
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->hasData, false);
+  EXPECT_EQ(snapshot->score, 0);
+  EXPECT_EQ(snapshot->scoreLabel, QStringLiteral("Needs Work"));
+  EXPECT_EQ(snapshot->weekScores, std::vector<int64_t>{});
+  EXPECT_EQ(snapshot->updatedAt, now());
+}
+
+TEST_F(DataStoreTest, ALoadFlushesTheRunningSessionWithoutAnnouncingIt) {
+  workspace.activate(tamsindor::testing::runningApp(kEditor, QStringLiteral("Editor")));
+  setNow(now() + 600);
+  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  DataStore dataStore(quiet());
+
+  load(dataStore);
+
+  EXPECT_DOUBLE_EQ(dataStore.todaySummary().totalScreenTime, 600.0);
+  EXPECT_DOUBLE_EQ(dataStore.todaySummary().productiveTime, 600.0);
+  ASSERT_EQ(dataStore.topProductiveApps().size(), 1u);
+  EXPECT_EQ(dataStore.topProductiveApps()[0], AppSeconds(QStringLiteral("Editor"), 600.0));
+  EXPECT_EQ(flushes.count(), 0);
+}
+
+TEST_F(DataStoreTest, PastDaysAreRebuiltFromTheirRecordListsOrTheirOwnRecords) {
+  // Sunday: the record list holds more than the summary kept.
+  storeDay(9, workDay(9, 3000));
+  store.standard().set(calendar::trackerDayKey(day(9)), codec::encode(workDay(9, 5000)));
+  // Monday: no record list; the summary's records were filed under another category then.
+  std::vector<AppUsageRecord> monday = workDay(10, 4000);
+  for (AppUsageRecord& r : monday) r.category = AppCategory::distracting;
+  DailySummary mondayStored = DailySummary::empty(day(10, 12));
+  mondayStored.totalScreenTime = 1.0;
+  mondayStored.distractingTime = 1.0;
+  mondayStored.appUsageRecords = monday;
+  ASSERT_TRUE(SharedStore::saveDailySummary(mondayStored));
+  // Tuesday: the record list is broken.
+  storeDay(11, workDay(11, 2000), false);
+  store.standard().set(calendar::trackerDayKey(day(11)), QByteArray("[{\"id\": 1"));
+  // Saturday: no screen time; kept exactly as stored.
+  DailySummary saturday = DailySummary::empty(day(8, 12));
+  saturday.contextSwitches = 3;
+  saturday.focusScore = 12;
+  ASSERT_TRUE(SharedStore::saveDailySummary(saturday));
+
+  DataStore dataStore(quiet());
+  load(dataStore);
+
+  const std::vector<DailySummary>& days = dataStore.weeklySummary().days;
+  ASSERT_EQ(days.size(), 4u);
+  EXPECT_EQ(days[0], saturday);
+  EXPECT_DOUBLE_EQ(days[1].productiveTime, 5000.0);
+  EXPECT_DOUBLE_EQ(days[2].productiveTime, 4000.0);
+  EXPECT_DOUBLE_EQ(days[2].distractingTime, 0.0);
+  EXPECT_DOUBLE_EQ(days[2].totalScreenTime, 4600.0);
+  EXPECT_DOUBLE_EQ(days[3].productiveTime, 2000.0);
+  for (size_t i = 1; i < days.size(); ++i) {
+    EXPECT_EQ(days[i].appUsageRecords.front().category, AppCategory::productive) << i;
+  }
+  // Rebuilt in memory only.
+  EXPECT_DOUBLE_EQ(SharedStore::loadDailySummary(day(10))->distractingTime, 1.0);
+  EXPECT_DOUBLE_EQ(SharedStore::loadDailySummary(day(9))->productiveTime, 3000.0);
+}
+
+TEST_F(DataStoreTest, TheWeekScoresHistoryTotalsSnapshotAndAlerts) {
+  // Scores 60, 71 and 80 before today; today 76 (a distracting stretch costs four points).
+  storeDay(9, workDay(9, 2600));
+  storeDay(10, workDay(10, 5100));
+  storeDay(11, workDay(11, 7300));
+  storeDay(kTodayDay, workDay(kTodayDay, 7300, 0, 1190), false);
+  Goal goal{newId(), QStringLiteral("Deep Work"), 2.0, AppCategory::productive, true, QStringLiteral("brain"), 0.0};
+  saveGoals({goal});
+
+  DataStore dataStore(quiet());
+  QSignalSpy changed(&dataStore, &DataStore::changed);
+  load(dataStore);
+
+  std::vector<int64_t> scores;
+  for (const FocusScoreHistory& entry : dataStore.scoreHistory()) scores.push_back(entry.score);
+  EXPECT_EQ(scores, (std::vector<int64_t>{60, 71, 80, 76}));
+  ASSERT_EQ(dataStore.scoreHistory().size(), 4u);
+  EXPECT_EQ(dataStore.scoreHistory().back().date, dataStore.todaySummary().date);
+  EXPECT_EQ(dataStore.scoreHistory().back().breakdown.distractionScore, 21);
+  EXPECT_EQ(dataStore.todaySummary().focusScore, 76);
+
+  const WeeklySummary& week = dataStore.weeklySummary();
+  EXPECT_EQ(week.weeklyFocusScore, 72);  // 71.75
+  EXPECT_DOUBLE_EQ(week.totalProductiveTime, 2600.0 + 5100.0 + 7300.0 + 7300.0);
+  EXPECT_EQ(week.totalContextSwitches, 4);
+  // The stored copy of today is among the days.
+  EXPECT_EQ(week.days.size(), 4u);
+  EXPECT_EQ(week.weekStartDate, day(10));
+  EXPECT_EQ(week.topInsight, week.coachingTips.empty() ? QString() : week.coachingTips.front().body);
+  EXPECT_EQ(dataStore.focusStreaks(), (FocusStreaks{3, 3}));
+  EXPECT_EQ(dataStore.topDistractingApps(), (std::vector<AppSeconds>{{QStringLiteral("Video"), 1190.0}}));
+  EXPECT_EQ(changed.count(), 1);
+
+  const auto snapshot = storedSnapshot();
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->score, 76);
+  EXPECT_EQ(snapshot->scoreLabel, QStringLiteral("Great"));
+  EXPECT_EQ(snapshot->weekScores, (std::vector<int64_t>{60, 71, 80, 76}));
+  ASSERT_TRUE(snapshot->weekDays);
+  ASSERT_EQ(snapshot->weekDays->size(), 4u);
+  EXPECT_EQ(snapshot->weekDays->front(), dataStore.scoreHistory().front().date);
+  EXPECT_EQ(snapshot->hasData, true);
+  EXPECT_DOUBLE_EQ(snapshot->productiveTime, 7300.0);
+  EXPECT_EQ(snapshot->contextSwitches, 1);
+
+  ASSERT_EQ(notifier.requests.size(), 1u);
+  EXPECT_EQ(notifier.requests[0].title, QStringLiteral("Goal achieved: Deep Work!"));
+}
+
+TEST_F(DataStoreTest, SwitchesAgainstTheAverageOfTheOtherDays) {
+  struct Case {
+    const char* name;
+    std::vector<int> earlier;  // switches on Monday, Tuesday, ...
+    int today;
+    std::optional<double> expected;
+  };
+  const std::vector<Case> cases = {
+      {"no earlier day", {}, 30, std::nullopt},
+      {"more than usual", {10, 30}, 30, 50.0},
+      {"fewer than usual", {10, 30}, 10, -50.0},
+      {"earlier days without switches", {0}, 5, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.suite().removeKeysWithPrefix(QStringLiteral("daily_"));
+    for (size_t i = 0; i < c.earlier.size(); ++i) {
+      storeDay(10 + static_cast<int>(i), switchingDay(10 + static_cast<int>(i), c.earlier[i]));
+    }
+    storeDay(kTodayDay, switchingDay(kTodayDay, c.today), false);
+    DataStore dataStore(quiet());
+    load(dataStore);
+    ASSERT_EQ(dataStore.todaySummary().contextSwitches, c.today);
+    const std::optional<double> result = dataStore.switchesVsAverage();
+    ASSERT_EQ(result.has_value(), c.expected.has_value());
+    if (result) {
+      EXPECT_NEAR(*result, *c.expected, 1e-9);
+    }
+    // No switch events, so no chains.
+    EXPECT_EQ(dataStore.totalSwitchCostMinutes(), 0.0);
+  }
+}
+
+TEST_F(DataStoreTest, ALoadStartedOnAnotherThreadPublishesOnTheMainThread) {
+  DataStore dataStore(quiet());
+  QThread* publishedOn = nullptr;
+  QObject::connect(&dataStore, &DataStore::changed, [&] { publishedOn = QThread::currentThread(); });
+  QFuture<void> future;
+  std::thread caller([&] { future = dataStore.loadData(); });
+  caller.join();
+  ASSERT_TRUE(finishes(future));
+  EXPECT_TRUE(dataStore.hasEverLoaded());
+  EXPECT_FALSE(dataStore.isLoading());
+  EXPECT_EQ(publishedOn, QThread::currentThread());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The older score history
+
+TEST_F(DataStoreTest, OlderHistoryIsCachedForTheDayUntilInvalidated) {
+  storeDay(1, workDay(1, 7300));
+  storeDay(5, workDay(5, 7300));  // 7 days ago: older
+  storeDay(6, workDay(6, 7300));  // 6 days ago: one of the last seven
+  DailySummary blank = DailySummary::empty(day(2, 12));  // no screen time: no entry
+  ASSERT_TRUE(SharedStore::saveDailySummary(blank));
+
+  const auto dates = [] {
+    std::vector<QDate> result;
+    for (const FocusScoreHistory& entry : DataStore::olderScoreHistory()) result.push_back(calendar::localDate(entry.date));
+    return result;
+  };
+  EXPECT_EQ(dates(), (std::vector<QDate>{QDate(2025, 3, 1), QDate(2025, 3, 5)}));
+  EXPECT_EQ(DataStore::olderScoreHistory().front().score, 80);
+
+  // Deleted days stay in the cache until it is dropped.
+  store.suite().remove(calendar::dailySummaryKey(day(1)));
+  EXPECT_EQ(dates().size(), 2u);
+  DataStore::invalidateHistoryCache();
+  EXPECT_EQ(dates(), (std::vector<QDate>{QDate(2025, 3, 5)}));
+
+  // The next day reads the stored days again: the 6th is now older than the last seven.
+  setNow(now() + 86400.0);
+  EXPECT_EQ(dates(), (std::vector<QDate>{QDate(2025, 3, 5), QDate(2025, 3, 6)}));
+}
+
+TEST_F(DataStoreTest, StreaksRunThroughTheOlderDays) {
+  // Good days from the 4th to today: two older days, six recent days and today.
+  for (int d = 4; d <= kTodayDay; ++d) storeDay(d, workDay(d, 7300), d != kTodayDay);
+  DataStore dataStore(quiet());
+  load(dataStore);
+  EXPECT_EQ(dataStore.scoreHistory().size(), 7u);
+  EXPECT_EQ(dataStore.focusStreaks(), (FocusStreaks{9, 9}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Overlapping loads
+
+TEST_F(DataStoreTest, AnOlderLoadEndingAfterANewerOneHasPublishedIsDropped) {
+  // Today has data and reaches a goal; the user then deletes today's data and reloads while
+  // the first load, which read the old data, is still running.
+  storeDay(kTodayDay, workDay(kTodayDay, 7300), false);
+  saveGoals({Goal{newId(), QStringLiteral("Deep Work"), 1.0, AppCategory::productive, true, QStringLiteral("brain"), 0.0}});
+  auto gate = std::make_shared<Gate>();
+  DataStore::Options options = quiet();
+  options.loadHook = [gate](uint64_t load, DataStore::LoadPoint point) {
+    if (load == 1 && point == DataStore::LoadPoint::beforePublish) gate->hold();
+  };
+  DataStore dataStore(options);
+  const auto openGate = qScopeGuard([gate] { gate->openAll(); });
+  QSignalSpy changed(&dataStore, &DataStore::changed);
+  QSignalSpy loading(&dataStore, &DataStore::isLoadingChanged);
+  QSignalSpy finished(&dataStore, &DataStore::loadFinished);
+
+  const QFuture<void> older = dataStore.loadData();
+  ASSERT_TRUE(acquire(gate->reached));
+  store.suite().remove(calendar::dailySummaryKey(day(kTodayDay)));
+  setNow(now() + 5);
+  const QFuture<void> newer = dataStore.loadData();
+  ASSERT_TRUE(finishes(newer));
+
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_FALSE(dataStore.todaySummary().hasData());
+  EXPECT_TRUE(dataStore.isLoading());  // the older load still runs
+
+  gate->openAll();
+  ASSERT_TRUE(finishes(older));
+  QTest::qWait(20);
+  EXPECT_EQ(changed.count(), 1);
+  ASSERT_EQ(finished.count(), 2);
+  EXPECT_TRUE(finished.at(0).at(0).toBool());
+  EXPECT_FALSE(finished.at(1).at(0).toBool());
+  EXPECT_FALSE(dataStore.todaySummary().hasData());
+  EXPECT_FALSE(dataStore.isLoading());
+  ASSERT_EQ(loading.count(), 2);
+  EXPECT_TRUE(loading.at(0).at(0).toBool());
+  EXPECT_FALSE(loading.at(1).at(0).toBool());
+  const auto snapshot = storedSnapshot();
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->hasData, false);
+  EXPECT_EQ(snapshot->updatedAt, now());
+  EXPECT_TRUE(notifier.requests.empty());
+}
+
+TEST_F(DataStoreTest, AReloadStartedDuringALoadDoesNotWaitAndBothPublish) {
+  auto gate = std::make_shared<Gate>();
+  DataStore::Options options = quiet();
+  options.loadHook = [gate](uint64_t load, DataStore::LoadPoint point) {
+    if (load == 2 && point == DataStore::LoadPoint::started) gate->hold();
+  };
+  DataStore dataStore(options);
+  const auto openGate = qScopeGuard([gate] { gate->openAll(); });
+  QSignalSpy finished(&dataStore, &DataStore::loadFinished);
+
+  const QFuture<void> first = dataStore.loadData();
+  const QFuture<void> second = dataStore.loadData();
+  ASSERT_TRUE(acquire(gate->reached));
+  ASSERT_TRUE(finishes(first));
+  EXPECT_TRUE(dataStore.hasEverLoaded());
+  EXPECT_TRUE(dataStore.isLoading());
+
+  storeDay(kTodayDay, workDay(kTodayDay, 3600), false);
+  gate->openAll();
+  ASSERT_TRUE(finishes(second));
+  ASSERT_EQ(finished.count(), 2);
+  EXPECT_TRUE(finished.at(0).at(0).toBool());
+  EXPECT_TRUE(finished.at(1).at(0).toBool());
+  EXPECT_TRUE(dataStore.todaySummary().hasData());
+  EXPECT_FALSE(dataStore.isLoading());
+}
+
+TEST_F(DataStoreTest, DestroyingTheStoreDuringLoadsNeitherHangsNorPublishes) {
+  auto started = std::make_shared<QSemaphore>();
+  auto computed = std::make_shared<QSemaphore>();
+  DataStore::Options options = quiet();
+  options.loadHook = [started, computed](uint64_t, DataStore::LoadPoint point) {
+    (point == DataStore::LoadPoint::started ? started : computed)->release();
+  };
+
+  // The worker is blocked in its flush hop to this thread when the store goes away.
+  auto dataStore = std::make_unique<DataStore>(options);
+  QFuture<void> future = dataStore->loadData();
+  ASSERT_TRUE(started->tryAcquire(1, 10000));
+  QThread::msleep(50);
+  dataStore.reset();
+  EXPECT_TRUE(finishes(future));
+  EXPECT_TRUE(future.isCanceled());
+
+  // The worker has posted its results when the store goes away.
+  dataStore = std::make_unique<DataStore>(options);
+  future = dataStore->loadData();
+  ASSERT_TRUE(acquire(*computed));
+  QThread::msleep(50);
+  dataStore.reset();
+  EXPECT_TRUE(finishes(future));
+  EXPECT_TRUE(future.isCanceled());
+  EXPECT_FALSE(storedSnapshot());
+}
+
+// ---------------------------------------------------------------------------------------------
+// What starts a load
+
+TEST_F(DataStoreTest, ABurstOfFlushesStartsOneLoadHalfASecondAfterTheLast) {
+  QElapsedTimer elapsed;
+  auto starts = std::make_shared<std::vector<qint64>>();
+  auto startsMutex = std::make_shared<std::mutex>();
+  DataStore::Options options = quiet();
+  options.startTimers = true;
+  options.loadHook = [&elapsed, starts, startsMutex](uint64_t, DataStore::LoadPoint point) {
+    if (point != DataStore::LoadPoint::started) return;
+    std::lock_guard lock(*startsMutex);
+    starts->push_back(elapsed.elapsed());
+  };
+  DataStore dataStore(options);
+  QSignalSpy finished(&dataStore, &DataStore::loadFinished);
+
+  // A flush every 200 ms for three seconds, from the event loop as the tracker's timer would.
+  int emitted = 0;
+  qint64 lastFlush = 0;
+  QTimer burst;
+  burst.setTimerType(Qt::PreciseTimer);
+  burst.setInterval(200);
+  QObject::connect(&burst, &QTimer::timeout, [&] {
+    lastFlush = elapsed.elapsed();
+    Q_EMIT tracker->didFlush();
+    if (++emitted == 16) burst.stop();
+  });
+  elapsed.start();
+  burst.start();
+
+  ASSERT_TRUE(finished.wait(10000));
+  QTest::qWait(300);
+  EXPECT_EQ(emitted, 16);
+  std::lock_guard lock(*startsMutex);
+  ASSERT_EQ(starts->size(), 1u);
+  EXPECT_EQ(finished.count(), 1);
+  EXPECT_GE(starts->front() - lastFlush, 495);
+  EXPECT_LT(starts->front() - lastFlush, 1500);
+}
+
+TEST_F(DataStoreTest, RefreshTicksReloadOnlyMoreThan55SecondsAfterTheLastLoad) {
+  DataStore::Options options = quiet();
+  options.startTimers = true;
+  options.refreshInterval = std::chrono::milliseconds(40);
+  DataStore dataStore(options);
+  QSignalSpy finished(&dataStore, &DataStore::loadFinished);
+  const auto settle = [&] {
+    QDeadlineTimer deadline(10000);
+    while (dataStore.isLoading() && !deadline.hasExpired()) QTest::qWait(5);
+    finished.clear();
+  };
+
+  // Never loaded: the first tick loads.
+  ASSERT_TRUE(finished.wait(10000));
+  settle();
+  const Date firstLoad = dataStore.lastLoadDate();
+  EXPECT_EQ(firstLoad, now());
+
+  // 40 s later: several ticks, no load.
+  setNow(firstLoad + 40.0);
+  QTest::qWait(250);
+  EXPECT_EQ(finished.count(), 0);
+
+  // A quiet minute after each load: the next tick loads.
+  for (const double later : {60.0, 120.0}) {
+    setNow(firstLoad + later);
+    ASSERT_TRUE(finished.wait(10000));
+    settle();
+    EXPECT_EQ(dataStore.lastLoadDate(), firstLoad + later);
+  }
+}
