@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -365,6 +366,14 @@ void MenuBarView::popUp(const QRect& anchor) {
   show();
   raise();
   activateWindow();
+}
+
+void MenuBarView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && isWindow() && windowFlags().testFlag(Qt::Popup)) {
+    hide();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void MenuBarView::paintEvent(QPaintEvent* event) {

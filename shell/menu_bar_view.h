@@ -86,6 +86,8 @@ class MenuBarView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Escape closes the popup, as it closes a menu.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void refresh();

@@ -238,6 +238,12 @@ TEST_F(MenuBarViewTest, ActionsEmitTheirRequestsAndCloseThePopupFirst) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
   EXPECT_TRUE(panel->windowFlags().testFlag(Qt::Popup));
   EXPECT_GE(panel->y(), 24);  // under a tray at the top of the screen
+  QTest::keyClick(panel, Qt::Key_Escape);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(quit.count(), 0);
+
+  panel->popUp(QRect(600, 0, 24, 24));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
   QTest::mouseClick(panel->quitButton(), Qt::LeftButton);
   EXPECT_EQ(quit.count(), 1);
   EXPECT_FALSE(panel->isVisible());

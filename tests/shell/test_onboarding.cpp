@@ -236,12 +236,14 @@ TEST_F(OnboardingTest, StepsSlideUnlessReduceMotionAndAlwaysSettleOnTheNewStep) 
     // Both steps show while the change runs.
     EXPECT_TRUE(view.stepWidget(0)->isVisible());
     EXPECT_TRUE(view.stepWidget(1)->isVisible());
-    QTest::qWait(60);
     if (reduce) {
+      QTest::qWait(60);
+      EXPECT_EQ(view.stepWidget(0)->x(), 0) << "a cross-fade does not move";
       EXPECT_EQ(view.stepWidget(1)->x(), 0) << "a cross-fade does not move";
     } else {
-      EXPECT_GT(view.stepWidget(1)->x(), 0) << "the new step comes in from the trailing edge";
-      EXPECT_LT(view.stepWidget(0)->x(), 0) << "the old step leaves towards the leading edge";
+      // The new step comes in from the trailing edge while the old one leaves towards the leading edge.
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return view.stepWidget(1)->x() > 0 && view.stepWidget(0)->x() < 0; }, 1000));
     }
     settle(view);
     EXPECT_FALSE(view.stepWidget(0)->isVisible());
