@@ -1,0 +1,205 @@
+#include "shell/main_window_view.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+
+#include "core/theme.h"
+#include "platform/defaults.h"
+#include "shell/components/style.h"
+#include "shell/motion.h"
+#include "shell/sidebar_view.h"
+
+namespace tamsindor {
+
+namespace {
+
+// The one-pixel line between the sidebar and the screen.
+class VerticalRule : public QWidget {
+ public:
+  explicit VerticalRule(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::border());
+  }
+};
+
+// The sidebar and the rule, pinned to the column's right edge: as the column narrows they slide
+// out to the left instead of being squeezed.
+class SidebarColumn : public QWidget {
+ public:
+  SidebarColumn(QWidget* parent) : QWidget(parent) {}
+  void setParts(QWidget* sidebar, QWidget* rule) {
+    sidebar_ = sidebar;
+    rule_ = rule;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    const int right = width();
+    sidebar_->setGeometry(right - 1 - MainWindowView::kSidebarWidth, 0, MainWindowView::kSidebarWidth, height());
+    rule_->setGeometry(right - 1, 0, 1, height());
+  }
+
+ private:
+  QWidget* sidebar_ = nullptr;
+  QWidget* rule_ = nullptr;
+};
+
+// A section whose own screen is not there yet: its title on the dark background.
+class SectionPlaceholderView : public QWidget {
+ public:
+  SectionPlaceholderView(const QString& title, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("sectionPlaceholder"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 28, 28, 28);
+    auto* label = new QLabel(title, this);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(tamsindor::font(22, QFont::Bold));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Theme::textPrimary());
+    label->setPalette(palette);
+    layout->addWidget(label);
+    layout->addStretch(1);
+    setAccessibleName(title);
+  }
+};
+
+constexpr int kColumnWidth = MainWindowView::kSidebarWidth + 1;
+
+}  // namespace
+
+MainWindowView::MainWindowView(AppState& appState, DataStore& dataStore, QWidget* parent)
+    : QWidget(parent), appState_(appState), dataStore_(dataStore), shownTab_(appState.selectedTab()) {
+  setMinimumSize(kMinimumWidth, kMinimumHeight);
+
+  layout_ = new QHBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+
+  auto* column = new SidebarColumn(this);
+  sidebar_ = new SidebarView(appState_, dataStore_, column);
+  rule_ = new VerticalRule(column);
+  column->setParts(sidebar_, rule_);
+  sidebarColumn_ = column;
+  sidebarColumn_->setFixedWidth(kColumnWidth);
+  sidebarColumn_->setVisible(appState_.isSidebarVisible());
+  layout_->addWidget(sidebarColumn_);
+
+  tabContent_ = makeScreen(shownTab_, dataStore_, this);
+  layout_->addWidget(tabContent_, 1);
+
+  sidebarAnimation_ = new QVariantAnimation(this);
+  sidebarAnimation_->setDuration(kSidebarAnimationMilliseconds);
+  sidebarAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+  connect(sidebarAnimation_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& value) { sidebarColumn_->setFixedWidth(value.toInt()); });
+  connect(sidebarAnimation_, &QVariantAnimation::finished, this, [this] { placeSidebarColumn(); });
+
+  connect(&appState_, &AppState::selectedTabChanged, this, &MainWindowView::showTab);
+  connect(&appState_, &AppState::sidebarVisibleChanged, this, &MainWindowView::setSidebarVisible);
+
+  // Once the view has been put into its window, size that window (at most once per view).
+  QTimer::singleShot(0, this, [this] {
+    if (parentWidget() != nullptr || isVisible()) configureWindow(window());
+  });
+}
+
+MainWindowView::~MainWindowView() = default;
+
+QWidget* MainWindowView::makeScreen(AppState::SidebarTab tab, DataStore& dataStore, QWidget* parent) {
+  Q_UNUSED(dataStore);
+  return new SectionPlaceholderView(AppState::title(tab), parent);
+}
+
+void MainWindowView::configureWindow(QWidget* window) {
+  if (window == nullptr) return;
+  // What the window adds around this view (nothing when the view fills it).
+  const QSize extra = window == this ? QSize(0, 0) : (window->size() - size()).expandedTo(QSize(0, 0));
+  window->setMinimumSize(QSize(kMinimumWidth, kMinimumHeight) + extra);
+
+  Defaults& defaults = Defaults::standard();
+  if (defaults.boolValue(kSizeMigratedKey).value_or(false)) return;
+  // Stored first: the resize happens once even if the window manager does not honour it.
+  defaults.set(kSizeMigratedKey, true);
+
+  QScreen* screen = window->screen();
+  if (screen == nullptr) {
+    window->resize(QSize(kDefaultWidth, kDefaultHeight) + extra);
+    return;
+  }
+  const QRect available = screen->availableGeometry();
+  // The window manager's frame (known once the window is on screen) around the window.
+  const QSize frame = (window->frameGeometry().size() - window->size()).expandedTo(QSize(0, 0));
+  window->resize(firstSize(available.size() - frame - extra) + extra);
+
+  const QSize outer = window->size() + frame;
+  const QPoint frameOffset = window->pos() - window->frameGeometry().topLeft();
+  // Centred, but never with the title bar above the top of the screen.
+  const QPoint topLeft(std::max(available.left(), available.center().x() + 1 - outer.width() / 2),
+                       std::max(available.top(), available.center().y() + 1 - outer.height() / 2));
+  window->move(topLeft + frameOffset);
+}
+
+QSize MainWindowView::firstSize(const QSize& room) {
+  return QSize(kDefaultWidth, kDefaultHeight).boundedTo(room).expandedTo(QSize(kMinimumWidth, kMinimumHeight));
+}
+
+bool MainWindowView::isSidebarShown() const { return !sidebarColumn_->isHidden(); }
+
+bool MainWindowView::isSidebarAnimating() const {
+  return sidebarAnimation_->state() == QAbstractAnimation::Running;
+}
+
+void MainWindowView::showTab(AppState::SidebarTab tab) {
+  if (tab == shownTab_ && tabContent_) return;
+  shownTab_ = tab;
+  // The old screen may be the one whose action changed the section: let it finish first.
+  if (QWidget* old = tabContent_) {
+    layout_->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+  }
+  tabContent_ = makeScreen(tab, dataStore_, this);
+  layout_->addWidget(tabContent_, 1);
+  tabContent_->show();
+}
+
+void MainWindowView::setSidebarVisible(bool visible) {
+  sidebarAnimation_->stop();
+  const int from = sidebarColumn_->isHidden() ? 0 : sidebarColumn_->width();
+  const int to = visible ? kColumnWidth : 0;
+  if (!isVisible() || reduceMotion() || from == to) {
+    sidebarColumn_->setFixedWidth(kColumnWidth);
+    sidebarColumn_->setVisible(visible);
+    return;
+  }
+  sidebarColumn_->setFixedWidth(from);
+  sidebarColumn_->show();
+  sidebarAnimation_->setStartValue(from);
+  sidebarAnimation_->setEndValue(to);
+  sidebarAnimation_->start();
+}
+
+void MainWindowView::placeSidebarColumn() {
+  const bool visible = appState_.isSidebarVisible();
+  sidebarColumn_->setFixedWidth(kColumnWidth);
+  sidebarColumn_->setVisible(visible);
+}
+
+void MainWindowView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Theme::background());
+}
+
+}  // namespace tamsindor

@@ -1,0 +1,80 @@
+#pragma once
+// What the main window shows once onboarding is done: the sidebar, a one-pixel rule and the
+// screen of the selected section. The screen is built afresh at every change of section, so a
+// screen's own state (filters, selections, scroll position) starts over each time it is opened.
+// The view also fixes the window's minimum size and, once per stored-values domain, its first
+// size and place.
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include "shell/app_state.h"
+
+class QHBoxLayout;
+class QVariantAnimation;
+
+namespace tamsindor {
+
+class DataStore;
+
+class MainWindowView : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMinimumWidth = 960;
+  static constexpr int kMinimumHeight = 620;
+  static constexpr int kDefaultWidth = 1240;
+  static constexpr int kDefaultHeight = 820;
+  static constexpr int kSidebarWidth = 220;
+  static constexpr int kSidebarAnimationMilliseconds = 200;
+  // Set in the standard defaults the first time the view configures its window.
+  static inline const QString kSizeMigratedKey = QStringLiteral("tamsindor.windowSizeMigrated.v2");
+
+  MainWindowView(AppState& appState, DataStore& dataStore, QWidget* parent = nullptr);
+  ~MainWindowView() override;
+
+  // The screen for `tab`; until a section's own screen exists, a plain screen with its title.
+  static QWidget* makeScreen(AppState::SidebarTab tab, DataStore& dataStore, QWidget* parent);
+
+  // Minimum size 960 by 620 for the view; then, when "tamsindor.windowSizeMigrated.v2" is not
+  // yet true, stores true, gives the view its first size and centres the window on its screen.
+  // Runs by itself once, on the next turn of the event loop after the view is made, when the
+  // view is then in a window.
+  void configureWindow(QWidget* window);
+  // The first size of the view: 1240 by 820, but no larger than `room` (what the screen offers
+  // the view once the window frame is counted) unless that is below the minimum, so that the
+  // window's title bar stays reachable on small screens.
+  static QSize firstSize(const QSize& room);
+
+  // The parts as shown, for tests.
+  QWidget* sidebar() const { return sidebar_; }
+  QWidget* rule() const { return rule_; }
+  // The current section's screen.
+  QWidget* tabContent() const { return tabContent_; }
+  AppState::SidebarTab shownTab() const { return shownTab_; }
+  // Whether the sidebar column takes space now (false once a hide has finished).
+  bool isSidebarShown() const;
+  bool isSidebarAnimating() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void showTab(AppState::SidebarTab tab);
+  void setSidebarVisible(bool visible);
+  void placeSidebarColumn();
+
+  AppState& appState_;
+  DataStore& dataStore_;
+  QHBoxLayout* layout_ = nullptr;
+  // Holds the sidebar and the rule side by side; shrinking it slides them out to the left.
+  QWidget* sidebarColumn_ = nullptr;
+  QWidget* sidebar_ = nullptr;
+  QWidget* rule_ = nullptr;
+  QVariantAnimation* sidebarAnimation_ = nullptr;
+  QPointer<QWidget> tabContent_;
+  AppState::SidebarTab shownTab_;
+};
+
+}  // namespace tamsindor

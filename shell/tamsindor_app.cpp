@@ -1,0 +1,320 @@
+#include "shell/tamsindor_app.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/data_store.h"
+#include "core/theme.h"
+#include "platform/notifier.h"
+#include "shell/app_state.h"
+#include "shell/icons.h"
+#include "shell/main_window_view.h"
+#include "shell/menu_bar_view.h"
+#include "shell/onboarding_view.h"
+
+namespace tamsindor {
+
+namespace {
+
+// Three dots, the usual mark of a menu of more commands.
+QIcon menuIcon() {
+  QIcon icon;
+  for (const qreal ratio : {1.0, 2.0}) {
+    QPixmap pixmap(QSize(20, 20) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Theme::textSecondary());
+    for (const double x : {4.5, 10.0, 15.5}) painter.drawEllipse(QPointF(x, 10.0), 1.6, 1.6);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// AppWindow
+
+AppWindow::AppWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(QStringLiteral("Tamsindor"));
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Theme::background());
+  setPalette(palette);
+
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+
+  // Linux desktops have no application menu: the commands live behind this button, in the
+  // empty strip at the top of the window, and as window shortcuts.
+  menuButton_ = new QToolButton(this);
+  menuButton_->setObjectName(QStringLiteral("commandMenuButton"));
+  menuButton_->setAutoRaise(true);
+  menuButton_->setIcon(menuIcon());
+  menuButton_->setIconSize(QSize(20, 20));
+  menuButton_->setPopupMode(QToolButton::InstantPopup);
+  menuButton_->setFocusPolicy(Qt::NoFocus);
+  menuButton_->setToolTip(QStringLiteral("Menu"));
+  menuButton_->setAccessibleName(QStringLiteral("Menu"));
+  menuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+  menuButton_->setGeometry(6, 2, 30, 24);
+}
+
+void AppWindow::setRootView(QWidget* view) {
+  if (QWidget* old = rootView_) {
+    // The old root may be the one whose button changed it: let its handler return first.
+    layout_->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+  }
+  rootView_ = view;
+  if (view != nullptr) {
+    view->setParent(this);
+    layout_->addWidget(view);
+    view->show();
+  }
+  menuButton_->raise();
+}
+
+void AppWindow::closeEvent(QCloseEvent* event) {
+  // Closing hides the window; the program goes on tracking, reachable from the tray icon or a
+  // second launch.
+  event->accept();
+  Q_EMIT closed();
+}
+
+void AppWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  menuButton_->raise();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TamsindorApp
+
+TamsindorApp::TamsindorApp(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
+  // The updater exists from launch; it looks for releases only when asked.
+  updater_ = std::make_unique<Updater>(options_.updateFeedUrl, options_.version);
+  connect(updater_.get(), &Updater::checkFinished, this, &TamsindorApp::showUpdateResult);
+
+  // Ask whether notifications can be shown, at every launch. The answer is not used here: each
+  // notification asks again where it is posted.
+  Notifier::shared().queryAuthorization([](bool) {});
+
+  createActions();
+}
+
+TamsindorApp::~TamsindorApp() {
+  if (updateDialog_) delete updateDialog_.data();
+  // The views go first, then the data store (which waits for or drops its running loads), then
+  // the interface state.
+  menuBarView_.reset();
+  window_.reset();
+  updater_.reset();
+  dataStore_.reset();
+  appState_.reset();
+}
+
+AppState& TamsindorApp::appState() {
+  if (!appState_) {
+    appState_ = std::make_unique<AppState>();
+    connect(appState_.get(), &AppState::hasCompletedOnboardingChanged, this, [this] {
+      if (window_ && !windowClosed_) showRoot();
+    });
+    connect(appState_.get(), &AppState::sidebarVisibleChanged, this,
+            [this](bool visible) { toggleSidebarAction_->setText(sidebarCommandTitle(visible)); });
+    toggleSidebarAction_->setText(sidebarCommandTitle(appState_->isSidebarVisible()));
+  }
+  return *appState_;
+}
+
+DataStore& TamsindorApp::dataStore() {
+  if (!dataStore_) {
+    dataStore_.reset(options_.makeDataStore ? options_.makeDataStore() : new DataStore());
+  }
+  return *dataStore_;
+}
+
+QWidget* TamsindorApp::rootView() const { return window_ ? window_->rootView() : nullptr; }
+
+MenuBarView& TamsindorApp::menuBarView() {
+  if (!menuBarView_) {
+    AppState& state = appState();
+    DataStore& store = dataStore();
+    menuBarView_ = std::make_unique<MenuBarView>(state, store);
+    connect(menuBarView_.get(), &MenuBarView::openMainWindowRequested, this, &TamsindorApp::bringMainWindowForward);
+    connect(menuBarView_.get(), &MenuBarView::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  }
+  return *menuBarView_;
+}
+
+QString TamsindorApp::sidebarCommandTitle(bool sidebarVisible) {
+  return sidebarVisible ? QStringLiteral("Hide Sidebar") : QStringLiteral("Show Sidebar");
+}
+
+void TamsindorApp::createActions() {
+  checkForUpdatesAction_ = new QAction(QStringLiteral("Check for Updates\u2026"), this);
+  checkForUpdatesAction_->setMenuRole(QAction::ApplicationSpecificRole);
+  connect(checkForUpdatesAction_, &QAction::triggered, this, &TamsindorApp::requestUpdateCheck);
+
+  settingsAction_ = new QAction(QStringLiteral("Settings\u2026"), this);
+  settingsAction_->setMenuRole(QAction::PreferencesRole);
+  settingsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  connect(settingsAction_, &QAction::triggered, this, &TamsindorApp::openSettings);
+
+  toggleSidebarAction_ = new QAction(sidebarCommandTitle(true), this);
+  toggleSidebarAction_->setMenuRole(QAction::NoRole);
+  toggleSidebarAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S));
+  connect(toggleSidebarAction_, &QAction::triggered, this, &TamsindorApp::toggleSidebar);
+
+  quitAction_ = new QAction(QStringLiteral("Quit Tamsindor"), this);
+  quitAction_->setMenuRole(QAction::QuitRole);
+  quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  // Queued, so that the menu or shortcut that fired it is done before the event loop ends.
+  connect(quitAction_, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TamsindorApp::buildWindow() {
+  if (window_) return;
+  window_ = std::make_unique<AppWindow>();
+  window_->resize(MainWindowView::kDefaultWidth, MainWindowView::kDefaultHeight);
+
+  auto* menu = new QMenu(window_.get());
+  menu->addAction(checkForUpdatesAction_);
+  menu->addSeparator();
+  menu->addAction(settingsAction_);
+  menu->addAction(toggleSidebarAction_);
+  menu->addSeparator();
+  menu->addAction(quitAction_);
+  window_->menuButton()->setMenu(menu);
+  for (QAction* action : {checkForUpdatesAction_, settingsAction_, toggleSidebarAction_, quitAction_}) {
+    action->setShortcutContext(Qt::WindowShortcut);
+    window_->addAction(action);
+  }
+
+  connect(window_.get(), &AppWindow::closed, this, [this] {
+    windowClosed_ = true;
+    // Like a closed window, its screens stop; they are built again when it comes back.
+    window_->setRootView(nullptr);
+  });
+  showRoot();
+}
+
+void TamsindorApp::showRoot() {
+  // The root chooser reads the onboarding flag first, then the content takes the data store,
+  // whichever root it shows: tracking runs during onboarding too.
+  AppState& state = appState();
+  DataStore& store = dataStore();
+  QWidget* view = nullptr;
+  if (state.hasCompletedOnboarding()) {
+    view = new MainWindowView(state, store);
+  } else {
+    view = new OnboardingView(state, store);
+  }
+  window_->setRootView(view);
+  Q_EMIT rootViewChanged(view);
+}
+
+void TamsindorApp::start() {
+  // The program lives on when its window is closed: in the tray, or until a second launch
+  // brings the window back.
+  qApp->setQuitOnLastWindowClosed(false);
+  buildWindow();
+
+  if (options_.useTray && QSystemTrayIcon::isSystemTrayAvailable() && trayIcon_ == nullptr) {
+    trayIcon_ = new QSystemTrayIcon(symbolIcon(QStringLiteral("brain.head.profile"), Theme::textPrimary()), this);
+    trayIcon_->setToolTip(QStringLiteral("Tamsindor"));
+    connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+      if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) toggleMenuBarPanel();
+    });
+    trayIcon_->show();
+  }
+
+  window_->show();
+}
+
+void TamsindorApp::requestUpdateCheck() { updater_->checkForUpdates(); }
+
+void TamsindorApp::openSettings() {
+  appState().setSelectedTab(AppState::SidebarTab::settings);
+  bringMainWindowForward();
+}
+
+void TamsindorApp::toggleSidebar() {
+  AppState& state = appState();
+  state.setSidebarVisible(!state.isSidebarVisible());
+}
+
+void TamsindorApp::bringMainWindowForward() {
+  if (!window_) buildWindow();
+  if (windowClosed_) {
+    windowClosed_ = false;
+    showRoot();
+  }
+  if (window_->isMinimized()) {
+    window_->showNormal();
+  } else {
+    window_->show();
+  }
+  window_->raise();
+  window_->activateWindow();
+}
+
+void TamsindorApp::toggleMenuBarPanel() {
+  MenuBarView& panel = menuBarView();
+  if (panel.isVisible()) {
+    panel.hide();
+    return;
+  }
+  panel.popUp(trayIcon_ != nullptr ? trayIcon_->geometry() : QRect());
+}
+
+void TamsindorApp::showUpdateResult(const UpdateCheckResult& result) {
+  if (updateDialog_) updateDialog_->close();
+
+  QWidget* parent = window_ && window_->isVisible() ? window_.get() : nullptr;
+  auto* box = new QMessageBox(parent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->setWindowTitle(QStringLiteral("Software Update"));
+  box->setIcon(result.status == UpdateCheckResult::Status::failed ? QMessageBox::Warning
+                                                                  : QMessageBox::Information);
+  box->setTextFormat(Qt::PlainText);
+  box->setText(result.headline());
+  // The details may carry text from the network (an error phrase): never read it as markup.
+  box->setInformativeText(QStringLiteral("<p>%1</p>").arg(result.details().toHtmlEscaped()));
+
+  if (result.status == UpdateCheckResult::Status::updateAvailable) {
+    QPushButton* open = box->addButton(QStringLiteral("View Release Page"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+    box->setDefaultButton(open);
+    const QUrl page = result.releasePage;
+    // The page opens in the browser only when the user asks for it.
+    connect(open, &QPushButton::clicked, this, [page] { QDesktopServices::openUrl(page); });
+  } else {
+    box->setStandardButtons(QMessageBox::Ok);
+  }
+
+  updateDialog_ = box;
+  box->show();
+  box->raise();
+  box->activateWindow();
+  Q_EMIT updateCheckReported(result);
+}
+
+}  // namespace tamsindor

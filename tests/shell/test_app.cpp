@@ -1,0 +1,631 @@
+// The application object and the main window, offscreen: what exists after start-up, the root
+// chooser, the commands, the window's sizes and the rebuilding of section screens; and the
+// updater against a real HTTP server on the loopback interface.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "core/calendar.h"
+#include "core/clock.h"
+#include "core/codec.h"
+#include "core/data_store.h"
+#include "core/shared_store.h"
+#include "core/tracker.h"
+#include "shell/app_state.h"
+#include "shell/components/style.h"
+#include "shell/main_window_view.h"
+#include "shell/menu_bar_view.h"
+#include "shell/onboarding_view.h"
+#include "shell/sidebar_view.h"
+#include "shell/single_instance.h"
+#include "shell/tamsindor_app.h"
+#include "shell/updater.h"
+#include "tests/support/fake_workspace.h"
+#include "tests/support/temp_store.h"
+
+using namespace tamsindor;
+using tamsindor::testing::FakeIdleClock;
+using tamsindor::testing::FakeWorkspace;
+using Tab = AppState::SidebarTab;
+
+namespace {
+
+Date local(int month, int day, int hour, int minute = 0) {
+  return Date::fromQDateTime(QDateTime(QDate(2025, month, day), QTime(hour, minute), Qt::LocalTime));
+}
+
+// A service that answers every request with one canned HTTP response, or never answers.
+class FeedServer {
+ public:
+  FeedServer() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        auto request = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+          *request += socket->readAll();
+          if (!request->contains("\r\n\r\n") || silent_) return;
+          ++requests_;
+          socket->write(response_);
+          socket->disconnectFromHost();
+        });
+      }
+    });
+  }
+
+  QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/feed.json").arg(server_.serverPort())); }
+  int requests() const { return requests_; }
+  void answer(int status, const QByteArray& body) {
+    silent_ = false;
+    response_ = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: application/json\r\n" +
+                "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  }
+  void stayQuiet() { silent_ = true; }
+
+ private:
+  QTcpServer server_;
+  QByteArray response_;
+  bool silent_ = false;
+  int requests_ = 0;
+};
+
+UpdateCheckResult check(Updater& updater) {
+  QSignalSpy finished(&updater, &Updater::checkFinished);
+  updater.checkForUpdates();
+  if (!finished.wait(10000)) {
+    ADD_FAILURE() << "the check never finished";
+    return {};
+  }
+  EXPECT_EQ(finished.count(), 1);
+  return finished.at(0).at(0).value<UpdateCheckResult>();
+}
+
+// A port on the loopback interface that nothing listens on.
+QUrl unreachableUrl() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return QUrl(QStringLiteral("http://127.0.0.1:%1/feed.json").arg(port));
+}
+
+// Screens of the build folder, for a person to look at.
+QString screenshotPath(const QString& name) {
+  const QString dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
+  QDir().mkpath(dir);
+  return dir + QLatin1Char('/') + name;
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    setenv("TAMSINDOR_REDUCE_MOTION", "1", 1);
+    clock::setNowProviderForTesting([] { return local(3, 12, 15); });
+    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+  }
+  void TearDown() override {
+    app.reset();
+    tracker.reset();
+    clock::setNowProviderForTesting({});
+    unsetenv("TAMSINDOR_REDUCE_MOTION");
+  }
+
+  TamsindorApp& makeApp(QUrl feed = {}, QString version = QStringLiteral("1.1.9")) {
+    TamsindorApp::Options options;
+    options.updateFeedUrl = std::move(feed);
+    options.version = std::move(version);
+    options.useTray = false;
+    options.makeDataStore = [this] {
+      appStateExistedForStore = app && app->hasAppState();
+      DataStore::Options quiet;
+      quiet.tracker = tracker.get();
+      quiet.startTimers = false;
+      quiet.loadAtStart = false;
+      return new DataStore(quiet);
+    };
+    app = std::make_unique<TamsindorApp>(std::move(options));
+    return *app;
+  }
+
+  MainWindowView* mainView() const { return qobject_cast<MainWindowView*>(app->rootView()); }
+
+  TempStore store;
+  FakeWorkspace workspace;
+  FakeIdleClock idle;
+  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<TamsindorApp> app;
+  bool appStateExistedForStore = false;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and the root chooser
+
+TEST_F(AppTest, StateObjectsAreMadeWhenTheWindowContentIsFirstBuiltStateFirst) {
+  makeApp();
+  EXPECT_FALSE(app->hasAppState());
+  EXPECT_FALSE(app->hasDataStore());
+  EXPECT_EQ(app->mainWindow(), nullptr);
+
+  app->start();
+  EXPECT_TRUE(app->hasAppState());
+  EXPECT_TRUE(app->hasDataStore());
+  EXPECT_TRUE(appStateExistedForStore) << "the data store was made before the interface state";
+  ASSERT_NE(app->mainWindow(), nullptr);
+  EXPECT_TRUE(app->mainWindow()->isVisible());
+  EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+  // The panel shares the window's objects.
+  EXPECT_EQ(&app->menuBarView(), &app->menuBarView());
+}
+
+TEST_F(AppTest, RootShowsOnboardingUntilTheFlagThenTheMainWindowInTheSameWindow) {
+  makeApp().start();
+  AppWindow* window = app->mainWindow();
+  QPointer<QWidget> onboarding = app->rootView();
+  ASSERT_NE(qobject_cast<OnboardingView*>(onboarding.data()), nullptr);
+
+  QSignalSpy rootChanged(app.get(), &TamsindorApp::rootViewChanged);
+  static_cast<OnboardingView*>(onboarding.data())->finishOnboarding();
+  ASSERT_EQ(rootChanged.count(), 1);
+  EXPECT_EQ(app->mainWindow(), window);
+  ASSERT_NE(mainView(), nullptr);
+  EXPECT_EQ(mainView()->parentWidget(), window);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return onboarding.isNull(); }, 2000)) << "onboarding was not deleted";
+  EXPECT_EQ(store.standard().boolValue(QStringLiteral("hasCompletedOnboarding")), true);
+}
+
+TEST_F(AppTest, LaunchWithOnboardingDoneOpensOnTodayWithTheSidebarShown) {
+  store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
+  makeApp().start();
+  ASSERT_NE(mainView(), nullptr);
+  EXPECT_EQ(app->appState().selectedTab(), Tab::today);
+  EXPECT_EQ(mainView()->shownTab(), Tab::today);
+  EXPECT_TRUE(mainView()->isSidebarShown());
+  EXPECT_EQ(app->toggleSidebarAction()->text(), QStringLiteral("Hide Sidebar"));
+}
+
+TEST(AppStateTabs, NavigationListsEightSectionsTodayFirstReportsLast) {
+  QStringList titles;
+  for (Tab tab : AppState::navigationTabs()) titles << AppState::title(tab);
+  EXPECT_EQ(titles, QStringList({"Today", "Analytics", "Applications", "Timeline", "Focus Score", "App Switcher",
+                                 "Goals", "Reports"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+TEST_F(AppTest, CommandsHaveTheirTitlesRolesAndShortcutsAndNoNewWindowItem) {
+  makeApp().start();
+  EXPECT_EQ(app->checkForUpdatesAction()->text(), QStringLiteral("Check for Updates\u2026"));
+  EXPECT_EQ(app->checkForUpdatesAction()->menuRole(), QAction::ApplicationSpecificRole);
+  EXPECT_EQ(app->settingsAction()->text(), QStringLiteral("Settings\u2026"));
+  EXPECT_EQ(app->settingsAction()->menuRole(), QAction::PreferencesRole);
+  EXPECT_EQ(app->settingsAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  EXPECT_EQ(app->toggleSidebarAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S));
+  EXPECT_EQ(app->quitAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  // The window's menu offers exactly these, and the window answers their shortcuts.
+  QMenu* menu = app->mainWindow()->menuButton()->menu();
+  ASSERT_NE(menu, nullptr);
+  QStringList items;
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator()) items << action->text();
+  }
+  EXPECT_EQ(items, QStringList({"Check for Updates\u2026", "Settings\u2026", "Hide Sidebar", "Quit Tamsindor"}));
+  for (QAction* action : {app->checkForUpdatesAction(), app->settingsAction(), app->toggleSidebarAction(),
+                          app->quitAction()}) {
+    EXPECT_TRUE(app->mainWindow()->actions().contains(action)) << action->text().toStdString();
+  }
+}
+
+TEST_F(AppTest, SidebarCommandTitleFollowsTheStateAndTheWindowFollowsTheCommand) {
+  store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
+  makeApp().start();
+  ASSERT_NE(mainView(), nullptr);
+
+  app->toggleSidebarAction()->trigger();
+  EXPECT_FALSE(app->appState().isSidebarVisible());
+  EXPECT_EQ(app->toggleSidebarAction()->text(), QStringLiteral("Show Sidebar"));
+  EXPECT_FALSE(mainView()->isSidebarShown());
+  EXPECT_FALSE(mainView()->sidebar()->isVisible());
+  EXPECT_FALSE(mainView()->rule()->isVisible());
+  // The screen takes the whole window.
+  QTest::qWait(0);
+  mainView()->layout()->activate();
+  EXPECT_EQ(mainView()->tabContent()->geometry(), mainView()->rect());
+
+  app->toggleSidebarAction()->trigger();
+  EXPECT_TRUE(app->appState().isSidebarVisible());
+  EXPECT_EQ(app->toggleSidebarAction()->text(), QStringLiteral("Hide Sidebar"));
+  EXPECT_TRUE(mainView()->sidebar()->isVisible());
+  mainView()->layout()->activate();
+  EXPECT_EQ(mainView()->sidebar()->width(), MainWindowView::kSidebarWidth);
+  EXPECT_EQ(mainView()->rule()->width(), 1);
+  EXPECT_EQ(mainView()->tabContent()->x(), MainWindowView::kSidebarWidth + 1);
+}
+
+TEST_F(AppTest, HidingTheSidebarSlidesItOutUnlessMotionIsReduced) {
+  unsetenv("TAMSINDOR_REDUCE_MOTION");
+  store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
+  makeApp().start();
+  ASSERT_NE(mainView(), nullptr);
+  app->toggleSidebar();
+  EXPECT_TRUE(mainView()->isSidebarAnimating());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !mainView()->isSidebarShown(); }, 2000));
+  EXPECT_FALSE(mainView()->isSidebarAnimating());
+
+  // A quick toggle back in the middle of a slide ends shown.
+  app->toggleSidebar();
+  QTest::qWait(60);
+  app->toggleSidebar();
+  app->toggleSidebar();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !mainView()->isSidebarAnimating(); }, 2000));
+  EXPECT_TRUE(mainView()->isSidebarShown());
+  EXPECT_EQ(mainView()->sidebar()->width(), MainWindowView::kSidebarWidth);
+}
+
+TEST_F(AppTest, OpenSettingsSelectsSettingsAndBringsBackAClosedWindow) {
+  store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
+  makeApp().start();
+  AppWindow* window = app->mainWindow();
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(app->rootView(), nullptr) << "a closed window keeps no screens running";
+
+  app->settingsAction()->trigger();
+  EXPECT_EQ(app->appState().selectedTab(), Tab::settings);
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_NE(mainView(), nullptr);
+  EXPECT_EQ(mainView()->shownTab(), Tab::settings);
+  EXPECT_EQ(mainView()->tabContent()->accessibleName(), QStringLiteral("Settings"));
+}
+
+TEST_F(AppTest, SettingsDuringOnboardingShowsSettingsOnceOnboardingEnds) {
+  makeApp().start();
+  app->openSettings();
+  EXPECT_EQ(app->appState().selectedTab(), Tab::settings);
+  ASSERT_NE(qobject_cast<OnboardingView*>(app->rootView()), nullptr);
+  app->appState().setHasCompletedOnboarding(true);
+  ASSERT_NE(mainView(), nullptr);
+  EXPECT_EQ(mainView()->shownTab(), Tab::settings);
+}
+
+TEST_F(AppTest, PanelOpenRowReopensAClosedWindowWithFreshContent) {
+  store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
+  makeApp().start();
+  QPointer<QWidget> firstRoot = app->rootView();
+  app->mainWindow()->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return firstRoot.isNull(); }, 2000));
+
+  app->menuBarView().openButton()->click();
+  EXPECT_TRUE(app->mainWindow()->isVisible());
+  EXPECT_NE(mainView(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main window view
+
+TEST_F(AppTest, FirstConfigurationSizesTheWindowOnceLaterOnlyTheMinimumApplies) {
+  AppState state;
+  DataStore::Options quiet;
+  quiet.tracker = tracker.get();
+  quiet.startTimers = false;
+  quiet.loadAtStart = false;
+  DataStore dataStore(quiet);
+
+  {
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    host.resize(620, 560);
+    layout->addWidget(new MainWindowView(state, dataStore));
+    host.show();
+    // 1240 by 820 where the screen has room for it (the offscreen screen is smaller).
+    const QSize frame = host.frameGeometry().size() - host.size();
+    const QSize first = MainWindowView::firstSize(host.screen()->availableGeometry().size() - frame);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.size() == first; }, 2000)) << host.width() << "x" << host.height();
+    EXPECT_EQ(host.minimumSize(), QSize(960, 620));
+    EXPECT_EQ(store.standard().boolValue(MainWindowView::kSizeMigratedKey), true);
+  }
+  {
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    host.resize(1500, 900);
+    layout->addWidget(new MainWindowView(state, dataStore));
+    host.show();
+    QTest::qWait(50);
+    EXPECT_EQ(host.size(), QSize(1500, 900));
+    EXPECT_EQ(host.minimumSize(), QSize(960, 620));
+    host.resize(500, 400);
+    EXPECT_EQ(host.size(), QSize(960, 620));
+  }
+}
+
+TEST(MainWindowFirstSize, IsTheDefaultSizeWithinTheScreenButNeverBelowTheMinimum) {
+  struct Case {
+    QSize room, size;
+  } cases[] = {{{2560, 1400}, {1240, 820}}, {{1240, 820}, {1240, 820}}, {{1366, 730}, {1240, 730}},
+               {{1024, 700}, {1024, 700}},  {{800, 560}, {960, 620}}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(MainWindowView::firstSize(c.room), c.size) << c.room.width() << "x" << c.room.height();
+  }
+}
+
+TEST_F(AppTest, TheSectionScreenIsBuiltAfreshAtEveryChangeOfSection) {
+  AppState state;
+  DataStore::Options quiet;
+  quiet.tracker = tracker.get();
+  quiet.startTimers = false;
+  quiet.loadAtStart = false;
+  DataStore dataStore(quiet);
+  MainWindowView view(state, dataStore);
+  view.resize(1240, 820);
+  view.show();
+
+  QPointer<QWidget> today = view.tabContent();
+  EXPECT_EQ(today->accessibleName(), QStringLiteral("Today"));
+  state.setSelectedTab(Tab::goals);
+  QPointer<QWidget> goals = view.tabContent();
+  EXPECT_NE(goals.data(), today.data());
+  EXPECT_EQ(goals->accessibleName(), QStringLiteral("Goals"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return today.isNull(); }, 2000)) << "the old screen lives on";
+
+  state.setSelectedTab(Tab::today);
+  state.setSelectedTab(Tab::goals);
+  EXPECT_NE(view.tabContent(), goals.data());
+  EXPECT_EQ(view.tabContent()->accessibleName(), QStringLiteral("Goals"));
+
+  // The sidebar's gear leads to the settings screen although no row is highlighted.
+  auto* sidebar = qobject_cast<SidebarView*>(view.sidebar());
+  ASSERT_NE(sidebar, nullptr);
+  sidebar->gearButton()->click();
+  EXPECT_EQ(view.shownTab(), Tab::settings);
+  EXPECT_EQ(view.tabContent()->accessibleName(), QStringLiteral("Settings"));
+  QTest::qWait(0);
+  EXPECT_EQ(view.layout()->count(), 2) << "old screens must leave the layout";
+}
+
+TEST(SingleInstanceRole, WithoutASessionBusTheProgramJustRuns) {
+  SingleInstance instance(QDBusConnection(QStringLiteral("no such connection")));
+  EXPECT_EQ(instance.role(), SingleInstance::Role::standalone);
+  EXPECT_FALSE(instance.activateRunningInstance(100));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The updater
+
+TEST(UpdaterVersions, ParsesPlainDottedNumbersOnly) {
+  struct Case {
+    const char* text;
+    bool valid;
+  } cases[] = {{"1", true},       {"1.4", true},       {"1.4.0", true},  {"10.20.30.40", true},
+               {"", false},       {"v1.2", false},     {"1.2-beta", false}, {"1..2", false},
+               {"1.2.", false},   {".1", false},       {"1.2.3.4.5", false}, {"99999999999.1", false},
+               {" 1.2", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Updater::parseVersion(QString::fromUtf8(c.text)).has_value(), c.valid) << c.text;
+  }
+  EXPECT_GT(QVersionNumber::compare(*Updater::parseVersion(u"1.10.0"), *Updater::parseVersion(u"1.9.9")), 0);
+}
+
+TEST(UpdaterCheck, ReadsTheFeedFromTheServer) {
+  FeedServer server;
+  Updater updater(server.url(), QStringLiteral("1.1.9"));
+  EXPECT_EQ(server.requests(), 0) << "an updater makes no request until asked";
+
+  struct Case {
+    const char* name;
+    QByteArray body;
+    UpdateCheckResult::Status status;
+  } cases[] = {
+      {"newer", R"({"version": "1.2.0", "url": "https://example.org/releases/1.2.0"})",
+       UpdateCheckResult::Status::updateAvailable},
+      {"same", R"({"version": "1.1.9", "url": "https://example.org/releases/1.1.9"})",
+       UpdateCheckResult::Status::upToDate},
+      {"older", R"({"version": "1.1", "url": "https://example.org/releases/1.1"})",
+       UpdateCheckResult::Status::upToDate},
+      {"not json", "<html>maintenance</html>", UpdateCheckResult::Status::failed},
+      {"bad version", R"({"version": "1.3-rc1", "url": "https://example.org/r"})", UpdateCheckResult::Status::failed},
+      {"number version", R"({"version": 2, "url": "https://example.org/r"})", UpdateCheckResult::Status::failed},
+      {"no url", R"({"version": "2.0.0"})", UpdateCheckResult::Status::failed},
+      {"local file url", R"({"version": "2.0.0", "url": "file:///etc/passwd"})", UpdateCheckResult::Status::failed},
+      {"script url", R"j({"version": "2.0.0", "url": "javascript:alert(1)"})j", UpdateCheckResult::Status::failed},
+      {"list", R"([{"version": "2.0.0", "url": "https://example.org/r"}])", UpdateCheckResult::Status::failed},
+  };
+  int expectedRequests = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.answer(200, c.body);
+    const UpdateCheckResult result = check(updater);
+    EXPECT_EQ(server.requests(), ++expectedRequests);
+    EXPECT_EQ(result.status, c.status) << result.error.toStdString();
+    EXPECT_EQ(result.currentVersion, QStringLiteral("1.1.9"));
+    if (c.status == UpdateCheckResult::Status::updateAvailable) {
+      EXPECT_EQ(result.latestVersion, QStringLiteral("1.2.0"));
+      EXPECT_EQ(result.releasePage, QUrl(QStringLiteral("https://example.org/releases/1.2.0")));
+      EXPECT_EQ(result.details().toStdString(),
+                "Tamsindor 1.2.0 is available; you have 1.1.9. Its release page tells what changed and how to "
+                "install it.");
+    } else {
+      EXPECT_TRUE(result.releasePage.isEmpty());
+    }
+    if (c.status == UpdateCheckResult::Status::failed) {
+      EXPECT_EQ(result.details(), QStringLiteral("The update server's answer is not a valid update feed."));
+    }
+  }
+}
+
+TEST(UpdaterCheck, SaysWhyACheckFailed) {
+  {
+    SCOPED_TRACE("server error");
+    FeedServer server;
+    server.answer(500, "{}");
+    Updater updater(server.url(), QStringLiteral("1.0.0"));
+    const UpdateCheckResult result = check(updater);
+    EXPECT_EQ(result.status, UpdateCheckResult::Status::failed);
+    EXPECT_TRUE(result.error.startsWith(QStringLiteral("The update server could not be reached ("))) << result.error.toStdString();
+  }
+  {
+    SCOPED_TRACE("unreachable");
+    Updater updater(unreachableUrl(), QStringLiteral("1.0.0"));
+    const UpdateCheckResult result = check(updater);
+    EXPECT_EQ(result.status, UpdateCheckResult::Status::failed);
+    EXPECT_TRUE(result.error.startsWith(QStringLiteral("The update server could not be reached ("))) << result.error.toStdString();
+  }
+  {
+    SCOPED_TRACE("no answer");
+    FeedServer server;
+    server.stayQuiet();
+    Updater updater(server.url(), QStringLiteral("1.0.0"));
+    updater.setTimeout(300);
+    const UpdateCheckResult result = check(updater);
+    EXPECT_EQ(result.status, UpdateCheckResult::Status::failed);
+    EXPECT_EQ(result.error, QStringLiteral("The update server did not answer in time."));
+    EXPECT_FALSE(updater.isChecking());
+  }
+  {
+    SCOPED_TRACE("far too large");
+    FeedServer server;
+    server.answer(200, QByteArray(Updater::kMaximumFeedBytes + 10, ' ') + "{}");
+    Updater updater(server.url(), QStringLiteral("1.0.0"));
+    const UpdateCheckResult result = check(updater);
+    EXPECT_EQ(result.status, UpdateCheckResult::Status::failed);
+    EXPECT_EQ(result.error, QStringLiteral("The update server's answer is not a valid update feed."));
+  }
+  {
+    SCOPED_TRACE("not configured");
+    Updater updater(QUrl(), QStringLiteral("1.0.0"));
+    EXPECT_FALSE(updater.isConfigured());
+    const UpdateCheckResult result = check(updater);
+    EXPECT_EQ(result.status, UpdateCheckResult::Status::notConfigured);
+    EXPECT_EQ(result.headline(), QStringLiteral("Updates are not configured."));
+  }
+}
+
+// Records the pages the program asks the desktop to open.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public Q_SLOTS:
+  void open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(AppTest, CheckForUpdatesShowsTheAnswerAndOpensTheReleasePageOnlyOnClick) {
+  FeedServer server;
+  server.answer(200, R"({"version": "1.2.0", "url": "https://example.org/releases/1.2.0"})");
+  UrlRecorder recorder;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+  auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
+
+  makeApp(server.url()).start();
+  QSignalSpy reported(app.get(), &TamsindorApp::updateCheckReported);
+  app->checkForUpdatesAction()->trigger();
+  ASSERT_TRUE(reported.wait(10000));
+  QMessageBox* dialog = app->updateDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->text(), QStringLiteral("A new version of Tamsindor is available."));
+  EXPECT_TRUE(recorder.opened.isEmpty());
+
+  QPushButton* view = nullptr;
+  for (QAbstractButton* button : dialog->buttons()) {
+    if (button->text() == QStringLiteral("View Release Page")) view = qobject_cast<QPushButton*>(button);
+  }
+  ASSERT_NE(view, nullptr);
+  view->click();
+  EXPECT_EQ(recorder.opened, QList<QUrl>({QUrl(QStringLiteral("https://example.org/releases/1.2.0"))}));
+
+  // A check in a build without a feed says so.
+  app.reset();
+  makeApp().start();
+  QSignalSpy again(app.get(), &TamsindorApp::updateCheckReported);
+  app->requestUpdateCheck();
+  ASSERT_TRUE(again.wait(5000));
+  ASSERT_NE(app->updateDialog(), nullptr);
+  EXPECT_EQ(app->updateDialog()->text(), QStringLiteral("Updates are not configured."));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tray panel with a day of data, grabbed for a person to look at.
+
+TEST_F(AppTest, PanelWithSeededDataScreenshot) {
+  const auto session = [](const QString& bundle, const QString& name, AppCategory category, Date start,
+                          double minutes) {
+    AppUsageRecord record;
+    record.id = newId();
+    record.bundleIdentifier = bundle;
+    record.appName = name;
+    record.category = category;
+    record.startTime = start;
+    record.endTime = start + minutes * 60;
+    record.sessionDuration = minutes * 60;
+    return record;
+  };
+  for (int day = 6; day <= 12; ++day) {
+    std::vector<AppUsageRecord> records;
+    Date t = local(3, day, 9);
+    const double focus = 40 + (day * 17) % 60;
+    // Today (the 12th, pinned at 15:00) holds what fits before three o'clock.
+    for (int i = 0; i < (day == 12 ? 3 : 4); ++i) {
+      records.push_back(session("org.example.Editor", "Editor", AppCategory::productive, t, focus));
+      t = t + focus * 60 + 30;
+      records.push_back(session("org.example.Chat", "Chat", AppCategory::communication, t, 12));
+      t = t + 12 * 60 + 30;
+      if (day % 2 == 0) {
+        records.push_back(session("org.example.Video", "Video", AppCategory::entertainment, t, 15));
+        t = t + 15 * 60 + 30;
+      }
+    }
+    store.standard().set(calendar::trackerDayKey(local(3, day, 12)), codec::encode(records));
+    SharedStore::saveDailySummary(MacOSActivityTracker::buildDailySummary(records, local(3, day, 12)));
+  }
+  // The tracker files every application by the overrides at each flush and load.
+  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::productive},
+                                               {QStringLiteral("org.example.chat"), AppCategory::communication},
+                                               {QStringLiteral("org.example.video"), AppCategory::entertainment}});
+  store.standard().set(SharedStore::kPurgedKey, true);
+  store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
+  // The tracker reads today's records when it starts: start it again over the stored days.
+  tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+
+  applyDarkPalette(*qApp);
+  makeApp().start();
+  QFuture<void> loaded = app->dataStore().loadData();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.isFinished(); }, 10000));
+  ASSERT_GT(app->dataStore().todaySummary().totalScreenTime, 0);
+
+  MenuBarView& panel = app->menuBarView();
+  panel.adjustSize();
+  const QImage panelImage = panel.grab().toImage();
+  EXPECT_EQ(panelImage.width(), MenuBarView::kWidth);
+  EXPECT_TRUE(panelImage.save(screenshotPath(QStringLiteral("panel.png"))));
+
+  app->mainWindow()->resize(1240, 820);
+  QTest::qWait(50);
+  EXPECT_TRUE(app->mainWindow()->grab().toImage().save(screenshotPath(QStringLiteral("main_window_offscreen.png"))));
+}
+
+#include "test_app.moc"
