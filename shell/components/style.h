@@ -1,7 +1,8 @@
 #pragma once
 // Fonts and the dark widget palette that every screen shares.
 //
-// Sizes are in points, as the screens give them. Inside a QWidget member function call these as
+// Sizes are in design points, as the screens give them; a design point is one logical pixel, for
+// text as for layout. Inside a QWidget member function call these as
 // tamsindor::font(...), since QWidget::font() hides the free function.
 #include <QFont>
 
@@ -16,9 +17,9 @@ namespace tamsindor {
 // callers say what they mean and a rounded family can be slotted in at one place).
 QFont font(double pointSize, QFont::Weight weight = QFont::Normal, bool rounded = false);
 
-// The same font sized for drawing with `painter` in its own coordinates: a point is 4/3 of a unit,
-// as on a 96-dpi screen, whatever the device's resolution (a PDF page, an image, a window). Text
-// drawn this way keeps its size relative to the shapes drawn around it.
+// The same font sized for drawing with `painter` in its own coordinates: a point is one unit,
+// whatever the device's resolution (a PDF page, an image, a window). Text drawn this way keeps its
+// size relative to the shapes drawn around it.
 QFont painterFont(const QPainter& painter, double pointSize, QFont::Weight weight = QFont::Normal,
                   bool rounded = false);
 // The same for drawing on `device` (a null device counts as a 96-dpi screen).
