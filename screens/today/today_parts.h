@@ -1,0 +1,201 @@
+#pragma once
+// Small building blocks the Today and Focus Score screens share: labels in the screens' fonts
+// and colours, symbols, single-line and few-line texts that elide, rounded backdrops, thin rules
+// and bars whose fill springs to a new length.
+#include <QColor>
+#include <QDate>
+#include <QFont>
+#include <QLocale>
+#include <QString>
+#include <QAbstractButton>
+#include <QWidget>
+
+#include "core/date.h"
+
+class QLabel;
+class QVariantAnimation;
+
+namespace tamsindor::todayparts {
+
+// A plain-text label: the system font at `pointSize` in `weight`, in `color`.
+QLabel* makeLabel(const QString& text, double pointSize, QFont::Weight weight, const QColor& color,
+                  bool rounded = false, QWidget* parent = nullptr);
+void setTextColor(QWidget* widget, const QColor& color);
+
+// A symbol of the icon registry at the size that goes with text of `pointSize` points, centred in
+// a box `frameWidth` wide (at least as wide as the symbol).
+class SymbolView : public QWidget {
+  Q_OBJECT
+
+ public:
+  SymbolView(QString symbolName, QColor color, double pointSize, int frameWidth = 0, QWidget* parent = nullptr);
+
+  const QString& symbolName() const { return symbolName_; }
+  const QColor& color() const { return color_; }
+  void setSymbol(const QString& symbolName, const QColor& color);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString symbolName_;
+  QColor color_;
+  int side_;
+  int frameWidth_;
+};
+
+// One line of plain text, cut with an ellipsis when it does not fit. Text from other programs
+// (application names) goes here: it is never read as markup.
+class ElidedLabel : public QWidget {
+  Q_OBJECT
+
+ public:
+  ElidedLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+
+  const QString& text() const { return text_; }
+  void setText(const QString& text);
+  // What is drawn at the current width.
+  QString shownText() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  QColor color_;
+};
+
+// Plain text wrapped onto at most `maxLines` lines; the last line ends in an ellipsis when the
+// text needs more. Its height follows its width.
+class LimitedTextLabel : public QWidget {
+  Q_OBJECT
+
+ public:
+  LimitedTextLabel(const QString& text, const QFont& font, const QColor& color, int maxLines,
+                   QWidget* parent = nullptr);
+
+  const QString& text() const { return text_; }
+  void setText(const QString& text);
+  int maxLines() const { return maxLines_; }
+  // The lines drawn at `width`.
+  QStringList linesForWidth(int width) const;
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  QColor color_;
+  int maxLines_;
+};
+
+// A rounded rectangle (or capsule) behind whatever layout the owner gives it, with an optional
+// 1-px outline over the fill.
+class Backdrop : public QWidget {
+  Q_OBJECT
+
+ public:
+  // A negative `cornerRadius` draws a capsule (half the height).
+  Backdrop(QColor fill, double cornerRadius, QColor outline = QColor(), QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor fill_;
+  double cornerRadius_;
+  QColor outline_;
+};
+
+// A plain button whose label is whatever layout the owner gives it (a symbol and a text, say),
+// optionally on a rounded fill with a 1-px outline. The label's widgets let the pointer through.
+class LayoutButton : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  // An invalid `fill` draws no backdrop; an invalid `outline` no outline.
+  LayoutButton(QColor fill, double cornerRadius, QColor outline = QColor(), QWidget* parent = nullptr);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void childEvent(QChildEvent* event) override;
+
+ private:
+  QColor fill_;
+  double cornerRadius_;
+  QColor outline_;
+};
+
+// A 1-px line in Theme::border: across the full width (horizontal) or `length` high (vertical).
+class Rule : public QWidget {
+  Q_OBJECT
+
+ public:
+  Rule(Qt::Orientation orientation, int length = 0, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// A track filling the widget with a fill from the leading edge of `fraction` of its width (not
+// capped: a fill longer than the track is cut at the widget's edge). A new fraction can spring
+// there, like a damped spring of the given response (seconds) and damping fraction.
+class SpringBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  SpringBar(QColor track, QColor fill, int height, double cornerRadius, double response, double damping,
+            QWidget* parent = nullptr);
+
+  // The length aimed at, as a fraction of the width (a value that is not finite or below 0
+  // counts as 0).
+  double fraction() const { return target_; }
+  // The length drawn now.
+  double shownFraction() const { return shown_; }
+  void setFraction(double fraction, bool animate);
+  void setFillColor(const QColor& fill);
+  const QColor& fillColor() const { return fill_; }
+  bool isAnimating() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor track_;
+  QColor fill_;
+  double cornerRadius_;
+  double response_;
+  double damping_;
+  double start_ = 0.0;
+  double target_ = 0.0;
+  double shown_ = 0.0;
+  QVariantAnimation* animation_;
+};
+
+// How far a damped spring of `response` seconds and `damping` has travelled after `seconds`, as
+// a share of its way (0 at the start, settling at 1).
+double springProgress(double seconds, double response, double damping);
+// The time after which the spring's remaining swing is below a thousandth, in milliseconds.
+int springSettleMilliseconds(double response, double damping);
+
+// The local date in the user's locale with weekday, day, month and year ("Tuesday, December 15,
+// 2026" in U.S. English).
+QString fullDateText(Date date, const QLocale& locale = QLocale());
+// The local date in the locale's abbreviated style without time ("Dec 15, 2026" in U.S. English).
+QString abbreviatedDateText(Date date, const QLocale& locale = QLocale());
+
+}  // namespace tamsindor::todayparts
