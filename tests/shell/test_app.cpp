@@ -323,6 +323,17 @@ TEST_F(AppTest, PanelOpenRowReopensAClosedWindowWithFreshContent) {
   EXPECT_NE(mainView(), nullptr);
 }
 
+TEST_F(AppTest, WithoutATrayThePanelStillOpensAsAPopupAndCloses) {
+  makeApp().start();
+  EXPECT_EQ(app->trayIcon(), nullptr);
+  app->toggleMenuBarPanel();
+  MenuBarView& panel = app->menuBarView();
+  EXPECT_TRUE(panel.isVisible());
+  EXPECT_TRUE(panel.windowFlags().testFlag(Qt::Popup));
+  app->toggleMenuBarPanel();
+  EXPECT_FALSE(panel.isVisible());
+}
+
 // ---------------------------------------------------------------------------------------------
 // The main window view
 
