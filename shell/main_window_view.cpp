@@ -13,6 +13,8 @@
 
 #include "core/theme.h"
 #include "platform/defaults.h"
+#include "screens/today/dashboard_view.h"
+#include "screens/today/focus_score_view.h"
 #include "shell/components/style.h"
 #include "shell/motion.h"
 #include "shell/sidebar_view.h"
@@ -118,7 +120,8 @@ MainWindowView::MainWindowView(AppState& appState, DataStore& dataStore, QWidget
 MainWindowView::~MainWindowView() = default;
 
 QWidget* MainWindowView::makeScreen(AppState::SidebarTab tab, DataStore& dataStore, QWidget* parent) {
-  Q_UNUSED(dataStore);
+  if (tab == AppState::SidebarTab::today) return new DashboardView(dataStore, false, parent);
+  if (tab == AppState::SidebarTab::focusScore) return new FocusScoreView(dataStore, std::nullopt, false, parent);
   return new SectionPlaceholderView(AppState::title(tab), parent);
 }
 
