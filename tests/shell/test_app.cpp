@@ -29,6 +29,8 @@
 #include "core/data_store.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
+#include "screens/today/dashboard_view.h"
+#include "screens/today/focus_score_view.h"
 #include "shell/app_state.h"
 #include "shell/components/style.h"
 #include "shell/main_window_view.h"
@@ -396,14 +398,15 @@ TEST_F(AppTest, TheSectionScreenIsBuiltAfreshAtEveryChangeOfSection) {
   view.show();
 
   QPointer<QWidget> today = view.tabContent();
-  EXPECT_EQ(today->accessibleName(), QStringLiteral("Today"));
+  EXPECT_NE(qobject_cast<DashboardView*>(today.data()), nullptr);
   state.setSelectedTab(Tab::goals);
   QPointer<QWidget> goals = view.tabContent();
   EXPECT_NE(goals.data(), today.data());
   EXPECT_EQ(goals->accessibleName(), QStringLiteral("Goals"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return today.isNull(); }, 2000)) << "the old screen lives on";
 
-  state.setSelectedTab(Tab::today);
+  state.setSelectedTab(Tab::focusScore);
+  EXPECT_NE(qobject_cast<FocusScoreView*>(view.tabContent()), nullptr);
   state.setSelectedTab(Tab::goals);
   EXPECT_NE(view.tabContent(), goals.data());
   EXPECT_EQ(view.tabContent()->accessibleName(), QStringLiteral("Goals"));
