@@ -34,6 +34,7 @@ packages=(
   python3-dbus
   poppler-utils
   fonts-dejavu-core        # without any font Qt draws empty boxes
+  fonts-noto-color-emoji   # the greeting on the dashboard carries an emoji
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
