@@ -1,3 +1,4 @@
+#include "platform/linux/diagnostics.h"
 #include "platform/linux/linux_workspace.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,7 @@ LinuxWorkspace::LinuxWorkspace(QObject* parent)
   if (!x11_->isAvailable()) missing << QStringLiteral("no X display: applications are not followed");
   if (!bus_->hasSessionBus()) missing << QStringLiteral("no session bus: screen locks are not seen");
   if (!bus_->hasSystemBus()) missing << QStringLiteral("no system bus: sleep and wake are not seen");
-  if (!missing.isEmpty()) qInfo("Tracking with what is there (%s).", qUtf8Printable(missing.join(u"; ")));
+  if (!missing.isEmpty()) qCInfo(lcTamsindorPlatform, "Tracking with what is there (%s).", qUtf8Printable(missing.join(u"; ")));
 }
 
 LinuxWorkspace::~LinuxWorkspace() = default;

@@ -1,3 +1,4 @@
+#include "platform/linux/diagnostics.h"
 #include "platform/linux/unix_signal_watcher.h"
 
 #include <fcntl.h>
@@ -32,11 +33,11 @@ extern "C" void onSignal(int signalNumber) {
 
 UnixSignalWatcher::UnixSignalWatcher(QObject* parent) : QObject(parent) {
   if (gInUse.exchange(true)) {
-    qWarning("UnixSignalWatcher: another watcher is already active");
+    qCWarning(lcTamsindorPlatform, "UnixSignalWatcher: another watcher is already active");
     return;
   }
   if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    qWarning("UnixSignalWatcher: cannot create a pipe: %s", strerror(errno));
+    qCWarning(lcTamsindorPlatform, "UnixSignalWatcher: cannot create a pipe: %s", strerror(errno));
     gInUse = false;
     return;
   }

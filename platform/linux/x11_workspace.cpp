@@ -1,3 +1,4 @@
+#include "platform/linux/diagnostics.h"
 #include "platform/linux/x11_workspace.h"
 
 #include <xcb/res.h>
@@ -282,7 +283,7 @@ void X11Workspace::activeWindowChanged() {
 }
 
 void X11Workspace::connectionLost() {
-  qInfo("The X display connection was lost; the frontmost application is no longer followed.");
+  qCInfo(lcTamsindorPlatform, "The X display connection was lost; the frontmost application is no longer followed.");
   delete d_->notifier;
   d_->notifier = nullptr;
   xcb_disconnect(d_->conn);

@@ -1,0 +1,3 @@
+#include "platform/linux/diagnostics.h"
+
+Q_LOGGING_CATEGORY(lcTamsindorPlatform, "tamsindor.platform", QtCriticalMsg)
