@@ -14,10 +14,16 @@
 // locker's own ActiveChanged reports the state.
 //
 // Only the owner of each well-known name is listened to, so another program on the bus cannot
-// fake a lock or a sleep. A missing bus leaves the rest working; a service that appears later
-// is picked up.
+// fake a lock or a sleep. The owners are followed here (their current owner asked once, then
+// every change of owner), and the signals are matched by interface alone and checked against
+// that owner: a service that takes its name at the very moment this object starts, or later,
+// is heard from its first signal on. A missing bus leaves the rest working.
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QHash>
+#include <QSet>
 #include <QObject>
+#include <QString>
 
 namespace tamsindor {
 
@@ -41,11 +47,21 @@ class DBusSessionEvents : public QObject {
   void sessionEnding();
 
  private Q_SLOTS:
-  void screenSaverActiveChanged(bool active);
-  void prepareForSleep(bool start);
-  void prepareForShutdown(bool start);
+  void screenSaverActiveChanged(bool active, const QDBusMessage& message);
+  void prepareForSleep(bool start, const QDBusMessage& message);
+  void prepareForShutdown(bool start, const QDBusMessage& message);
 
  private:
+  // Follows the owner of each of `services` on `bus` in `owners`.
+  void followOwners(QDBusConnection& bus, const QStringList& services, QHash<QString, QString>& owners);
+  // Whether `message` comes from the current owner of `service`.
+  static bool fromOwner(const QHash<QString, QString>& owners, const QString& service,
+                        const QDBusMessage& message);
+
+  QHash<QString, QString> sessionOwners_;
+  QHash<QString, QString> systemOwners_;
+  // Names whose owner changed after we started following them.
+  QSet<QString> ownerChangeSeen_;
   bool hasSessionBus_ = false;
   bool hasSystemBus_ = false;
   // Several services (and paths) may report the same lock: only changes are passed on.
