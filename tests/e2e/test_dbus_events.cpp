@@ -171,6 +171,25 @@ TEST_F(DBusEventsTest, ScreenSaversLockAndUnlockOncePerChangeFromTheirOwnersOnly
   EXPECT_EQ(events, (Events{"locked", "unlocked", "locked", "unlocked"}));
 }
 
+// A screen saver that takes its name while we are still starting (both launched at login) must
+// be heard from its first signal on: repeated, since the window is a few milliseconds wide.
+TEST_F(DBusEventsTest, AScreenSaverStartingTogetherWithUsIsHeard) {
+  for (int round = 0; round < 8; ++round) {
+    LinuxWorkspace workspace;
+    Events events;
+    record(workspace, events);
+    QDBusConnection saver =
+        serviceConnection(sessionAddress_, QStringLiteral("screensaver"), QStringLiteral("org.freedesktop.ScreenSaver"));
+    sendSignal(saver, "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", true);
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 1; })) << "round " << round;
+    sendSignal(saver, "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", false);
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 2; })) << "round " << round;
+    EXPECT_EQ(events, (Events{"locked", "unlocked"}));
+    QDBusConnection::disconnectFromBus(QStringLiteral("screensaver"));
+    pump(50);
+  }
+}
+
 TEST_F(DBusEventsTest, LogindSleepWakeAndShutdownFromTheSystemBus) {
   LinuxWorkspace workspace;
   ASSERT_TRUE(workspace.bus().hasSystemBus());
