@@ -15,6 +15,7 @@
 #include "platform/defaults.h"
 #include "screens/today/dashboard_view.h"
 #include "screens/today/focus_score_view.h"
+#include "shell/components/primitives.h"
 #include "shell/components/style.h"
 #include "shell/motion.h"
 #include "shell/sidebar_view.h"
@@ -22,18 +23,6 @@
 namespace tamsindor {
 
 namespace {
-
-// The one-pixel line between the sidebar and the screen.
-class VerticalRule : public QWidget {
- public:
-  explicit VerticalRule(QWidget* parent) : QWidget(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), Theme::border());
-  }
-};
 
 // The sidebar and the rule, pinned to the column's right edge: as the column narrows they slide
 // out to the left instead of being squeezed.
@@ -65,13 +54,7 @@ class SectionPlaceholderView : public QWidget {
     setObjectName(QStringLiteral("sectionPlaceholder"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 28, 28, 28);
-    auto* label = new QLabel(title, this);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(tamsindor::font(22, QFont::Bold));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::textPrimary());
-    label->setPalette(palette);
-    layout->addWidget(label);
+    layout->addWidget(makeLabel(title, tamsindor::font(22, QFont::Bold), Theme::textPrimary(), this));
     layout->addStretch(1);
     setAccessibleName(title);
   }
@@ -91,7 +74,8 @@ MainWindowView::MainWindowView(AppState& appState, DataStore& dataStore, QWidget
 
   auto* column = new SidebarColumn(this);
   sidebar_ = new SidebarView(appState_, dataStore_, column);
-  rule_ = new VerticalRule(column);
+  // The one-pixel line between the sidebar and the screen.
+  rule_ = new Rule(Qt::Vertical, 0, column);
   column->setParts(sidebar_, rule_);
   sidebarColumn_ = column;
   sidebarColumn_->setFixedWidth(kColumnWidth);

@@ -19,6 +19,7 @@
 #include "core/theme.h"
 #include "shell/app_state.h"
 #include "shell/components/painters.h"
+#include "shell/components/primitives.h"
 #include "shell/components/score_ring.h"
 #include "shell/components/style.h"
 #include "shell/icons.h"
@@ -30,40 +31,6 @@ namespace {
 constexpr double kBarWidth = 22.0;
 constexpr double kBarSpacing = 4.0;
 constexpr double kBarLabelSpacing = 2.0;
-
-void setTextColor(QLabel* label, const QColor& color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-}
-
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setFont(font);
-  setTextColor(label, color);
-  return label;
-}
-
-// A rule in Theme::border: one point high across the panel, or one point wide and `height` high.
-class Divider : public QWidget {
- public:
-  explicit Divider(QWidget* parent, int verticalHeight = 0) : QWidget(parent) {
-    if (verticalHeight > 0) {
-      setFixedSize(1, verticalHeight);
-    } else {
-      setFixedHeight(1);
-      setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), Theme::border());
-  }
-};
 
 // A stat column that takes all the width it is offered, its texts centred.
 class StatColumnView : public QWidget {
@@ -181,13 +148,8 @@ class MenuRow : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    const int side = symbolPixelSize(12);
     const QRectF frame(kPaddingH, 0, kSymbolFrame, height());
-    const QPixmap pixmap = symbolPixmap(symbol_, Theme::textSecondary(), side, devicePixelRatioF());
-    if (!pixmap.isNull()) {
-      painter.drawPixmap(QRectF(frame.center().x() - side / 2.0, frame.center().y() - side / 2.0, side, side), pixmap,
-                         QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
-    }
+    drawSymbol(painter, frame, symbol_, Theme::textSecondary(), 12, devicePixelRatioF());
     const double textLeft = frame.right() + kSpacing;
     painter.setFont(titleFont());
     painter.setPen(Theme::textPrimary());
@@ -234,7 +196,7 @@ MenuBarView::MenuBarView(AppState& appState, DataStore& dataStore, QWidget* pare
   headerRow->addStretch(1);
   column->addWidget(header);
 
-  column->addWidget(new Divider(this));
+  column->addWidget(new Rule(Qt::Horizontal, 0, this));
 
   // Deep Work | Switches | Best Streak, sharing the width equally.
   auto* stats = new QWidget(this);
@@ -242,13 +204,13 @@ MenuBarView::MenuBarView(AppState& appState, DataStore& dataStore, QWidget* pare
   statsRow->setContentsMargins(0, 10, 0, 10);
   statsRow->setSpacing(0);
   for (size_t i = 0; i < statColumns_.size(); ++i) {
-    if (i > 0) statsRow->addWidget(new Divider(stats, 36), 0, Qt::AlignVCenter);
+    if (i > 0) statsRow->addWidget(new Rule(Qt::Vertical, 36, stats), 0, Qt::AlignVCenter);
     statColumns_[i] = new StatColumnView(stats);
     statsRow->addWidget(statColumns_[i], 1);
   }
   column->addWidget(stats);
 
-  column->addWidget(new Divider(this));
+  column->addWidget(new Rule(Qt::Horizontal, 0, this));
 
   // This week.
   auto* week = new QWidget(this);
@@ -263,7 +225,7 @@ MenuBarView::MenuBarView(AppState& appState, DataStore& dataStore, QWidget* pare
   weekColumn->addWidget(weekChart_);
   column->addWidget(week);
 
-  column->addWidget(new Divider(this));
+  column->addWidget(new Rule(Qt::Horizontal, 0, this));
 
   // Actions.
   auto* actions = new QWidget(this);
@@ -303,9 +265,8 @@ std::vector<MenuBarView::WeekBar> MenuBarView::weekBars(const std::vector<FocusS
   std::vector<WeekBar> bars;
   bars.reserve(history.size());
   for (const FocusScoreHistory& entry : history) {
-    QColor color = scoreColor(entry.score);
-    color.setAlphaF(color.alphaF() * 0.8);
-    bars.push_back({entry.date, entry.score, barHeight(entry.score), color, shortWeekdayFormatter().string(entry.date)});
+    bars.push_back({entry.date, entry.score, barHeight(entry.score), withOpacity(scoreColor(entry.score), 0.8),
+                    shortWeekdayFormatter().string(entry.date)});
   }
   return bars;
 }

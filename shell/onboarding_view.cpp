@@ -23,6 +23,7 @@
 #include "core/model.h"
 #include "core/theme.h"
 #include "shell/app_state.h"
+#include "shell/components/primitives.h"
 #include "shell/components/style.h"
 #include "shell/icons.h"
 #include "shell/motion.h"
@@ -73,22 +74,25 @@ void setSpring(QVariantAnimation* animation) {
 
 // --- Small helpers ---
 
-QColor withOpacity(QColor color, double opacity) {
-  color.setAlphaF(std::clamp(color.alphaF() * opacity, 0.0, 1.0));
-  return color;
+// A plain-text label set in `alignment`: centred unless told otherwise, as the steps are.
+QLabel* alignedLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+                     Qt::Alignment alignment = Qt::AlignHCenter) {
+  QLabel* label = makeLabel(text, font, color, parent);
+  label->setAlignment(alignment);
+  return label;
 }
 
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
-                  Qt::Alignment alignment = Qt::AlignHCenter) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setFont(font);
-  label->setAlignment(alignment);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
+// Fills a rounded shape to its edge and strokes an outline `strokeWidth` wide just inside that edge.
+void paintOutlinedShape(QPainter& painter, const QRectF& bounds, double radius, const QBrush& fill,
+                        const QColor& stroke, double strokeWidth = 1.0) {
+  QPainterPath shape;
+  shape.addRoundedRect(bounds, radius, radius);
+  painter.fillPath(shape, fill);
+  const double inset = strokeWidth / 2.0;
+  QPainterPath outline;
+  outline.addRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+  painter.setPen(QPen(stroke, strokeWidth));
+  painter.drawPath(outline);
 }
 
 // Centred lines that wrap where the window is too narrow, `lineSpacing` apart.
@@ -99,20 +103,11 @@ QWidget* makeLines(const QStringList& lines, const QFont& font, const QColor& co
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(static_cast<int>(lineSpacing));
   for (const QString& line : lines) {
-    QLabel* label = makeLabel(line, font, color, box);
+    QLabel* label = alignedLabel(line, font, color, box);
     label->setWordWrap(true);
     column->addWidget(label);
   }
   return box;
-}
-
-void drawSymbol(QPainter& painter, const QRectF& box, const QString& name, const QColor& color, double pointSize,
-                qreal devicePixelRatio) {
-  const int side = symbolPixelSize(pointSize);
-  const QPixmap pixmap = symbolPixmap(name, color, side, devicePixelRatio);
-  if (pixmap.isNull()) return;
-  const QRectF target(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side);
-  painter.drawPixmap(target, pixmap, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
 }
 
 // Box-blurs an alpha plane in place along one axis with a window of 2 * radius + 1.
@@ -301,11 +296,17 @@ class StepIndicator : public QWidget {
 
 // --- The steps' parts ---
 
-// The welcome logo: the focus gradient in a circle, glowing green, the brain symbol over it.
-class Logo : public QWidget {
+// A symbol on a filled circle: the welcome logo (the focus gradient under the brain symbol) and
+// the tiles of the tracking card's rows.
+class SymbolDisc : public QWidget {
  public:
-  explicit Logo(QWidget* parent) : QWidget(parent) {
-    setFixedSize(80, 80);
+  SymbolDisc(QString symbol, QBrush fill, QColor symbolColor, double pointSize, int diameter, QWidget* parent)
+      : QWidget(parent),
+        symbol_(std::move(symbol)),
+        fill_(std::move(fill)),
+        symbolColor_(std::move(symbolColor)),
+        pointSize_(pointSize) {
+    setFixedSize(diameter, diameter);
   }
 
  protected:
@@ -314,9 +315,15 @@ class Logo : public QWidget {
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath circle;
     circle.addEllipse(QRectF(rect()));
-    painter.fillPath(circle, QBrush(Theme::focusGradient()));
-    drawSymbol(painter, rect(), QStringLiteral("brain.head.profile"), Qt::white, 36, devicePixelRatioF());
+    painter.fillPath(circle, fill_);
+    drawSymbol(painter, rect(), symbol_, symbolColor_, pointSize_, devicePixelRatioF());
   }
+
+ private:
+  QString symbol_;
+  QBrush fill_;
+  QColor symbolColor_;
+  double pointSize_;
 };
 
 // A capsule with a symbol and a word, tinted in one colour.
@@ -341,14 +348,7 @@ class Pill : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF bounds = QRectF(rect());
-    const double radius = bounds.height() / 2.0;
-    QPainterPath capsule;
-    capsule.addRoundedRect(bounds, radius, radius);
-    painter.fillPath(capsule, withOpacity(color_, 0.1));
-    QPainterPath outline;
-    outline.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-    painter.setPen(QPen(withOpacity(color_, 0.2), 1));
-    painter.drawPath(outline);
+    paintOutlinedShape(painter, bounds, bounds.height() / 2.0, withOpacity(color_, 0.1), withOpacity(color_, 0.2));
 
     const int side = symbolPixelSize(12);
     drawSymbol(painter, QRectF(kPaddingH, 0, side, bounds.height()), symbol_, color_, 12, devicePixelRatioF());
@@ -370,29 +370,6 @@ class Pill : public QWidget {
   QString text_;
 };
 
-// A round tile with a symbol, for the rows of the tracking card.
-class RoundSymbolTile : public QWidget {
- public:
-  RoundSymbolTile(QString symbol, QColor color, QWidget* parent)
-      : QWidget(parent), symbol_(std::move(symbol)), color_(std::move(color)) {
-    setFixedSize(38, 38);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath circle;
-    circle.addEllipse(QRectF(rect()));
-    painter.fillPath(circle, withOpacity(color_, 0.15));
-    drawSymbol(painter, rect(), symbol_, color_, 15, devicePixelRatioF());
-  }
-
- private:
-  QString symbol_;
-  QColor color_;
-};
-
 // A filled, outlined rounded panel.
 class RoundedPanel : public QWidget {
  public:
@@ -402,58 +379,26 @@ class RoundedPanel : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), radius_, radius_);
-    painter.fillPath(shape, Theme::surfaceAlt());
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_ - 0.5, radius_ - 0.5);
-    painter.setPen(QPen(Theme::border(), 1));
-    painter.drawPath(outline);
+    paintOutlinedShape(painter, QRectF(rect()), radius_, Theme::surfaceAlt(), Theme::border());
   }
 
  private:
   double radius_;
 };
 
-// "Back": quiet, on the alternate surface.
-class SecondaryButton : public QAbstractButton {
+// A navigation button: its title centred on a rounded fill, with an outline when `outline` is
+// valid; `padding` wider and higher than the title.
+class StepButton : public QAbstractButton {
  public:
-  SecondaryButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-    setText(text);
-    setAccessibleName(text);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  }
-
-  QSize sizeHint() const override {
-    const QFontMetricsF metrics(textFont());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 48)),
-            static_cast<int>(std::ceil(metrics.height() + 24))};
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 10, 10);
-    painter.fillPath(shape, Theme::surfaceAlt());
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
-    painter.setPen(QPen(Theme::border(), 1));
-    painter.drawPath(outline);
-    painter.setFont(textFont());
-    painter.setPen(Theme::textSecondary());
-    painter.drawText(rect(), Qt::AlignCenter, text());
-  }
-
- private:
-  static QFont textFont() { return tamsindor::font(14, QFont::Medium); }
-};
-
-// "Continue" / "Start Focusing": dark text on the focus gradient, glowing green.
-class PrimaryButton : public QAbstractButton {
- public:
-  explicit PrimaryButton(QWidget* parent) : QAbstractButton(parent) {
+  StepButton(double pointSize, QFont::Weight weight, QSizeF padding, QBrush fill, QColor outline, QColor textColor,
+             QWidget* parent)
+      : QAbstractButton(parent),
+        pointSize_(pointSize),
+        weight_(weight),
+        padding_(padding),
+        fill_(std::move(fill)),
+        outline_(std::move(outline)),
+        textColor_(std::move(textColor)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   }
 
@@ -465,25 +410,51 @@ class PrimaryButton : public QAbstractButton {
 
   QSize sizeHint() const override {
     const QFontMetricsF metrics(textFont());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 64)),
-            static_cast<int>(std::ceil(metrics.height() + 26))};
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + padding_.width())),
+            static_cast<int>(std::ceil(metrics.height() + padding_.height()))};
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 10, 10);
-    painter.fillPath(shape, QBrush(Theme::focusGradient()));
+    if (outline_.isValid()) {
+      paintOutlinedShape(painter, QRectF(rect()), kCornerRadius, fill_, outline_);
+    } else {
+      QPainterPath shape;
+      shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+      painter.fillPath(shape, fill_);
+    }
     painter.setFont(textFont());
-    painter.setPen(Theme::background());
+    painter.setPen(textColor_);
     painter.drawText(rect(), Qt::AlignCenter, text());
   }
 
  private:
-  static QFont textFont() { return tamsindor::font(15, QFont::DemiBold); }
+  static constexpr double kCornerRadius = 10;
+  QFont textFont() const { return tamsindor::font(pointSize_, weight_); }
+
+  double pointSize_;
+  QFont::Weight weight_;
+  QSizeF padding_;
+  QBrush fill_;
+  QColor outline_;
+  QColor textColor_;
 };
+
+// "Back": quiet, on the alternate surface.
+StepButton* makeSecondaryButton(const QString& title, QWidget* parent) {
+  auto* button = new StepButton(14, QFont::Medium, QSizeF(48, 24), Theme::surfaceAlt(), Theme::border(),
+                                Theme::textSecondary(), parent);
+  button->setTitle(title);
+  return button;
+}
+
+// "Continue" / "Start Focusing": dark text on the focus gradient, glowing green.
+StepButton* makePrimaryButton(QWidget* parent) {
+  return new StepButton(15, QFont::DemiBold, QSizeF(64, 26), QBrush(Theme::focusGradient()), QColor(),
+                        Theme::background(), parent);
+}
 
 // --- The step area: the current step, and the change from one step to the next ---
 
@@ -634,7 +605,7 @@ QWidget* heading(const QString& title, double titleSize, const QStringList& line
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(spacing);
-  QLabel* titleLabel = makeLabel(title, tamsindor::font(titleSize, QFont::Bold), Theme::textPrimary(), box);
+  QLabel* titleLabel = alignedLabel(title, tamsindor::font(titleSize, QFont::Bold), Theme::textPrimary(), box);
   titleLabel->setWordWrap(true);
   column->addWidget(titleLabel);
   column->addWidget(padded(makeLines(lines, tamsindor::font(linesSize), Theme::textSecondary(), 4, box), box));
@@ -644,7 +615,8 @@ QWidget* heading(const QString& title, double titleSize, const QStringList& line
 QWidget* welcomeStep(QWidget* parent) {
   auto* step = new GlowHost(parent);
   QVBoxLayout* column = stepColumn(step, 24);
-  auto* logo = new Logo(step);
+  auto* logo = new SymbolDisc(QStringLiteral("brain.head.profile"), QBrush(Theme::focusGradient()), Qt::white, 36, 80,
+                              step);
   step->addGlow(logo, 40, withOpacity(Theme::green(), 0.4), 20);
   column->addWidget(logo, 0, Qt::AlignHCenter);
 
@@ -673,11 +645,11 @@ QWidget* trackingRow(const QString& symbol, const QColor& color, const QString& 
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(14);
-  layout->addWidget(new RoundSymbolTile(symbol, color, row), 0, Qt::AlignVCenter);
+  layout->addWidget(new SymbolDisc(symbol, withOpacity(color, 0.15), color, 15, 38, row), 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  texts->addWidget(makeLabel(title, tamsindor::font(13, QFont::DemiBold), Theme::textPrimary(), row, Qt::AlignLeft));
-  QLabel* body = makeLabel(description, tamsindor::font(11), Theme::textTertiary(), row, Qt::AlignLeft);
+  texts->addWidget(alignedLabel(title, tamsindor::font(13, QFont::DemiBold), Theme::textPrimary(), row, Qt::AlignLeft));
+  QLabel* body = alignedLabel(description, tamsindor::font(11), Theme::textTertiary(), row, Qt::AlignLeft);
   body->setWordWrap(true);
   texts->addWidget(body);
   layout->addLayout(texts, 1);
@@ -746,15 +718,8 @@ void GoalHoursCard::paintEvent(QPaintEvent*) {
   const QRectF bounds(rect());
   const bool selected = isSelected();
 
-  QPainterPath shape;
-  shape.addRoundedRect(bounds, 12, 12);
-  painter.fillPath(shape, selected ? withOpacity(Theme::green(), 0.12) : Theme::surfaceAlt());
-  const double stroke = selected ? 2.0 : 1.0;
-  QPainterPath outline;
-  const double inset = stroke / 2.0;
-  outline.addRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), 12 - inset, 12 - inset);
-  painter.setPen(QPen(selected ? Theme::green() : Theme::border(), stroke));
-  painter.drawPath(outline);
+  paintOutlinedShape(painter, bounds, 12, selected ? withOpacity(Theme::green(), 0.12) : Theme::surfaceAlt(),
+                     selected ? Theme::green() : Theme::border(), selected ? 2.0 : 1.0);
 
   const QFontMetricsF badge(badgeFont());
   const QFontMetricsF number(hoursFont());
@@ -832,8 +797,8 @@ OnboardingView::OnboardingView(AppState& appState, DataStore& dataStore, QWidget
     }
     goalColumn->addLayout(cards);
 
-    QLabel* note = makeLabel(QStringLiteral("You can change this, or add more goals, any time in Goals."),
-                             tamsindor::font(12), Theme::textTertiary(), goalStep);
+    QLabel* note = alignedLabel(QStringLiteral("You can change this, or add more goals, any time in Goals."),
+                                tamsindor::font(12), Theme::textTertiary(), goalStep);
     note->setWordWrap(true);
     goalColumn->addWidget(note);
   }
@@ -846,9 +811,9 @@ OnboardingView::OnboardingView(AppState& appState, DataStore& dataStore, QWidget
   auto* buttons = new QHBoxLayout();
   buttons->setSpacing(16);
   buttons->addStretch(1);
-  backButton_ = new SecondaryButton(QStringLiteral("Back"), foreground);
+  backButton_ = makeSecondaryButton(QStringLiteral("Back"), foreground);
   buttons->addWidget(backButton_);
-  auto* primary = new PrimaryButton(foreground);
+  StepButton* primary = makePrimaryButton(foreground);
   foreground->addGlow(primary, 10, withOpacity(Theme::green(), 0.3), 12);
   primaryButton_ = primary;
   buttons->addWidget(primary);
@@ -898,7 +863,7 @@ void OnboardingView::backPressed() { goToStep(currentStep_ - 1); }
 
 void OnboardingView::updateButtons() {
   backButton_->setVisible(currentStep_ >= 1);
-  static_cast<PrimaryButton*>(primaryButton_)
+  static_cast<StepButton*>(primaryButton_)
       ->setTitle(currentStep_ > 1 ? QStringLiteral("Start Focusing") : QStringLiteral("Continue"));
 }
 

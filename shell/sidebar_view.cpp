@@ -14,6 +14,7 @@
 
 #include "core/data_store.h"
 #include "core/theme.h"
+#include "shell/components/primitives.h"
 #include "shell/components/score_ring.h"
 #include "shell/components/style.h"
 #include "shell/icons.h"
@@ -24,11 +25,6 @@ namespace tamsindor {
 namespace {
 
 constexpr int kSelectionMilliseconds = 150;
-
-QColor withOpacity(QColor color, double opacity) {
-  color.setAlphaF(std::clamp(color.alphaF() * opacity, 0.0, 1.0));
-  return color;
-}
 
 QColor mix(const QColor& from, const QColor& to, double t) {
   t = std::clamp(t, 0.0, 1.0);
@@ -42,65 +38,28 @@ QColor mix(const QColor& from, const QColor& to, double t) {
 // A clear colour that fades towards `color` without passing through black.
 QColor clearOf(const QColor& color) { return withOpacity(color, 0.0); }
 
-void setTextColor(QLabel* label, const QColor& color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
+// A selection highlight runs from 0 (not selected) to 1 (selected). Its animation fades it over
+// 0.15 s, repainting `owner` as it moves.
+void setUpHighlightFade(QVariantAnimation* animation, QWidget* owner, double& highlight) {
+  animation->setDuration(kSelectionMilliseconds);
+  animation->setEasingCurve(QEasingCurve::InOutQuad);
+  QObject::connect(animation, &QVariantAnimation::valueChanged, owner, [owner, &highlight](const QVariant& value) {
+    highlight = value.toDouble();
+    owner->update();
+  });
 }
 
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setFont(font);
-  setTextColor(label, color);
-  return label;
+// Moves the highlight to `target`: a fade when `animated` (never under reduce motion), else at once.
+void moveHighlight(QVariantAnimation* animation, double& highlight, double target, bool animated) {
+  animation->stop();
+  if (animated && !reduceMotion()) {
+    animation->setStartValue(highlight);
+    animation->setEndValue(target);
+    animation->start();
+  } else {
+    highlight = target;
+  }
 }
-
-void drawSymbol(QPainter& painter, const QRectF& box, const QString& name, const QColor& color, double pointSize,
-                qreal devicePixelRatio) {
-  const int side = symbolPixelSize(pointSize);
-  const QPixmap pixmap = symbolPixmap(name, color, side, devicePixelRatio);
-  if (pixmap.isNull()) return;
-  const QRectF target(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side);
-  painter.drawPixmap(target, pixmap, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
-}
-
-// A one-point rule in Theme::border across the column.
-class Divider : public QWidget {
- public:
-  explicit Divider(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), Theme::border());
-  }
-};
-
-// A symbol at a text size in one colour.
-class SymbolView : public QWidget {
- public:
-  SymbolView(QString name, double pointSize, QColor color, QWidget* parent)
-      : QWidget(parent), name_(std::move(name)), pointSize_(pointSize), color_(std::move(color)) {
-    const int side = symbolPixelSize(pointSize_);
-    setFixedSize(side, side);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    drawSymbol(painter, rect(), name_, color_, pointSize_, devicePixelRatioF());
-  }
-
- private:
-  QString name_;
-  double pointSize_;
-  QColor color_;
-};
 
 // The application's tile: the focus gradient under the brain symbol.
 class AppTile : public QWidget {
@@ -127,12 +86,7 @@ class GearButton : public QAbstractButton {
     setFocusPolicy(Qt::NoFocus);
     setToolTip(QStringLiteral("Settings"));
     setAccessibleName(QStringLiteral("Settings"));
-    animation_->setDuration(kSelectionMilliseconds);
-    animation_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-      highlight_ = value.toDouble();
-      update();
-    });
+    setUpHighlightFade(animation_, this, highlight_);
   }
 
   bool isHighlighted() const { return highlighted_; }
@@ -140,15 +94,7 @@ class GearButton : public QAbstractButton {
   void setHighlighted(bool highlighted, bool animated) {
     if (highlighted == highlighted_) return;
     highlighted_ = highlighted;
-    const double target = highlighted ? 1.0 : 0.0;
-    animation_->stop();
-    if (animated && !reduceMotion()) {
-      animation_->setStartValue(highlight_);
-      animation_->setEndValue(target);
-      animation_->start();
-    } else {
-      highlight_ = target;
-    }
+    moveHighlight(animation_, highlight_, highlighted ? 1.0 : 0.0, animated);
     update();
   }
 
@@ -209,12 +155,7 @@ SidebarNavItem::SidebarNavItem(AppState::SidebarTab tab, bool isSelected, std::f
   setChecked(isSelected);
   setFocusPolicy(Qt::NoFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  animation_->setDuration(kSelectionMilliseconds);
-  animation_->setEasingCurve(QEasingCurve::InOutQuad);
-  connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    highlight_ = value.toDouble();
-    update();
-  });
+  setUpHighlightFade(animation_, this, highlight_);
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (action_) action_();
   });
@@ -224,15 +165,7 @@ void SidebarNavItem::setSelected(bool selected, bool animated) {
   if (selected == isSelected_) return;
   isSelected_ = selected;
   setChecked(selected);
-  const double target = selected ? 1.0 : 0.0;
-  animation_->stop();
-  if (animated && !reduceMotion()) {
-    animation_->setStartValue(highlight_);
-    animation_->setEndValue(target);
-    animation_->start();
-  } else {
-    highlight_ = target;
-  }
+  moveHighlight(animation_, highlight_, selected ? 1.0 : 0.0, animated);
   updateGeometry();
   update();
 }
@@ -321,7 +254,7 @@ SidebarView::SidebarView(AppState& appState, DataStore& dataStore, QWidget* pare
   headerRow->addStretch(1);
   column->addWidget(header);
 
-  column->addWidget(new Divider(this));
+  column->addWidget(new Rule(Qt::Horizontal, 0, this));
 
   // Today's score.
   auto* scoreBlock = new QWidget(this);
@@ -342,7 +275,7 @@ SidebarView::SidebarView(AppState& appState, DataStore& dataStore, QWidget* pare
   scoreRow->addStretch(1);
   column->addWidget(scoreBlock);
 
-  column->addWidget(new Divider(this));
+  column->addWidget(new Rule(Qt::Horizontal, 0, this));
 
   // The sections. The list takes the room left between the score block and the footer and
   // scrolls when that is too little for all rows.
@@ -368,14 +301,15 @@ SidebarView::SidebarView(AppState& appState, DataStore& dataStore, QWidget* pare
   listContent->setAutoFillBackground(false);
   column->addWidget(navigationList_, 1);
 
-  column->addWidget(new Divider(this));
+  column->addWidget(new Rule(Qt::Horizontal, 0, this));
 
   // Footer.
   auto* footer = new QWidget(this);
   auto* footerRow = new QHBoxLayout(footer);
   footerRow->setContentsMargins(16, 12, 16, 12);
   footerRow->setSpacing(8);
-  footerRow->addWidget(new SymbolView(QStringLiteral("lock.shield.fill"), 11, Theme::green(), footer), 0, Qt::AlignVCenter);
+  footerRow->addWidget(new SymbolView(QStringLiteral("lock.shield.fill"), Theme::green(), 11, 0, footer), 0,
+                       Qt::AlignVCenter);
   footerRow->addWidget(makeLabel(QStringLiteral("100% on-device"), tamsindor::font(11), Theme::textTertiary(), footer));
   footerRow->addStretch(1);
   auto* gear = new GearButton(footer);

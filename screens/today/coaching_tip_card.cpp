@@ -6,13 +6,13 @@
 
 #include "core/theme.h"
 #include "screens/today/today_parts.h"
+#include "shell/components/primitives.h"
 #include "shell/components/style.h"
 
 namespace tamsindor {
 
 using todayparts::Backdrop;
 using todayparts::LimitedTextLabel;
-using todayparts::SymbolView;
 
 CoachingTipCard::CoachingTipCard(CoachingTip tip, QWidget* parent)
     : GlassCard(nullptr, 16, 16, parent), tip_(std::move(tip)) {
@@ -20,9 +20,7 @@ CoachingTipCard::CoachingTipCard(CoachingTip tip, QWidget* parent)
 
   // The badge: the symbol on a tinted circle, 34 across. Every tip looks the same whatever its
   // priority.
-  QColor tint = Theme::blue();
-  tint.setAlphaF(0.15f);
-  auto* badge = new Backdrop(tint, -1, QColor(), content);
+  auto* badge = new Backdrop(withAlpha(Theme::blue(), 0.15), -1, QColor(), content);
   badge->setFixedSize(34, 34);
   symbol_ = new SymbolView(tip_.icon, Theme::blue(), 14, 0, badge);
   auto* badgeLayout = new QVBoxLayout(badge);

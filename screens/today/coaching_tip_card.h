@@ -7,9 +7,10 @@
 
 namespace tamsindor {
 
+class SymbolView;
+
 namespace todayparts {
 class LimitedTextLabel;
-class SymbolView;
 }  // namespace todayparts
 
 class CoachingTipCard : public GlassCard {
@@ -23,11 +24,11 @@ class CoachingTipCard : public GlassCard {
   // The parts as shown, for tests.
   todayparts::LimitedTextLabel* titleLabel() const { return title_; }
   todayparts::LimitedTextLabel* bodyLabel() const { return body_; }
-  todayparts::SymbolView* symbol() const { return symbol_; }
+  SymbolView* symbol() const { return symbol_; }
 
  private:
   CoachingTip tip_;
-  todayparts::SymbolView* symbol_;
+  SymbolView* symbol_;
   todayparts::LimitedTextLabel* title_;
   todayparts::LimitedTextLabel* body_;
 };

@@ -20,6 +20,7 @@
 #include "screens/today/coaching_tip_card.h"
 #include "screens/today/today_parts.h"
 #include "shell/components/charts/score_line_chart.h"
+#include "shell/components/primitives.h"
 #include "shell/components/score_ring.h"
 #include "shell/components/section_header.h"
 #include "shell/components/stat_badge.h"
@@ -32,22 +33,9 @@ using todayparts::Backdrop;
 using todayparts::ElidedLabel;
 using todayparts::LayoutButton;
 using todayparts::makeLabel;
-using todayparts::Rule;
-using todayparts::setTextColor;
 using todayparts::SpringBar;
-using todayparts::SymbolView;
 
 namespace {
-
-// Every section header on this page: no action, so no "See all" button.
-SectionHeader* sectionHeader(const QString& title, std::optional<QString> subtitle = std::nullopt) {
-  return new SectionHeader(title, std::move(subtitle), {}, QStringLiteral("See all"));
-}
-
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(alpha));
-  return color;
-}
 
 // A share of the day that a bar can use: anything that is not a finite number counts as 0.
 double share(double part, double total) {

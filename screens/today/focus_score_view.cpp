@@ -17,6 +17,7 @@
 #include "screens/today/today_parts.h"
 #include "shell/components/charts/score_bar_chart.h"
 #include "shell/components/glass_card.h"
+#include "shell/components/primitives.h"
 #include "shell/components/score_ring.h"
 #include "shell/components/section_header.h"
 #include "shell/components/style.h"
@@ -27,21 +28,9 @@ namespace tamsindor {
 using todayparts::Backdrop;
 using todayparts::LayoutButton;
 using todayparts::makeLabel;
-using todayparts::Rule;
-using todayparts::setTextColor;
 using todayparts::SpringBar;
-using todayparts::SymbolView;
 
 namespace {
-
-SectionHeader* sectionHeader(const QString& title, std::optional<QString> subtitle = std::nullopt) {
-  return new SectionHeader(title, std::move(subtitle), {}, QStringLiteral("See all"));
-}
-
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(alpha));
-  return color;
-}
 
 // A symbol over a message, centred in the full width, 40 above and below.
 QWidget* emptyState(const QString& symbol, const QString& message) {

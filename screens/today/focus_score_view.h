@@ -26,7 +26,6 @@ class SectionHeader;
 namespace todayparts {
 class LayoutButton;
 class SpringBar;
-class SymbolView;
 }  // namespace todayparts
 
 // One of the four parts of the score as the screen shows it.

@@ -17,55 +17,14 @@
 
 #include "core/calendar.h"
 #include "core/theme.h"
+#include "shell/components/primitives.h"
 #include "shell/components/style.h"
-#include "shell/icons.h"
 
 namespace tamsindor::todayparts {
 
 QLabel* makeLabel(const QString& text, double pointSize, QFont::Weight weight, const QColor& color, bool rounded,
                   QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setFont(tamsindor::font(pointSize, weight, rounded));
-  setTextColor(label, color);
-  return label;
-}
-
-void setTextColor(QWidget* widget, const QColor& color) {
-  QPalette palette = widget->palette();
-  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-    palette.setColor(role, color);
-  }
-  widget->setPalette(palette);
-}
-
-// --- SymbolView ---
-
-SymbolView::SymbolView(QString symbolName, QColor color, double pointSize, int frameWidth, QWidget* parent)
-    : QWidget(parent),
-      symbolName_(std::move(symbolName)),
-      color_(std::move(color)),
-      side_(symbolPixelSize(pointSize)),
-      frameWidth_(frameWidth) {
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void SymbolView::setSymbol(const QString& symbolName, const QColor& color) {
-  if (symbolName == symbolName_ && color == color_) return;
-  symbolName_ = symbolName;
-  color_ = color;
-  update();
-}
-
-QSize SymbolView::sizeHint() const { return {std::max(side_, frameWidth_), side_}; }
-
-void SymbolView::paintEvent(QPaintEvent*) {
-  if (side_ <= 0) return;
-  QPainter painter(this);
-  const QRect box((width() - side_) / 2, (height() - side_) / 2, side_, side_);
-  painter.drawPixmap(box, symbolPixmap(symbolName_, color_, side_, devicePixelRatioF()));
+  return tamsindor::makeLabel(text, tamsindor::font(pointSize, weight, rounded), color, parent);
 }
 
 // --- ElidedLabel ---
@@ -219,16 +178,7 @@ Backdrop::Backdrop(QColor fill, double cornerRadius, QColor outline, QWidget* pa
 void Backdrop::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
-  const QRectF box = outline_.isValid() ? QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5) : QRectF(rect());
-  const double limit = std::min(box.width(), box.height()) / 2.0;
-  const double radius = cornerRadius_ < 0 ? limit : std::min(cornerRadius_, limit);
-  QPainterPath shape;
-  shape.addRoundedRect(box, radius, radius);
-  painter.fillPath(shape, fill_);
-  if (outline_.isValid()) {
-    painter.setPen(QPen(outline_, 1.0));
-    painter.drawPath(shape);
-  }
+  paintRoundedPanel(painter, QRectF(rect()), cornerRadius_, fill_, outline_);
 }
 
 // --- LayoutButton ---
@@ -252,10 +202,7 @@ void LayoutButton::childEvent(QChildEvent* event) {
 void LayoutButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
-  const QRectF box = outline_.isValid() ? QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5) : QRectF(rect());
-  const double radius = std::min(cornerRadius_, std::min(box.width(), box.height()) / 2.0);
-  QPainterPath shape;
-  shape.addRoundedRect(box, radius, radius);
+  const QPainterPath shape = roundedPanelShape(QRectF(rect()), cornerRadius_, outline_.isValid());
   if (fill_.isValid()) painter.fillPath(shape, fill_);
   if (isDown()) painter.fillPath(shape, QColor(255, 255, 255, 18));
   if (outline_.isValid()) {
@@ -266,23 +213,6 @@ void LayoutButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(Theme::blue(), 1.0));
     painter.drawPath(shape);
   }
-}
-
-// --- Rule ---
-
-Rule::Rule(Qt::Orientation orientation, int length, QWidget* parent) : QWidget(parent) {
-  if (orientation == Qt::Horizontal) {
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  } else {
-    setFixedWidth(1);
-    if (length > 0) setFixedHeight(length);
-  }
-}
-
-void Rule::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), Theme::border());
 }
 
 // --- SpringBar ---

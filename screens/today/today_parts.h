@@ -1,7 +1,8 @@
 #pragma once
 // Small building blocks the Today and Focus Score screens share: labels in the screens' fonts
-// and colours, symbols, single-line and few-line texts that elide, rounded backdrops, thin rules
-// and bars whose fill springs to a new length.
+// and colours, single-line and few-line texts that elide, rounded backdrops, buttons laid out like
+// any widget, and bars whose fill springs to a new length. The symbol view and the rule all
+// surfaces share are in shell/components/primitives.h.
 #include <QColor>
 #include <QDate>
 #include <QFont>
@@ -20,32 +21,6 @@ namespace tamsindor::todayparts {
 // A plain-text label: the system font at `pointSize` in `weight`, in `color`.
 QLabel* makeLabel(const QString& text, double pointSize, QFont::Weight weight, const QColor& color,
                   bool rounded = false, QWidget* parent = nullptr);
-void setTextColor(QWidget* widget, const QColor& color);
-
-// A symbol of the icon registry at the size that goes with text of `pointSize` points, centred in
-// a box `frameWidth` wide (at least as wide as the symbol).
-class SymbolView : public QWidget {
-  Q_OBJECT
-
- public:
-  SymbolView(QString symbolName, QColor color, double pointSize, int frameWidth = 0, QWidget* parent = nullptr);
-
-  const QString& symbolName() const { return symbolName_; }
-  const QColor& color() const { return color_; }
-  void setSymbol(const QString& symbolName, const QColor& color);
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString symbolName_;
-  QColor color_;
-  int side_;
-  int frameWidth_;
-};
 
 // One line of plain text, cut with an ellipsis when it does not fit. Text from other programs
 // (application names) goes here: it is never read as markup.
@@ -138,17 +113,6 @@ class LayoutButton : public QAbstractButton {
   QColor fill_;
   double cornerRadius_;
   QColor outline_;
-};
-
-// A 1-px line in Theme::border: across the full width (horizontal) or `length` high (vertical).
-class Rule : public QWidget {
-  Q_OBJECT
-
- public:
-  Rule(Qt::Orientation orientation, int length = 0, QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 };
 
 // A track filling the widget with a fill from the leading edge of `fraction` of its width (not

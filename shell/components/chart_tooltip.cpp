@@ -3,40 +3,21 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "core/theme.h"
+#include "shell/components/primitives.h"
 #include "shell/components/style.h"
 
 namespace tamsindor {
 
-namespace {
-
-void setTextColor(QLabel* label, const QColor& color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-}
-
-QLabel* makeLabel(const QString& text, const QFont& font, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(font);
-  return label;
-}
-
-}  // namespace
-
 ChartTooltip::ChartTooltip(const QString& title, const QString& value, std::optional<QString> subtitle,
                            const QColor& valueColor, QWidget* parent)
     : QWidget(parent),
-      title_(makeLabel(title, tamsindor::font(11, QFont::DemiBold), this)),
-      value_(makeLabel(value, tamsindor::font(16, QFont::Bold, true), this)),
-      subtitleLabel_(makeLabel(QString(), tamsindor::font(10), this)) {
-  setTextColor(title_, Theme::textPrimary());
-  setTextColor(subtitleLabel_, Theme::textTertiary());
-  setValueColor(valueColor);
+      title_(makeLabel(title, tamsindor::font(11, QFont::DemiBold), Theme::textPrimary(), this)),
+      value_(makeLabel(value, tamsindor::font(16, QFont::Bold, true), valueColor, this)),
+      subtitleLabel_(makeLabel(QString(), tamsindor::font(10), Theme::textTertiary(), this)),
+      valueColor_(valueColor) {
   setSubtitle(subtitle);
 
   auto* column = new QVBoxLayout(this);
@@ -84,12 +65,7 @@ void ChartTooltip::setValueColor(const QColor& color) {
 void ChartTooltip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
-  const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  QPainterPath shape;
-  shape.addRoundedRect(outline, 9, 9);
-  painter.fillPath(shape, Theme::surfaceAlt());
-  painter.setPen(QPen(Theme::border(), 1.0));
-  painter.drawPath(shape);
+  paintRoundedPanel(painter, QRectF(rect()), 9, Theme::surfaceAlt(), Theme::border());
 }
 
 }  // namespace tamsindor

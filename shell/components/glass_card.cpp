@@ -1,12 +1,12 @@
 #include "shell/components/glass_card.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "core/theme.h"
+#include "shell/components/primitives.h"
 
 namespace tamsindor {
 
@@ -53,13 +53,7 @@ void GlassCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
   // The 1-px outline lies on the card's edge, over the fill, inside the widget.
-  const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const double radius = std::min(cornerRadius_, std::min(outline.width(), outline.height()) / 2.0);
-  QPainterPath shape;
-  shape.addRoundedRect(outline, radius, radius);
-  painter.fillPath(shape, Theme::surfaceAlt());
-  painter.setPen(QPen(Theme::border(), 1.0));
-  painter.drawPath(shape);
+  paintRoundedPanel(painter, QRectF(rect()), cornerRadius_, Theme::surfaceAlt(), Theme::border());
 }
 
 }  // namespace tamsindor

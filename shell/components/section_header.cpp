@@ -10,21 +10,10 @@
 #include <utility>
 
 #include "core/theme.h"
+#include "shell/components/primitives.h"
 #include "shell/components/style.h"
 
 namespace tamsindor {
-
-namespace {
-
-void setTextColor(QWidget* widget, const QColor& color) {
-  QPalette palette = widget->palette();
-  for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
-    palette.setColor(role, color);
-  }
-  widget->setPalette(palette);
-}
-
-}  // namespace
 
 SectionHeader::SectionHeader(QString title, std::optional<QString> subtitle, std::function<void()> action,
                              QString actionLabel, QWidget* parent)
@@ -100,6 +89,10 @@ void SectionHeader::refresh() {
   subtitleLabel_->setVisible(subtitle_.has_value());
   actionButton_->setText(actionLabel_);
   actionButton_->setVisible(static_cast<bool>(action_));
+}
+
+SectionHeader* sectionHeader(const QString& title, std::optional<QString> subtitle, QWidget* parent) {
+  return new SectionHeader(title, std::move(subtitle), {}, QStringLiteral("See all"), parent);
 }
 
 }  // namespace tamsindor

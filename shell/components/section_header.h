@@ -44,4 +44,8 @@ class SectionHeader : public QWidget {
   QPushButton* actionButton_;
 };
 
+// A header without an action, as most sections have.
+SectionHeader* sectionHeader(const QString& title, std::optional<QString> subtitle = std::nullopt,
+                             QWidget* parent = nullptr);
+
 }  // namespace tamsindor

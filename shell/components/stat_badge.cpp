@@ -4,29 +4,16 @@
 #include <QVBoxLayout>
 
 #include "core/theme.h"
+#include "shell/components/primitives.h"
 #include "shell/components/style.h"
 
 namespace tamsindor {
 
-namespace {
-
-void setTextColor(QLabel* label, const QColor& color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-}
-
-}  // namespace
-
 StatBadge::StatBadge(const QString& value, const QString& label, const QColor& color, QWidget* parent)
-    : QWidget(parent), value_(new QLabel(value, this)), label_(new QLabel(label, this)) {
-  value_->setTextFormat(Qt::PlainText);
-  value_->setFont(tamsindor::font(22, QFont::Bold, true));
-  label_->setTextFormat(Qt::PlainText);
-  label_->setFont(tamsindor::font(11, QFont::Medium));
-  setTextColor(label_, Theme::textSecondary());
-  setColor(color);
-
+    : QWidget(parent),
+      value_(makeLabel(value, tamsindor::font(22, QFont::Bold, true), color, this)),
+      label_(makeLabel(label, tamsindor::font(11, QFont::Medium), Theme::textSecondary(), this)),
+      color_(color) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);

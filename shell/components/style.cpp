@@ -1,10 +1,11 @@
-// Fonts only (QtGui): the desktop widget links this file without Qt Widgets.
+// Fonts and colours only (QtGui): the desktop widget links this file without Qt Widgets.
 #include "shell/components/style.h"
 
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 namespace tamsindor {
@@ -39,6 +40,18 @@ QFont deviceFont(const QPaintDevice* device, double pointSize, QFont::Weight wei
 
 QFont painterFont(const QPainter& painter, double pointSize, QFont::Weight weight, bool rounded) {
   return deviceFont(painter.device(), pointSize, weight, rounded);
+}
+
+QColor withOpacity(const QColor& color, double opacity) {
+  QColor c = color;
+  c.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
+  return c;
+}
+
+QColor withAlpha(const QColor& color, double alpha) {
+  QColor c = color;
+  c.setAlphaF(static_cast<float>(alpha));
+  return c;
 }
 
 }  // namespace tamsindor

@@ -1,9 +1,10 @@
 #pragma once
-// Fonts and the dark widget palette that every screen shares.
+// Fonts, colour helpers and the dark widget palette that every screen shares.
 //
 // Sizes are in design points, as the screens give them; a design point is one logical pixel, for
 // text as for layout. Inside a QWidget member function call these as
 // tamsindor::font(...), since QWidget::font() hides the free function.
+#include <QColor>
 #include <QFont>
 
 class QApplication;
@@ -25,6 +26,11 @@ QFont painterFont(const QPainter& painter, double pointSize, QFont::Weight weigh
 // The same for drawing on `device` (a null device counts as a 96-dpi screen).
 QFont deviceFont(const QPaintDevice* device, double pointSize, QFont::Weight weight = QFont::Normal,
                  bool rounded = false);
+
+// `color` with its opacity multiplied by `opacity` (the result held to 0...1).
+QColor withOpacity(const QColor& color, double opacity);
+// `color` with its opacity set to `alpha`, whatever it was.
+QColor withAlpha(const QColor& color, double alpha);
 
 // The dark colour scheme from Theme for every widget of `app`, under the Fusion style (which draws
 // with the palette; platform styles may not).

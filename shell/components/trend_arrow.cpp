@@ -8,6 +8,7 @@
 
 #include "core/format.h"
 #include "core/theme.h"
+#include "shell/components/primitives.h"
 #include "shell/components/style.h"
 #include "shell/icons.h"
 
@@ -62,9 +63,7 @@ QString TrendArrow::text() const {
 
 void TrendArrow::refresh() {
   const QColor c = color();
-  QPalette palette = text_->palette();
-  palette.setColor(QPalette::WindowText, c);
-  text_->setPalette(palette);
+  setTextColor(text_, c);
   text_->setText(text());
 
   const QString symbol = symbolName();
@@ -84,9 +83,7 @@ void TrendArrow::paintEvent(QPaintEvent*) {
   const double radius = capsule.height() / 2.0;
   QPainterPath path;
   path.addRoundedRect(capsule, radius, radius);
-  QColor fill = color();
-  fill.setAlphaF(fill.alphaF() * 0.12);
-  painter.fillPath(path, fill);
+  painter.fillPath(path, withOpacity(color(), 0.12));
 }
 
 }  // namespace tamsindor

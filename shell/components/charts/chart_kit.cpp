@@ -213,13 +213,7 @@ std::vector<Date> dayStarts(Date from, Date toExclusive, int limit) {
   return days;
 }
 
-// ---- Colours and texts ------------------------------------------------------------------------
-
-QColor withOpacity(const QColor& color, double opacity) {
-  QColor c = color;
-  c.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
-  return c;
-}
+// ---- Texts ------------------------------------------------------------------------------------
 
 QString weekdayMonthDayText(Date date) {
   static const DateFormatter formatter(QStringLiteral("EEEE, MMM d"), QLocale::system(), false);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/date.h"
+#include "shell/components/style.h"
 
 class QPainter;
 class QPaintDevice;
@@ -98,7 +99,7 @@ std::vector<Date> dayStarts(Date from, Date toExclusive, int limit = 4000);
 Date nextDayStart(Date date);
 
 // `color` with its opacity multiplied by `opacity`.
-QColor withOpacity(const QColor& color, double opacity);
+using tamsindor::withOpacity;
 // "Friday, Mar 7": the full weekday, abbreviated month and day of the month in the user's locale.
 QString weekdayMonthDayText(Date date);
 // "Friday": the full weekday name in the user's locale.

@@ -17,6 +17,7 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "shell/components/chart_tooltip.h"
+#include "shell/components/primitives.h"
 #include "shell/components/section_header.h"
 #include "shell/components/style.h"
 #include "shell/icons.h"
@@ -31,12 +32,6 @@ constexpr double kLineWidth = 2.5;
 constexpr double kPointArea = 45.0;
 constexpr double kHoveredPointArea = 80.0;
 constexpr std::array<int, 5> kYMarks = {0, 25, 50, 75, 100};
-
-void setTextColor(QWidget* widget, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  widget->setPalette(palette);
-}
 
 }  // namespace
 
@@ -268,8 +263,7 @@ HoverableScoreLineChart::HoverableScoreLineChart(std::vector<FocusScoreHistory> 
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(16);
   if (title_) {
-    header_ = new SectionHeader(*title_, QStringLiteral("Daily focus scores — hover for details"), {},
-                                QStringLiteral("See all"), column);
+    header_ = sectionHeader(*title_, QStringLiteral("Daily focus scores — hover for details"), column);
     layout->addWidget(header_);
   }
   plot_ = new ScoreLinePlot(std::move(history), column);
@@ -287,11 +281,8 @@ HoverableScoreLineChart::HoverableScoreLineChart(std::vector<FocusScoreHistory> 
   icon->setPixmap(symbolPixmap(QStringLiteral("chart.line.uptrend.xyaxis"), charts::withOpacity(Theme::blue(), 0.4),
                                side, devicePixelRatioF()));
   icon->setAlignment(Qt::AlignCenter);
-  auto* text = new QLabel(QStringLiteral("No score history yet"), empty_);
-  text->setTextFormat(Qt::PlainText);
-  text->setFont(tamsindor::font(13));
+  QLabel* text = makeLabel(QStringLiteral("No score history yet"), tamsindor::font(13), Theme::textTertiary(), empty_);
   text->setAlignment(Qt::AlignCenter);
-  setTextColor(text, Theme::textTertiary());
   stack->addWidget(icon, 0, Qt::AlignHCenter);
   stack->addWidget(text, 0, Qt::AlignHCenter);
   row->addStretch(1);

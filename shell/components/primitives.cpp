@@ -1,0 +1,109 @@
+#include "shell/components/primitives.h"
+
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+#include <utility>
+
+#include "core/theme.h"
+#include "shell/icons.h"
+
+namespace tamsindor {
+
+void setTextColor(QWidget* widget, const QColor& color) {
+  QPalette palette = widget->palette();
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(role, color);
+  }
+  widget->setPalette(palette);
+}
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setFont(font);
+  setTextColor(label, color);
+  return label;
+}
+
+void drawSymbol(QPainter& painter, const QRectF& box, const QString& name, const QColor& color, double pointSize,
+                qreal devicePixelRatio) {
+  const int side = symbolPixelSize(pointSize);
+  const QPixmap pixmap = symbolPixmap(name, color, side, devicePixelRatio);
+  if (pixmap.isNull()) return;
+  const QRectF target(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side);
+  painter.drawPixmap(target, pixmap, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
+}
+
+QPainterPath roundedPanelShape(const QRectF& rect, double cornerRadius, bool outlined) {
+  const QRectF box = outlined ? rect.adjusted(0.5, 0.5, -0.5, -0.5) : rect;
+  const double limit = std::min(box.width(), box.height()) / 2.0;
+  const double radius = cornerRadius < 0 ? limit : std::min(cornerRadius, limit);
+  QPainterPath shape;
+  shape.addRoundedRect(box, radius, radius);
+  return shape;
+}
+
+void paintRoundedPanel(QPainter& painter, const QRectF& rect, double cornerRadius, const QBrush& fill,
+                       const QColor& outline) {
+  const QPainterPath shape = roundedPanelShape(rect, cornerRadius, outline.isValid());
+  painter.fillPath(shape, fill);
+  if (outline.isValid()) {
+    painter.save();
+    painter.setPen(QPen(outline, 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+    painter.restore();
+  }
+}
+
+// --- SymbolView ---
+
+SymbolView::SymbolView(QString symbolName, QColor color, double pointSize, int frameWidth, QWidget* parent)
+    : QWidget(parent),
+      symbolName_(std::move(symbolName)),
+      color_(std::move(color)),
+      side_(symbolPixelSize(pointSize)),
+      frameWidth_(frameWidth) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SymbolView::setSymbol(const QString& symbolName, const QColor& color) {
+  if (symbolName == symbolName_ && color == color_) return;
+  symbolName_ = symbolName;
+  color_ = color;
+  update();
+}
+
+QSize SymbolView::sizeHint() const { return {std::max(side_, frameWidth_), side_}; }
+
+void SymbolView::paintEvent(QPaintEvent*) {
+  if (side_ <= 0) return;
+  QPainter painter(this);
+  // Whole pixels, so that the symbol's drawing stays sharp.
+  const QRect box((width() - side_) / 2, (height() - side_) / 2, side_, side_);
+  painter.drawPixmap(box, symbolPixmap(symbolName_, color_, side_, devicePixelRatioF()));
+}
+
+// --- Rule ---
+
+Rule::Rule(Qt::Orientation orientation, int length, QWidget* parent) : QWidget(parent) {
+  if (orientation == Qt::Horizontal) {
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  } else {
+    setFixedWidth(1);
+    if (length > 0) setFixedHeight(length);
+  }
+}
+
+void Rule::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Theme::border());
+}
+
+}  // namespace tamsindor
