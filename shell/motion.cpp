@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace tamsindor {
 
@@ -28,6 +31,28 @@ bool reduceMotion() {
   const QVariant value = gtk.value(QStringLiteral("Settings/gtk-enable-animations"));
   if (!value.isValid()) return false;
   return isFalseText(value.toString());
+}
+
+double springProgress(double seconds, double response, double damping) {
+  if (!(seconds > 0)) return 0.0;
+  const double omega = 2.0 * std::numbers::pi / response;
+  const double zeta = std::clamp(damping, 0.01, 0.99);
+  const double decay = zeta * omega;
+  const double dampedOmega = omega * std::sqrt(1.0 - zeta * zeta);
+  return 1.0 -
+         std::exp(-decay * seconds) * (std::cos(dampedOmega * seconds) + decay / dampedOmega * std::sin(dampedOmega * seconds));
+}
+
+int springSettleMilliseconds(double response, double damping) {
+  const double decay = std::clamp(damping, 0.01, 0.99) * 2.0 * std::numbers::pi / response;
+  return static_cast<int>(std::ceil(std::log(1000.0) / decay * 1000.0));
+}
+
+double springEased(double progress, double durationSeconds, double response, double damping) {
+  if (progress <= 0) return 0.0;
+  if (progress >= 1) return 1.0;
+  const double rest = 1.0 - springProgress(durationSeconds, response, damping);
+  return springProgress(progress * durationSeconds, response, damping) + rest * progress;
 }
 
 }  // namespace tamsindor

@@ -17,7 +17,6 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "core/goals.h"
 #include "core/model.h"
@@ -34,34 +33,14 @@ namespace {
 
 // --- Springs ---
 
-// A critically-damped-or-less spring from 0 to 1 with the given response (its undamped period,
-// seconds) and damping fraction, as the position at `seconds`.
-double springPosition(double seconds, double response, double damping) {
-  const double omega = 2.0 * std::numbers::pi / response;
-  const double decay = damping * omega;
-  const double dampedOmega = omega * std::sqrt(1.0 - damping * damping);
-  return 1.0 - std::exp(-decay * seconds) *
-                   (std::cos(dampedOmega * seconds) + decay / dampedOmega * std::sin(dampedOmega * seconds));
-}
-
-// How long the spring runs: until its remaining swing is below a thousandth.
-int springMilliseconds(double response, double damping) {
-  const double decay = damping * 2.0 * std::numbers::pi / response;
-  return static_cast<int>(std::ceil(std::log(1000.0) / decay * 1000.0));
-}
-
-// The spring as an easing curve over its running time; the small rest is taken out linearly so
-// that the curve ends exactly on 1. Response and damping in thousandths, so that each spring is
-// a plain function, as QEasingCurve wants.
+// The spring of `ResponseMs` thousandths of a second and `DampingPermille` thousandths of critical
+// damping as an easing curve over its settling time; a template, so that each spring is a plain
+// function, as QEasingCurve wants.
 template <int ResponseMs, int DampingPermille>
 qreal springEasing(qreal progress) {
   constexpr double response = ResponseMs / 1000.0;
   constexpr double damping = DampingPermille / 1000.0;
-  if (progress <= 0) return 0;
-  if (progress >= 1) return 1;
-  const double duration = springMilliseconds(response, damping) / 1000.0;
-  const double rest = 1.0 - springPosition(duration, response, damping);
-  return springPosition(progress * duration, response, damping) + rest * progress;
+  return springEased(progress, springSettleMilliseconds(response, damping) / 1000.0, response, damping);
 }
 
 template <int ResponseMs, int DampingPermille>
@@ -69,7 +48,7 @@ void setSpring(QVariantAnimation* animation) {
   QEasingCurve curve;
   curve.setCustomType(springEasing<ResponseMs, DampingPermille>);
   animation->setEasingCurve(curve);
-  animation->setDuration(springMilliseconds(ResponseMs / 1000.0, DampingPermille / 1000.0));
+  animation->setDuration(springSettleMilliseconds(ResponseMs / 1000.0, DampingPermille / 1000.0));
 }
 
 // --- Small helpers ---

@@ -12,13 +12,13 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <utility>
 
 #include "core/calendar.h"
 #include "core/theme.h"
 #include "shell/components/primitives.h"
 #include "shell/components/style.h"
+#include "shell/motion.h"
 
 namespace tamsindor::todayparts {
 
@@ -217,21 +217,6 @@ void LayoutButton::paintEvent(QPaintEvent*) {
 
 // --- SpringBar ---
 
-double springProgress(double seconds, double response, double damping) {
-  if (!(seconds > 0)) return 0.0;
-  const double omega = 2.0 * std::numbers::pi / response;
-  const double zeta = std::clamp(damping, 0.01, 0.99);
-  const double decay = zeta * omega;
-  const double dampedOmega = omega * std::sqrt(1.0 - zeta * zeta);
-  return 1.0 -
-         std::exp(-decay * seconds) * (std::cos(dampedOmega * seconds) + decay / dampedOmega * std::sin(dampedOmega * seconds));
-}
-
-int springSettleMilliseconds(double response, double damping) {
-  const double decay = std::clamp(damping, 0.01, 0.99) * 2.0 * std::numbers::pi / response;
-  return static_cast<int>(std::ceil(std::log(1000.0) / decay * 1000.0));
-}
-
 namespace {
 
 double sanitisedFraction(double value) { return std::isfinite(value) && value > 0 ? value : 0.0; }
@@ -254,11 +239,7 @@ SpringBar::SpringBar(QColor track, QColor fill, int height, double cornerRadius,
   animation_->setStartValue(0.0);
   animation_->setEndValue(1.0);
   connect(animation_, &QVariantAnimation::valueChanged, this, [this, duration](const QVariant& value) {
-    const double progress = value.toDouble();
-    // The small rest left at the end is taken out linearly, so the bar ends exactly on target.
-    const double seconds = progress * duration / 1000.0;
-    const double rest = 1.0 - springProgress(duration / 1000.0, response_, damping_);
-    const double along = springProgress(seconds, response_, damping_) + rest * progress;
+    const double along = springEased(value.toDouble(), duration / 1000.0, response_, damping_);
     shown_ = start_ + (target_ - start_) * along;
     update();
   });

@@ -150,12 +150,6 @@ class SpringBar : public QWidget {
   QVariantAnimation* animation_;
 };
 
-// How far a damped spring of `response` seconds and `damping` has travelled after `seconds`, as
-// a share of its way (0 at the start, settling at 1).
-double springProgress(double seconds, double response, double damping);
-// The time after which the spring's remaining swing is below a thousandth, in milliseconds.
-int springSettleMilliseconds(double response, double damping);
-
 // The local date in the user's locale with weekday, day, month and year ("Tuesday, December 15,
 // 2026" in U.S. English).
 QString fullDateText(Date date, const QLocale& locale = QLocale());

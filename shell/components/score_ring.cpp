@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <cmath>
-#include <numbers>
 
 #include "shell/components/painters.h"
 #include "shell/motion.h"
@@ -21,20 +20,8 @@ constexpr double kSpringResponse = 1.2;
 constexpr double kSpringDamping = 0.8;
 constexpr int kAnimationMilliseconds = 1500;
 
-double springPosition(double seconds) {
-  const double omega = 2.0 * std::numbers::pi / kSpringResponse;
-  const double decay = kSpringDamping * omega;
-  const double dampedOmega = omega * std::sqrt(1.0 - kSpringDamping * kSpringDamping);
-  return 1.0 - std::exp(-decay * seconds) *
-                   (std::cos(dampedOmega * seconds) + decay / dampedOmega * std::sin(dampedOmega * seconds));
-}
-
 qreal springEasing(qreal progress) {
-  if (progress <= 0) return 0;
-  if (progress >= 1) return 1;
-  constexpr double kDuration = kAnimationMilliseconds / 1000.0;
-  const double rest = 1.0 - springPosition(kDuration);
-  return springPosition(progress * kDuration) + rest * progress;
+  return springEased(progress, kAnimationMilliseconds / 1000.0, kSpringResponse, kSpringDamping);
 }
 
 double sanitisedLength(double value) { return std::isfinite(value) && value > 0 ? value : 0.0; }
