@@ -245,13 +245,7 @@ DashboardView::DashboardView(DataStore& dataStore, QWidget* parent) : DashboardV
 
 DashboardView::DashboardView(DataStore& dataStore, bool animateScore, QWidget* parent)
     : QWidget(parent), dataStore_(dataStore), animateScore_(animateScore) {
-  QPalette background = palette();
-  background.setColor(QPalette::Window, Theme::background());
-  setPalette(background);
-  setAutoFillBackground(true);
-
   auto* page = new QWidget;
-  page->setAutoFillBackground(false);
   auto* stack = new QVBoxLayout(page);
   stack->setContentsMargins(24, 24, 24, 24);
   stack->setSpacing(24);
@@ -286,17 +280,7 @@ DashboardView::DashboardView(DataStore& dataStore, bool animateScore, QWidget* p
   stack->addWidget(researchNote());
   stack->addStretch(1);
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll_->viewport()->setPalette(background);
-  scroll_->viewport()->setAutoFillBackground(true);
-  scroll_->setWidget(page);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scroll_);
+  scroll_ = todayparts::fillWithScrollPage(this, page);
 
   tipScroll_->viewport()->installEventFilter(new VerticalWheelForwarder(scroll_, this));
 

@@ -222,11 +222,6 @@ FocusScoreView::FocusScoreView(DataStore& dataStore, QWidget* parent)
 FocusScoreView::FocusScoreView(DataStore& dataStore, std::optional<Date> selectedDate, bool showScoreInfo,
                                QWidget* parent)
     : QWidget(parent), dataStore_(dataStore), selectedDate_(selectedDate) {
-  QPalette background = palette();
-  background.setColor(QPalette::Window, Theme::background());
-  setPalette(background);
-  setAutoFillBackground(true);
-
   auto* page = new QWidget;
   auto* stack = new QVBoxLayout(page);
   stack->setContentsMargins(24, 24, 24, 24);
@@ -243,17 +238,7 @@ FocusScoreView::FocusScoreView(DataStore& dataStore, std::optional<Date> selecte
   stack->addWidget(streakCard());
   stack->addStretch(1);
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll_->viewport()->setPalette(background);
-  scroll_->viewport()->setAutoFillBackground(true);
-  scroll_->setWidget(page);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scroll_);
+  scroll_ = todayparts::fillWithScrollPage(this, page);
 
   connect(&dataStore_, &DataStore::changed, this, &FocusScoreView::redraw);
   redraw();

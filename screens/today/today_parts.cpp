@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTextLayout>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
@@ -284,6 +286,28 @@ void SpringBar::paintEvent(QPaintEvent*) {
   fill.addRoundedRect(QRectF(box.left(), box.top(), width, box.height()), std::min(radius, width / 2.0),
                       std::min(radius, width / 2.0));
   painter.fillPath(fill, fill_);
+}
+
+// --- Pages ---
+
+QScrollArea* fillWithScrollPage(QWidget* view, QWidget* page) {
+  QPalette background = view->palette();
+  background.setColor(QPalette::Window, Theme::background());
+  view->setPalette(background);
+  view->setAutoFillBackground(true);
+
+  auto* scroll = new QScrollArea(view);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->viewport()->setPalette(background);
+  scroll->viewport()->setAutoFillBackground(true);
+  scroll->setWidget(page);
+  auto* outer = new QVBoxLayout(view);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
+  return scroll;
 }
 
 // --- Dates ---

@@ -14,6 +14,7 @@
 #include "core/date.h"
 
 class QLabel;
+class QScrollArea;
 class QVariantAnimation;
 
 namespace tamsindor::todayparts {
@@ -149,6 +150,10 @@ class SpringBar : public QWidget {
   double shown_ = 0.0;
   QVariantAnimation* animation_;
 };
+
+// Puts `page` in a scroll area that fills `view` and scrolls up and down only, `view` and the
+// area's viewport painted in the screens' background colour. Returns the scroll area.
+QScrollArea* fillWithScrollPage(QWidget* view, QWidget* page);
 
 // The local date in the user's locale with weekday, day, month and year ("Tuesday, December 15,
 // 2026" in U.S. English).
