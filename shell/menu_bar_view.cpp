@@ -244,11 +244,7 @@ MenuBarView::MenuBarView(AppState& appState, DataStore& dataStore, QWidget* pare
   refresh();
 }
 
-QString MenuBarView::scoreLineText(const DailySummary& summary) {
-  const QString score =
-      summary.hasData() ? QString::number(static_cast<qlonglong>(summary.focusScore)) : QStringLiteral("\u2014");
-  return score + QStringLiteral(" \u2014 ") + summary.scoreLabel();
-}
+QString MenuBarView::scoreLineText(const DailySummary& summary) { return tamsindor::scoreLineText(summary); }
 
 std::array<MenuBarView::StatColumnContent, 3> MenuBarView::statColumns(const DailySummary& summary) {
   return {StatColumnContent{formatDuration(summary.productiveTime), Theme::green(), QStringLiteral("Deep Work")},
@@ -283,9 +279,7 @@ std::vector<MenuBarView::WeekBar> MenuBarView::shownWeekBars() const {
 
 void MenuBarView::refresh() {
   const DailySummary& today = dataStore_.todaySummary();
-  scoreRing_->setValues(today.focusScore, today.hasData());
-  scoreLine_->setText(scoreLineText(today));
-  setTextColor(scoreLine_, today.scoreColor());
+  showScore(scoreRing_, scoreLine_, today);
   const std::array<StatColumnContent, 3> columns = statColumns(today);
   for (size_t i = 0; i < columns.size(); ++i) static_cast<StatColumnView*>(statColumns_[i])->setContent(columns[i]);
   static_cast<WeekChart*>(weekChart_)->setBars(weekBars(dataStore_.scoreHistory()));

@@ -324,11 +324,7 @@ SidebarView::SidebarView(AppState& appState, DataStore& dataStore, QWidget* pare
   refreshSummary();
 }
 
-QString SidebarView::scoreLineText(const DailySummary& summary) {
-  const QString score =
-      summary.hasData() ? QString::number(static_cast<qlonglong>(summary.focusScore)) : QStringLiteral("\u2014");
-  return score + QStringLiteral(" \u2014 ") + summary.scoreLabel();
-}
+QString SidebarView::scoreLineText(const DailySummary& summary) { return tamsindor::scoreLineText(summary); }
 
 QColor SidebarView::gearColor() const {
   return appState_.selectedTab() == AppState::SidebarTab::settings ? Theme::blue() : Theme::textSecondary();
@@ -346,10 +342,7 @@ void SidebarView::showSelection(AppState::SidebarTab tab) {
 }
 
 void SidebarView::refreshSummary() {
-  const DailySummary& today = dataStore_.todaySummary();
-  scoreRing_->setValues(today.focusScore, today.hasData());
-  scoreLine_->setText(scoreLineText(today));
-  setTextColor(scoreLine_, today.scoreColor());
+  showScore(scoreRing_, scoreLine_, dataStore_.todaySummary());
 }
 
 void SidebarView::paintEvent(QPaintEvent* event) {

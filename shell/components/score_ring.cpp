@@ -1,12 +1,15 @@
 #include "shell/components/score_ring.h"
 
 #include <QEasingCurve>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <cmath>
 
+#include "core/model.h"
 #include "shell/components/painters.h"
+#include "shell/components/primitives.h"
 #include "shell/motion.h"
 
 namespace tamsindor {
@@ -110,6 +113,16 @@ void ScoreRing::paintEvent(QPaintEvent*) {
   const QPointF centre = QRectF(rect()).center();
   const QRectF square(centre.x() - size_ / 2.0, centre.y() - size_ / 2.0, size_, size_);
   paintScoreRing(painter, square, score_, lineWidth_, showLabel_, hasData_, arc_);
+}
+
+QString scoreLineText(const DailySummary& summary) {
+  return scoreRingNumberText(summary.focusScore, summary.hasData()) + QStringLiteral(" \u2014 ") + summary.scoreLabel();
+}
+
+void showScore(ScoreRing* ring, QLabel* line, const DailySummary& summary) {
+  ring->setValues(summary.focusScore, summary.hasData());
+  line->setText(scoreLineText(summary));
+  setTextColor(line, summary.scoreColor());
 }
 
 }  // namespace tamsindor

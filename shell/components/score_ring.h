@@ -3,9 +3,12 @@
 #include <QWidget>
 #include <cstdint>
 
+class QLabel;
 class QVariantAnimation;
 
 namespace tamsindor {
+
+struct DailySummary;
 
 class ScoreRing : public QWidget {
   Q_OBJECT
@@ -56,5 +59,11 @@ class ScoreRing : public QWidget {
   double arc_ = 0.0;
   QVariantAnimation* animation_;
 };
+
+// The line beside a small ring of today's score (the sidebar's, the tray panel's): the score (or
+// "—" without screen time), " — " and the band word.
+QString scoreLineText(const DailySummary& summary);
+// Shows `summary` on such a ring and on its score line, the line in the score's colour.
+void showScore(ScoreRing* ring, QLabel* line, const DailySummary& summary);
 
 }  // namespace tamsindor
