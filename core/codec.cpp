@@ -1,10 +1,9 @@
 #include "core/codec.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
-#include <cmath>
+#include <array>
+#include <string_view>
+
+#include "core/json.h"
 
 namespace tamsindor::codec {
 
@@ -12,312 +11,478 @@ namespace {
 
 // ---- Writing ----
 //
-// Qt writes every double in its shortest text that reads back to the same bits, so a stored
-// instant survives any number of save and load cycles unchanged. JSON has no form for NaN or
-// the infinities: a value holding one cannot be written, and the encoder says so by returning
-// empty data instead of writing null in its place.
+// Members are written in the order the stored values have always had (by name), doubles in
+// their shortest text that reads back to the same bits, so a stored instant survives any
+// number of save and load cycles unchanged. JSON has no form for NaN or the infinities: a
+// value holding one cannot be written, and the writer then hands out empty data.
 
-struct Writer {
-  bool ok = true;
+// The raw titles as UTF-8, made once from rawValue().
+const std::array<QByteArray, kAllCategories.size()>& categoryTitles() {
+  static const std::array<QByteArray, kAllCategories.size()> titles = [] {
+    std::array<QByteArray, kAllCategories.size()> made;
+    for (size_t i = 0; i < kAllCategories.size(); ++i) made[i] = rawValue(kAllCategories[i]).toUtf8();
+    return made;
+  }();
+  return titles;
+}
 
-  QJsonValue number(double value) {
-    if (!std::isfinite(value)) ok = false;
-    return QJsonValue(value);
+std::string_view categoryTitle(AppCategory category) {
+  const auto index = static_cast<size_t>(category);
+  if (index >= kAllCategories.size()) return {};
+  const QByteArray& title = categoryTitles()[index];
+  return {title.constData(), static_cast<size_t>(title.size())};
+}
+
+void writeUuid(json::Writer& out, const QUuid& id) {
+  // The same text as uuidText(): upper-case, hyphenated, 36 characters.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  char text[36];
+  char* p = text;
+  const auto byte = [&p](unsigned value) {
+    *p++ = kHex[(value >> 4) & 0xF];
+    *p++ = kHex[value & 0xF];
+  };
+  for (int shift = 24; shift >= 0; shift -= 8) byte(id.data1 >> shift);
+  *p++ = '-';
+  byte(id.data2 >> 8u);
+  byte(id.data2);
+  *p++ = '-';
+  byte(id.data3 >> 8u);
+  byte(id.data3);
+  *p++ = '-';
+  byte(id.data4[0]);
+  byte(id.data4[1]);
+  *p++ = '-';
+  for (int i = 2; i < 8; ++i) byte(id.data4[i]);
+  out.string(std::string_view(text, sizeof text));
+}
+
+void writeRecord(json::Writer& out, const AppUsageRecord& r) {
+  out.beginObject();
+  out.key("appName");
+  out.string(r.appName);
+  out.key("bundleIdentifier");
+  out.string(r.bundleIdentifier);
+  out.key("category");
+  out.string(categoryTitle(r.category));
+  out.key("endTime");
+  out.number(r.endTime.secondsSinceReference);
+  out.key("id");
+  writeUuid(out, r.id);
+  out.key("sessionDuration");
+  out.number(r.sessionDuration);
+  out.key("startTime");
+  out.number(r.startTime.secondsSinceReference);
+  out.endObject();
+}
+
+void writeRecords(json::Writer& out, const std::vector<AppUsageRecord>& list) {
+  out.beginArray();
+  for (const AppUsageRecord& r : list) {
+    writeRecord(out, r);
+    if (!out.ok()) break;
   }
-  QJsonValue date(Date value) { return number(value.secondsSinceReference); }
-  static QJsonValue integer(int64_t value) { return QJsonValue(static_cast<qint64>(value)); }
-  static QJsonValue text(const QString& value) { return QJsonValue(value); }
-  static QJsonValue uuid(const QUuid& value) { return QJsonValue(uuidText(value)); }
-  static QJsonValue category(AppCategory value) { return QJsonValue(rawValue(value)); }
+  out.endArray();
+}
 
-  QJsonObject record(const AppUsageRecord& r) {
-    QJsonObject o;
-    o.insert(QStringLiteral("id"), uuid(r.id));
-    o.insert(QStringLiteral("bundleIdentifier"), text(r.bundleIdentifier));
-    o.insert(QStringLiteral("appName"), text(r.appName));
-    o.insert(QStringLiteral("category"), category(r.category));
-    o.insert(QStringLiteral("startTime"), date(r.startTime));
-    o.insert(QStringLiteral("endTime"), date(r.endTime));
-    o.insert(QStringLiteral("sessionDuration"), number(r.sessionDuration));
-    return o;
-  }
+// Roughly what a record takes, so that a list is written into one allocation.
+constexpr qsizetype kRecordSizeHint = 256;
 
-  QJsonArray records(const std::vector<AppUsageRecord>& list) {
-    QJsonArray a;
-    for (const AppUsageRecord& r : list) a.append(record(r));
-    return a;
-  }
-
-  QJsonObject summary(const DailySummary& s) {
-    QJsonObject o;
-    o.insert(QStringLiteral("id"), uuid(s.id));
-    o.insert(QStringLiteral("date"), date(s.date));
-    o.insert(QStringLiteral("totalScreenTime"), number(s.totalScreenTime));
-    o.insert(QStringLiteral("productiveTime"), number(s.productiveTime));
-    o.insert(QStringLiteral("distractingTime"), number(s.distractingTime));
-    o.insert(QStringLiteral("neutralTime"), number(s.neutralTime));
-    o.insert(QStringLiteral("contextSwitches"), integer(s.contextSwitches));
-    o.insert(QStringLiteral("longestFocusStreak"), number(s.longestFocusStreak));
-    o.insert(QStringLiteral("focusScore"), integer(s.focusScore));
-    o.insert(QStringLiteral("appUsageRecords"), records(s.appUsageRecords));
-    return o;
-  }
-
-  QJsonObject switchEvent(const ContextSwitchEvent& e) {
-    QJsonObject o;
-    o.insert(QStringLiteral("id"), uuid(e.id));
-    o.insert(QStringLiteral("fromApp"), text(e.fromApp));
-    o.insert(QStringLiteral("fromBundleID"), text(e.fromBundleID));
-    o.insert(QStringLiteral("toApp"), text(e.toApp));
-    o.insert(QStringLiteral("toBundleID"), text(e.toBundleID));
-    o.insert(QStringLiteral("fromCategory"), category(e.fromCategory));
-    o.insert(QStringLiteral("toCategory"), category(e.toCategory));
-    o.insert(QStringLiteral("timestamp"), date(e.timestamp));
-    o.insert(QStringLiteral("timeSinceLastSwitch"), number(e.timeSinceLastSwitch));
-    return o;
-  }
-
-  static QJsonObject tip(const CoachingTip& t) {
-    QJsonObject o;
-    o.insert(QStringLiteral("id"), uuid(t.id));
-    o.insert(QStringLiteral("title"), text(t.title));
-    o.insert(QStringLiteral("body"), text(t.body));
-    o.insert(QStringLiteral("icon"), text(t.icon));
-    o.insert(QStringLiteral("priority"), integer(t.priority));
-    return o;
-  }
-};
-
-QByteArray finish(const Writer& writer, const QJsonDocument& document) {
-  if (!writer.ok) return {};
-  return document.toJson(QJsonDocument::Compact);
+qsizetype sizeHint(const std::vector<AppUsageRecord>& list) {
+  return 64 + static_cast<qsizetype>(list.size()) * kRecordSizeHint;
 }
 
 // ---- Reading ----
 //
-// Every known key must be there with a value of its type; anything else makes the whole value
-// unreadable. Keys that are not known are passed over.
+// Each object is walked member by member. Every known key must be there with a value of its
+// type; unknown keys are passed over, whatever they hold. When a key comes more than once,
+// the last one counts. Malformed text anywhere makes the whole value unreadable.
 
-class Reader {
- public:
-  explicit Reader(const QJsonObject& object) : object_(object) {}
-
-  bool ok() const { return ok_; }
-
-  QString text(const QString& key) {
-    const QJsonValue v = object_.value(key);
-    if (!v.isString()) return fail<QString>();
-    return v.toString();
-  }
-
-  double number(const QString& key) {
-    const QJsonValue v = object_.value(key);
-    if (!v.isDouble()) return fail<double>();
-    return v.toDouble();
-  }
-
-  Date date(const QString& key) { return Date(number(key)); }
-
-  // A whole number within the 64-bit range; 3.0 reads as 3, 3.5 does not read.
-  int64_t integer(const QString& key) {
-    const QJsonValue v = object_.value(key);
-    if (!v.isDouble()) return fail<int64_t>();
-    // toInteger gives its fallback for a number that is not a representable whole number;
-    // two different fallbacks tell such a number from one that equals a fallback.
-    const qint64 a = v.toInteger(0);
-    const qint64 b = v.toInteger(1);
-    if (a != b) return fail<int64_t>();
-    return a;
-  }
-
-  QUuid uuid(const QString& key) {
-    const QJsonValue v = object_.value(key);
-    if (!v.isString()) return fail<QUuid>();
-    const std::optional<QUuid> id = parseUuid(v.toString());
-    if (!id) return fail<QUuid>();
-    return *id;
-  }
-
-  AppCategory category(const QString& key) {
-    const QJsonValue v = object_.value(key);
-    if (!v.isString()) return fail<AppCategory>();
-    const std::optional<AppCategory> c = appCategoryFromRaw(v.toString());
-    if (!c) return fail<AppCategory>();
-    return *c;
-  }
-
-  QJsonArray array(const QString& key) {
-    const QJsonValue v = object_.value(key);
-    if (!v.isArray()) return fail<QJsonArray>();
-    return v.toArray();
-  }
-
-  // Exactly the 36-character hyphenated form, hexadecimal digits of either case.
-  static std::optional<QUuid> parseUuid(const QString& s) {
-    if (s.size() != 36) return std::nullopt;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-      const char16_t c = s.at(i).unicode();
-      const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
-      if (hyphenPlace) {
-        if (c != u'-') return std::nullopt;
-        continue;
-      }
-      const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-      if (!hex) return std::nullopt;
-    }
-    const QUuid id = QUuid::fromString(s);
-    // The nil UUID is a valid text too; only a parse of anything else can end null.
-    if (id.isNull() && s != QStringLiteral("00000000-0000-0000-0000-000000000000")) return std::nullopt;
-    return id;
-  }
-
- private:
-  template <typename T>
-  T fail() {
-    ok_ = false;
-    return T{};
-  }
-
-  const QJsonObject& object_;
-  bool ok_ = true;
+enum class Outcome {
+  ok,         // read, and of the right type
+  invalid,    // passed over: well-formed, but of the wrong type or content
+  malformed,  // the text is broken; stop
 };
 
-std::optional<AppUsageRecord> readRecord(const QJsonValue& value) {
-  if (!value.isObject()) return std::nullopt;
-  const QJsonObject object = value.toObject();
-  Reader in(object);
-  AppUsageRecord r;
-  r.id = in.uuid(QStringLiteral("id"));
-  r.bundleIdentifier = in.text(QStringLiteral("bundleIdentifier"));
-  r.appName = in.text(QStringLiteral("appName"));
-  r.category = in.category(QStringLiteral("category"));
-  r.startTime = in.date(QStringLiteral("startTime"));
-  r.endTime = in.date(QStringLiteral("endTime"));
-  r.sessionDuration = in.number(QStringLiteral("sessionDuration"));
-  if (!in.ok()) return std::nullopt;
-  return r;
+Outcome passOver(json::Reader& in) { return in.skipValue() ? Outcome::invalid : Outcome::malformed; }
+
+// Whether the next value has the type; a value of another type is passed over.
+Outcome expect(json::Reader& in, json::Type type) {
+  const std::optional<json::Type> next = in.peek();
+  if (!next) return Outcome::malformed;
+  if (*next != type) return passOver(in);
+  return Outcome::ok;
 }
 
-std::optional<std::vector<AppUsageRecord>> readRecords(const QJsonArray& array) {
-  std::vector<AppUsageRecord> list;
-  list.reserve(static_cast<size_t>(array.size()));
-  for (const QJsonValue& element : array) {
-    std::optional<AppUsageRecord> r = readRecord(element);
-    if (!r) return std::nullopt;
-    list.push_back(std::move(*r));
+Outcome readText(json::Reader& in, QString& out) {
+  if (const Outcome o = expect(in, json::Type::string); o != Outcome::ok) return o;
+  return in.readString(out) ? Outcome::ok : Outcome::malformed;
+}
+
+Outcome readNumber(json::Reader& in, double& out) {
+  if (const Outcome o = expect(in, json::Type::number); o != Outcome::ok) return o;
+  json::Number number;
+  if (!in.readNumber(number)) return Outcome::malformed;
+  out = number.value;
+  return Outcome::ok;
+}
+
+Outcome readDate(json::Reader& in, Date& out) { return readNumber(in, out.secondsSinceReference); }
+
+// A whole number within the 64-bit range; 3.0 reads as 3, 3.5 does not read.
+Outcome readInteger(json::Reader& in, int64_t& out) {
+  if (const Outcome o = expect(in, json::Type::number); o != Outcome::ok) return o;
+  json::Number number;
+  if (!in.readNumber(number)) return Outcome::malformed;
+  if (!number.integer) return Outcome::invalid;
+  out = *number.integer;
+  return Outcome::ok;
+}
+
+// The value of each hexadecimal digit, either case; -1 for any other byte.
+constexpr std::array<int8_t, 256> kHexValue = [] {
+  std::array<int8_t, 256> table{};
+  table.fill(-1);
+  for (int c = 0; c < 10; ++c) table[static_cast<size_t>('0' + c)] = static_cast<int8_t>(c);
+  for (int c = 0; c < 6; ++c) {
+    table[static_cast<size_t>('a' + c)] = static_cast<int8_t>(10 + c);
+    table[static_cast<size_t>('A' + c)] = static_cast<int8_t>(10 + c);
   }
-  return list;
+  return table;
+}();
+
+// Exactly the 36-character hyphenated form, hexadecimal digits of either case; the nil UUID
+// is a valid text like any other.
+std::optional<QUuid> parseUuid(std::string_view s) {
+  if (s.size() != 36 || s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') return std::nullopt;
+  // Where each of the 16 bytes starts in the text.
+  static constexpr uint8_t kOffsets[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+  uint8_t bytes[16];
+  int invalid = 0;
+  for (size_t i = 0; i < 16; ++i) {
+    const int high = kHexValue[static_cast<unsigned char>(s[kOffsets[i]])];
+    const int low = kHexValue[static_cast<unsigned char>(s[kOffsets[i] + 1u])];
+    invalid |= high | low;  // negative once any digit is not one
+    bytes[i] = static_cast<uint8_t>((high & 0xF) << 4 | (low & 0xF));
+  }
+  if (invalid < 0) return std::nullopt;
+  return QUuid(static_cast<uint>(bytes[0]) << 24 | static_cast<uint>(bytes[1]) << 16 |
+                   static_cast<uint>(bytes[2]) << 8 | bytes[3],
+               static_cast<ushort>(bytes[4] << 8 | bytes[5]), static_cast<ushort>(bytes[6] << 8 | bytes[7]),
+               bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
 }
 
-std::optional<QJsonDocument> parse(const QByteArray& json) {
-  QJsonParseError error{};
-  QJsonDocument document = QJsonDocument::fromJson(json, &error);
-  if (error.error != QJsonParseError::NoError || document.isNull()) return std::nullopt;
-  return document;
+Outcome readUuid(json::Reader& in, QUuid& out) {
+  if (const Outcome o = expect(in, json::Type::string); o != Outcome::ok) return o;
+  std::string_view text;
+  if (!in.readString(text)) return Outcome::malformed;
+  const std::optional<QUuid> id = parseUuid(text);
+  if (!id) return Outcome::invalid;
+  out = *id;
+  return Outcome::ok;
 }
 
-std::optional<QJsonObject> parseObject(const QByteArray& json) {
-  const std::optional<QJsonDocument> document = parse(json);
-  if (!document || !document->isObject()) return std::nullopt;
-  return document->object();
+// Exactly one of the six raw titles, case-sensitive.
+Outcome readCategory(json::Reader& in, AppCategory& out) {
+  if (const Outcome o = expect(in, json::Type::string); o != Outcome::ok) return o;
+  std::string_view text;
+  if (!in.readString(text)) return Outcome::malformed;
+  for (size_t i = 0; i < kAllCategories.size(); ++i) {
+    if (text == categoryTitle(kAllCategories[i])) {
+      out = kAllCategories[i];
+      return Outcome::ok;
+    }
+  }
+  return Outcome::invalid;
+}
+
+// The keys of one object type and which of them have been read well so far.
+template <size_t N>
+class Fields {
+ public:
+  explicit constexpr Fields(const std::array<std::string_view, N>& names) : names_(names) {}
+
+  // The index of a known key, or N.
+  size_t find(std::string_view key) const {
+    for (size_t i = 0; i < N; ++i) {
+      if (key == names_[i]) return i;
+    }
+    return N;
+  }
+
+  // Records how a key's value was read; false when the text is malformed.
+  bool note(size_t field, Outcome outcome) {
+    if (outcome == Outcome::malformed) return false;
+    const uint32_t bit = uint32_t{1} << field;
+    if (outcome == Outcome::ok) {
+      good_ |= bit;
+    } else {
+      good_ &= ~bit;
+    }
+    return true;
+  }
+
+  bool complete() const { return good_ == (uint32_t{1} << N) - 1; }
+
+ private:
+  const std::array<std::string_view, N>& names_;
+  uint32_t good_ = 0;
+};
+
+// Walks the members of the object that is next, handing each known key's index to `read`
+// (which reads its value) and passing over the rest.
+template <size_t N, typename ReadField>
+Outcome readObject(json::Reader& in, const std::array<std::string_view, N>& names, ReadField&& read) {
+  if (const Outcome o = expect(in, json::Type::object); o != Outcome::ok) return o;
+  if (!in.beginObject()) return Outcome::malformed;
+  Fields<N> fields(names);
+  std::string_view key;
+  while (in.nextMember(key)) {
+    const size_t field = fields.find(key);
+    if (field == N) {
+      if (!in.skipValue()) return Outcome::malformed;
+      continue;
+    }
+    if (!fields.note(field, read(field))) return Outcome::malformed;
+  }
+  if (in.failed()) return Outcome::malformed;
+  return fields.complete() ? Outcome::ok : Outcome::invalid;
+}
+
+constexpr std::array<std::string_view, 7> kRecordKeys = {
+    "id", "bundleIdentifier", "appName", "category", "startTime", "endTime", "sessionDuration"};
+
+Outcome readRecord(json::Reader& in, AppUsageRecord& r) {
+  return readObject(in, kRecordKeys, [&](size_t field) {
+    switch (field) {
+      case 0:
+        return readUuid(in, r.id);
+      case 1:
+        return readText(in, r.bundleIdentifier);
+      case 2:
+        return readText(in, r.appName);
+      case 3:
+        return readCategory(in, r.category);
+      case 4:
+        return readDate(in, r.startTime);
+      case 5:
+        return readDate(in, r.endTime);
+      default:
+        return readNumber(in, r.sessionDuration);
+    }
+  });
+}
+
+// A list of records: one that cannot be read spoils the list. The rest of the list is still
+// walked, so that the text after it can be read.
+Outcome readRecordList(json::Reader& in, std::vector<AppUsageRecord>& list) {
+  list.clear();
+  if (const Outcome o = expect(in, json::Type::array); o != Outcome::ok) return o;
+  if (!in.beginArray()) return Outcome::malformed;
+  Outcome outcome = Outcome::ok;
+  while (in.nextElement()) {
+    if (outcome != Outcome::ok) {
+      if (!in.skipValue()) return Outcome::malformed;
+      continue;
+    }
+    AppUsageRecord r;
+    outcome = readRecord(in, r);
+    if (outcome == Outcome::malformed) return outcome;
+    if (outcome == Outcome::ok) list.push_back(std::move(r));
+  }
+  if (in.failed()) return Outcome::malformed;
+  return outcome;
+}
+
+constexpr std::array<std::string_view, 10> kSummaryKeys = {
+    "id",          "date",           "totalScreenTime",    "productiveTime", "distractingTime",
+    "neutralTime", "contextSwitches", "longestFocusStreak", "focusScore",     "appUsageRecords"};
+
+Outcome readSummary(json::Reader& in, DailySummary& s) {
+  return readObject(in, kSummaryKeys, [&](size_t field) {
+    switch (field) {
+      case 0:
+        return readUuid(in, s.id);
+      case 1:
+        return readDate(in, s.date);
+      case 2:
+        return readNumber(in, s.totalScreenTime);
+      case 3:
+        return readNumber(in, s.productiveTime);
+      case 4:
+        return readNumber(in, s.distractingTime);
+      case 5:
+        return readNumber(in, s.neutralTime);
+      case 6:
+        return readInteger(in, s.contextSwitches);
+      case 7:
+        return readNumber(in, s.longestFocusStreak);
+      case 8:
+        return readInteger(in, s.focusScore);
+      default:
+        return readRecordList(in, s.appUsageRecords);
+    }
+  });
+}
+
+constexpr std::array<std::string_view, 9> kSwitchEventKeys = {
+    "id", "fromApp", "fromBundleID", "toApp", "toBundleID", "fromCategory", "toCategory", "timestamp",
+    "timeSinceLastSwitch"};
+
+Outcome readSwitchEvent(json::Reader& in, ContextSwitchEvent& e) {
+  return readObject(in, kSwitchEventKeys, [&](size_t field) {
+    switch (field) {
+      case 0:
+        return readUuid(in, e.id);
+      case 1:
+        return readText(in, e.fromApp);
+      case 2:
+        return readText(in, e.fromBundleID);
+      case 3:
+        return readText(in, e.toApp);
+      case 4:
+        return readText(in, e.toBundleID);
+      case 5:
+        return readCategory(in, e.fromCategory);
+      case 6:
+        return readCategory(in, e.toCategory);
+      case 7:
+        return readDate(in, e.timestamp);
+      default:
+        return readNumber(in, e.timeSinceLastSwitch);
+    }
+  });
+}
+
+constexpr std::array<std::string_view, 5> kTipKeys = {"id", "title", "body", "icon", "priority"};
+
+Outcome readTip(json::Reader& in, CoachingTip& t) {
+  return readObject(in, kTipKeys, [&](size_t field) {
+    switch (field) {
+      case 0:
+        return readUuid(in, t.id);
+      case 1:
+        return readText(in, t.title);
+      case 2:
+        return readText(in, t.body);
+      case 3:
+        return readText(in, t.icon);
+      default:
+        return readInteger(in, t.priority);
+    }
+  });
+}
+
+// The whole text is one value read by `read`, and nothing follows it.
+template <typename T, typename Read>
+std::optional<T> decodeWhole(const QByteArray& json, Read&& read) {
+  json::Reader in(json);
+  T value;
+  if (read(in, value) != Outcome::ok || !in.finish()) return std::nullopt;
+  return value;
 }
 
 }  // namespace
 
 QByteArray encode(const AppUsageRecord& record) {
-  Writer w;
-  const QJsonDocument document(w.record(record));
-  return finish(w, document);
+  json::Writer out(kRecordSizeHint);
+  writeRecord(out, record);
+  return out.take();
 }
 
 QByteArray encode(const std::vector<AppUsageRecord>& records) {
-  Writer w;
-  const QJsonDocument document(w.records(records));
-  return finish(w, document);
+  json::Writer out(sizeHint(records));
+  writeRecords(out, records);
+  return out.take();
 }
 
-QByteArray encode(const DailySummary& summary) {
-  Writer w;
-  const QJsonDocument document(w.summary(summary));
-  return finish(w, document);
+QByteArray encode(const DailySummary& s) {
+  json::Writer out(512 + sizeHint(s.appUsageRecords));
+  out.beginObject();
+  out.key("appUsageRecords");
+  writeRecords(out, s.appUsageRecords);
+  out.key("contextSwitches");
+  out.integer(s.contextSwitches);
+  out.key("date");
+  out.number(s.date.secondsSinceReference);
+  out.key("distractingTime");
+  out.number(s.distractingTime);
+  out.key("focusScore");
+  out.integer(s.focusScore);
+  out.key("id");
+  writeUuid(out, s.id);
+  out.key("longestFocusStreak");
+  out.number(s.longestFocusStreak);
+  out.key("neutralTime");
+  out.number(s.neutralTime);
+  out.key("productiveTime");
+  out.number(s.productiveTime);
+  out.key("totalScreenTime");
+  out.number(s.totalScreenTime);
+  out.endObject();
+  return out.take();
 }
 
-QByteArray encode(const ContextSwitchEvent& event) {
-  Writer w;
-  const QJsonDocument document(w.switchEvent(event));
-  return finish(w, document);
+QByteArray encode(const ContextSwitchEvent& e) {
+  json::Writer out;
+  out.beginObject();
+  out.key("fromApp");
+  out.string(e.fromApp);
+  out.key("fromBundleID");
+  out.string(e.fromBundleID);
+  out.key("fromCategory");
+  out.string(categoryTitle(e.fromCategory));
+  out.key("id");
+  writeUuid(out, e.id);
+  out.key("timeSinceLastSwitch");
+  out.number(e.timeSinceLastSwitch);
+  out.key("timestamp");
+  out.number(e.timestamp.secondsSinceReference);
+  out.key("toApp");
+  out.string(e.toApp);
+  out.key("toBundleID");
+  out.string(e.toBundleID);
+  out.key("toCategory");
+  out.string(categoryTitle(e.toCategory));
+  out.endObject();
+  return out.take();
 }
 
-QByteArray encode(const CoachingTip& tip) {
-  Writer w;
-  const QJsonDocument document(Writer::tip(tip));
-  return finish(w, document);
+QByteArray encode(const CoachingTip& t) {
+  json::Writer out;
+  out.beginObject();
+  out.key("body");
+  out.string(t.body);
+  out.key("icon");
+  out.string(t.icon);
+  out.key("id");
+  writeUuid(out, t.id);
+  out.key("priority");
+  out.integer(t.priority);
+  out.key("title");
+  out.string(t.title);
+  out.endObject();
+  return out.take();
 }
 
 std::optional<AppUsageRecord> decodeRecord(const QByteArray& json) {
-  const std::optional<QJsonObject> object = parseObject(json);
-  if (!object) return std::nullopt;
-  return readRecord(*object);
+  return decodeWhole<AppUsageRecord>(json, readRecord);
 }
 
 std::optional<std::vector<AppUsageRecord>> decodeRecords(const QByteArray& json) {
-  const std::optional<QJsonDocument> document = parse(json);
-  if (!document || !document->isArray()) return std::nullopt;
-  return readRecords(document->array());
+  return decodeWhole<std::vector<AppUsageRecord>>(json, readRecordList);
 }
 
 std::optional<DailySummary> decodeDailySummary(const QByteArray& json) {
-  const std::optional<QJsonObject> object = parseObject(json);
-  if (!object) return std::nullopt;
-  Reader in(*object);
-  DailySummary s;
-  s.id = in.uuid(QStringLiteral("id"));
-  s.date = in.date(QStringLiteral("date"));
-  s.totalScreenTime = in.number(QStringLiteral("totalScreenTime"));
-  s.productiveTime = in.number(QStringLiteral("productiveTime"));
-  s.distractingTime = in.number(QStringLiteral("distractingTime"));
-  s.neutralTime = in.number(QStringLiteral("neutralTime"));
-  s.contextSwitches = in.integer(QStringLiteral("contextSwitches"));
-  s.longestFocusStreak = in.number(QStringLiteral("longestFocusStreak"));
-  s.focusScore = in.integer(QStringLiteral("focusScore"));
-  const QJsonArray records = in.array(QStringLiteral("appUsageRecords"));
-  if (!in.ok()) return std::nullopt;
-  std::optional<std::vector<AppUsageRecord>> list = readRecords(records);
-  if (!list) return std::nullopt;
-  s.appUsageRecords = std::move(*list);
-  return s;
+  return decodeWhole<DailySummary>(json, readSummary);
 }
 
 std::optional<ContextSwitchEvent> decodeSwitchEvent(const QByteArray& json) {
-  const std::optional<QJsonObject> object = parseObject(json);
-  if (!object) return std::nullopt;
-  Reader in(*object);
-  ContextSwitchEvent e;
-  e.id = in.uuid(QStringLiteral("id"));
-  e.fromApp = in.text(QStringLiteral("fromApp"));
-  e.fromBundleID = in.text(QStringLiteral("fromBundleID"));
-  e.toApp = in.text(QStringLiteral("toApp"));
-  e.toBundleID = in.text(QStringLiteral("toBundleID"));
-  e.fromCategory = in.category(QStringLiteral("fromCategory"));
-  e.toCategory = in.category(QStringLiteral("toCategory"));
-  e.timestamp = in.date(QStringLiteral("timestamp"));
-  e.timeSinceLastSwitch = in.number(QStringLiteral("timeSinceLastSwitch"));
-  if (!in.ok()) return std::nullopt;
-  return e;
+  return decodeWhole<ContextSwitchEvent>(json, readSwitchEvent);
 }
 
 std::optional<CoachingTip> decodeCoachingTip(const QByteArray& json) {
-  const std::optional<QJsonObject> object = parseObject(json);
-  if (!object) return std::nullopt;
-  Reader in(*object);
-  CoachingTip t;
-  t.id = in.uuid(QStringLiteral("id"));
-  t.title = in.text(QStringLiteral("title"));
-  t.body = in.text(QStringLiteral("body"));
-  t.icon = in.text(QStringLiteral("icon"));
-  t.priority = in.integer(QStringLiteral("priority"));
-  if (!in.ok()) return std::nullopt;
-  return t;
+  return decodeWhole<CoachingTip>(json, readTip);
 }
 
 }  // namespace tamsindor::codec
