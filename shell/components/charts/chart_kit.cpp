@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "core/calendar.h"
+#include "core/clock.h"
 #include "core/format.h"
 
 namespace tamsindor::charts {
@@ -20,6 +21,24 @@ namespace {
 constexpr int kMaxTicks = 1000;
 
 bool finite(double v) { return std::isfinite(v); }
+
+// Draws `text` on one line, unclipped, in a box as wide as the text (and 2 more) and as high as
+// the font, placed so that `anchor` is where `alignment` puts the text: the middle of the box's
+// top edge for Qt::AlignHCenter | Qt::AlignTop, the middle of its left edge for Qt::AlignLeft |
+// Qt::AlignVCenter.
+void drawSingleLine(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
+                    const QPointF& anchor, Qt::Alignment alignment) {
+  const QFontMetricsF metrics(font, painter.device());
+  const double width = metrics.horizontalAdvance(text) + 2.0;
+  const double height = metrics.height();
+  const double left = alignment.testFlag(Qt::AlignHCenter) ? anchor.x() - width / 2.0 : anchor.x();
+  const double top = alignment.testFlag(Qt::AlignVCenter) ? anchor.y() - height / 2.0 : anchor.y();
+  painter.save();
+  painter.setFont(font);
+  painter.setPen(color);
+  painter.drawText(QRectF(left, top, width, height), alignment | Qt::TextDontClip | Qt::TextSingleLine, text);
+  painter.restore();
+}
 
 }  // namespace
 
@@ -192,6 +211,39 @@ std::vector<size_t> thinLabels(const std::vector<double>& centers, const std::ve
   return kept;
 }
 
+// ---- Plot area and day axis ------------------------------------------------------------------
+
+QRectF plotArea(const QRectF& frame, double top, double right, double bottom) {
+  return QRectF(frame.left(), frame.top() + top, std::max(0.0, frame.width() - right),
+                std::max(0.0, frame.height() - top - bottom));
+}
+
+std::optional<double> plotValueAt(const LinearScale& scale, const QRectF& plot, double locationX) {
+  const LinearScale plotScale{scale.domainLow, scale.domainHigh, 0.0, plot.width()};
+  return plotScale.invert(locationX - plot.left());
+}
+
+void DayAxisLayout::spanDays(const std::vector<Date>& dates) {
+  std::optional<Date> first;
+  std::optional<Date> last;
+  for (const Date date : dates) {
+    if (!finite(date.secondsSinceReference)) continue;
+    if (!first || date < *first) first = date;
+    if (!last || date > *last) last = date;
+  }
+  const Date now = clock::now();
+  const Date low = calendar::startOfDay(first.value_or(now));
+  const Date high = nextDayStart(last.value_or(now));
+  x = {low.secondsSinceReference, high.secondsSinceReference, plot.left(), plot.right()};
+  days = dayStarts(low, high);
+}
+
+std::optional<Date> DayAxisLayout::dateAt(double locationX) const {
+  const std::optional<double> seconds = plotValueAt(x, plot, locationX);
+  if (!seconds) return std::nullopt;
+  return Date(*seconds);
+}
+
 // ---- Days -------------------------------------------------------------------------------------
 
 Date nextDayStart(Date date) {
@@ -243,26 +295,26 @@ void drawHorizontalGridLine(QPainter& painter, double y, double x0, double x1, c
 
 void drawTextTopCentered(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
                          double centerX, double top) {
-  const QFontMetricsF metrics(font, painter.device());
-  const double width = metrics.horizontalAdvance(text) + 2.0;
-  painter.save();
-  painter.setFont(font);
-  painter.setPen(color);
-  painter.drawText(QRectF(centerX - width / 2.0, top, width, metrics.height()),
-                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, text);
-  painter.restore();
+  drawSingleLine(painter, text, font, color, QPointF(centerX, top), Qt::AlignHCenter | Qt::AlignTop);
 }
 
 void drawTextLeftMiddle(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
                         double left, double centerY) {
+  drawSingleLine(painter, text, font, color, QPointF(left, centerY), Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void drawDayLabels(QPainter& painter, const std::vector<Date>& days, const std::vector<double>& centers,
+                   const QFont& font, const QColor& color, double top) {
   const QFontMetricsF metrics(font, painter.device());
-  const double width = metrics.horizontalAdvance(text) + 2.0;
-  painter.save();
-  painter.setFont(font);
-  painter.setPen(color);
-  painter.drawText(QRectF(left, centerY - metrics.height() / 2.0, width, metrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine, text);
-  painter.restore();
+  std::vector<double> widths;
+  std::vector<QString> names;
+  for (const Date day : days) {
+    names.push_back(shortWeekdayFormatter().string(day));
+    widths.push_back(metrics.horizontalAdvance(names.back()));
+  }
+  for (const size_t i : thinLabels(centers, widths, 4.0)) {
+    drawTextTopCentered(painter, names[i], font, color, centers[i], top);
+  }
 }
 
 void fillRoundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& color) {

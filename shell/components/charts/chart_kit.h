@@ -73,6 +73,31 @@ std::optional<int> columnIndex(double value, int count);
 // None for an empty list or a target that is not finite.
 std::optional<size_t> nearestIndex(const std::vector<Date>& instants, Date target);
 
+// The plot area of a chart in `frame`: `top` below its top edge, `right` in from its right edge
+// and `bottom` above its bottom edge, its left edge on the frame's; never of negative size.
+QRectF plotArea(const QRectF& frame, double top, double right, double bottom);
+// The data value under a location's x (in the frame's coordinates) on a scale laid across `plot`:
+// the scale's domain over the plot area's width, measured from its left edge. None when the scale
+// cannot be inverted there.
+std::optional<double> plotValueAt(const LinearScale& scale, const QRectF& plot, double locationX);
+
+// Where the parts of a chart lie whose x axis runs by time over whole calendar days.
+struct DayAxisLayout {
+  QRectF frame;
+  QRectF plot;
+  LinearScale x;  // seconds since the reference date
+  LinearScale y;
+  std::vector<Date> days;  // the calendar days on the axis
+
+  // Lays the x axis across the plot area, from the start of the day of the earliest of `dates` to
+  // the start of the day after the latest (dates that are not finite are passed over; today when
+  // none is left), and lists those days.
+  void spanDays(const std::vector<Date>& dates);
+  // The instant under a location's x (in the frame's coordinates), measured from the plot area's
+  // left edge; none when the scale gives none.
+  std::optional<Date> dateAt(double locationX) const;
+};
+
 // Space the read-out keeps free to its right and how far left of its anchor it starts.
 inline constexpr double kTooltipReserve = 110.0;
 inline constexpr double kTooltipLead = 50.0;
@@ -108,6 +133,10 @@ QString fullWeekdayText(Date date);
 // The area of a symbol (as a chart's symbol size gives it, in square units) as a circle diameter.
 double symbolDiameter(double area);
 
+// Between the plot area and an axis's labels, and the size of those labels in points.
+inline constexpr double kAxisGap = 6.0;
+inline constexpr double kAxisLabelPoints = 10.0;
+
 // Drawing helpers. Fonts are sized for the painter's device (a point is 4/3 of a unit).
 void drawHorizontalGridLine(QPainter& painter, double y, double x0, double x1, const QColor& color);
 // Text centred on `center` horizontally, its top at `top`.
@@ -116,6 +145,10 @@ void drawTextTopCentered(QPainter& painter, const QString& text, const QFont& fo
 // Text vertically centred on `centerY`, starting at `left`.
 void drawTextLeftMiddle(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
                         double left, double centerY);
+// The short weekday name of each of `days` centred on its entry of `centers`, its top at `top`;
+// a name that would run into the one before it (a long range in a narrow chart) is left out.
+void drawDayLabels(QPainter& painter, const std::vector<Date>& days, const std::vector<double>& centers,
+                   const QFont& font, const QColor& color, double top);
 // A rounded rectangle whose radius is clamped to half its smaller side; nothing for an empty rect.
 void fillRoundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
 

@@ -1,7 +1,6 @@
 #include "shell/components/charts/daily_bar_chart.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <array>
@@ -10,7 +9,6 @@
 #include <limits>
 
 #include "core/calendar.h"
-#include "core/clock.h"
 #include "core/format.h"
 #include "core/theme.h"
 #include "shell/components/chart_tooltip.h"
@@ -20,11 +18,19 @@ namespace tamsindor {
 
 namespace {
 
-constexpr double kAxisGap = 6.0;
-constexpr double kAxisLabelPoints = 10.0;
+using charts::kAxisGap;
+using charts::kAxisLabelPoints;
+
 constexpr double kCornerRadius = 5.0;
 constexpr double kBarFraction = 0.6;
 constexpr int kTickCount = 4;
+
+std::vector<Date> datesOf(const DailyHours& data) {
+  std::vector<Date> dates;
+  dates.reserve(data.size());
+  for (const auto& item : data) dates.push_back(item.first);
+  return dates;
+}
 
 }  // namespace
 
@@ -44,13 +50,8 @@ DailyBarChartLayout DailyBarChartLayout::make(const QRectF& frame, const DailyHo
   layout.frame = frame;
 
   double largest = 0.0;
-  std::optional<Date> first;
-  std::optional<Date> last;
-  for (const auto& [date, hours] : data) {
-    if (std::isfinite(hours)) largest = std::max(largest, hours);
-    if (!std::isfinite(date.secondsSinceReference)) continue;
-    if (!first || date < *first) first = date;
-    if (!last || date > *last) last = date;
+  for (const auto& item : data) {
+    if (std::isfinite(item.second)) largest = std::max(largest, item.second);
   }
   const double upper = charts::niceUpperBound(largest, kTickCount);
   layout.yTicks = charts::niceTicks(0.0, upper, kTickCount);
@@ -63,23 +64,10 @@ DailyBarChartLayout DailyBarChartLayout::make(const QRectF& frame, const DailyHo
   const double top = metrics.height() / 2.0 + 1.0;
   const double bottom = kAxisGap + metrics.height();
   const double right = kAxisGap + labelWidth;
-  layout.plot = QRectF(frame.left(), frame.top() + top, std::max(0.0, frame.width() - right),
-                       std::max(0.0, frame.height() - top - bottom));
-
-  const Date now = clock::now();
-  const Date low = calendar::startOfDay(first.value_or(now));
-  const Date high = charts::nextDayStart(last.value_or(now));
-  layout.x = {low.secondsSinceReference, high.secondsSinceReference, layout.plot.left(), layout.plot.right()};
+  layout.plot = charts::plotArea(frame, top, right, bottom);
+  layout.spanDays(datesOf(data));
   layout.y = {0.0, upper, layout.plot.bottom(), layout.plot.top()};
-  layout.days = charts::dayStarts(low, high);
   return layout;
-}
-
-std::optional<Date> DailyBarChartLayout::dateAt(double locationX) const {
-  const charts::LinearScale plotScale{x.domainLow, x.domainHigh, 0.0, plot.width()};
-  const std::optional<double> seconds = plotScale.invert(locationX - plot.left());
-  if (!seconds) return std::nullopt;
-  return Date(*seconds);
 }
 
 QRectF DailyBarChartLayout::barRect(Date date, double hours) const {
@@ -106,7 +94,6 @@ void paintDailyBarChart(QPainter& painter, const QRectF& frame, const DailyBarCh
   painter.setRenderHint(QPainter::TextAntialiasing, true);
 
   const QFont labelFont = painterFont(painter, kAxisLabelPoints);
-  const QFontMetricsF metrics(labelFont, painter.device());
   for (const double tick : layout.yTicks) {
     const double y = layout.y.map(tick);
     charts::drawHorizontalGridLine(painter, y, layout.plot.left(), layout.plot.right(), Theme::border());
@@ -122,35 +109,20 @@ void paintDailyBarChart(QPainter& painter, const QRectF& frame, const DailyBarCh
 
   // Weekday names under the middle of each day; crowded labels are left out.
   std::vector<double> centers;
-  std::vector<double> widths;
-  std::vector<QString> names;
   for (const Date day : layout.days) {
     const double x0 = layout.x.map(day.secondsSinceReference);
     const double x1 = layout.x.map(charts::nextDayStart(day).secondsSinceReference);
     centers.push_back((x0 + x1) / 2.0);
-    names.push_back(shortWeekdayFormatter().string(day));
-    widths.push_back(metrics.horizontalAdvance(names.back()));
   }
-  for (const size_t i : charts::thinLabels(centers, widths, 4.0)) {
-    charts::drawTextTopCentered(painter, names[i], labelFont, Theme::textSecondary(), centers[i],
-                                layout.plot.bottom() + kAxisGap);
-  }
+  charts::drawDayLabels(painter, layout.days, centers, labelFont, Theme::textSecondary(),
+                        layout.plot.bottom() + kAxisGap);
   painter.restore();
 }
 
 // ---- Widget -----------------------------------------------------------------------------------
 
 HoverableDailyBarChart::HoverableDailyBarChart(DailyHours data, QColor color, QWidget* parent)
-    : QWidget(parent),
-      data_(std::move(data)),
-      color_(std::move(color)),
-      tooltip_(new ChartTooltip(QString(), QString(), std::nullopt, color_, this)) {
-  setMouseTracking(true);
-  setAttribute(Qt::WA_Hover, true);
-  setFixedHeight(kChartHeight);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  tooltip_->hide();
-}
+    : DayHoverChart(kChartHeight, color, parent), data_(std::move(data)), color_(std::move(color)) {}
 
 void HoverableDailyBarChart::setData(DailyHours data) {
   data_ = std::move(data);
@@ -168,10 +140,14 @@ DailyBarChartLayout HoverableDailyBarChart::layout() const {
   return DailyBarChartLayout::make(QRectF(rect()), data_, this);
 }
 
+std::vector<Date> HoverableDailyBarChart::itemDates() const { return datesOf(data_); }
+
+std::optional<Date> HoverableDailyBarChart::instantAt(double locationX) const { return layout().dateAt(locationX); }
+
 std::optional<size_t> HoverableDailyBarChart::hoveredIndex() const {
-  if (!hoveredDate_) return std::nullopt;
+  if (!hoveredDate()) return std::nullopt;
   for (size_t i = 0; i < data_.size(); ++i) {
-    if (calendar::isSameDay(data_[i].first, *hoveredDate_)) return i;
+    if (calendar::isSameDay(data_[i].first, *hoveredDate())) return i;
   }
   return std::nullopt;
 }
@@ -180,73 +156,27 @@ std::optional<QPointF> HoverableDailyBarChart::tooltipOffset() const {
   const std::optional<size_t> index = hoveredIndex();
   if (!index) return std::nullopt;
   const int n = static_cast<int>(std::min<size_t>(data_.size(), static_cast<size_t>(std::numeric_limits<int>::max())));
-  const std::optional<double> center = charts::evenColumnCenter(static_cast<int>(*index), n, chartWidth_);
+  const std::optional<double> center = charts::evenColumnCenter(static_cast<int>(*index), n, chartWidth());
   if (!center) return std::nullopt;
-  return QPointF(charts::tooltipLeft(*center, chartWidth_), 0.0);
+  return QPointF(charts::tooltipLeft(*center, chartWidth()), 0.0);
 }
-
-QSize HoverableDailyBarChart::sizeHint() const { return QSize(static_cast<int>(kInitialChartWidth), kChartHeight); }
-
-QSize HoverableDailyBarChart::minimumSizeHint() const { return QSize(0, kChartHeight); }
 
 void HoverableDailyBarChart::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintDailyBarChart(painter, QRectF(rect()), DailyBarChartState{data_, color_, hoveredDate_});
-}
-
-void HoverableDailyBarChart::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  chartWidth_ = width();
-  refreshTooltip();
-}
-
-void HoverableDailyBarChart::mouseMoveEvent(QMouseEvent* event) {
-  const std::optional<Date> date = layout().dateAt(event->position().x());
-  if (date) {
-    if (data_.empty()) {
-      setHoveredDate(std::nullopt);
-    } else {
-      std::vector<Date> dates;
-      dates.reserve(data_.size());
-      for (const auto& item : data_) dates.push_back(item.first);
-      if (const std::optional<size_t> nearest = charts::nearestIndex(dates, *date)) {
-        setHoveredDate(data_[*nearest].first);
-      }
-    }
-  }
-  QWidget::mouseMoveEvent(event);
-}
-
-void HoverableDailyBarChart::leaveEvent(QEvent* event) {
-  setHoveredDate(std::nullopt);
-  QWidget::leaveEvent(event);
-}
-
-void HoverableDailyBarChart::setHoveredDate(const std::optional<Date>& date) {
-  if (hoveredDate_ == date) return;
-  hoveredDate_ = date;
-  refreshTooltip();
-  update();
-  Q_EMIT hoveredDateChanged();
+  paintDailyBarChart(painter, QRectF(rect()), DailyBarChartState{data_, color_, hoveredDate()});
 }
 
 void HoverableDailyBarChart::refreshTooltip() {
   const std::optional<size_t> index = hoveredIndex();
   const std::optional<QPointF> offset = tooltipOffset();
   if (!index || !offset) {
-    tooltip_->hide();
+    tooltip()->hide();
     return;
   }
   const auto& [date, hours] = data_[*index];
-  tooltip_->setTitle(charts::weekdayMonthDayText(date));
-  tooltip_->setValue(hoursLabel(hours));
-  tooltip_->setSubtitle(calendar::isToday(date) ? std::optional<QString>(QStringLiteral("Today")) : std::nullopt);
-  tooltip_->setValueColor(color_);
-  tooltip_->adjustSize();
-  const double left = charts::fitInside(offset->x(), tooltip_->width(), chartWidth_);
-  tooltip_->move(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(offset->y())));
-  tooltip_->show();
-  tooltip_->raise();
+  showTooltip(charts::weekdayMonthDayText(date), hoursLabel(hours),
+              calendar::isToday(date) ? std::optional<QString>(QStringLiteral("Today")) : std::nullopt, color_, *offset,
+              chartWidth());
 }
 
 }  // namespace tamsindor

@@ -5,39 +5,29 @@
 #include <QColor>
 #include <QRectF>
 #include <QString>
-#include <QWidget>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/date.h"
 #include "shell/components/charts/chart_kit.h"
+#include "shell/components/charts/hover_chart.h"
 
 class QPaintDevice;
 class QPainter;
 
 namespace tamsindor {
 
-class ChartTooltip;
-
 // One item per day: the day (any instant within it) and the amount in hours.
 using DailyHours = std::vector<std::pair<Date, double>>;
 
 // Where the parts of the chart lie in a frame. The x axis runs by time over the calendar days of
 // the items, one band per day; the y axis runs from 0 to a round number at or above the largest
-// amount, with its labels on the right.
-struct DailyBarChartLayout {
-  QRectF frame;
-  QRectF plot;
-  charts::LinearScale x;  // seconds since the reference date
-  charts::LinearScale y;  // hours
+// amount (y is in hours), with its labels on the right.
+struct DailyBarChartLayout : charts::DayAxisLayout {
   std::vector<double> yTicks;
-  std::vector<Date> days;
 
   static DailyBarChartLayout make(const QRectF& frame, const DailyHours& data, const QPaintDevice* device);
-  // The instant under a location's x (in the frame's coordinates), measured from the plot
-  // area's left edge; none when the scale gives none.
-  std::optional<Date> dateAt(double locationX) const;
   // The bar of an item: centred in its day's band, 60% of the band wide, from 0 up to `hours`.
   QRectF barRect(Date date, double hours) const;
 };
@@ -56,12 +46,11 @@ QColor dailyBarColor(const QColor& color, bool isToday, bool hovered);
 // it by the widget.
 void paintDailyBarChart(QPainter& painter, const QRectF& frame, const DailyBarChartState& state);
 
-class HoverableDailyBarChart : public QWidget {
+class HoverableDailyBarChart : public DayHoverChart {
   Q_OBJECT
 
  public:
   static constexpr int kChartHeight = 160;
-  static constexpr double kInitialChartWidth = 280.0;
 
   // Items in ascending order of day, one per calendar day, with finite amounts that are not negative.
   HoverableDailyBarChart(DailyHours data, QColor color, QWidget* parent = nullptr);
@@ -75,40 +64,23 @@ class HoverableDailyBarChart : public QWidget {
   const QColor& color() const { return color_; }
   void setColor(const QColor& color);
 
-  // The date of the item last picked by the pointer; none once it leaves.
-  const std::optional<Date>& hoveredDate() const { return hoveredDate_; }
-  // The width the chart occupies as last measured (280 until the first measurement).
-  double chartWidth() const { return chartWidth_; }
-
   DailyBarChartLayout layout() const;
   // The read-out's placement while one is shown: 50 left of the item's column centre (the items
   // spread evenly across the width), clamped to 0 ... chartWidth - 110.
   std::optional<QPointF> tooltipOffset() const;
-  ChartTooltip* tooltip() const { return tooltip_; }
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
- Q_SIGNALS:
-  void hoveredDateChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void leaveEvent(QEvent* event) override;
+  void refreshTooltip() override;
+  std::vector<Date> itemDates() const override;
+  std::optional<Date> instantAt(double locationX) const override;
 
  private:
   // The index of the first item on the hovered day.
   std::optional<size_t> hoveredIndex() const;
-  void setHoveredDate(const std::optional<Date>& date);
-  void refreshTooltip();
 
   DailyHours data_;
   QColor color_;
-  std::optional<Date> hoveredDate_;
-  double chartWidth_ = kInitialChartWidth;
-  ChartTooltip* tooltip_;
 };
 
 }  // namespace tamsindor

@@ -19,15 +19,16 @@ namespace tamsindor {
 
 namespace {
 
+using charts::kAxisGap;
+using charts::kAxisLabelPoints;
+
 constexpr int kColumns = 7;
 constexpr double kTopPadding = 20.0;     // room for the score labels above the bars
-constexpr double kAxisGap = 6.0;         // between the plot and an axis's labels
 constexpr double kDotSize = 4.0;         // today's marker under its weekday
 constexpr double kDotSpacing = 2.0;
 constexpr double kLabelLift = 4.0;       // a score label's distance above its bar
 constexpr double kCornerRadius = 8.0;
 constexpr double kWeekdayPoints = 11.0;
-constexpr double kAxisValuePoints = 10.0;
 constexpr double kScoreLabelPoints = 10.0;
 constexpr std::array<int, 3> kYMarks = {0, 50, 100};
 
@@ -38,14 +39,13 @@ constexpr std::array<int, 3> kYMarks = {0, 50, 100};
 ScoreBarChartLayout ScoreBarChartLayout::make(const QRectF& frame, const QPaintDevice* device) {
   ScoreBarChartLayout layout;
   layout.frame = frame;
-  const QFontMetricsF valueMetrics(deviceFont(device, kAxisValuePoints), device);
+  const QFontMetricsF valueMetrics(deviceFont(device, kAxisLabelPoints), device);
   const QFontMetricsF weekdayMetrics(deviceFont(device, kWeekdayPoints), device);
   double labelWidth = 0.0;
   for (const int mark : kYMarks) labelWidth = std::max(labelWidth, valueMetrics.horizontalAdvance(QString::number(mark)));
   const double right = kAxisGap + labelWidth;
   const double bottom = kAxisGap + weekdayMetrics.height() + kDotSpacing + kDotSize;
-  layout.plot = QRectF(frame.left(), frame.top() + kTopPadding, std::max(0.0, frame.width() - right),
-                       std::max(0.0, frame.height() - kTopPadding - bottom));
+  layout.plot = charts::plotArea(frame, kTopPadding, right, bottom);
   layout.x = {-0.5, kColumns - 0.5, layout.plot.left(), layout.plot.right()};
   layout.y = {0.0, 100.0, layout.plot.bottom(), layout.plot.top()};
   // Bands centred on the whole numbers, a bar filling 60% of its column.
@@ -55,10 +55,7 @@ ScoreBarChartLayout ScoreBarChartLayout::make(const QRectF& frame, const QPaintD
 }
 
 std::optional<int> ScoreBarChartLayout::columnAt(double locationX) const {
-  // The data value at the location's x measured from the plot area's left edge.
-  const double relative = locationX - plot.left();
-  const charts::LinearScale plotScale{x.domainLow, x.domainHigh, 0.0, plot.width()};
-  const std::optional<double> value = plotScale.invert(relative);
+  const std::optional<double> value = charts::plotValueAt(x, plot, locationX);
   if (!value) return std::nullopt;
   return charts::columnIndex(*value, kColumns);
 }
@@ -76,7 +73,7 @@ void paintScoreBarChart(QPainter& painter, const QRectF& frame, const ScoreBarCh
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
 
-  const QFont valueFont = painterFont(painter, kAxisValuePoints);
+  const QFont valueFont = painterFont(painter, kAxisLabelPoints);
   for (const int mark : kYMarks) {
     const double y = layout.y.map(mark);
     charts::drawHorizontalGridLine(painter, y, layout.plot.left(), layout.plot.right(), Theme::border());
@@ -129,17 +126,10 @@ void paintScoreBarChart(QPainter& painter, const QRectF& frame, const ScoreBarCh
 
 HoverableScoreBarChart::HoverableScoreBarChart(std::vector<FocusScoreHistory> history,
                                                std::optional<QUuid> selectedID, OnSelect onSelect, QWidget* parent)
-    : QWidget(parent),
+    : HoverChart(kChartHeight, Theme::textPrimary(), parent),
       history_(std::move(history)),
       selectedID_(std::move(selectedID)),
-      onSelect_(std::move(onSelect)),
-      tooltip_(new ChartTooltip(QString(), QString(), std::nullopt, Theme::textPrimary(), this)) {
-  setMouseTracking(true);
-  setAttribute(Qt::WA_Hover, true);
-  setFixedHeight(kChartHeight);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  tooltip_->hide();
-}
+      onSelect_(std::move(onSelect)) {}
 
 std::vector<HoverableScoreBarChart::DaySlot> HoverableScoreBarChart::makeDaySlots(
     const std::vector<FocusScoreHistory>& history) {
@@ -173,26 +163,16 @@ std::optional<int> HoverableScoreBarChart::columnIndexAt(const QPointF& location
 
 std::optional<QPointF> HoverableScoreBarChart::tooltipOffset() const {
   if (!hoveredSlot_ || !hoveredSlot_->entry) return std::nullopt;
-  const std::optional<double> center = charts::evenColumnCenter(hoveredSlot_->id, kColumns, chartWidth_);
+  const std::optional<double> center = charts::evenColumnCenter(hoveredSlot_->id, kColumns, chartWidth());
   if (!center) return std::nullopt;
-  return QPointF(charts::tooltipLeft(*center, chartWidth_), 0.0);
+  return QPointF(charts::tooltipLeft(*center, chartWidth()), 0.0);
 }
-
-QSize HoverableScoreBarChart::sizeHint() const { return QSize(static_cast<int>(kInitialChartWidth), kChartHeight); }
-
-QSize HoverableScoreBarChart::minimumSizeHint() const { return QSize(0, kChartHeight); }
 
 void HoverableScoreBarChart::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   ScoreBarChartState state{makeDaySlots(history_), selectedID_, std::nullopt};
   if (hoveredSlot_) state.hoveredColumn = hoveredSlot_->id;
   paintScoreBarChart(painter, QRectF(rect()), state);
-}
-
-void HoverableScoreBarChart::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  chartWidth_ = width();
-  refreshTooltip();
 }
 
 void HoverableScoreBarChart::mouseMoveEvent(QMouseEvent* event) {
@@ -247,20 +227,14 @@ void HoverableScoreBarChart::clearHover() {
 void HoverableScoreBarChart::refreshTooltip() {
   const std::optional<QPointF> offset = tooltipOffset();
   if (!offset) {
-    tooltip_->hide();
+    tooltip()->hide();
     return;
   }
   const FocusScoreHistory& entry = *hoveredSlot_->entry;
-  tooltip_->setTitle(calendar::isToday(hoveredSlot_->date) ? QStringLiteral("Today")
-                                                          : charts::weekdayMonthDayText(hoveredSlot_->date));
-  tooltip_->setValue(QString::number(entry.score));
-  tooltip_->setSubtitle(scoreLabel(entry.score) + QStringLiteral(" · tap to inspect"));
-  tooltip_->setValueColor(scoreColor(entry.score));
-  tooltip_->adjustSize();
-  const double left = charts::fitInside(offset->x(), tooltip_->width(), chartWidth_);
-  tooltip_->move(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(offset->y())));
-  tooltip_->show();
-  tooltip_->raise();
+  showTooltip(calendar::isToday(hoveredSlot_->date) ? QStringLiteral("Today")
+                                                    : charts::weekdayMonthDayText(hoveredSlot_->date),
+              QString::number(entry.score), scoreLabel(entry.score) + QStringLiteral(" · tap to inspect"),
+              scoreColor(entry.score), *offset, chartWidth());
 }
 
 }  // namespace tamsindor

@@ -4,20 +4,18 @@
 // under the pointer, and a click on a scored column handed to the caller, which selects that day.
 #include <QRectF>
 #include <QUuid>
-#include <QWidget>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "core/model.h"
 #include "shell/components/charts/chart_kit.h"
+#include "shell/components/charts/hover_chart.h"
 
 class QPaintDevice;
 class QPainter;
 
 namespace tamsindor {
-
-class ChartTooltip;
 
 struct ScoreBarChartDaySlot {
   int id = 0;  // column: 0 is six days ago, 6 is today
@@ -56,7 +54,7 @@ void paintScoreBarChart(QPainter& painter, const QRectF& frame, const ScoreBarCh
 // 0.9 when hovered, else the score's colour at 0.75.
 QColor scoreBarColor(const FocusScoreHistory& entry, const std::optional<QUuid>& selectedID, bool hovered);
 
-class HoverableScoreBarChart : public QWidget {
+class HoverableScoreBarChart : public HoverChart {
   Q_OBJECT
 
  public:
@@ -64,7 +62,6 @@ class HoverableScoreBarChart : public QWidget {
   using OnSelect = std::function<void(const FocusScoreHistory&)>;
 
   static constexpr int kChartHeight = 200;
-  static constexpr double kInitialChartWidth = 280.0;
 
   // `onSelect` (may be empty) is called, like the entrySelected signal, when a scored column is
   // clicked; the bar turns blue once the caller passes the new selection back.
@@ -83,20 +80,13 @@ class HoverableScoreBarChart : public QWidget {
 
   // The column under the pointer as it was when the pointer last moved; none once it leaves.
   const std::optional<DaySlot>& hoveredSlot() const { return hoveredSlot_; }
-  // The width the chart occupies as last measured (280 until the first measurement).
-  double chartWidth() const { return chartWidth_; }
 
   // The column a location in the widget's coordinates picks.
   std::optional<int> columnIndexAt(const QPointF& location) const;
   // Where the read-out goes by the placement rule, while one is shown: 50 left of its column's
-  // centre, clamped to 0 ... chartWidth - 110.
+  // centre, clamped to 0 ... chartWidth - 110. The read-out is drawn there, pulled back only as
+  // far as needed to end inside the chart when it is wider than the room left.
   std::optional<QPointF> tooltipOffset() const;
-  // The read-out (hidden while there is none). It is drawn where tooltipOffset() says, pulled
-  // back only as far as needed to end inside the chart when it is wider than the room left.
-  ChartTooltip* tooltip() const { return tooltip_; }
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
 
  Q_SIGNALS:
   void entrySelected(const tamsindor::FocusScoreHistory& entry);
@@ -104,7 +94,7 @@ class HoverableScoreBarChart : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void refreshTooltip() override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -113,15 +103,12 @@ class HoverableScoreBarChart : public QWidget {
  private:
   void hoverAt(const QPointF& location);
   void clearHover();
-  void refreshTooltip();
 
   std::vector<FocusScoreHistory> history_;
   std::optional<QUuid> selectedID_;
   OnSelect onSelect_;
   std::optional<DaySlot> hoveredSlot_;
-  double chartWidth_ = kInitialChartWidth;
   bool pressed_ = false;
-  ChartTooltip* tooltip_;
 };
 
 }  // namespace tamsindor

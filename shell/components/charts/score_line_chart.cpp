@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -13,7 +12,6 @@
 #include <cmath>
 
 #include "core/calendar.h"
-#include "core/clock.h"
 #include "core/format.h"
 #include "core/theme.h"
 #include "shell/components/chart_tooltip.h"
@@ -26,12 +24,20 @@ namespace tamsindor {
 
 namespace {
 
-constexpr double kAxisGap = 6.0;
-constexpr double kAxisLabelPoints = 10.0;
+using charts::kAxisGap;
+using charts::kAxisLabelPoints;
+
 constexpr double kLineWidth = 2.5;
 constexpr double kPointArea = 45.0;
 constexpr double kHoveredPointArea = 80.0;
 constexpr std::array<int, 5> kYMarks = {0, 25, 50, 75, 100};
+
+std::vector<Date> entryDates(const std::vector<FocusScoreHistory>& history) {
+  std::vector<Date> dates;
+  dates.reserve(history.size());
+  for (const FocusScoreHistory& entry : history) dates.push_back(entry.date);
+  return dates;
+}
 
 }  // namespace
 
@@ -57,30 +63,10 @@ ScoreLineChartLayout ScoreLineChartLayout::make(const QRectF& frame, const std::
   const double top = std::max(metrics.height() / 2.0, charts::symbolDiameter(kHoveredPointArea) / 2.0) + 1.0;
   const double bottom = kAxisGap + metrics.height();
   const double right = kAxisGap + labelWidth;
-  layout.plot = QRectF(frame.left(), frame.top() + top, std::max(0.0, frame.width() - right),
-                       std::max(0.0, frame.height() - top - bottom));
-
-  std::optional<Date> first;
-  std::optional<Date> last;
-  for (const FocusScoreHistory& entry : history) {
-    if (!std::isfinite(entry.date.secondsSinceReference)) continue;
-    if (!first || entry.date < *first) first = entry.date;
-    if (!last || entry.date > *last) last = entry.date;
-  }
-  const Date now = clock::now();
-  const Date low = calendar::startOfDay(first.value_or(now));
-  const Date high = charts::nextDayStart(last.value_or(now));
-  layout.x = {low.secondsSinceReference, high.secondsSinceReference, layout.plot.left(), layout.plot.right()};
+  layout.plot = charts::plotArea(frame, top, right, bottom);
+  layout.spanDays(entryDates(history));
   layout.y = {0.0, 100.0, layout.plot.bottom(), layout.plot.top()};
-  layout.days = charts::dayStarts(low, high);
   return layout;
-}
-
-std::optional<Date> ScoreLineChartLayout::dateAt(double locationX) const {
-  const charts::LinearScale plotScale{x.domainLow, x.domainHigh, 0.0, plot.width()};
-  const std::optional<double> seconds = plotScale.invert(locationX - plot.left());
-  if (!seconds) return std::nullopt;
-  return Date(*seconds);
 }
 
 double ScoreLineChartLayout::positionOf(Date date) const { return x.map(date.secondsSinceReference); }
@@ -99,7 +85,6 @@ void paintScoreLineChart(QPainter& painter, const QRectF& frame, const ScoreLine
   painter.setRenderHint(QPainter::TextAntialiasing, true);
 
   const QFont labelFont = painterFont(painter, kAxisLabelPoints);
-  const QFontMetricsF metrics(labelFont, painter.device());
   for (const int mark : kYMarks) {
     const double y = layout.y.map(mark);
     charts::drawHorizontalGridLine(painter, y, layout.plot.left(), layout.plot.right(), Theme::border());
@@ -110,21 +95,13 @@ void paintScoreLineChart(QPainter& painter, const QRectF& frame, const ScoreLine
   // One mark per calendar day, under the middle of the day where its point sits; labels that
   // would run into each other (a long range in a narrow chart) are left out.
   std::vector<double> centers;
-  std::vector<double> widths;
-  std::vector<QString> names;
-  for (const Date day : layout.days) {
-    centers.push_back(layout.dayCenterOf(day));
-    names.push_back(shortWeekdayFormatter().string(day));
-    widths.push_back(metrics.horizontalAdvance(names.back()));
-  }
+  for (const Date day : layout.days) centers.push_back(layout.dayCenterOf(day));
   painter.save();
   painter.setPen(QPen(Theme::border(), 1.0));
   for (const double cx : centers) painter.drawLine(QPointF(cx, layout.plot.top()), QPointF(cx, layout.plot.bottom()));
   painter.restore();
-  for (const size_t i : charts::thinLabels(centers, widths, 4.0)) {
-    charts::drawTextTopCentered(painter, names[i], labelFont, Theme::textSecondary(), centers[i],
-                                layout.plot.bottom() + kAxisGap);
-  }
+  charts::drawDayLabels(painter, layout.days, centers, labelFont, Theme::textSecondary(),
+                        layout.plot.bottom() + kAxisGap);
 
   if (!state.history.empty()) {
     const std::optional<FocusScoreHistory> hovered = scoreLineHoveredEntry(state.history, state.hoveredDate);
@@ -165,15 +142,7 @@ void paintScoreLineChart(QPainter& painter, const QRectF& frame, const ScoreLine
 // ---- The chart widget -------------------------------------------------------------------------
 
 ScoreLinePlot::ScoreLinePlot(std::vector<FocusScoreHistory> history, QWidget* parent)
-    : QWidget(parent),
-      history_(std::move(history)),
-      tooltip_(new ChartTooltip(QString(), QString(), std::nullopt, Theme::textPrimary(), this)) {
-  setMouseTracking(true);
-  setAttribute(Qt::WA_Hover, true);
-  setFixedHeight(kChartHeight);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  tooltip_->hide();
-}
+    : DayHoverChart(kChartHeight, Theme::textPrimary(), parent), history_(std::move(history)) {}
 
 void ScoreLinePlot::setHistory(std::vector<FocusScoreHistory> history) {
   history_ = std::move(history);
@@ -191,66 +160,24 @@ std::optional<QPointF> ScoreLinePlot::tooltipOffset() const {
   return QPointF(charts::tooltipLeft(anchor, width()), 0.0);
 }
 
-QSize ScoreLinePlot::sizeHint() const { return QSize(280, kChartHeight); }
+std::vector<Date> ScoreLinePlot::itemDates() const { return entryDates(history_); }
 
-QSize ScoreLinePlot::minimumSizeHint() const { return QSize(0, kChartHeight); }
+std::optional<Date> ScoreLinePlot::instantAt(double locationX) const { return layout().dateAt(locationX); }
 
 void ScoreLinePlot::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintScoreLineChart(painter, QRectF(rect()), ScoreLineChartState{history_, hoveredDate_});
-}
-
-void ScoreLinePlot::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  refreshTooltip();
-}
-
-void ScoreLinePlot::mouseMoveEvent(QMouseEvent* event) {
-  const std::optional<Date> date = layout().dateAt(event->position().x());
-  if (date) {
-    if (history_.empty()) {
-      setHoveredDate(std::nullopt);
-    } else {
-      std::vector<Date> dates;
-      dates.reserve(history_.size());
-      for (const FocusScoreHistory& entry : history_) dates.push_back(entry.date);
-      if (const std::optional<size_t> nearest = charts::nearestIndex(dates, *date)) {
-        setHoveredDate(history_[*nearest].date);
-      }
-    }
-  }
-  QWidget::mouseMoveEvent(event);
-}
-
-void ScoreLinePlot::leaveEvent(QEvent* event) {
-  setHoveredDate(std::nullopt);
-  QWidget::leaveEvent(event);
-}
-
-void ScoreLinePlot::setHoveredDate(const std::optional<Date>& date) {
-  if (hoveredDate_ == date) return;
-  hoveredDate_ = date;
-  refreshTooltip();
-  update();
-  Q_EMIT hoveredDateChanged();
+  paintScoreLineChart(painter, QRectF(rect()), ScoreLineChartState{history_, hoveredDate()});
 }
 
 void ScoreLinePlot::refreshTooltip() {
   const std::optional<QPointF> offset = tooltipOffset();
   const std::optional<FocusScoreHistory> entry = hoveredEntry();
   if (!offset || !entry) {
-    tooltip_->hide();
+    tooltip()->hide();
     return;
   }
-  tooltip_->setTitle(charts::fullWeekdayText(entry->date));
-  tooltip_->setValue(QString::number(entry->score));
-  tooltip_->setSubtitle(scoreLabel(entry->score));
-  tooltip_->setValueColor(scoreColor(entry->score));
-  tooltip_->adjustSize();
-  const double left = charts::fitInside(offset->x(), tooltip_->width(), width());
-  tooltip_->move(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(offset->y())));
-  tooltip_->show();
-  tooltip_->raise();
+  showTooltip(charts::fullWeekdayText(entry->date), QString::number(entry->score), scoreLabel(entry->score),
+              scoreColor(entry->score), *offset, width());
 }
 
 // ---- The card ---------------------------------------------------------------------------------

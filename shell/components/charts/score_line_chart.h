@@ -10,6 +10,7 @@
 
 #include "core/model.h"
 #include "shell/components/charts/chart_kit.h"
+#include "shell/components/charts/hover_chart.h"
 #include "shell/components/glass_card.h"
 
 class QLabel;
@@ -18,7 +19,6 @@ class QPainter;
 
 namespace tamsindor {
 
-class ChartTooltip;
 class SectionHeader;
 
 // The first entry, in list order, on the calendar day of `hoveredDate`; none without a hovered
@@ -29,18 +29,9 @@ std::optional<FocusScoreHistory> scoreLineHoveredEntry(const std::vector<FocusSc
 // Where the parts of the line chart lie in a frame. The x axis runs by time from the start of the
 // first entry's day to the end of the last entry's day; each entry is drawn in the middle of its
 // calendar day. The y axis is 0 ... 100 with its labels on the right.
-struct ScoreLineChartLayout {
-  QRectF frame;
-  QRectF plot;
-  charts::LinearScale x;  // seconds since the reference date
-  charts::LinearScale y;
-  std::vector<Date> days;  // the calendar days on the axis
-
+struct ScoreLineChartLayout : charts::DayAxisLayout {
   static ScoreLineChartLayout make(const QRectF& frame, const std::vector<FocusScoreHistory>& history,
                                    const QPaintDevice* device);
-  // The instant under a location's x (in the frame's coordinates), measured from the plot
-  // area's left edge; none when the scale gives none.
-  std::optional<Date> dateAt(double locationX) const;
   // The horizontal position of an exact instant, in the frame's coordinates.
   double positionOf(Date date) const;
   // The position of the middle of the calendar day holding `date`, where its point is drawn.
@@ -57,7 +48,7 @@ struct ScoreLineChartState {
 void paintScoreLineChart(QPainter& painter, const QRectF& frame, const ScoreLineChartState& state);
 
 // The chart itself (160 high) with its pointer handling and read-out.
-class ScoreLinePlot : public QWidget {
+class ScoreLinePlot : public DayHoverChart {
   Q_OBJECT
 
  public:
@@ -68,34 +59,21 @@ class ScoreLinePlot : public QWidget {
   const std::vector<FocusScoreHistory>& history() const { return history_; }
   // Keeps the hovered date, so whatever entry now lies on that day stays highlighted.
   void setHistory(std::vector<FocusScoreHistory> history);
-  const std::optional<Date>& hoveredDate() const { return hoveredDate_; }
-  std::optional<FocusScoreHistory> hoveredEntry() const { return scoreLineHoveredEntry(history_, hoveredDate_); }
+  std::optional<FocusScoreHistory> hoveredEntry() const { return scoreLineHoveredEntry(history_, hoveredDate()); }
 
   ScoreLineChartLayout layout() const;
   // The read-out's placement while one is shown: 50 left of the entry's exact instant on the x
   // axis, clamped to 0 ... width - 110.
   std::optional<QPointF> tooltipOffset() const;
-  ChartTooltip* tooltip() const { return tooltip_; }
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
- Q_SIGNALS:
-  void hoveredDateChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void leaveEvent(QEvent* event) override;
+  void refreshTooltip() override;
+  std::vector<Date> itemDates() const override;
+  std::optional<Date> instantAt(double locationX) const override;
 
  private:
-  void setHoveredDate(const std::optional<Date>& date);
-  void refreshTooltip();
-
   std::vector<FocusScoreHistory> history_;
-  std::optional<Date> hoveredDate_;
-  ChartTooltip* tooltip_;
 };
 
 class HoverableScoreLineChart : public GlassCard {

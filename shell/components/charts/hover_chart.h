@@ -1,0 +1,82 @@
+#pragma once
+// What the hoverable charts share: a widget of a fixed height that follows the pointer without a
+// button held and lays a read-out over the chart; and, for the charts of items on calendar days,
+// picking the item nearest in time to the pointer.
+#include <QColor>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "core/date.h"
+
+namespace tamsindor {
+
+class ChartTooltip;
+
+class HoverChart : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr double kInitialChartWidth = 280.0;
+
+  // The width the chart occupies as last measured (280 until the first measurement).
+  double chartWidth() const { return chartWidth_; }
+  // The read-out (hidden while there is none).
+  ChartTooltip* tooltip() const { return tooltip_; }
+
+  // 280 wide at first, and as narrow as the layout wants; always the chart's height.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  // `height` is the chart's fixed height; `valueColor` the read-out's value colour until the
+  // first read-out.
+  HoverChart(int height, const QColor& valueColor, QWidget* parent);
+
+  // Brings the read-out up to date with what is hovered: shown with showTooltip(), or hidden.
+  virtual void refreshTooltip() = 0;
+  // Shows the read-out with these texts at `offset`, pulled back only as far as needed to end
+  // inside a chart `chartWidth` wide, over the chart.
+  void showTooltip(const QString& title, const QString& value, const std::optional<QString>& subtitle,
+                   const QColor& valueColor, const QPointF& offset, double chartWidth);
+
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  int height_;
+  double chartWidth_ = kInitialChartWidth;
+  ChartTooltip* tooltip_;
+};
+
+// A hoverable chart of items on calendar days: a pointer move picks the item nearest in time to
+// the instant under the pointer, and leaving the chart drops it.
+class DayHoverChart : public HoverChart {
+  Q_OBJECT
+
+ public:
+  // The date of the item last picked by the pointer; none once it leaves.
+  const std::optional<Date>& hoveredDate() const { return hoveredDate_; }
+
+ Q_SIGNALS:
+  void hoveredDateChanged();
+
+ protected:
+  DayHoverChart(int height, const QColor& valueColor, QWidget* parent);
+
+  // The items' dates, in their order.
+  virtual std::vector<Date> itemDates() const = 0;
+  // The instant under a location's x in the widget; none where the chart's scale gives none.
+  virtual std::optional<Date> instantAt(double locationX) const = 0;
+
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void setHoveredDate(const std::optional<Date>& date);
+
+  std::optional<Date> hoveredDate_;
+};
+
+}  // namespace tamsindor
