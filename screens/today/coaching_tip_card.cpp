@@ -6,7 +6,6 @@
 
 #include "core/theme.h"
 #include "screens/today/today_parts.h"
-#include "shell/components/primitives.h"
 #include "shell/components/style.h"
 
 namespace tamsindor {
@@ -20,12 +19,7 @@ CoachingTipCard::CoachingTipCard(CoachingTip tip, QWidget* parent)
 
   // The badge: the symbol on a tinted circle, 34 across. Every tip looks the same whatever its
   // priority.
-  auto* badge = new Backdrop(withAlpha(Theme::blue(), 0.15), -1, QColor(), content);
-  badge->setFixedSize(34, 34);
-  symbol_ = new SymbolView(tip_.icon, Theme::blue(), 14, 0, badge);
-  auto* badgeLayout = new QVBoxLayout(badge);
-  badgeLayout->setContentsMargins(0, 0, 0, 0);
-  badgeLayout->addWidget(symbol_, 0, Qt::AlignCenter);
+  Backdrop* badge = todayparts::tintedSymbolDisc(tip_.icon, Theme::blue(), 14, 34, content, &symbol_);
 
   title_ = new LimitedTextLabel(tip_.title, tamsindor::font(13, QFont::DemiBold), Theme::textPrimary(), 2, content);
   body_ = new LimitedTextLabel(tip_.body, tamsindor::font(12), Theme::textSecondary(), 3, content);

@@ -438,11 +438,7 @@ QWidget* FocusScoreView::streakCard() {
 
   const auto tile = [content, row](const QString& symbol, const QColor& color, const QString& title,
                                    const QString& caption) {
-    auto* disc = new Backdrop(withAlpha(color, 0.15), -1, QColor(), content);
-    disc->setFixedSize(42, 42);
-    auto* discLayout = new QVBoxLayout(disc);
-    discLayout->setContentsMargins(0, 0, 0, 0);
-    discLayout->addWidget(new SymbolView(symbol, color, 17, 0, disc), 0, Qt::AlignCenter);
+    Backdrop* disc = todayparts::tintedSymbolDisc(symbol, color, 17, 42, content);
 
     QLabel* value = makeLabel(QStringLiteral("0"), 22, QFont::Bold, color, true, content);
     auto* texts = new QVBoxLayout;

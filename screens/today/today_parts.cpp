@@ -183,6 +183,18 @@ void Backdrop::paintEvent(QPaintEvent*) {
   paintRoundedPanel(painter, QRectF(rect()), cornerRadius_, fill_, outline_);
 }
 
+Backdrop* tintedSymbolDisc(const QString& symbol, const QColor& color, double pointSize, int diameter,
+                           QWidget* parent, SymbolView** symbolView) {
+  auto* disc = new Backdrop(withAlpha(color, 0.15), -1, QColor(), parent);
+  disc->setFixedSize(diameter, diameter);
+  auto* view = new SymbolView(symbol, color, pointSize, 0, disc);
+  auto* layout = new QVBoxLayout(disc);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view, 0, Qt::AlignCenter);
+  if (symbolView != nullptr) *symbolView = view;
+  return disc;
+}
+
 // --- LayoutButton ---
 
 LayoutButton::LayoutButton(QColor fill, double cornerRadius, QColor outline, QWidget* parent)

@@ -17,6 +17,10 @@ class QLabel;
 class QScrollArea;
 class QVariantAnimation;
 
+namespace tamsindor {
+class SymbolView;
+}  // namespace tamsindor
+
 namespace tamsindor::todayparts {
 
 // A plain-text label: the system font at `pointSize` in `weight`, in `color`.
@@ -93,6 +97,11 @@ class Backdrop : public QWidget {
   double cornerRadius_;
   QColor outline_;
 };
+
+// A symbol in `color` centred on a disc of that colour at 15% opacity, `diameter` across. The
+// symbol's view is handed back through `symbolView` when asked for.
+Backdrop* tintedSymbolDisc(const QString& symbol, const QColor& color, double pointSize, int diameter,
+                           QWidget* parent = nullptr, SymbolView** symbolView = nullptr);
 
 // A plain button whose label is whatever layout the owner gives it (a symbol and a text, say),
 // optionally on a rounded fill with a 1-px outline. The label's widgets let the pointer through.
