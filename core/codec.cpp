@@ -3,11 +3,14 @@
 #include <array>
 #include <string_view>
 
+#include "core/codec_json.h"
 #include "core/json.h"
 
 namespace tamsindor::codec {
 
 namespace {
+
+using namespace detail;
 
 // ---- Writing ----
 //
@@ -15,47 +18,6 @@ namespace {
 // their shortest text that reads back to the same bits, so a stored instant survives any
 // number of save and load cycles unchanged. JSON has no form for NaN or the infinities: a
 // value holding one cannot be written, and the writer then hands out empty data.
-
-// The raw titles as UTF-8, made once from rawValue().
-const std::array<QByteArray, kAllCategories.size()>& categoryTitles() {
-  static const std::array<QByteArray, kAllCategories.size()> titles = [] {
-    std::array<QByteArray, kAllCategories.size()> made;
-    for (size_t i = 0; i < kAllCategories.size(); ++i) made[i] = rawValue(kAllCategories[i]).toUtf8();
-    return made;
-  }();
-  return titles;
-}
-
-std::string_view categoryTitle(AppCategory category) {
-  const auto index = static_cast<size_t>(category);
-  if (index >= kAllCategories.size()) return {};
-  const QByteArray& title = categoryTitles()[index];
-  return {title.constData(), static_cast<size_t>(title.size())};
-}
-
-void writeUuid(json::Writer& out, const QUuid& id) {
-  // The same text as uuidText(): upper-case, hyphenated, 36 characters.
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  char text[36];
-  char* p = text;
-  const auto byte = [&p](unsigned value) {
-    *p++ = kHex[(value >> 4) & 0xF];
-    *p++ = kHex[value & 0xF];
-  };
-  for (int shift = 24; shift >= 0; shift -= 8) byte(id.data1 >> shift);
-  *p++ = '-';
-  byte(id.data2 >> 8u);
-  byte(id.data2);
-  *p++ = '-';
-  byte(id.data3 >> 8u);
-  byte(id.data3);
-  *p++ = '-';
-  byte(id.data4[0]);
-  byte(id.data4[1]);
-  *p++ = '-';
-  for (int i = 2; i < 8; ++i) byte(id.data4[i]);
-  out.string(std::string_view(text, sizeof text));
-}
 
 void writeRecord(json::Writer& out, const AppUsageRecord& r) {
   out.beginObject();
@@ -94,160 +56,8 @@ qsizetype sizeHint(const std::vector<AppUsageRecord>& list) {
 
 // ---- Reading ----
 //
-// Each object is walked member by member. Every known key must be there with a value of its
-// type; unknown keys are passed over, whatever they hold. When a key comes more than once,
-// the last one counts. Malformed text anywhere makes the whole value unreadable.
-
-enum class Outcome {
-  ok,         // read, and of the right type
-  invalid,    // passed over: well-formed, but of the wrong type or content
-  malformed,  // the text is broken; stop
-};
-
-Outcome passOver(json::Reader& in) { return in.skipValue() ? Outcome::invalid : Outcome::malformed; }
-
-// Whether the next value has the type; a value of another type is passed over.
-Outcome expect(json::Reader& in, json::Type type) {
-  const std::optional<json::Type> next = in.peek();
-  if (!next) return Outcome::malformed;
-  if (*next != type) return passOver(in);
-  return Outcome::ok;
-}
-
-Outcome readText(json::Reader& in, QString& out) {
-  if (const Outcome o = expect(in, json::Type::string); o != Outcome::ok) return o;
-  return in.readString(out) ? Outcome::ok : Outcome::malformed;
-}
-
-Outcome readNumber(json::Reader& in, double& out) {
-  if (const Outcome o = expect(in, json::Type::number); o != Outcome::ok) return o;
-  json::Number number;
-  if (!in.readNumber(number)) return Outcome::malformed;
-  out = number.value;
-  return Outcome::ok;
-}
-
-Outcome readDate(json::Reader& in, Date& out) { return readNumber(in, out.secondsSinceReference); }
-
-// A whole number within the 64-bit range; 3.0 reads as 3, 3.5 does not read.
-Outcome readInteger(json::Reader& in, int64_t& out) {
-  if (const Outcome o = expect(in, json::Type::number); o != Outcome::ok) return o;
-  json::Number number;
-  if (!in.readNumber(number)) return Outcome::malformed;
-  if (!number.integer) return Outcome::invalid;
-  out = *number.integer;
-  return Outcome::ok;
-}
-
-// The value of each hexadecimal digit, either case; -1 for any other byte.
-constexpr std::array<int8_t, 256> kHexValue = [] {
-  std::array<int8_t, 256> table{};
-  table.fill(-1);
-  for (int c = 0; c < 10; ++c) table[static_cast<size_t>('0' + c)] = static_cast<int8_t>(c);
-  for (int c = 0; c < 6; ++c) {
-    table[static_cast<size_t>('a' + c)] = static_cast<int8_t>(10 + c);
-    table[static_cast<size_t>('A' + c)] = static_cast<int8_t>(10 + c);
-  }
-  return table;
-}();
-
-// Exactly the 36-character hyphenated form, hexadecimal digits of either case; the nil UUID
-// is a valid text like any other.
-std::optional<QUuid> parseUuid(std::string_view s) {
-  if (s.size() != 36 || s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') return std::nullopt;
-  // Where each of the 16 bytes starts in the text.
-  static constexpr uint8_t kOffsets[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
-  uint8_t bytes[16];
-  int invalid = 0;
-  for (size_t i = 0; i < 16; ++i) {
-    const int high = kHexValue[static_cast<unsigned char>(s[kOffsets[i]])];
-    const int low = kHexValue[static_cast<unsigned char>(s[kOffsets[i] + 1u])];
-    invalid |= high | low;  // negative once any digit is not one
-    bytes[i] = static_cast<uint8_t>((high & 0xF) << 4 | (low & 0xF));
-  }
-  if (invalid < 0) return std::nullopt;
-  return QUuid(static_cast<uint>(bytes[0]) << 24 | static_cast<uint>(bytes[1]) << 16 |
-                   static_cast<uint>(bytes[2]) << 8 | bytes[3],
-               static_cast<ushort>(bytes[4] << 8 | bytes[5]), static_cast<ushort>(bytes[6] << 8 | bytes[7]),
-               bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-}
-
-Outcome readUuid(json::Reader& in, QUuid& out) {
-  if (const Outcome o = expect(in, json::Type::string); o != Outcome::ok) return o;
-  std::string_view text;
-  if (!in.readString(text)) return Outcome::malformed;
-  const std::optional<QUuid> id = parseUuid(text);
-  if (!id) return Outcome::invalid;
-  out = *id;
-  return Outcome::ok;
-}
-
-// Exactly one of the six raw titles, case-sensitive.
-Outcome readCategory(json::Reader& in, AppCategory& out) {
-  if (const Outcome o = expect(in, json::Type::string); o != Outcome::ok) return o;
-  std::string_view text;
-  if (!in.readString(text)) return Outcome::malformed;
-  for (size_t i = 0; i < kAllCategories.size(); ++i) {
-    if (text == categoryTitle(kAllCategories[i])) {
-      out = kAllCategories[i];
-      return Outcome::ok;
-    }
-  }
-  return Outcome::invalid;
-}
-
-// The keys of one object type and which of them have been read well so far.
-template <size_t N>
-class Fields {
- public:
-  explicit constexpr Fields(const std::array<std::string_view, N>& names) : names_(names) {}
-
-  // The index of a known key, or N.
-  size_t find(std::string_view key) const {
-    for (size_t i = 0; i < N; ++i) {
-      if (key == names_[i]) return i;
-    }
-    return N;
-  }
-
-  // Records how a key's value was read; false when the text is malformed.
-  bool note(size_t field, Outcome outcome) {
-    if (outcome == Outcome::malformed) return false;
-    const uint32_t bit = uint32_t{1} << field;
-    if (outcome == Outcome::ok) {
-      good_ |= bit;
-    } else {
-      good_ &= ~bit;
-    }
-    return true;
-  }
-
-  bool complete() const { return good_ == (uint32_t{1} << N) - 1; }
-
- private:
-  const std::array<std::string_view, N>& names_;
-  uint32_t good_ = 0;
-};
-
-// Walks the members of the object that is next, handing each known key's index to `read`
-// (which reads its value) and passing over the rest.
-template <size_t N, typename ReadField>
-Outcome readObject(json::Reader& in, const std::array<std::string_view, N>& names, ReadField&& read) {
-  if (const Outcome o = expect(in, json::Type::object); o != Outcome::ok) return o;
-  if (!in.beginObject()) return Outcome::malformed;
-  Fields<N> fields(names);
-  std::string_view key;
-  while (in.nextMember(key)) {
-    const size_t field = fields.find(key);
-    if (field == N) {
-      if (!in.skipValue()) return Outcome::malformed;
-      continue;
-    }
-    if (!fields.note(field, read(field))) return Outcome::malformed;
-  }
-  if (in.failed()) return Outcome::malformed;
-  return fields.complete() ? Outcome::ok : Outcome::invalid;
-}
+// The rules are those of codec_json.h: every known key required with its type, unknown keys
+// passed over, the last of a repeated key counts.
 
 constexpr std::array<std::string_view, 7> kRecordKeys = {
     "id", "bundleIdentifier", "appName", "category", "startTime", "endTime", "sessionDuration"};
@@ -273,25 +83,8 @@ Outcome readRecord(json::Reader& in, AppUsageRecord& r) {
   });
 }
 
-// A list of records: one that cannot be read spoils the list. The rest of the list is still
-// walked, so that the text after it can be read.
 Outcome readRecordList(json::Reader& in, std::vector<AppUsageRecord>& list) {
-  list.clear();
-  if (const Outcome o = expect(in, json::Type::array); o != Outcome::ok) return o;
-  if (!in.beginArray()) return Outcome::malformed;
-  Outcome outcome = Outcome::ok;
-  while (in.nextElement()) {
-    if (outcome != Outcome::ok) {
-      if (!in.skipValue()) return Outcome::malformed;
-      continue;
-    }
-    AppUsageRecord r;
-    outcome = readRecord(in, r);
-    if (outcome == Outcome::malformed) return outcome;
-    if (outcome == Outcome::ok) list.push_back(std::move(r));
-  }
-  if (in.failed()) return Outcome::malformed;
-  return outcome;
+  return readList(in, list, readRecord);
 }
 
 constexpr std::array<std::string_view, 10> kSummaryKeys = {
@@ -371,15 +164,6 @@ Outcome readTip(json::Reader& in, CoachingTip& t) {
         return readInteger(in, t.priority);
     }
   });
-}
-
-// The whole text is one value read by `read`, and nothing follows it.
-template <typename T, typename Read>
-std::optional<T> decodeWhole(const QByteArray& json, Read&& read) {
-  json::Reader in(json);
-  T value;
-  if (read(in, value) != Outcome::ok || !in.finish()) return std::nullopt;
-  return value;
 }
 
 }  // namespace
@@ -484,5 +268,152 @@ std::optional<ContextSwitchEvent> decodeSwitchEvent(const QByteArray& json) {
 std::optional<CoachingTip> decodeCoachingTip(const QByteArray& json) {
   return decodeWhole<CoachingTip>(json, readTip);
 }
+
+// ---- Shared by the codec's source files ----
+
+namespace detail {
+
+namespace {
+
+// The raw titles as UTF-8, made once from rawValue().
+const std::array<QByteArray, kAllCategories.size()>& categoryTitles() {
+  static const std::array<QByteArray, kAllCategories.size()> titles = [] {
+    std::array<QByteArray, kAllCategories.size()> made;
+    for (size_t i = 0; i < kAllCategories.size(); ++i) made[i] = rawValue(kAllCategories[i]).toUtf8();
+    return made;
+  }();
+  return titles;
+}
+
+// The value of each hexadecimal digit, either case; -1 for any other byte.
+constexpr std::array<int8_t, 256> kHexValue = [] {
+  std::array<int8_t, 256> table{};
+  table.fill(-1);
+  for (int c = 0; c < 10; ++c) table[static_cast<size_t>('0' + c)] = static_cast<int8_t>(c);
+  for (int c = 0; c < 6; ++c) {
+    table[static_cast<size_t>('a' + c)] = static_cast<int8_t>(10 + c);
+    table[static_cast<size_t>('A' + c)] = static_cast<int8_t>(10 + c);
+  }
+  return table;
+}();
+
+}  // namespace
+
+std::string_view categoryTitle(AppCategory category) {
+  const auto index = static_cast<size_t>(category);
+  if (index >= kAllCategories.size()) return {};
+  const QByteArray& title = categoryTitles()[index];
+  return {title.constData(), static_cast<size_t>(title.size())};
+}
+
+std::optional<AppCategory> categoryFromTitle(std::string_view text) {
+  for (const AppCategory category : kAllCategories) {
+    if (text == categoryTitle(category)) return category;
+  }
+  return std::nullopt;
+}
+
+void writeUuid(json::Writer& out, const QUuid& id) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  char text[36];
+  char* p = text;
+  const auto byte = [&p](unsigned value) {
+    *p++ = kHex[(value >> 4) & 0xF];
+    *p++ = kHex[value & 0xF];
+  };
+  for (int shift = 24; shift >= 0; shift -= 8) byte(id.data1 >> shift);
+  *p++ = '-';
+  byte(id.data2 >> 8u);
+  byte(id.data2);
+  *p++ = '-';
+  byte(id.data3 >> 8u);
+  byte(id.data3);
+  *p++ = '-';
+  byte(id.data4[0]);
+  byte(id.data4[1]);
+  *p++ = '-';
+  for (int i = 2; i < 8; ++i) byte(id.data4[i]);
+  out.string(std::string_view(text, sizeof text));
+}
+
+Outcome passOver(json::Reader& in) { return in.skipValue() ? Outcome::invalid : Outcome::malformed; }
+
+Outcome expect(json::Reader& in, json::Type type) {
+  const std::optional<json::Type> next = in.peek();
+  if (!next) return Outcome::malformed;
+  if (*next != type) return passOver(in);
+  return Outcome::ok;
+}
+
+Outcome readText(json::Reader& in, QString& out) {
+  if (const Outcome o = expect(in, json::Type::string); o != Outcome::ok) return o;
+  return in.readString(out) ? Outcome::ok : Outcome::malformed;
+}
+
+Outcome readNumber(json::Reader& in, double& out) {
+  if (const Outcome o = expect(in, json::Type::number); o != Outcome::ok) return o;
+  json::Number number;
+  if (!in.readNumber(number)) return Outcome::malformed;
+  out = number.value;
+  return Outcome::ok;
+}
+
+Outcome readDate(json::Reader& in, Date& out) { return readNumber(in, out.secondsSinceReference); }
+
+Outcome readInteger(json::Reader& in, int64_t& out) {
+  if (const Outcome o = expect(in, json::Type::number); o != Outcome::ok) return o;
+  json::Number number;
+  if (!in.readNumber(number)) return Outcome::malformed;
+  if (!number.integer) return Outcome::invalid;
+  out = *number.integer;
+  return Outcome::ok;
+}
+
+Outcome readBool(json::Reader& in, bool& out) {
+  if (const Outcome o = expect(in, json::Type::boolean); o != Outcome::ok) return o;
+  return in.readBool(out) ? Outcome::ok : Outcome::malformed;
+}
+
+std::optional<QUuid> parseUuid(std::string_view s) {
+  if (s.size() != 36 || s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') return std::nullopt;
+  // Where each of the 16 bytes starts in the text.
+  static constexpr uint8_t kOffsets[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+  uint8_t bytes[16];
+  int invalid = 0;
+  for (size_t i = 0; i < 16; ++i) {
+    const int high = kHexValue[static_cast<unsigned char>(s[kOffsets[i]])];
+    const int low = kHexValue[static_cast<unsigned char>(s[kOffsets[i] + 1u])];
+    invalid |= high | low;  // negative once any digit is not one
+    bytes[i] = static_cast<uint8_t>((high & 0xF) << 4 | (low & 0xF));
+  }
+  if (invalid < 0) return std::nullopt;
+  // The nil UUID is a valid text like any other.
+  return QUuid(static_cast<uint>(bytes[0]) << 24 | static_cast<uint>(bytes[1]) << 16 |
+                   static_cast<uint>(bytes[2]) << 8 | bytes[3],
+               static_cast<ushort>(bytes[4] << 8 | bytes[5]), static_cast<ushort>(bytes[6] << 8 | bytes[7]),
+               bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+}
+
+Outcome readUuid(json::Reader& in, QUuid& out) {
+  if (const Outcome o = expect(in, json::Type::string); o != Outcome::ok) return o;
+  std::string_view text;
+  if (!in.readString(text)) return Outcome::malformed;
+  const std::optional<QUuid> id = parseUuid(text);
+  if (!id) return Outcome::invalid;
+  out = *id;
+  return Outcome::ok;
+}
+
+Outcome readCategory(json::Reader& in, AppCategory& out) {
+  if (const Outcome o = expect(in, json::Type::string); o != Outcome::ok) return o;
+  std::string_view text;
+  if (!in.readString(text)) return Outcome::malformed;
+  const std::optional<AppCategory> category = categoryFromTitle(text);
+  if (!category) return Outcome::invalid;
+  out = *category;
+  return Outcome::ok;
+}
+
+}  // namespace detail
 
 }  // namespace tamsindor::codec

@@ -1,96 +1,63 @@
 #include "core/codec_alerts.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QJsonValue>
 #include <QStringList>
 #include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "core/codec_json.h"
+#include "core/json.h"
 
 namespace tamsindor::codec {
 
 namespace {
 
-std::optional<QJsonDocument> parse(const QByteArray& json) {
-  QJsonParseError error{};
-  QJsonDocument document = QJsonDocument::fromJson(json, &error);
-  if (error.error != QJsonParseError::NoError || document.isNull()) return std::nullopt;
-  return document;
-}
+using namespace detail;
 
-// Only the 36-character hyphenated form, hexadecimal digits of either case.
-std::optional<QUuid> parseUuid(const QString& text) {
-  if (text.size() != 36) return std::nullopt;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = text.at(i).unicode();
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != u'-') return std::nullopt;
-      continue;
+constexpr std::array<std::string_view, 5> kGoalInputKeys = {"id", "title", "targetHours", "category", "isEnabled"};
+
+Outcome readGoalInput(json::Reader& in, GoalAlertEngine::GoalInput& goal) {
+  return readObject(in, kGoalInputKeys, [&](size_t field) {
+    switch (field) {
+      case 0:
+        return readUuid(in, goal.id);
+      case 1:
+        return readText(in, goal.title);
+      case 2:
+        return readNumber(in, goal.targetHours);
+      case 3:
+        // Kept as text: a title that names no category only silences that goal.
+        return readText(in, goal.categoryRaw);
+      default:
+        return readBool(in, goal.isEnabled);
     }
-    const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-    if (!hex) return std::nullopt;
-  }
-  const QUuid id = QUuid::fromString(text);
-  if (id.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000")) return std::nullopt;
-  return id;
-}
-
-std::optional<GoalAlertEngine::GoalInput> decodeGoalInput(const QJsonValue& value) {
-  if (!value.isObject()) return std::nullopt;
-  const QJsonObject object = value.toObject();
-  const QJsonValue id = object.value(QLatin1String("id"));
-  const QJsonValue title = object.value(QLatin1String("title"));
-  const QJsonValue targetHours = object.value(QLatin1String("targetHours"));
-  const QJsonValue category = object.value(QLatin1String("category"));
-  const QJsonValue isEnabled = object.value(QLatin1String("isEnabled"));
-  if (!id.isString() || !title.isString() || !targetHours.isDouble() || !category.isString() ||
-      !isEnabled.isBool()) {
-    return std::nullopt;
-  }
-  const std::optional<QUuid> uuid = parseUuid(id.toString());
-  if (!uuid) return std::nullopt;
-  GoalAlertEngine::GoalInput goal;
-  goal.id = *uuid;
-  goal.title = title.toString();
-  goal.targetHours = targetHours.toDouble();
-  // Kept as text: a title that names no category only silences that goal.
-  goal.categoryRaw = category.toString();
-  goal.isEnabled = isEnabled.toBool();
-  return goal;
+  });
 }
 
 }  // namespace
 
 std::optional<std::vector<GoalAlertEngine::GoalInput>> decodeGoalInputs(const QByteArray& json) {
-  const std::optional<QJsonDocument> document = parse(json);
-  if (!document || !document->isArray()) return std::nullopt;
-  const QJsonArray array = document->array();
-  std::vector<GoalAlertEngine::GoalInput> goals;
-  goals.reserve(static_cast<size_t>(array.size()));
-  for (const QJsonValue& value : array) {
-    std::optional<GoalAlertEngine::GoalInput> goal = decodeGoalInput(value);
-    if (!goal) return std::nullopt;
-    goals.push_back(std::move(*goal));
-  }
-  return goals;
+  return decodeWhole<std::vector<GoalAlertEngine::GoalInput>>(
+      json, [](json::Reader& in, std::vector<GoalAlertEngine::GoalInput>& goals) {
+        return readList(in, goals, readGoalInput);
+      });
 }
 
 QByteArray encodeNotifiedIds(const QSet<QString>& ids) {
   QStringList sorted(ids.cbegin(), ids.cend());
   std::sort(sorted.begin(), sorted.end());
-  return QJsonDocument(QJsonArray::fromStringList(sorted)).toJson(QJsonDocument::Compact);
+  json::Writer out;
+  out.beginArray();
+  for (const QString& id : sorted) out.string(QStringView(id));
+  out.endArray();
+  return out.take();
 }
 
 std::optional<QSet<QString>> decodeNotifiedIds(const QByteArray& json) {
-  const std::optional<QJsonDocument> document = parse(json);
-  if (!document || !document->isArray()) return std::nullopt;
-  QSet<QString> ids;
-  for (const QJsonValue& value : document->array()) {
-    if (!value.isString()) return std::nullopt;
-    ids.insert(value.toString());
-  }
-  return ids;
+  const std::optional<std::vector<QString>> list = decodeWhole<std::vector<QString>>(
+      json, [](json::Reader& in, std::vector<QString>& ids) { return readList(in, ids, readText); });
+  if (!list) return std::nullopt;
+  return QSet<QString>(list->cbegin(), list->cend());
 }
 
 }  // namespace tamsindor::codec

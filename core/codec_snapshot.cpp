@@ -1,123 +1,109 @@
 // The JSON form of the widget snapshot, shared by the application (writer) and the desktop
 // widget (reader).
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
-#include <cmath>
+#include <array>
+#include <string_view>
 
+#include "core/codec_json.h"
+#include "core/json.h"
 #include "core/shared_store.h"
 
 namespace tamsindor::codec {
 
 namespace {
 
-const QString kScore = QStringLiteral("score");
-const QString kScoreLabel = QStringLiteral("scoreLabel");
-const QString kProductiveTime = QStringLiteral("productiveTime");
-const QString kContextSwitches = QStringLiteral("contextSwitches");
-const QString kLongestStreak = QStringLiteral("longestStreak");
-const QString kWeekScores = QStringLiteral("weekScores");
-const QString kWeekDays = QStringLiteral("weekDays");
-const QString kHasData = QStringLiteral("hasData");
-const QString kUpdatedAt = QStringLiteral("updatedAt");
+using namespace detail;
 
-// A JSON number that is a whole number within the 64-bit range ("3.5" is not an integer).
-std::optional<int64_t> integerOf(const QJsonValue& value) {
-  if (!value.isDouble()) return std::nullopt;
-  // toInteger() answers the default for numbers that are not exactly an int64; two different
-  // defaults tell "not an integer" from an integer that happens to equal one of them.
-  const qint64 a = value.toInteger(0);
-  const qint64 b = value.toInteger(1);
-  if (a != b) return std::nullopt;
-  return a;
+constexpr std::array<std::string_view, 9> kSnapshotKeys = {
+    "score",     "scoreLabel", "productiveTime", "contextSwitches", "longestStreak",
+    "weekScores", "updatedAt", "weekDays",       "hasData"};
+// weekDays and hasData may be absent.
+constexpr uint32_t kOptionalKeys = 1u << 7 | 1u << 8;
+
+// Optional keys: null means "not given" just as absence does; a value of the wrong type
+// does not.
+template <typename T, typename Read>
+Outcome readOptional(json::Reader& in, std::optional<T>& out, Read&& read) {
+  const std::optional<json::Type> type = in.peek();
+  if (!type) return Outcome::malformed;
+  if (*type == json::Type::null) {
+    if (!in.readNull()) return Outcome::malformed;
+    out.reset();
+    return Outcome::ok;
+  }
+  T value{};
+  const Outcome outcome = read(in, value);
+  if (outcome == Outcome::ok) out = std::move(value);
+  return outcome;
 }
 
-std::optional<double> numberOf(const QJsonValue& value) {
-  if (!value.isDouble()) return std::nullopt;
-  const double d = value.toDouble();
-  if (!std::isfinite(d)) return std::nullopt;
-  return d;
+Outcome readSnapshot(json::Reader& in, SharedStore::WidgetSnapshot& s) {
+  return readObject(
+      in, kSnapshotKeys,
+      [&](size_t field) {
+        switch (field) {
+          case 0:
+            return readInteger(in, s.score);
+          case 1:
+            return readText(in, s.scoreLabel);
+          case 2:
+            return readNumber(in, s.productiveTime);
+          case 3:
+            return readInteger(in, s.contextSwitches);
+          case 4:
+            return readNumber(in, s.longestStreak);
+          case 5:
+            return readList(in, s.weekScores, readInteger);
+          case 6:
+            return readDate(in, s.updatedAt);
+          case 7:
+            return readOptional(in, s.weekDays,
+                                [](json::Reader& r, std::vector<Date>& days) { return readList(r, days, readDate); });
+          default:
+            return readOptional(in, s.hasData, readBool);
+        }
+      },
+      kOptionalKeys);
 }
 
 }  // namespace
 
 QByteArray encode(const SharedStore::WidgetSnapshot& s) {
-  // JSON has no form for NaN or infinity: refuse rather than write a value no reader accepts.
-  if (!std::isfinite(s.productiveTime) || !std::isfinite(s.longestStreak) ||
-      !std::isfinite(s.updatedAt.secondsSinceReference)) {
-    return {};
+  // A number JSON cannot express (NaN, an infinity) fails the writer: the result is then
+  // empty rather than a value no reader accepts.
+  json::Writer out;
+  out.beginObject();
+  out.key("contextSwitches");
+  out.integer(s.contextSwitches);
+  if (s.hasData) {
+    out.key("hasData");
+    out.boolean(*s.hasData);
   }
-  QJsonObject o;
-  o.insert(kScore, QJsonValue(static_cast<qint64>(s.score)));
-  o.insert(kScoreLabel, s.scoreLabel);
-  o.insert(kProductiveTime, s.productiveTime);
-  o.insert(kContextSwitches, QJsonValue(static_cast<qint64>(s.contextSwitches)));
-  o.insert(kLongestStreak, s.longestStreak);
-  QJsonArray scores;
-  for (int64_t score : s.weekScores) scores.append(QJsonValue(static_cast<qint64>(score)));
-  o.insert(kWeekScores, scores);
+  out.key("longestStreak");
+  out.number(s.longestStreak);
+  out.key("productiveTime");
+  out.number(s.productiveTime);
+  out.key("score");
+  out.integer(s.score);
+  out.key("scoreLabel");
+  out.string(QStringView(s.scoreLabel));
+  out.key("updatedAt");
+  out.number(s.updatedAt.secondsSinceReference);
   if (s.weekDays) {
-    QJsonArray days;
-    for (const Date& day : *s.weekDays) {
-      if (!std::isfinite(day.secondsSinceReference)) return {};
-      days.append(day.secondsSinceReference);
-    }
-    o.insert(kWeekDays, days);
+    out.key("weekDays");
+    out.beginArray();
+    for (const Date& day : *s.weekDays) out.number(day.secondsSinceReference);
+    out.endArray();
   }
-  if (s.hasData) o.insert(kHasData, *s.hasData);
-  o.insert(kUpdatedAt, s.updatedAt.secondsSinceReference);
-  return QJsonDocument(o).toJson(QJsonDocument::Compact);
+  out.key("weekScores");
+  out.beginArray();
+  for (const int64_t score : s.weekScores) out.integer(score);
+  out.endArray();
+  out.endObject();
+  return out.take();
 }
 
 std::optional<SharedStore::WidgetSnapshot> decodeWidgetSnapshot(const QByteArray& json) {
-  QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-  if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
-  const QJsonObject o = doc.object();
-
-  SharedStore::WidgetSnapshot s;
-  const auto score = integerOf(o.value(kScore));
-  const QJsonValue label = o.value(kScoreLabel);
-  const auto productive = numberOf(o.value(kProductiveTime));
-  const auto switches = integerOf(o.value(kContextSwitches));
-  const auto streak = numberOf(o.value(kLongestStreak));
-  const QJsonValue scores = o.value(kWeekScores);
-  const auto updated = numberOf(o.value(kUpdatedAt));
-  if (!score || !label.isString() || !productive || !switches || !streak || !scores.isArray() ||
-      !updated) {
-    return std::nullopt;
-  }
-  s.score = *score;
-  s.scoreLabel = label.toString();
-  s.productiveTime = *productive;
-  s.contextSwitches = *switches;
-  s.longestStreak = *streak;
-  for (const QJsonValue& element : scores.toArray()) {
-    const auto value = integerOf(element);
-    if (!value) return std::nullopt;
-    s.weekScores.push_back(*value);
-  }
-  s.updatedAt = Date(*updated);
-
-  // Optional keys: absent and null both mean "not given"; a value of the wrong type does not.
-  const QJsonValue days = o.value(kWeekDays);
-  if (!days.isUndefined() && !days.isNull()) {
-    if (!days.isArray()) return std::nullopt;
-    std::vector<Date> list;
-    for (const QJsonValue& element : days.toArray()) {
-      const auto value = numberOf(element);
-      if (!value) return std::nullopt;
-      list.emplace_back(*value);
-    }
-    s.weekDays = std::move(list);
-  }
-  const QJsonValue hasData = o.value(kHasData);
-  if (!hasData.isUndefined() && !hasData.isNull()) {
-    if (!hasData.isBool()) return std::nullopt;
-    s.hasData = hasData.toBool();
-  }
-  return s;
+  return decodeWhole<SharedStore::WidgetSnapshot>(json, readSnapshot);
 }
 
 }  // namespace tamsindor::codec

@@ -1,126 +1,122 @@
 #include "core/codec_user.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QJsonValue>
-#include <cmath>
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "core/codec_json.h"
+#include "core/json.h"
 
 namespace tamsindor::codec {
 
 namespace {
 
-std::optional<QJsonDocument> parse(const QByteArray& json) {
-  QJsonParseError error{};
-  QJsonDocument document = QJsonDocument::fromJson(json, &error);
-  if (error.error != QJsonParseError::NoError || document.isNull()) return std::nullopt;
-  return document;
-}
+using namespace detail;
 
-bool isHexDigit(QChar c) {
-  const char16_t u = c.unicode();
-  return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
-}
+constexpr std::array<std::string_view, 6> kGoalKeys = {"id", "title", "targetHours", "category", "isEnabled", "icon"};
 
-// Only the 36-character hyphenated form, in either case. QUuid alone would also take braces
-// and other spellings that no writer of ours produces.
-std::optional<QUuid> parseUuid(const QString& text) {
-  if (text.size() != 36) return std::nullopt;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-    if (hyphen ? text[i] != QLatin1Char('-') : !isHexDigit(text[i])) return std::nullopt;
-  }
-  const QUuid id = QUuid::fromString(text);
-  if (id.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000")) {
-    return std::nullopt;
-  }
-  return id;
-}
-
-std::optional<Goal> decodeGoal(const QJsonValue& value) {
-  if (!value.isObject()) return std::nullopt;
-  const QJsonObject object = value.toObject();
-  const QJsonValue id = object.value(QLatin1String("id"));
-  const QJsonValue title = object.value(QLatin1String("title"));
-  const QJsonValue targetHours = object.value(QLatin1String("targetHours"));
-  const QJsonValue category = object.value(QLatin1String("category"));
-  const QJsonValue isEnabled = object.value(QLatin1String("isEnabled"));
-  const QJsonValue icon = object.value(QLatin1String("icon"));
-  if (!id.isString() || !title.isString() || !targetHours.isDouble() || !category.isString() ||
-      !isEnabled.isBool() || !icon.isString()) {
-    return std::nullopt;
-  }
-  const std::optional<QUuid> uuid = parseUuid(id.toString());
-  const std::optional<AppCategory> appCategory = appCategoryFromRaw(category.toString());
-  if (!uuid || !appCategory) return std::nullopt;
-  Goal goal;
-  goal.id = *uuid;
-  goal.title = title.toString();
-  goal.targetHours = targetHours.toDouble();
-  goal.category = *appCategory;
-  goal.isEnabled = isEnabled.toBool();
-  goal.icon = icon.toString();
+Outcome readGoal(json::Reader& in, Goal& goal) {
   goal.currentHours = 0.0;
-  return goal;
+  return readObject(in, kGoalKeys, [&](size_t field) {
+    switch (field) {
+      case 0:
+        return readUuid(in, goal.id);
+      case 1:
+        return readText(in, goal.title);
+      case 2:
+        return readNumber(in, goal.targetHours);
+      case 3:
+        return readCategory(in, goal.category);
+      case 4:
+        return readBool(in, goal.isEnabled);
+      default:
+        return readText(in, goal.icon);
+    }
+  });
 }
+
+// How the last value of one override key read.
+enum class OverrideValue { category, otherText, notText };
 
 }  // namespace
 
 QByteArray encodeCategoryOverrides(const CategoryOverrides& overrides) {
-  QJsonObject object;
-  for (auto it = overrides.constBegin(); it != overrides.constEnd(); ++it) {
-    object.insert(it.key(), rawValue(it.value()));
+  // Sorted, so that the same overrides are always written the same way.
+  QStringList keys = overrides.keys();
+  std::sort(keys.begin(), keys.end());
+  json::Writer out;
+  out.beginObject();
+  for (const QString& key : keys) {
+    out.key(QStringView(key));
+    out.string(categoryTitle(overrides.value(key)));
   }
-  return QJsonDocument(object).toJson(QJsonDocument::Compact);
+  out.endObject();
+  return out.take();
 }
 
 std::optional<CategoryOverrides> decodeCategoryOverrides(const QByteArray& json) {
-  const std::optional<QJsonDocument> document = parse(json);
-  if (!document || !document->isObject()) return std::nullopt;
-  const QJsonObject object = document->object();
-  CategoryOverrides overrides;
-  overrides.reserve(object.size());
-  for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-    // Every value must be text for the object to be read at all; text that names no category
-    // only drops that one member.
-    if (!it.value().isString()) return std::nullopt;
-    if (const std::optional<AppCategory> category = appCategoryFromRaw(it.value().toString())) {
-      overrides.insert(it.key(), *category);
+  json::Reader in(json);
+  if (!in.beginObject()) return std::nullopt;
+  // Every value must be text for the object to be read at all; text that names no category
+  // only drops that one member. Of a repeated key, the last value counts.
+  QHash<QString, std::pair<OverrideValue, AppCategory>> members;
+  std::string_view keyText;
+  while (in.nextMember(keyText)) {
+    const QString key = QString::fromUtf8(keyText.data(), static_cast<qsizetype>(keyText.size()));
+    const std::optional<json::Type> type = in.peek();
+    if (!type) return std::nullopt;
+    if (*type != json::Type::string) {
+      if (!in.skipValue()) return std::nullopt;
+      members.insert(key, {OverrideValue::notText, AppCategory::neutral});
+      continue;
     }
+    std::string_view title;
+    if (!in.readString(title)) return std::nullopt;
+    const std::optional<AppCategory> category = categoryFromTitle(title);
+    members.insert(key, {category ? OverrideValue::category : OverrideValue::otherText,
+                         category.value_or(AppCategory::neutral)});
+  }
+  if (!in.finish()) return std::nullopt;
+  CategoryOverrides overrides;
+  overrides.reserve(members.size());
+  for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
+    if (it->first == OverrideValue::notText) return std::nullopt;
+    if (it->first == OverrideValue::category) overrides.insert(it.key(), it->second);
   }
   return overrides;
 }
 
 std::optional<QByteArray> encodeGoals(const std::vector<Goal>& goals) {
-  QJsonArray array;
+  json::Writer out;
+  out.beginArray();
   for (const Goal& goal : goals) {
-    // JSON has no NaN or infinity; writing one as null would make the whole list unreadable.
-    if (!std::isfinite(goal.targetHours)) return std::nullopt;
-    QJsonObject object;
-    object.insert(QLatin1String("id"), uuidText(goal.id));
-    object.insert(QLatin1String("title"), goal.title);
-    object.insert(QLatin1String("targetHours"), goal.targetHours);
-    object.insert(QLatin1String("category"), rawValue(goal.category));
-    object.insert(QLatin1String("isEnabled"), goal.isEnabled);
-    object.insert(QLatin1String("icon"), goal.icon);
-    array.append(object);
+    out.beginObject();
+    out.key("category");
+    out.string(categoryTitle(goal.category));
+    out.key("icon");
+    out.string(QStringView(goal.icon));
+    out.key("id");
+    writeUuid(out, goal.id);
+    out.key("isEnabled");
+    out.boolean(goal.isEnabled);
+    out.key("targetHours");
+    // JSON has no NaN or infinity: the writer then fails, and nothing is written in place
+    // of the list.
+    out.number(goal.targetHours);
+    out.key("title");
+    out.string(QStringView(goal.title));
+    out.endObject();
+    if (!out.ok()) return std::nullopt;
   }
-  return QJsonDocument(array).toJson(QJsonDocument::Compact);
+  out.endArray();
+  return out.take();
 }
 
 std::optional<std::vector<Goal>> decodeGoals(const QByteArray& json) {
-  const std::optional<QJsonDocument> document = parse(json);
-  if (!document || !document->isArray()) return std::nullopt;
-  const QJsonArray array = document->array();
-  std::vector<Goal> goals;
-  goals.reserve(static_cast<size_t>(array.size()));
-  for (const QJsonValue& value : array) {
-    std::optional<Goal> goal = decodeGoal(value);
-    if (!goal) return std::nullopt;
-    goals.push_back(std::move(*goal));
-  }
-  return goals;
+  return decodeWhole<std::vector<Goal>>(
+      json, [](json::Reader& in, std::vector<Goal>& goals) { return readList(in, goals, readGoal); });
 }
 
 }  // namespace tamsindor::codec

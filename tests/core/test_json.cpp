@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/codec.h"
+#include "core/codec_user.h"
+#include "core/shared_store.h"
 #include "core/json.h"
 
 using namespace tamsindor;
@@ -534,4 +536,33 @@ TEST(JsonCodec, NegativeZeroAndHalfSurrogatesSurviveASaveAndLoad) {
   EXPECT_TRUE(sameBits(back->startTime.secondsSinceReference, -0.0));
   EXPECT_TRUE(sameBits(back->sessionDuration, -0.0));
   EXPECT_EQ(back->appName, QStringLiteral("Cut \uFFFD"));
+}
+
+TEST(JsonCodec, OverridesAndTheSnapshotTakeTheLastOfARepeatedKey) {
+  using Overrides = std::optional<CategoryOverrides>;
+  const CategoryOverrides productiveA{{QStringLiteral("a"), AppCategory::productive}};
+  EXPECT_EQ(codec::decodeCategoryOverrides(R"({"a":1,"a":"Productive"})"), Overrides(productiveA));
+  EXPECT_EQ(codec::decodeCategoryOverrides(R"({"a":"Productive","a":1})"), std::nullopt);
+  EXPECT_EQ(codec::decodeCategoryOverrides(R"({"a":"Productive","a":"Games"})"), Overrides(CategoryOverrides{}));
+  EXPECT_EQ(codec::decodeCategoryOverrides(R"({"\u0061":"Neutral","a":"Productive"})"), Overrides(productiveA));
+  // Written sorted by key, whatever the hash order.
+  const CategoryOverrides many{{QStringLiteral("b"), AppCategory::neutral},
+                               {QStringLiteral("a"), AppCategory::utilities},
+                               {QStringLiteral("\u00E9"), AppCategory::productive}};
+  EXPECT_EQ(codec::encodeCategoryOverrides(many),
+            QByteArray("{\"a\":\"Utilities\",\"b\":\"Neutral\",\"\xC3\xA9\":\"Productive\"}"));
+
+  const QByteArray base =
+      R"({"score":61,"scoreLabel":"Good","productiveTime":1,"contextSwitches":3,"longestStreak":60,)"
+      R"("weekScores":[61],"updatedAt":0)";
+  const auto snapshot = [&](const char* extra) { return codec::decodeWidgetSnapshot(base + extra + "}"); };
+  const auto cleared = snapshot(R"(,"hasData":true,"weekDays":[1],"hasData":null,"weekDays":null)");
+  ASSERT_TRUE(cleared.has_value());
+  EXPECT_FALSE(cleared->hasData.has_value());
+  EXPECT_FALSE(cleared->weekDays.has_value());
+  const auto set = snapshot(R"(,"hasData":"yes","hasData":false)");
+  ASSERT_TRUE(set.has_value());
+  EXPECT_EQ(set->hasData, std::optional<bool>(false));
+  EXPECT_FALSE(snapshot(R"(,"hasData":false,"hasData":"yes")").has_value());
+  EXPECT_FALSE(snapshot(R"(,"score":1.5)").has_value());
 }
