@@ -1,11 +1,16 @@
 // The built-in categoriser, the user's category overrides and the re-categorising of stored
 // records. Everything here is stateless apart from the stored overrides, so it may run on any
 // thread.
+#include <QHash>
 #include <QStringView>
+#include <QVarLengthArray>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "core/codec_user.h"
 #include "core/tracker.h"
@@ -174,53 +179,128 @@ constexpr bool wellFormed(std::span<const Pattern> patterns) {
   return true;
 }
 
+// Which characters a text holds, folded onto 64 bits (code unit mod 64). A text can only
+// contain a pattern when it holds every character of it, so a pattern whose mask has a bit the
+// text's mask lacks is passed over without searching. Folding only ever lets more through.
+constexpr uint64_t charMask(std::u16string_view text) {
+  uint64_t mask = 0;
+  for (char16_t c : text) mask |= uint64_t{1} << (c & 63u);
+  return mask;
+}
+
+template <size_t N>
+constexpr std::array<uint64_t, N> masksOf(const Pattern (&patterns)[N]) {
+  std::array<uint64_t, N> masks{};
+  for (size_t i = 0; i < N; ++i) masks[i] = charMask(patterns[i]);
+  return masks;
+}
+
+constexpr auto kProductiveBundleMasks = masksOf(kProductiveBundlePatterns);
+constexpr auto kProductiveNameMasks = masksOf(kProductiveNamePatterns);
+constexpr auto kCommunicationBundleMasks = masksOf(kCommunicationBundlePatterns);
+constexpr auto kCommunicationNameMasks = masksOf(kCommunicationNamePatterns);
+constexpr auto kDistractingBundleMasks = masksOf(kDistractingBundlePatterns);
+constexpr auto kDistractingNameMasks = masksOf(kDistractingNamePatterns);
+constexpr auto kEntertainmentBundleMasks = masksOf(kEntertainmentBundlePatterns);
+constexpr auto kEntertainmentNameMasks = masksOf(kEntertainmentNamePatterns);
+constexpr auto kUtilitiesBundleMasks = masksOf(kUtilitiesBundlePatterns);
+constexpr auto kUtilitiesNameMasks = masksOf(kUtilitiesNamePatterns);
+
 struct CategoryPatterns {
   AppCategory category;
   std::span<const Pattern> bundlePatterns;
+  std::span<const uint64_t> bundleMasks;
   std::span<const Pattern> namePatterns;
+  std::span<const uint64_t> nameMasks;
 };
 
 // The order in which categories are tried: the first match decides, so a Productive pattern
 // always beats a Utilities one for the same application.
 constexpr CategoryPatterns kCategoryTables[] = {
-    {AppCategory::productive, kProductiveBundlePatterns, kProductiveNamePatterns},
-    {AppCategory::communication, kCommunicationBundlePatterns, kCommunicationNamePatterns},
-    {AppCategory::distracting, kDistractingBundlePatterns, kDistractingNamePatterns},
-    {AppCategory::entertainment, kEntertainmentBundlePatterns, kEntertainmentNamePatterns},
-    {AppCategory::utilities, kUtilitiesBundlePatterns, kUtilitiesNamePatterns},
+    {AppCategory::productive, kProductiveBundlePatterns, kProductiveBundleMasks,
+     kProductiveNamePatterns, kProductiveNameMasks},
+    {AppCategory::communication, kCommunicationBundlePatterns, kCommunicationBundleMasks,
+     kCommunicationNamePatterns, kCommunicationNameMasks},
+    {AppCategory::distracting, kDistractingBundlePatterns, kDistractingBundleMasks,
+     kDistractingNamePatterns, kDistractingNameMasks},
+    {AppCategory::entertainment, kEntertainmentBundlePatterns, kEntertainmentBundleMasks,
+     kEntertainmentNamePatterns, kEntertainmentNameMasks},
+    {AppCategory::utilities, kUtilitiesBundlePatterns, kUtilitiesBundleMasks,
+     kUtilitiesNamePatterns, kUtilitiesNameMasks},
 };
 
 constexpr bool allTablesWellFormed() {
   for (const CategoryPatterns& table : kCategoryTables) {
     if (!wellFormed(table.bundlePatterns) || !wellFormed(table.namePatterns)) return false;
+    if (table.bundleMasks.size() != table.bundlePatterns.size() ||
+        table.nameMasks.size() != table.namePatterns.size()) {
+      return false;
+    }
   }
   return true;
 }
 static_assert(allTablesWellFormed());
 
-QStringView view(Pattern p) { return QStringView(p.data(), static_cast<qsizetype>(p.size())); }
-
 // Both texts already lowercased.
-AppCategory categorizeLowered(QStringView bundle, QStringView name) {
+AppCategory categorizeLowered(std::u16string_view bundle, std::u16string_view name) {
+  const uint64_t bundleChars = charMask(bundle);
+  const uint64_t nameChars = charMask(name);
   for (const CategoryPatterns& table : kCategoryTables) {
-    for (Pattern p : table.bundlePatterns) {
-      if (bundle.contains(view(p))) return table.category;
+    for (size_t i = 0; i < table.bundlePatterns.size(); ++i) {
+      if ((table.bundleMasks[i] & ~bundleChars) != 0) continue;
+      if (bundle.find(table.bundlePatterns[i]) != Pattern::npos) return table.category;
     }
-    for (Pattern p : table.namePatterns) {
+    for (size_t i = 0; i < table.namePatterns.size(); ++i) {
+      if ((table.nameMasks[i] & ~nameChars) != 0) continue;
+      const Pattern p = table.namePatterns[i];
       // A one-letter name ("x") would otherwise match almost every application.
-      const bool matches = p.size() == 1 ? name == view(p) : name.contains(view(p));
+      const bool matches = p.size() == 1 ? name == p : name.find(p) != Pattern::npos;
       if (matches) return table.category;
     }
   }
   return AppCategory::neutral;
 }
 
-QString lowered(QStringView text) { return text.toString().toLower(); }
+// The lowercased form of a text. Plain ASCII (nearly every desktop-entry id and name) is
+// lowercased in place in a buffer on the stack; anything else goes through QString::toLower,
+// whose full Unicode mapping (which may change the length) is what the patterns are matched
+// against.
+class Lowered {
+ public:
+  explicit Lowered(QStringView text) {
+    for (const QChar c : text) {
+      if (c.unicode() > 0x7F) {
+        folded_ = text.toString().toLower();
+        return;
+      }
+    }
+    ascii_.resize(text.size());
+    char16_t* out = ascii_.data();
+    for (const QChar c : text) {
+      const char16_t u = c.unicode();
+      *out++ = (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + (u'a' - u'A')) : u;
+    }
+  }
+  std::u16string_view view() const {
+    if (!folded_.isNull()) {
+      return {reinterpret_cast<const char16_t*>(folded_.utf16()), static_cast<size_t>(folded_.size())};
+    }
+    return {ascii_.data(), static_cast<size_t>(ascii_.size())};
+  }
+  QString toString() const {
+    if (!folded_.isNull()) return folded_;
+    return QString(reinterpret_cast<const QChar*>(ascii_.data()), ascii_.size());
+  }
+
+ private:
+  QVarLengthArray<char16_t, 128> ascii_;
+  QString folded_;
+};
 
 }  // namespace
 
 AppCategory MacOSActivityTracker::categorize(QStringView bundleIdentifier, QStringView appName) {
-  return categorizeLowered(lowered(bundleIdentifier), lowered(appName));
+  return categorizeLowered(Lowered(bundleIdentifier).view(), Lowered(appName).view());
 }
 
 CategoryOverrides MacOSActivityTracker::loadCategoryOverrides() {
@@ -246,12 +326,12 @@ AppCategory MacOSActivityTracker::resolveCategory(QStringView bundleIdentifier,
 AppCategory MacOSActivityTracker::resolveCategory(QStringView bundleIdentifier,
                                                   QStringView appName,
                                                   const CategoryOverrides& overrides) {
-  const QString bundle = lowered(bundleIdentifier);
+  const Lowered bundle(bundleIdentifier);
   if (!overrides.isEmpty()) {
-    const auto found = overrides.constFind(bundle);
+    const auto found = overrides.constFind(bundle.toString());
     if (found != overrides.constEnd()) return found.value();
   }
-  return categorizeLowered(bundle, lowered(appName));
+  return categorizeLowered(bundle.view(), Lowered(appName).view());
 }
 
 std::vector<AppUsageRecord> MacOSActivityTracker::recategorize(
@@ -259,11 +339,21 @@ std::vector<AppUsageRecord> MacOSActivityTracker::recategorize(
   if (records.empty()) return {};
   // One read of the overrides serves the whole list: a day holds hundreds of records.
   const CategoryOverrides overrides = loadCategoryOverrides();
+  // A day has a few hundred distinct applications among its thousands of records, and the
+  // category depends on nothing but the two texts (and the overrides, fixed for this call):
+  // each pair is resolved once.
+  QHash<std::pair<QString, QString>, AppCategory> resolved;
   std::vector<AppUsageRecord> result;
   result.reserve(records.size());
   for (const AppUsageRecord& record : records) {
     result.push_back(record);
-    result.back().category = resolveCategory(record.bundleIdentifier, record.appName, overrides);
+    std::pair<QString, QString> key(record.bundleIdentifier, record.appName);
+    auto found = resolved.constFind(key);
+    if (found == resolved.constEnd()) {
+      found = resolved.insert(std::move(key),
+                              resolveCategory(record.bundleIdentifier, record.appName, overrides));
+    }
+    result.back().category = found.value();
   }
   return result;
 }

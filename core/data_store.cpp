@@ -7,13 +7,16 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QPromise>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 #include "core/calendar.h"
 #include "core/clock.h"
@@ -22,6 +25,7 @@
 #include "core/goal_alerts.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
+#include "platform/defaults.h"
 #include "platform/notifier.h"
 
 namespace tamsindor {
@@ -89,10 +93,166 @@ FocusScoreHistory historyEntry(Date date, const FocusScoreBreakdown& parts) {
   return entry;
 }
 
-// Today's stored summary after the tracker has written out everything recorded so far.
-DailySummary fetchTodaySummary(MacOSActivityTracker* tracker, QObject* flushHop,
-                               const std::atomic<bool>& abandoned) {
+// One of the last seven days as a load reads it: the day's stored summary, rebuilt, and the
+// score parts of a past day with screen time. Each day is independent of the others.
+struct RecentDay {
+  Date date;                                     // the day asked for
+  QString summaryKey;                            // its keys in the two stores
+  QString recordsKey;
+  std::optional<DailySummary> preRead;           // its stored summary when read already
+  bool hasPreRead = false;
+  std::optional<Date> storedDate;                // present when the day has a readable summary
+  DailySummary rebuilt;
+  std::optional<FocusScoreBreakdown> pastParts;  // for a rebuilt past day with screen time
+
+  void rebuild() {
+    std::optional<DailySummary> stored = hasPreRead ? std::move(preRead) : SharedStore::loadDailySummary(date);
+    preRead.reset();
+    hasPreRead = false;
+    storedDate.reset();
+    rebuilt = DailySummary();
+    pastParts.reset();
+    if (!stored) return;
+    storedDate = stored->date;
+    rebuilt = DataStore::summaryForPastDay(*stored);
+    if (rebuilt.hasData() && !calendar::isToday(rebuilt.date)) pastParts = partsOf(rebuilt);
+  }
+};
+
+// Today and the six days before it, as SharedStore::loadRecentDailySummaries(7) reads them.
+std::vector<RecentDay> recentDays() {
+  constexpr int kDays = 7;
+  std::vector<RecentDay> days;
+  days.reserve(kDays);
+  const Date now = clock::now();
+  for (int offset = 0; offset > -kDays; --offset) {
+    const std::optional<Date> date = calendar::addDays(now, offset);
+    if (!date) continue;
+    RecentDay& day = days.emplace_back();
+    day.date = *date;
+    day.summaryKey = calendar::dailySummaryKey(*date);
+    day.recordsKey = calendar::trackerDayKey(*date);
+  }
+  return days;
+}
+
+bool sameDays(const std::vector<RecentDay>& a, const std::vector<RecentDay>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const RecentDay& x, const RecentDay& y) { return x.summaryKey == y.summaryKey; });
+}
+
+// Every day rebuilds from thousands of decoded records, so the days run side by side on the
+// pool (this thread takes part, so no free pool thread is needed).
+void rebuildAll(const std::vector<RecentDay*>& days) {
+  QtConcurrent::blockingMap(days, [](RecentDay* day) { day->rebuild(); });
+}
+
+// The keys written through the shared stores while the log lives, from any thread.
+class WriteLog {
+ public:
+  WriteLog() : state_(std::make_shared<State>()) {
+    Defaults& standard = Defaults::standard();
+    Defaults& suite = SharedStore::sharedDefaults();
+    watch(standard);
+    if (&suite != &standard) watch(suite);
+  }
+  ~WriteLog() {
+    for (const QMetaObject::Connection& connection : connections_) QObject::disconnect(connection);
+  }
+  WriteLog(const WriteLog&) = delete;
+  WriteLog& operator=(const WriteLog&) = delete;
+
+  QSet<QString> keys() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->keys;
+  }
+
+ private:
+  struct State {
+    mutable std::mutex mutex;
+    QSet<QString> keys;
+  };
+  void watch(Defaults& store) {
+    // Direct: the key is noted on the writing thread at the write. The slot holds the state, so
+    // a call that races the disconnection still finds it.
+    connections_.push_back(QObject::connect(&store, &Defaults::valueChanged, [state = state_](const QString& key) {
+      std::lock_guard lock(state->mutex);
+      state->keys.insert(key);
+    }));
+  }
+  std::shared_ptr<State> state_;
+  std::vector<QMetaObject::Connection> connections_;
+};
+
+// Whether a write of `key` can change what a past day's rebuild reads: the day's summary and
+// record list (only that day's rebuild), the category overrides and the settings (every
+// rebuild: re-filing and the minimum session length). Nothing else is read by a rebuild.
+enum class WriteEffect { none, someDay, everyDay };
+WriteEffect effectOf(const QString& key) {
+  if (key.startsWith(QLatin1String("daily_")) || key.startsWith(QLatin1String("macTracker_"))) {
+    return WriteEffect::someDay;
+  }
+  if (key.startsWith(QLatin1String("settings.")) || key.startsWith(QLatin1String("tamsindor.categoryOverrides"))) {
+    return WriteEffect::everyDay;
+  }
+  return WriteEffect::none;
+}
+
+// Signalled once the flush posted to the main thread has run, or was dropped unrun (its last
+// copy is destroyed): either way the worker goes on.
+class FlushDone {
+ public:
+  void set() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return done_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool done_ = false;
+};
+
+class FlushDoneOnExit {
+ public:
+  explicit FlushDoneOnExit(std::shared_ptr<FlushDone> done) : done_(std::move(done)) {}
+  ~FlushDoneOnExit() { done_->set(); }
+  FlushDoneOnExit(const FlushDoneOnExit&) = delete;
+  FlushDoneOnExit& operator=(const FlushDoneOnExit&) = delete;
+  void set() { done_->set(); }
+
+ private:
+  std::shared_ptr<FlushDone> done_;
+};
+
+// What steps 3 and 5 of a load read: today's stored summary after the tracker has written out
+// everything recorded so far, and the stored summaries of today and the six days before it,
+// oldest first, each rebuilt, with the score parts of the past days with screen time.
+struct StoredDays {
+  std::optional<DailySummary> today;
+  std::vector<DailySummary> recent;
+  std::vector<std::optional<FocusScoreBreakdown>> recentParts;
+};
+
+// The past days do not depend on the flush, except when it writes one of them (a day rolled
+// over while nothing was flushed) or a setting they read: they are rebuilt on this worker while
+// the main thread flushes, and whatever the flush (or anything else) wrote for them meanwhile is
+// rebuilt again after it. Today's stored copy is read after the flush, as are all days when the
+// day changed meanwhile; so the result is the one of reading everything after the flush.
+std::optional<StoredDays> readStoredDays(MacOSActivityTracker* tracker, QObject* flushHop,
+                                         const std::atomic<bool>& abandoned) {
   const Date dayStart = calendar::startOfDay(clock::now());
+  const QString todayKey = calendar::dailySummaryKey(dayStart);
+  std::vector<RecentDay> days;
+  std::vector<RecentDay*> rebuiltEarly;
+
   if (tracker != nullptr) {
     // The flush belongs to the main thread. No didFlush is posted, so a load never triggers
     // another one.
@@ -102,12 +262,85 @@ DailySummary fetchTodaySummary(MacOSActivityTracker* tracker, QObject* flushHop,
     if (QThread::currentThread() == flushHop->thread()) {
       flush();
     } else {
-      QMetaObject::invokeMethod(flushHop, flush, Qt::BlockingQueuedConnection);
+      WriteLog log;
+      auto done = std::make_shared<FlushDone>();
+      // Only the posted call holds `onExit`, so dropping the call unrun also releases the wait.
+      QMetaObject::invokeMethod(
+          flushHop,
+          [flush, onExit = std::make_shared<FlushDoneOnExit>(done)] {
+            flush();
+            onExit->set();
+          },
+          Qt::QueuedConnection);
+      days = recentDays();
+      for (RecentDay& day : days) {
+        if (day.summaryKey != todayKey) rebuiltEarly.push_back(&day);
+      }
+      try {
+        rebuildAll(rebuiltEarly);
+      } catch (...) {
+        done->wait();
+        throw;
+      }
+      done->wait();
+      if (abandoned.load()) return std::nullopt;
+
+      bool everyDay = false;
+      QSet<QString> dayKeys;
+      for (const QString& key : log.keys()) {
+        switch (effectOf(key)) {
+          case WriteEffect::none: break;
+          case WriteEffect::someDay: dayKeys.insert(key); break;
+          case WriteEffect::everyDay: everyDay = true; break;
+        }
+      }
+      if (everyDay) {
+        rebuiltEarly.clear();
+      } else {
+        std::erase_if(rebuiltEarly, [&dayKeys](const RecentDay* day) {
+          return dayKeys.contains(day->summaryKey) || dayKeys.contains(day->recordsKey) ||
+                 dayKeys.contains(day->recordsKey + QStringLiteral(".unreadable"));
+        });
+      }
     }
   }
-  if (std::optional<DailySummary> stored = SharedStore::loadDailySummary(dayStart)) return std::move(*stored);
-  return DailySummary::empty(clock::now());
+
+  StoredDays result;
+  result.today = SharedStore::loadDailySummary(dayStart);
+
+  // The days as they are after the flush; those rebuilt early stand when nothing changed them.
+  std::vector<RecentDay> after = recentDays();
+  if (!sameDays(after, days)) {
+    days = std::move(after);
+    rebuiltEarly.clear();
+  }
+  std::vector<RecentDay*> rest;
+  for (RecentDay& day : days) {
+    if (std::find(rebuiltEarly.begin(), rebuiltEarly.end(), &day) != rebuiltEarly.end()) continue;
+    if (day.summaryKey == todayKey) {
+      // Read a moment ago; not read again.
+      day.preRead = result.today;
+      day.hasPreRead = true;
+    }
+    rest.push_back(&day);
+  }
+  rebuildAll(rest);
+
+  std::vector<RecentDay*> present;
+  for (RecentDay& day : days) {
+    if (day.storedDate) present.push_back(&day);
+  }
+  // In the order of the stored dates, as the stored summaries are sorted before rebuilding.
+  std::stable_sort(present.begin(), present.end(),
+                   [](const RecentDay* a, const RecentDay* b) { return *a->storedDate < *b->storedDate; });
+  result.recent.reserve(present.size());
+  for (RecentDay* day : present) {
+    result.recent.push_back(std::move(day->rebuilt));
+    result.recentParts.push_back(day->pastParts);
+  }
+  return result;
 }
+
 
 }  // namespace
 
@@ -220,9 +453,11 @@ QFuture<void> DataStore::loadData() {
       // to it is safe; should it be destroyed before the call runs, Qt drops the call.
       QMetaObject::invokeMethod(
           store,
-          [self, load, result] {
+          [self, load, result]() mutable {
             if (self) self->finishLoad(load->sequence, result);
             load->promise.finish();
+            // What the publish replaced went into the result: it is freed off the main thread.
+            if (result) QThreadPool::globalInstance()->start([dropped = std::move(result)] {});
           },
           Qt::QueuedConnection);
     }
@@ -250,9 +485,10 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64
   // 2. The one-time clean-up of old summaries.
   SharedStore::purgeDailyOnce();
 
-  // 3. Today as stored after the flush.
-  DailySummary today = fetchTodaySummary(shared.tracker, shared.flushHop, shared.abandoned);
-  if (shared.abandoned.load()) return nullptr;
+  // 3. Today as stored after the flush (and 5, the last seven stored days, read meanwhile).
+  std::optional<StoredDays> stored = readStoredDays(shared.tracker, shared.flushHop, shared.abandoned);
+  if (!stored || shared.abandoned.load()) return nullptr;
+  DailySummary today = stored->today ? std::move(*stored->today) : DailySummary::empty(clock::now());
 
   // 4. Rebuilt with the current category rules.
   if (today.hasData()) {
@@ -260,11 +496,9 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64
                                                     today.date);
   }
 
-  // 5. The last seven stored days (a stored copy of today among them), rebuilt. The days are
-  // independent and each rebuild decodes and re-files thousands of records, so they run side
-  // by side on the pool (this thread takes part, so no free pool thread is needed).
-  std::vector<DailySummary> recent = SharedStore::loadRecentDailySummaries(7);
-  QtConcurrent::blockingMap(recent, [](DailySummary& day) { day = summaryForPastDay(day); });
+  // 5. The last seven stored days (a stored copy of today among them), rebuilt.
+  std::vector<DailySummary> recent = std::move(stored->recent);
+  const std::vector<std::optional<FocusScoreBreakdown>> recentParts = std::move(stored->recentParts);
 
   // 6. Today's switches.
   const std::vector<ContextSwitchEvent> events = contextSwitchEvents(today.appUsageRecords);
@@ -280,11 +514,13 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64
 
   // 8. One history entry per earlier day with screen time, then today.
   std::vector<const DailySummary*> pastActive;
-  for (const DailySummary& day : recent) {
-    if (day.hasData() && !calendar::isToday(day.date)) pastActive.push_back(&day);
-  }
-  for (const DailySummary* day : pastActive) {
-    result->scoreHistory.push_back(historyEntry(day->date, partsOf(*day)));
+  for (size_t i = 0; i < recent.size(); ++i) {
+    const DailySummary& day = recent[i];
+    if (!day.hasData() || calendar::isToday(day.date)) continue;
+    pastActive.push_back(&day);
+    // The parts were worked out beside the rebuild (unless the day turned past only now).
+    const FocusScoreBreakdown parts = recentParts[i] ? *recentParts[i] : partsOf(day);
+    result->scoreHistory.push_back(historyEntry(day.date, parts));
   }
   if (today.hasData()) result->scoreHistory.push_back(historyEntry(today.date, todayParts));
 
@@ -353,17 +589,20 @@ void DataStore::finishLoad(uint64_t sequence, const std::shared_ptr<LoadResult>&
 }
 
 void DataStore::publishSnapshot(const LoadResult& result) {
-  // 1. The published values.
-  todaySummary_ = result.today;
-  weeklySummary_ = result.weeklySummary;
-  scoreHistory_ = result.scoreHistory;
+  // 1. The published values. A result is made for one publish and dropped right after it (it
+  // is never shared or const), so its values are swapped in rather than copied on the main
+  // thread; the previous ones leave with it.
+  LoadResult& incoming = const_cast<LoadResult&>(result);
+  std::swap(todaySummary_, incoming.today);
+  std::swap(weeklySummary_, incoming.weeklySummary);
+  std::swap(scoreHistory_, incoming.scoreHistory);
   focusStreaks_ = result.focusStreaks;
-  switchChains_ = result.switchChains;
-  switchStats_ = result.switchStats;
-  coachingTips_ = result.coachingTips;
-  topProductiveApps_ = result.topProductiveApps;
-  topDistractingApps_ = result.topDistractingApps;
-  hourlyHeatmapData_ = result.hourlyHeatmapData;
+  std::swap(switchChains_, incoming.switchChains);
+  std::swap(switchStats_, incoming.switchStats);
+  std::swap(coachingTips_, incoming.coachingTips);
+  std::swap(topProductiveApps_, incoming.topProductiveApps);
+  std::swap(topDistractingApps_, incoming.topDistractingApps);
+  std::swap(hourlyHeatmapData_, incoming.hourlyHeatmapData);
   hasEverLoaded_ = true;
   // 2.
   lastLoadDate_ = clock::now();
@@ -401,10 +640,37 @@ std::vector<FocusScoreHistory> DataStore::olderScoreHistory() {
   if (cache.entry && cache.entry->first == dayStart) return cache.entry->second;
 
   const Date cutoff = calendar::addDays(dayStart, -6).value_or(dayStart);
+  // The stored summaries of today and the 364 days before it (as
+  // SharedStore::loadRecentDailySummaries(365) reads them), used as stored: the older days are
+  // not rebuilt from their record lists. Each day is read, decoded and scored on its own, side
+  // by side on the pool; only its date and parts are kept.
+  constexpr int kDays = 365;
+  struct OlderDay {
+    Date date;                    // the day asked for
+    std::optional<Date> stored;   // the stored summary's date, when it has a readable one
+    std::optional<FocusScoreBreakdown> parts;  // when it counts: screen time, before the cutoff
+  };
+  std::vector<OlderDay> days;
+  days.reserve(kDays);
+  const Date now = clock::now();
+  for (int offset = 0; offset > -kDays; --offset) {
+    if (const std::optional<Date> date = calendar::addDays(now, offset)) days.push_back({*date, {}, {}});
+  }
+  QtConcurrent::blockingMap(days, [cutoff](OlderDay& day) {
+    const std::optional<DailySummary> summary = SharedStore::loadDailySummary(day.date);
+    if (!summary) return;
+    day.stored = summary->date;
+    if (summary->hasData() && summary->date < cutoff) day.parts = partsOf(*summary);
+  });
+  std::vector<const OlderDay*> present;
+  for (const OlderDay& day : days) {
+    if (day.stored) present.push_back(&day);
+  }
+  std::stable_sort(present.begin(), present.end(),
+                   [](const OlderDay* a, const OlderDay* b) { return *a->stored < *b->stored; });
   std::vector<FocusScoreHistory> history;
-  // Used as stored: the older days are not rebuilt from their record lists.
-  for (const DailySummary& day : SharedStore::loadRecentDailySummaries(365)) {
-    if (day.hasData() && day.date < cutoff) history.push_back(historyEntry(day.date, partsOf(day)));
+  for (const OlderDay* day : present) {
+    if (day->parts) history.push_back(historyEntry(*day->stored, *day->parts));
   }
   cache.entry.emplace(dayStart, history);
   return history;

@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <optional>
 
@@ -21,18 +23,32 @@ namespace {
 
 constexpr double kSecondsPerHour = 3600.0;
 
-// The instant at which `day` shows `hour`:00 on the local clock: the first of the two when a
-// clock change repeats the hour, the first instant after the change when it skips the hour;
-// none when the day cannot be formed.
-std::optional<Date> localHourStart(QDate day, int hour) {
+constexpr qint64 kMillisecondsPerHour = 3'600'000;
+
+// The instant of a date to the millisecond as the calendar takes it (fractions round down,
+// clamped to about ±273,790 years): the instant whose local reading the calendar reports.
+qint64 calendarMilliseconds(Date date) {
+  constexpr double kMaxMilliseconds = 8.64e15;
+  const double ms = std::floor(date.unixSeconds() * 1000.0);
+  if (std::isnan(ms)) return 0;
+  if (ms <= -kMaxMilliseconds) return static_cast<qint64>(-kMaxMilliseconds);
+  if (ms >= kMaxMilliseconds) return static_cast<qint64>(kMaxMilliseconds);
+  return static_cast<qint64>(ms);
+}
+
+qint64 offsetAt(qint64 ms) {
+  return static_cast<qint64>(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc()) * 1000;
+}
+
+// The instant (milliseconds since 1970) at which `day` shows `hour`:00 on the local clock: the
+// first of the two when a clock change repeats the hour, the first instant after the change
+// when it skips the hour; none when the day cannot be formed.
+std::optional<qint64> localHourStart(QDate day, int hour) {
   const QTime time(hour, 0);
   // The wall-clock reading as milliseconds, as if it were UTC; an instant whose offset is o
   // seconds shows it at naive - o * 1000.
   const qint64 naive = QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch();
-  const auto offsetAt = [](qint64 ms) {
-    return static_cast<qint64>(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc()) * 1000;
-  };
-  const auto wallClock = [&offsetAt](qint64 ms) { return ms + offsetAt(ms); };
+  const auto wallClock = [](qint64 ms) { return ms + offsetAt(ms); };
   // Every instant that shows this reading lies within 14 hours of it, so the offsets in force
   // 15 hours either side are those before and after any clock change that matters here.
   constexpr qint64 kSpan = 15LL * 3600 * 1000;
@@ -46,7 +62,7 @@ std::optional<Date> localHourStart(QDate day, int hour) {
       const qint64 candidate = naive - offset;
       if (candidate < first && wallClock(candidate) == naive) first = candidate;
     }
-    return Date::fromUnixSeconds(static_cast<double>(first) / 1000.0);
+    return first;
   }
 
   // Skipped: find the clock change itself, the first instant whose reading is not before this
@@ -62,21 +78,84 @@ std::optional<Date> localHourStart(QDate day, int hour) {
       lo = mid;
     }
   }
-  return Date::fromUnixSeconds(static_cast<double>(hi) / 1000.0);
+  return hi;
 }
+
+// The hour slots of one local day, worked out once for all the records that start on it.
+struct DayHours {
+  QDate day;
+  // Where each clock hour's slot starts (localHourStart); none when it cannot be formed.
+  std::array<std::optional<Date>, 24> slotStarts;
+  // A day without a clock change: its 24 slots are whole hours end to end from its midnight,
+  // under one UTC offset, so an instant in [firstMs, endMs) lies on this day, in hour
+  // (instant - firstMs) / 1 h. On any other day every reading comes from the local clock.
+  bool regular = false;
+  qint64 firstMs = 0;
+  qint64 endMs = 0;
+
+  explicit DayHours(QDate date) : day(date) {
+    std::array<std::optional<qint64>, 25> bounds;
+    for (int hour = 0; hour < 24; ++hour) {
+      bounds[static_cast<size_t>(hour)] = localHourStart(day, hour);
+      if (const auto& ms = bounds[static_cast<size_t>(hour)]) {
+        slotStarts[static_cast<size_t>(hour)] = Date::fromUnixSeconds(static_cast<double>(*ms) / 1000.0);
+      }
+    }
+    bounds[24] = localHourStart(day.addDays(1), 0);
+    for (size_t i = 0; i < bounds.size(); ++i) {
+      if (!bounds[i] || (i > 0 && *bounds[i] - *bounds[i - 1] != kMillisecondsPerHour)) return;
+    }
+    firstMs = *bounds[0];
+    endMs = *bounds[24];
+    const qint64 midnightReading = QDateTime(day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 offset = offsetAt(firstMs);
+    regular = firstMs + offset == midnightReading && offsetAt(endMs - 1) == offset;
+  }
+
+  // The clock hour of an instant in [firstMs, endMs) of a regular day.
+  int hourOf(qint64 ms) const { return static_cast<int>((ms - firstMs) / kMillisecondsPerHour); }
+  bool holds(qint64 ms) const { return regular && ms >= firstMs && ms < endMs; }
+};
 
 // One day's row: the share of each clock hour spent in productive applications.
 std::vector<double> heatmapRow(const DailySummary& summary) {
   std::vector<double> row(24, 0.0);
+  // The days the records start on (nearly always one); a deque keeps references stable.
+  std::deque<DayHours> days;
+  const DayHours* lastDay = nullptr;
+  const auto hoursOfDay = [&days](QDate day) -> const DayHours& {
+    for (const DayHours& known : days) {
+      if (known.day == day) return known;
+    }
+    return days.emplace_back(day);
+  };
+
   for (const AppUsageRecord& record : summary.appUsageRecords) {
     if (record.category != AppCategory::productive) continue;
-    const int startHour = calendar::hourOf(record.startTime);
+    // The local readings, from the day's slots when they tell them exactly, else from the
+    // local clock.
+    const qint64 startMs = calendarMilliseconds(record.startTime);
+    int startHour = 0;
+    if (lastDay != nullptr && lastDay->holds(startMs)) {
+      startHour = lastDay->hourOf(startMs);
+    } else {
+      const QDateTime start = calendar::localDateTime(record.startTime);
+      startHour = start.time().hour();
+      lastDay = &hoursOfDay(start.date());
+    }
+    const DayHours& day = *lastDay;
     // The part of a session after midnight is not carried into the next day.
-    const int endHour = calendar::isSameDay(record.endTime, record.startTime) ? calendar::hourOf(record.endTime) : 23;
+    int endHour = 23;
+    const qint64 endMs = calendarMilliseconds(record.endTime);
+    if (day.holds(endMs)) {
+      endHour = day.hourOf(endMs);
+    } else {
+      const QDateTime end = calendar::localDateTime(record.endTime);
+      if (end.date() == day.day) endHour = end.time().hour();
+    }
     if (startHour < 0 || endHour > 23 || endHour < startHour) continue;
-    const QDate day = calendar::localDate(record.startTime);
     for (int hour = startHour; hour <= endHour; ++hour) {
-      const std::optional<Date> slotStart = localHourStart(day, hour);
+      const std::optional<Date>& slotStart = day.slotStarts[static_cast<size_t>(hour)];
       if (!slotStart) continue;
       const Date slotEnd = *slotStart + kSecondsPerHour;
       const Date from = std::max(*slotStart, record.startTime);

@@ -232,23 +232,47 @@ void MacOSActivityTracker::rollOverDay(Date now) {
   trackingDay_ = midnight;
 }
 
+namespace {
+
+// Replaces the record list under `key` with `data`. A stored day that does not decode read as
+// empty at start-up; its bytes are kept aside instead of being destroyed by this write. Stored
+// bytes equal to `knownReadable` (when not empty) were written from decodable records by this
+// process, so decoding them again would only repeat work on the main thread.
+bool writeRecordList(const QString& key, const QByteArray& data, const QByteArray& knownReadable) {
+  return Defaults::standard().setDataKeepingUnreadable(
+      key, data, [&knownReadable](const QByteArray& stored) {
+        if (!knownReadable.isEmpty() && stored == knownReadable) return true;
+        return codec::decodeRecords(stored).has_value();
+      });
+}
+
+}  // namespace
+
 bool MacOSActivityTracker::storeRefusedRecords(const std::vector<AppUsageRecord>& records,
                                                Date day) {
   const QByteArray data = codec::encode(records);
   // A list that cannot be encoded is skipped; there is nothing the store could have taken.
   if (data.isEmpty()) return false;
-  // A stored day that does not decode read as empty at start-up; keep its bytes instead of
-  // letting this write destroy them.
-  return !Defaults::standard().setDataKeepingUnreadable(
-      calendar::trackerDayKey(day), data,
-      [](const QByteArray& stored) { return codec::decodeRecords(stored).has_value(); });
+  return !writeRecordList(calendar::trackerDayKey(day), data, QByteArray());
+}
+
+bool MacOSActivityTracker::storeRefusedOwnRecords(const std::vector<AppUsageRecord>& records,
+                                                  Date day) {
+  const QByteArray data = codec::encode(records);
+  if (data.isEmpty()) return false;
+  const QString key = calendar::trackerDayKey(day);
+  const QByteArray known = key == lastWrittenKey_ ? lastWrittenRecords_ : QByteArray();
+  if (!writeRecordList(key, data, known)) return true;
+  lastWrittenKey_ = key;
+  lastWrittenRecords_ = data;
+  return false;
 }
 
 void MacOSActivityTracker::persistDay(const std::vector<AppUsageRecord>& records, Date day) {
   const std::vector<AppUsageRecord> recategorized = recategorize(records);
   if (recategorized.empty()) return;
   SharedStore::saveDailySummary(buildDailySummary(recategorized, day));
-  storeRefusedRecords(recategorized, day);
+  storeRefusedOwnRecords(recategorized, day);
 }
 
 void MacOSActivityTracker::flush(bool notify) {
@@ -264,7 +288,7 @@ void MacOSActivityTracker::flush(bool notify) {
   if (snapshot.empty()) return;
 
   SharedStore::saveDailySummary(buildDailySummary(snapshot, trackingDay_));
-  const bool refused = storeRefusedRecords(snapshot, trackingDay_);
+  const bool refused = storeRefusedOwnRecords(snapshot, trackingDay_);
   // A list the store refused (full disk, read-only store) is not announced as saved; the next
   // flush writes the whole day again.
   if (notify && !refused) Q_EMIT didFlush();

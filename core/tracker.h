@@ -3,6 +3,7 @@
 // one application each, and stores the day at every flush. Its static operations (the
 // categoriser, category overrides, re-categorising, the daily summary builder) are pure apart
 // from reading stored values and may run on any thread.
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -108,6 +109,11 @@ class MacOSActivityTracker : public QObject {
   // Writes the day's record list, keeping a stored value that could not be read. True when the
   // store refused the write (an encoding failure skips it and is not a refusal).
   static bool storeRefusedRecords(const std::vector<AppUsageRecord>& records, Date day);
+  // The same for this tracker's own writes of a day. A stored value equal to the bytes this
+  // tracker last wrote under that key is known to be readable and is not decoded again; any
+  // other stored value (the first write of a day after start-up, or one written by someone
+  // else since) is checked as above.
+  bool storeRefusedOwnRecords(const std::vector<AppUsageRecord>& records, Date day);
 
   WorkspaceEvents& workspace_;
   IdleClock& idle_;
@@ -119,6 +125,9 @@ class MacOSActivityTracker : public QObject {
   std::vector<AppUsageRecord> todayRecords_;
   QTimer flushTimer_;
   Date trackingDay_;
+  // The key and the bytes of the last record list this tracker wrote successfully.
+  QString lastWrittenKey_;
+  QByteArray lastWrittenRecords_;
 };
 
 }  // namespace tamsindor

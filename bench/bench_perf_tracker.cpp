@@ -1,0 +1,177 @@
+// The tracker on a heavy day as the main thread runs it: one flush with its durable writes, and
+// the process CPU time of a stretch of 600 application switches (each of which flushes).
+#include <sys/resource.h>
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "bench/bench_common.h"
+#include "bench/synthetic.h"
+#include "core/calendar.h"
+#include "core/clock.h"
+#include "core/codec.h"
+#include "core/tracker.h"
+#include "platform/defaults.h"
+#include "platform/workspace.h"
+
+namespace {
+
+using namespace tamsindor;
+using namespace tamsindor::bench;
+
+// A desktop that the benchmark drives: what is in front, and the switches it announces.
+class BenchDesktop final : public WorkspaceEvents {
+ public:
+  std::optional<RunningApplication> frontmostApplication() const override { return front; }
+  void activate(const RunningApplication& app) {
+    front = app;
+    Q_EMIT applicationActivated(app);
+  }
+  std::optional<RunningApplication> front;
+};
+
+class NoInput final : public IdleClock {
+ public:
+  double secondsSinceLastInput() const override { return 0.0; }
+};
+
+RunningApplication appAt(size_t index) {
+  const SyntheticApp& app = syntheticApps()[index % syntheticApps().size()];
+  return {QString::fromUtf8(app.bundleIdentifier), QString::fromUtf8(app.appName)};
+}
+
+// The clock at a chosen instant until the end of the scope, then back at the pinned one.
+class ClockAt {
+ public:
+  explicit ClockAt(Date start) : now_(std::make_shared<Date>(start)) {
+    clock::setNowProviderForTesting([now = now_] { return *now; });
+  }
+  ~ClockAt() { pinBenchEnvironment(); }
+  void advance(double seconds) { *now_ = *now_ + seconds; }
+  Date now() const { return *now_; }
+
+ private:
+  std::shared_ptr<Date> now_;
+};
+
+// Today's heavy day as the store holds it before the tracker starts: the benchmark week's last
+// day, the clock's day.
+const StoredDay* storedToday() {
+  const StoredDay& day = benchWeek().days.back();
+  return calendar::isToday(day.dayStart) ? &day : nullptr;
+}
+
+bool restoreStoredToday(const StoredDay& day) {
+  return Defaults::standard().set(calendar::trackerDayKey(day.dayStart), codec::encode(day.records));
+}
+
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A flush later in the day: the tracker already wrote the day once; its 2,000 records and the
+// running session are re-filed, summarised, encoded and written durably to both stores.
+void BM_Flush_HeavyDay(benchmark::State& state) {
+  const StoredDay* today = storedToday();
+  if (today == nullptr || !restoreStoredToday(*today)) {
+    state.SkipWithError("the benchmark week's last day is not the clock's day");
+    return;
+  }
+  ClockAt pinned(clock::now() - 600.0);
+  BenchDesktop desktop;
+  desktop.front = appAt(0);
+  NoInput idle;
+  MacOSActivityTracker tracker(desktop, idle);
+  tracker.flushTimer().stop();
+  pinned.advance(600.0);
+  tracker.flush(true);
+  const auto data = Defaults::standard().dataValue(calendar::trackerDayKey(today->dayStart));
+  const auto stored = data ? codec::decodeRecords(*data) : std::nullopt;
+  if (!stored || stored->size() != today->records.size() + 1) {
+    state.SkipWithError("the flush did not store the heavy day and the running session");
+    return;
+  }
+  for (auto _ : state) tracker.flush(true);
+  state.counters["records"] = static_cast<double>(stored->size());
+}
+BENCHMARK(BM_Flush_HeavyDay)->Apply(reportMedian);
+
+// The first flush after start-up, which also makes sure the stored day is readable before
+// replacing it.
+void BM_Flush_HeavyDay_FirstAfterStartUp(benchmark::State& state) {
+  const StoredDay* today = storedToday();
+  if (today == nullptr || !restoreStoredToday(*today)) {
+    state.SkipWithError("the benchmark week's last day is not the clock's day");
+    return;
+  }
+  ClockAt pinned(clock::now() - 600.0);
+  BenchDesktop desktop;
+  desktop.front = appAt(0);
+  NoInput idle;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto tracker = std::make_unique<MacOSActivityTracker>(desktop, idle);
+    tracker->flushTimer().stop();
+    pinned.advance(600.0);
+    state.ResumeTiming();
+    tracker->flush(true);
+    state.PauseTiming();
+    tracker.reset();
+    pinned.advance(-600.0);
+    restoreStoredToday(*today);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Flush_HeavyDay_FirstAfterStartUp)->Apply(reportMedian);
+
+// 600 switches between applications, 6 s apart, on top of a stored heavy day: each closes a
+// session and flushes the day. The time is the process CPU time (all threads) of the whole
+// stretch, from getrusage.
+void BM_Activations600_HeavyDay_ProcessCpu(benchmark::State& state) {
+  constexpr int kActivations = 600;
+  constexpr double kSpacing = 6.0;
+  const StoredDay* today = storedToday();
+  if (today == nullptr) {
+    state.SkipWithError("the benchmark week's last day is not the clock's day");
+    return;
+  }
+  const Date start = clock::now() - kActivations * kSpacing;
+  size_t storedAfter = 0;
+  for (auto _ : state) {
+    if (!restoreStoredToday(*today)) {
+      state.SkipWithError("the heavy day could not be stored");
+      return;
+    }
+    ClockAt pinned(start);
+    BenchDesktop desktop;
+    desktop.front = appAt(0);
+    NoInput idle;
+    MacOSActivityTracker tracker(desktop, idle);
+    tracker.flushTimer().stop();
+    const double before = processCpuSeconds();
+    for (int i = 1; i <= kActivations; ++i) {
+      pinned.advance(kSpacing);
+      desktop.activate(appAt(static_cast<size_t>(i) * 7));
+    }
+    state.SetIterationTime(processCpuSeconds() - before);
+    const auto data = Defaults::standard().dataValue(calendar::trackerDayKey(today->dayStart));
+    const auto stored = data ? codec::decodeRecords(*data) : std::nullopt;
+    storedAfter = stored ? stored->size() : 0;
+  }
+  state.counters["activations"] = kActivations;
+  state.counters["stored"] = static_cast<double>(storedAfter);
+  restoreStoredToday(*today);
+}
+BENCHMARK(BM_Activations600_HeavyDay_ProcessCpu)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

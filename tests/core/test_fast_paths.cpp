@@ -1,0 +1,455 @@
+// The work-saving paths of the categoriser, the tracker's flush, the heatmap and the data
+// store's load, each against the plain computation it stands for: lowercasing without QString,
+// resolving each application once per re-categorising, skipping the check of bytes the tracker
+// wrote itself, the hour slots worked out once per day, the older history read side by side,
+// and the past days read while the tracker flushes.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFuture>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "core/analytics.h"
+#include "core/calendar.h"
+#include "core/clock.h"
+#include "core/codec.h"
+#include "core/data_store.h"
+#include "core/shared_store.h"
+#include "core/tracker.h"
+#include "platform/defaults.h"
+#include "tests/support/fake_workspace.h"
+#include "tests/support/temp_store.h"
+
+using namespace tamsindor;
+using tamsindor::testing::FakeIdleClock;
+using tamsindor::testing::FakeWorkspace;
+using tamsindor::testing::runningApp;
+
+namespace {
+
+// Sets TZ for the scope of a test and puts the previous value back.
+class ZoneScope {
+ public:
+  ZoneScope() {
+    if (const char* previous = std::getenv("TZ")) previous_ = previous;
+  }
+  ~ZoneScope() {
+    if (previous_) {
+      setenv("TZ", previous_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  void set(const char* zone) {
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+Date localTime(QDate date, int hour, int minute = 0) {
+  return Date::fromQDateTime(QDateTime(date, QTime(hour, minute), Qt::LocalTime));
+}
+
+AppUsageRecord record(const QString& bundle, const QString& name, AppCategory category, Date start,
+                      double seconds) {
+  return {newId(), bundle, name, category, start, start + seconds, seconds};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Categoriser
+
+TEST(CategorizeLowercasing, FollowsQStringLowercasingForEveryText) {
+  struct Probe {
+    QString bundle;
+    QString name;
+  };
+  const std::vector<Probe> probes = {
+      {QStringLiteral("ORG.Example.Tool"), QStringLiteral("VISUAL Studio CODE")},
+      {QStringLiteral("org.example.tool"), QStringLiteral("\u212Aitty")},  // Kelvin sign: "k"
+      {QStringLiteral("org.example.tool"), QStringLiteral("\u00C9diteur VS CODE")},
+      {QStringLiteral("org.example.tool"), QStringLiteral("\u0130ntelliJ")},
+      {QStringLiteral("COM.SPOTIFY.CLIENT"), QStringLiteral("Stra\u00DFe")},
+      {QStringLiteral("org.example.tool"), QStringLiteral("\uFF38")},  // a full-width X is not "x"
+      {QStringLiteral("org.example.tool"), QStringLiteral("X")},
+      {QStringLiteral("org.example.tool"), QStringLiteral("BATTLE.NET")},
+      {QStringLiteral("org.example.tool"), QStringLiteral("CINEMA 4D")},
+      {QString(), QString()},
+  };
+  for (const Probe& probe : probes) {
+    EXPECT_EQ(MacOSActivityTracker::categorize(probe.bundle, probe.name),
+              MacOSActivityTracker::categorize(probe.bundle.toLower(), probe.name.toLower()))
+        << probe.bundle.toStdString() << " / " << probe.name.toStdString();
+  }
+  EXPECT_EQ(MacOSActivityTracker::categorize(u"org.example.tool", u"\u212Aitty"), AppCategory::productive);
+  EXPECT_EQ(MacOSActivityTracker::categorize(u"org.example.tool", u"\u00C9diteur VS CODE"),
+            AppCategory::productive);
+  EXPECT_EQ(MacOSActivityTracker::categorize(u"org.example.tool", u"\uFF38"), AppCategory::neutral);
+  EXPECT_EQ(MacOSActivityTracker::categorize(u"org.example.tool", u"BATTLE.NET"), AppCategory::entertainment);
+  EXPECT_EQ(MacOSActivityTracker::categorize(u"org.example.tool", u"CINEMA 4D"), AppCategory::productive);
+}
+
+TEST(RecategorizeMemo, EveryRecordGetsWhatResolvingItAloneGives) {
+  TempStore store;
+  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("org.example.tool"), AppCategory::communication}});
+  // Repeats, and pairs that share one text or differ only in case.
+  const std::vector<std::pair<QString, QString>> apps = {
+      {QStringLiteral("org.example.tool"), QStringLiteral("Tool")},
+      {QStringLiteral("ORG.EXAMPLE.TOOL"), QStringLiteral("Tool")},
+      {QStringLiteral("org.example.app"), QStringLiteral("X")},
+      {QStringLiteral("org.example.app"), QStringLiteral("x")},
+      {QStringLiteral("org.example.app"), QStringLiteral("Xylophone")},
+      {QStringLiteral("com.spotify.client"), QStringLiteral("Spotify")},
+      {QStringLiteral("com.spotify.client"), QStringLiteral("Notion")},
+      {QString(), QString()},
+      {QString(), QStringLiteral("X")},
+  };
+  std::vector<AppUsageRecord> records;
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& [bundle, name] : apps) {
+      records.push_back(record(bundle, name, AppCategory::utilities, Date(60.0 * static_cast<double>(records.size())), 30));
+    }
+  }
+
+  const std::vector<AppUsageRecord> result = MacOSActivityTracker::recategorize(records);
+  ASSERT_EQ(result.size(), records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    AppUsageRecord expected = records[i];
+    expected.category = MacOSActivityTracker::resolveCategory(records[i].bundleIdentifier, records[i].appName);
+    EXPECT_EQ(result[i], expected) << "record " << i;
+  }
+  EXPECT_EQ(result[1].category, AppCategory::communication);
+  EXPECT_EQ(result[3].category, AppCategory::distracting);
+  EXPECT_EQ(result[4].category, AppCategory::neutral);
+  EXPECT_EQ(result[6].category, AppCategory::productive);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tracker's writes
+
+TEST(TrackerOwnWrites, AValueWrittenBySomeoneElseSinceIsStillCheckedBeforeReplacing) {
+  ZoneScope zone;
+  zone.set("Europe/Berlin");
+  TempStore store;
+  const Date start = localTime(QDate(2025, 3, 7), 9);
+  auto now = std::make_shared<Date>(start);
+  clock::setNowProviderForTesting([now] { return *now; });
+  FakeWorkspace workspace;
+  FakeIdleClock idle;
+  workspace.setFrontmost(runningApp(QStringLiteral("org.example.editor"), QStringLiteral("Editor")));
+  auto tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  const QString key = calendar::trackerDayKey(start);
+  const QString keptKey = key + QStringLiteral(".unreadable");
+  const auto storedSeconds = [&] {
+    const auto data = store.standard().dataValue(key);
+    const auto records = data ? codec::decodeRecords(*data) : std::nullopt;
+    return records && records->size() == 1 ? records->front().sessionDuration : -1.0;
+  };
+
+  *now = start + 600;
+  tracker->flush(true);
+  *now = start + 900;
+  tracker->flush(true);
+  EXPECT_EQ(storedSeconds(), 900.0);
+  EXPECT_FALSE(store.standard().contains(keptKey));
+
+  // Another process (its own connection, so this process hears nothing of it) writes bytes
+  // that do not decode: they are kept aside, not overwritten.
+  const QByteArray broken = R"([{"id":"broken"}])";
+  {
+    Defaults other(store.standard().path());
+    ASSERT_TRUE(other.set(key, broken));
+  }
+  *now = start + 1200;
+  tracker->flush(true);
+  EXPECT_EQ(store.standard().dataValue(keptKey), broken);
+  EXPECT_EQ(storedSeconds(), 1200.0);
+
+  // A readable list from elsewhere is simply replaced.
+  {
+    Defaults other(store.standard().path());
+    ASSERT_TRUE(other.set(key, codec::encode(std::vector<AppUsageRecord>{})));
+  }
+  *now = start + 1500;
+  tracker->flush(true);
+  EXPECT_EQ(store.standard().dataValue(keptKey), broken);
+  EXPECT_EQ(storedSeconds(), 1500.0);
+  EXPECT_EQ(flushes.count(), 4);
+
+  tracker.reset();
+  clock::setNowProviderForTesting({});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Heatmap
+
+// Milliseconds of the UTC clock that shows the same wall-clock reading as the local clock at `ms`.
+qint64 reading(qint64 ms) {
+  return ms + static_cast<qint64>(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc()) * 1000;
+}
+
+// The first instant at or after `from` whose local reading is `day` at `hour`:00 or later,
+// walking the clock a minute at a time (clock changes fall on whole minutes): the first of two
+// when the clocks repeat the hour, the end of the gap when they skip it.
+qint64 firstReadingAtOrAfter(QDate day, int hour, qint64 from) {
+  const qint64 target = QDateTime(day, QTime(hour, 0), Qt::UTC).toMSecsSinceEpoch();
+  qint64 at = from;
+  while (reading(at) < target) at += 60'000;
+  qint64 lo = at - 60'000;
+  qint64 hi = at;
+  while (hi - lo > 1) {
+    const qint64 mid = lo + (hi - lo) / 2;
+    (reading(mid) >= target ? hi : lo) = mid;
+  }
+  return hi;
+}
+
+// A day's row read straight off the local clock, record by record.
+std::vector<double> referenceRow(const DailySummary& summary) {
+  std::map<QDate, std::array<Date, 24>> slotsByDay;
+  const auto slotsOf = [&slotsByDay](QDate day) -> const std::array<Date, 24>& {
+    auto found = slotsByDay.find(day);
+    if (found != slotsByDay.end()) return found->second;
+    std::array<Date, 24> slots;
+    qint64 from = QDateTime(day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() - 15LL * 3'600'000;
+    for (int hour = 0; hour < 24; ++hour) {
+      from = firstReadingAtOrAfter(day, hour, from);
+      slots[static_cast<size_t>(hour)] = Date::fromUnixSeconds(static_cast<double>(from) / 1000.0);
+    }
+    return slotsByDay.emplace(day, slots).first->second;
+  };
+  std::vector<double> row(24, 0.0);
+  for (const AppUsageRecord& r : summary.appUsageRecords) {
+    if (r.category != AppCategory::productive) continue;
+    const QDateTime start = calendar::localDateTime(r.startTime);
+    const QDateTime end = calendar::localDateTime(r.endTime);
+    const int startHour = start.time().hour();
+    const int endHour = end.date() == start.date() ? end.time().hour() : 23;
+    if (endHour < startHour) continue;
+    const std::array<Date, 24>& slots = slotsOf(start.date());
+    for (int hour = startHour; hour <= endHour; ++hour) {
+      const Date slotStart = slots[static_cast<size_t>(hour)];
+      const double overlap = std::min(slotStart + 3600.0, r.endTime) - std::max(slotStart, r.startTime);
+      if (overlap > 0.0) row[static_cast<size_t>(hour)] += overlap / 3600.0;
+    }
+  }
+  for (double& cell : row) cell = std::min(cell, 1.0);
+  return row;
+}
+
+TEST(HeatmapSlots, EqualTheLocalClockInZonesWithUnusualClockChanges) {
+  ZoneScope zone;
+  TempStore store;
+  struct Week {
+    const char* zone;
+    QDate day;  // a day of the week, often one with a clock change
+  };
+  const Week weeks[] = {
+      {"Europe/Berlin", QDate(2025, 3, 30)},       {"Europe/Berlin", QDate(2025, 10, 26)},
+      {"America/Havana", QDate(2024, 3, 10)},      {"America/Havana", QDate(2024, 11, 3)},  // at midnight
+      {"Australia/Lord_Howe", QDate(2024, 4, 7)},  {"Australia/Lord_Howe", QDate(2024, 10, 6)},  // half hours
+      {"America/Santiago", QDate(2024, 4, 6)},     {"America/Santiago", QDate(2024, 9, 8)},  // at 24:00
+      {"Asia/Kolkata", QDate(2025, 6, 11)},
+  };
+  std::mt19937_64 random(20250307);
+  const auto uniform = [&random](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  for (const Week& week : weeks) {
+    zone.set(week.zone);
+    const Date now = localTime(week.day, 12);
+    clock::setNowProviderForTesting([now] { return now; });
+    std::vector<DailySummary> days;
+    for (const Date date : weekDates(now)) {
+      DailySummary summary = DailySummary::empty(date);
+      for (int i = 0; i < 40; ++i) {
+        // Some start the evening before or run past midnight; a quarter last for hours.
+        const Date start = date + uniform(-2 * 3600.0, 26 * 3600.0);
+        const double seconds = i % 4 == 0 ? uniform(0.0, 5 * 3600.0) : uniform(0.0, 1800.0);
+        const AppCategory category = i % 3 == 0 ? AppCategory::neutral : AppCategory::productive;
+        summary.appUsageRecords.push_back(record(QStringLiteral("org.example.tool"), QStringLiteral("Tool"), category, start, seconds));
+        summary.totalScreenTime += seconds;
+      }
+      days.push_back(std::move(summary));
+    }
+    const std::vector<std::vector<double>> rows = DataStore::hourlyHeatmap(DailySummary::empty(now), days);
+    ASSERT_EQ(rows.size(), days.size());
+    for (size_t i = 0; i < days.size(); ++i) {
+      EXPECT_EQ(rows[i], referenceRow(days[i])) << week.zone << " " << week.day.toString(Qt::ISODate).toStdString()
+                                                << " row " << i;
+    }
+  }
+  clock::setNowProviderForTesting({});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data store
+
+const QString kEditor = QStringLiteral("com.example.editor");
+const QString kNotes = QStringLiteral("com.example.notes");
+
+class DataStoreReadsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zone.set("Europe/Berlin");
+    setNow(localTime(today, 15));
+    DataStore::invalidateHistoryCache();
+    store.standard().set(SharedStore::kPurgedKey, true);
+    MacOSActivityTracker::saveCategoryOverrides({{kEditor, AppCategory::productive}, {kNotes, AppCategory::neutral}});
+  }
+  void TearDown() override {
+    tracker.reset();
+    DataStore::invalidateHistoryCache();
+    clock::setNowProviderForTesting({});
+  }
+  void setNow(Date now) {
+    now_.store(now.secondsSinceReference);
+    clock::setNowProviderForTesting([this] { return Date(now_.load()); });
+  }
+  void startTracker() { tracker = std::make_unique<MacOSActivityTracker>(workspace, idle); }
+  DataStore::Options quiet() {
+    DataStore::Options options;
+    options.tracker = tracker.get();
+    options.startTimers = false;
+    options.loadAtStart = false;
+    return options;
+  }
+  static DailySummary storeDay(const std::vector<AppUsageRecord>& records, Date date) {
+    const DailySummary summary = MacOSActivityTracker::buildDailySummary(records, date);
+    EXPECT_TRUE(SharedStore::saveDailySummary(summary));
+    EXPECT_TRUE(Defaults::standard().set(calendar::trackerDayKey(date), codec::encode(records)));
+    return summary;
+  }
+  // Starts a load and keeps this thread from serving its flush for a while, so that the load
+  // reads the past days before the flush runs; then waits for it with the event loop running.
+  static bool loadWithLateFlush(DataStore& dataStore, const std::function<void()>& beforeFlush = {}) {
+    const QFuture<void> load = dataStore.loadData();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (beforeFlush) beforeFlush();
+    QDeadlineTimer deadline(10000);
+    while (!load.isFinished()) {
+      if (deadline.hasExpired()) return false;
+      QTest::qWait(2);
+    }
+    return true;
+  }
+  static const DailySummary* dayIn(const std::vector<DailySummary>& days, QDate date) {
+    for (const DailySummary& day : days) {
+      if (calendar::localDate(day.date) == date) return &day;
+    }
+    return nullptr;
+  }
+
+  const QDate today{2025, 3, 12};
+  ZoneScope zone;
+  TempStore store;
+  std::atomic<double> now_{0.0};
+  FakeWorkspace workspace;
+  FakeIdleClock idle;
+  std::unique_ptr<MacOSActivityTracker> tracker;
+};
+
+TEST_F(DataStoreReadsTest, OlderHistoryEqualsScoringEachStoredDayInDateOrder) {
+  std::mt19937_64 random(7);
+  for (int back = 1; back <= 40; ++back) {
+    const Date date = localTime(today.addDays(-back), 12);
+    if (back % 9 == 0) continue;  // nothing stored
+    if (back % 7 == 0) {
+      ASSERT_TRUE(SharedStore::sharedDefaults().set(calendar::dailySummaryKey(date), QByteArray("{\"id\":")));
+      continue;
+    }
+    if (back % 5 == 0) {
+      // Totals only, no records; or no screen time at all.
+      DailySummary totals = DailySummary::empty(date);
+      totals.totalScreenTime = back % 10 == 0 ? 0.0 : 5000.0;
+      totals.productiveTime = totals.totalScreenTime * 0.6;
+      totals.contextSwitches = back;
+      ASSERT_TRUE(SharedStore::saveDailySummary(totals));
+      continue;
+    }
+    std::vector<AppUsageRecord> records;
+    Date t = localTime(today.addDays(-back), 8);
+    for (int i = 0; i < 12; ++i) {
+      const double seconds = std::uniform_real_distribution<double>(60.0, 3000.0)(random);
+      records.push_back(record(i % 3 == 0 ? kNotes : kEditor, i % 3 == 0 ? QStringLiteral("Notes") : QStringLiteral("Editor"),
+                               i % 3 == 0 ? AppCategory::neutral : AppCategory::productive, t, seconds));
+      t = t + seconds + std::uniform_real_distribution<double>(5.0, 900.0)(random);
+    }
+    storeDay(records, date);
+  }
+
+  const Date dayStart = calendar::startOfDay(clock::now());
+  const Date cutoff = *calendar::addDays(dayStart, -6);
+  std::vector<std::pair<Date, FocusScoreBreakdown>> expected;
+  for (const DailySummary& day : SharedStore::loadRecentDailySummaries(365)) {
+    if (!day.hasData() || !(day.date < cutoff)) continue;
+    expected.emplace_back(day.date, day.appUsageRecords.empty()
+                                        ? breakdownFromSummary(day)
+                                        : focusScoreParts(day.appUsageRecords, contextSwitchEvents(day.appUsageRecords)));
+  }
+  std::vector<std::pair<Date, FocusScoreBreakdown>> actual;
+  for (const FocusScoreHistory& entry : DataStore::olderScoreHistory()) {
+    EXPECT_EQ(entry.score, entry.breakdown.total());
+    actual.emplace_back(entry.date, entry.breakdown);
+  }
+  EXPECT_GT(expected.size(), 15u);
+  EXPECT_EQ(actual, expected);
+}
+
+TEST_F(DataStoreReadsTest, APastDayTheLoadsFlushWritesIsReadAsTheFlushLeftIt) {
+  // Yesterday 23:00: the editor in front, two sessions stored earlier in the day.
+  const QDate yesterday = today.addDays(-1);
+  setNow(localTime(yesterday, 23));
+  storeDay({record(kEditor, QStringLiteral("Editor"), AppCategory::productive, localTime(yesterday, 9), 3000),
+            record(kNotes, QStringLiteral("Notes"), AppCategory::neutral, localTime(yesterday, 10), 600)},
+           localTime(yesterday, 12));
+  workspace.setFrontmost(runningApp(kEditor, QStringLiteral("Editor")));
+  startTracker();
+  // Nothing happens until after midnight, when the load's flush closes yesterday.
+  setNow(localTime(today, 0, 30));
+  DataStore dataStore(quiet());
+
+  ASSERT_TRUE(loadWithLateFlush(dataStore));
+
+  const DailySummary* past = dayIn(dataStore.weeklySummary().days, yesterday);
+  ASSERT_NE(past, nullptr);
+  EXPECT_DOUBLE_EQ(past->productiveTime, 3000.0 + 3600.0);
+  EXPECT_DOUBLE_EQ(past->totalScreenTime, 3600.0 + 3600.0);
+  EXPECT_DOUBLE_EQ(dataStore.todaySummary().productiveTime, 1800.0);
+}
+
+TEST_F(DataStoreReadsTest, OverridesSavedBeforeTheLoadsFlushApplyToThePastDays) {
+  const QDate monday = today.addDays(-2);
+  storeDay({record(kNotes, QStringLiteral("Notes"), AppCategory::neutral, localTime(monday, 9), 1000)},
+           localTime(monday, 12));
+  startTracker();
+  DataStore dataStore(quiet());
+
+  ASSERT_TRUE(loadWithLateFlush(dataStore, [] {
+    MacOSActivityTracker::saveCategoryOverrides({{kEditor, AppCategory::productive}, {kNotes, AppCategory::distracting}});
+  }));
+
+  const DailySummary* past = dayIn(dataStore.weeklySummary().days, monday);
+  ASSERT_NE(past, nullptr);
+  EXPECT_DOUBLE_EQ(past->distractingTime, 1000.0);
+}
+
+}  // namespace
