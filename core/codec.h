@@ -5,7 +5,9 @@
 // Dates are numbers of seconds since 2001-01-01T00:00:00Z (with fraction), UUIDs 36-character
 // hyphenated text (upper-case when written, either case read), categories their raw titles.
 // Decoding is strict: every known key must be present with a value of the right type; unknown
-// keys are ignored; one bad element makes a whole list undecodable (none).
+// keys are ignored, whatever well-formed JSON they hold; when a key comes more than once, the
+// last one counts; one bad element makes a whole list undecodable (none). Text that is not
+// well-formed JSON (core/json.h says how strict that is) is never a value.
 //
 // Encoding fails for a value that holds a number JSON cannot express (NaN, an infinity): the
 // result is then empty data, never valid JSON, and callers write nothing.
