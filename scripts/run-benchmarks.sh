@@ -2,7 +2,9 @@
 # Builds the benchmarks in Release, runs every benchmark program and prints the median of each
 # benchmark. Needs no display and no session bus.
 #
-#   scripts/run-benchmarks.sh [extra benchmark flags, e.g. --benchmark_filter=Decode]
+#   scripts/run-benchmarks.sh [--idle-minute] [extra benchmark flags, e.g. --benchmark_filter=Decode]
+#
+# --idle-minute also runs tracker_idle_cpu: the tracker's CPU time over a quiet minute (60 s).
 #
 # BUILD_DIR   build directory (default: build-bench in the source tree)
 # JOBS        parallel build jobs (default: 4)
@@ -13,6 +15,13 @@ SOURCE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$SOURCE_DIR/build-bench}"
 JOBS="${JOBS:-4}"
 OUT_DIR="${OUT_DIR:-$BUILD_DIR/benchmark-results}"
+
+idle_minute=0
+benchmark_args=()
+for arg in "$@"; do
+  if [[ "$arg" == --idle-minute ]]; then idle_minute=1; else benchmark_args+=("$arg"); fi
+done
+set -- "${benchmark_args[@]}"
 
 export QT_QPA_PLATFORM=offscreen
 export DBUS_SESSION_BUS_ADDRESS=disabled:
@@ -63,6 +72,9 @@ targets = {
     "BM_BuildDailySummary_HeavyDay": 2.0,
     "BM_DecodeRecords_HeavyDay": 4.0,
     "BM_Analytics_SevenHeavyDays/allSessions:0": 20.0,
+    "BM_Flush_HeavyDay": 10.0,
+    "BM_Reload_SevenHeavyDays_Warm": 40.0,
+    "BM_FirstLoadOfDay_YearOfHeavyDays": 500.0,
 }
 to_ms = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
@@ -95,4 +107,9 @@ print("-" * (width + 46))
 for row in rows:
     print("%-*s  %14s  %10s  %s" % ((width,) + row))
 PY
+
+if [[ $idle_minute -eq 1 ]]; then
+  echo
+  "$BUILD_DIR/bench/tracker_idle_cpu" 60 || status=1
+fi
 exit $status
