@@ -33,7 +33,8 @@ DBusSessionEvents::DBusSessionEvents(const QDBusConnection& sessionBus,
     : QObject(parent) {
   // Owners first, signals second: the bus answers in that order, so every signal that reaches
   // us finds its sender's ownership already known.
-  QDBusConnection session = sessionBus;
+  session_ = sessionBus;
+  QDBusConnection& session = session_;
   if (session.isConnected()) {
     hasSessionBus_ = true;
     followOwners(session, {QString::fromLatin1(kScreenSavers[0].service), QString::fromLatin1(kScreenSavers[2].service)},
@@ -45,7 +46,8 @@ DBusSessionEvents::DBusSessionEvents(const QDBusConnection& sessionBus,
     }
   }
 
-  QDBusConnection system = systemBus;
+  system_ = systemBus;
+  QDBusConnection& system = system_;
   if (system.isConnected()) {
     hasSystemBus_ = true;
     followOwners(system, {QString::fromLatin1(kLogindService)}, systemOwners_);
@@ -64,59 +66,82 @@ void DBusSessionEvents::followOwners(QDBusConnection& bus, const QStringList& se
   watcher->setConnection(bus);
   watcher->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
   watcher->setWatchedServices(services);
-  // Owner changes reported from here on win over the answers to the first question below.
   connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-          [this, &owners](const QString& service, const QString&, const QString& newOwner) {
+          [&owners](const QString& service, const QString&, const QString& newOwner) {
             owners.insert(service, newOwner);
-            ownerChangeSeen_.insert(service);
           });
-  for (const QString& service : services) {
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
-    ask << service;
-    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(ask), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this, &owners, service](QDBusPendingCallWatcher* call) {
-              const QDBusPendingReply<QString> reply = *call;
-              // No owner yet is an error answer: the name is simply not taken.
-              if (!ownerChangeSeen_.contains(service) && reply.isValid()) owners.insert(service, reply.value());
-              call->deleteLater();
-            });
-  }
+  for (const QString& service : services) askOwner(bus, service, owners);
 }
 
-bool DBusSessionEvents::fromOwner(const QHash<QString, QString>& owners, const QString& service,
-                                  const QDBusMessage& message) {
+void DBusSessionEvents::askOwner(QDBusConnection& bus, const QString& service,
+                                 QHash<QString, QString>& owners) {
+  if (asking_.contains(service)) return;
+  asking_.insert(service);
+  QDBusMessage ask = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+  ask << service;
+  auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(ask), this);
+  connect(pending, &QDBusPendingCallWatcher::finished, this,
+          [this, &owners, service](QDBusPendingCallWatcher* call) {
+            const QDBusPendingReply<QString> reply = *call;
+            // No owner is an error answer: the name is simply not taken.
+            if (reply.isValid()) owners.insert(service, reply.value());
+            asking_.remove(service);
+            // What waited for this answer is taken or dropped now, in the order it came.
+            const std::vector<Waiting> waiting = std::move(waiting_[service]);
+            waiting_.remove(service);
+            const QString owner = owners.value(service);
+            for (const Waiting& w : waiting) {
+              if (!owner.isEmpty() && w.sender == owner) w.act();
+            }
+            call->deleteLater();
+          });
+}
+
+void DBusSessionEvents::fromOwner(QDBusConnection bus, QHash<QString, QString>& owners,
+                                  const QString& service, const QDBusMessage& message,
+                                  std::function<void()> act) {
   const QString owner = owners.value(service);
-  return !owner.isEmpty() && message.service() == owner;
+  const bool queued = waiting_.contains(service);
+  if (!queued && !owner.isEmpty() && message.service() == owner) {
+    act();
+    return;
+  }
+  // A sender we do not (yet) know as the owner: the name may have been taken a moment ago, before
+  // its change of owner reached us. Ask the bus, and decide when it answers.
+  waiting_[service].push_back(Waiting{message.service(), std::move(act)});
+  askOwner(bus, service, owners);
 }
 
 void DBusSessionEvents::screenSaverActiveChanged(bool active, const QDBusMessage& message) {
-  const QString service = message.interface();  // each screen saver's interface is its name
-  if (!fromOwner(sessionOwners_, service, message)) return;
-  if (active == locked_) return;
-  locked_ = active;
-  if (active) {
-    Q_EMIT screenLocked();
-  } else {
-    Q_EMIT screenUnlocked();
-  }
+  // Each screen saver's interface is its well-known name.
+  fromOwner(session_, sessionOwners_, message.interface(), message, [this, active] {
+    if (active == locked_) return;
+    locked_ = active;
+    if (active) {
+      Q_EMIT screenLocked();
+    } else {
+      Q_EMIT screenUnlocked();
+    }
+  });
 }
 
 void DBusSessionEvents::prepareForSleep(bool start, const QDBusMessage& message) {
-  if (!fromOwner(systemOwners_, QString::fromLatin1(kLogindService), message)) return;
-  if (start) {
-    Q_EMIT willSleep();
-  } else {
-    Q_EMIT didWake();
-  }
+  fromOwner(system_, systemOwners_, QString::fromLatin1(kLogindService), message, [this, start] {
+    if (start) {
+      Q_EMIT willSleep();
+    } else {
+      Q_EMIT didWake();
+    }
+  });
 }
 
 void DBusSessionEvents::prepareForShutdown(bool start, const QDBusMessage& message) {
-  if (!fromOwner(systemOwners_, QString::fromLatin1(kLogindService), message)) return;
-  // false means a shutdown was cancelled: nothing ends.
-  if (start) Q_EMIT sessionEnding();
+  fromOwner(system_, systemOwners_, QString::fromLatin1(kLogindService), message, [this, start] {
+    // false means a shutdown was cancelled: nothing ends.
+    if (start) Q_EMIT sessionEnding();
+  });
 }
 
 }  // namespace tamsindor

@@ -24,6 +24,8 @@
 #include <QSet>
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <vector>
 
 namespace tamsindor {
 
@@ -52,16 +54,26 @@ class DBusSessionEvents : public QObject {
   void prepareForShutdown(bool start, const QDBusMessage& message);
 
  private:
+  struct Waiting {
+    QString sender;
+    std::function<void()> act;
+  };
+
   // Follows the owner of each of `services` on `bus` in `owners`.
   void followOwners(QDBusConnection& bus, const QStringList& services, QHash<QString, QString>& owners);
-  // Whether `message` comes from the current owner of `service`.
-  static bool fromOwner(const QHash<QString, QString>& owners, const QString& service,
-                        const QDBusMessage& message);
+  // Asks the bus who owns `service` (once at a time); the answer settles what waits for it.
+  void askOwner(QDBusConnection& bus, const QString& service, QHash<QString, QString>& owners);
+  // Runs `act` when `message` comes from the owner of `service`, now or once the bus has said so.
+  void fromOwner(QDBusConnection bus, QHash<QString, QString>& owners, const QString& service,
+                 const QDBusMessage& message, std::function<void()> act);
 
+  QDBusConnection session_{QString()};
+  QDBusConnection system_{QString()};
   QHash<QString, QString> sessionOwners_;
   QHash<QString, QString> systemOwners_;
-  // Names whose owner changed after we started following them.
-  QSet<QString> ownerChangeSeen_;
+  // Services whose owner is being asked, and the signals that wait for the answer, in order.
+  QSet<QString> asking_;
+  QHash<QString, std::vector<Waiting>> waiting_;
   bool hasSessionBus_ = false;
   bool hasSystemBus_ = false;
   // Several services (and paths) may report the same lock: only changes are passed on.
