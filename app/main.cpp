@@ -1,5 +1,6 @@
 // The composition root: the one place that picks the real platform implementations and starts
 // the application.
+#include "platform/allocator.h"
 #include <QApplication>
 #include <QIcon>
 #include <QUrl>
@@ -18,6 +19,7 @@
 
 int main(int argc, char** argv) {
   using namespace tamsindor;
+  tuneAllocator();
 
   // Before the first window: the name is the class half of WM_CLASS, and the desktop-file name
   // ties our windows to com.halvoro.Tamsindor.desktop, which is how the tracker knows them as

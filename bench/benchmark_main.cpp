@@ -1,6 +1,7 @@
 // The main of every benchmark program: a fixed time zone and clock, a Qt core application, the
 // benchmark week in a throwaway store (made before anything reads stored values, so that no
 // benchmark ever touches the user's own data), then the benchmarks.
+#include "platform/allocator.h"
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include "bench/synthetic.h"
 
 int main(int argc, char** argv) {
+  tamsindor::tuneAllocator();
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   benchmark::Initialize(&argc, argv);
