@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "platform/linux/dbus_widget_center.h"
+#include "tests/support/event_loop.h"
 
 using tamsindor::DBusWidgetCenter;
+
+using tamsindor::testing::pump;
+using tamsindor::testing::waitUntil;
 
 namespace {
 
@@ -23,11 +27,6 @@ class Listener : public QObject {
  public Q_SLOTS:
   void reload(const QDBusMessage& message) { received.push_back(message); }
 };
-
-void pump(int ms) {
-  QDeadlineTimer deadline(ms);
-  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-}
 
 TEST(DBusWidgetCenter, ReloadIsOneSignalOnTheSessionBus) {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no test session (run under the test session)";

@@ -37,25 +37,14 @@
 #include "platform/linux/x11_workspace.h"
 #include "platform/widget_center.h"
 #include "tests/support/temp_store.h"
+#include "tests/support/event_loop.h"
 
 using namespace tamsindor;
 
+using tamsindor::testing::pump;
+using tamsindor::testing::waitUntil;
+
 namespace {
-
-template <typename Pred>
-bool waitUntil(Pred done, int ms = 5000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  }
-  return true;
-}
-
-void pump(int ms) {
-  QDeadlineTimer deadline(ms);
-  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-}
 
 bool xdotool(const QStringList& args) {
   QProcess p;

@@ -21,6 +21,7 @@
 
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/x11_workspace.h"
+#include "tests/support/event_loop.h"
 
 using namespace tamsindor;
 
@@ -31,22 +32,10 @@ void PrintTo(const RunningApplication& a, std::ostream* os) {
 }
 }  // namespace tamsindor
 
+using tamsindor::testing::pump;
+using tamsindor::testing::waitUntil;
+
 namespace {
-
-template <typename Pred>
-bool waitUntil(Pred done, int ms = 5000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  }
-  return true;
-}
-
-void pump(int ms) {
-  QDeadlineTimer deadline(ms);
-  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-}
 
 RunningApplication app(const char* bundle, const char* name) {
   return {QString::fromUtf8(bundle), QString::fromUtf8(name)};
