@@ -248,14 +248,6 @@ bool writeRecordList(const QString& key, const QByteArray& data, const QByteArra
 
 }  // namespace
 
-bool MacOSActivityTracker::storeRefusedRecords(const std::vector<AppUsageRecord>& records,
-                                               Date day) {
-  const QByteArray data = codec::encode(records);
-  // A list that cannot be encoded is skipped; there is nothing the store could have taken.
-  if (data.isEmpty()) return false;
-  return !writeRecordList(calendar::trackerDayKey(day), data, QByteArray());
-}
-
 bool MacOSActivityTracker::storeRefusedOwnRecords(const std::vector<AppUsageRecord>& records,
                                                   Date day) {
   const QByteArray data = codec::encode(records);

@@ -107,12 +107,10 @@ class MacOSActivityTracker : public QObject {
   static std::optional<AppUsageRecord> closeSession(const RunningApplication& app, Date start,
                                                     Date end);
   // Writes the day's record list, keeping a stored value that could not be read. True when the
-  // store refused the write (an encoding failure skips it and is not a refusal).
-  static bool storeRefusedRecords(const std::vector<AppUsageRecord>& records, Date day);
-  // The same for this tracker's own writes of a day. A stored value equal to the bytes this
-  // tracker last wrote under that key is known to be readable and is not decoded again; any
-  // other stored value (the first write of a day after start-up, or one written by someone
-  // else since) is checked as above.
+  // store refused the write (an encoding failure skips it and is not a refusal). A stored value
+  // equal to the bytes this tracker last wrote under that key is known to be readable and is not
+  // decoded again; any other stored value (the first write of a day after start-up, or one
+  // written by someone else since) is decoded to check it.
   bool storeRefusedOwnRecords(const std::vector<AppUsageRecord>& records, Date day);
 
   WorkspaceEvents& workspace_;
