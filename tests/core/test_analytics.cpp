@@ -8,6 +8,7 @@
 
 #include "core/analytics.h"
 #include "core/clock.h"
+#include "tests/support/records.h"
 
 using namespace tamsindor;
 
@@ -22,15 +23,7 @@ Date onDay(int year, int month, int day, int hour = 12) {
 }
 
 AppUsageRecord rec(const QString& name, AppCategory category, Date start, Date end) {
-  AppUsageRecord r;
-  r.id = newId();
-  r.bundleIdentifier = QStringLiteral("com.example.") + name.toLower();
-  r.appName = name;
-  r.category = category;
-  r.startTime = start;
-  r.endTime = end;
-  r.sessionDuration = end - start;
-  return r;
+  return tamsindor::testing::sessionRecord(name, category, start, end);
 }
 
 ContextSwitchEvent event(Date timestamp, AppCategory to = AppCategory::neutral, const QString& fromApp = QStringLiteral("A"),

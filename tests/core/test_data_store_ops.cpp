@@ -12,6 +12,7 @@
 #include "core/data_store.h"
 #include "core/tracker.h"
 #include "tests/support/temp_store.h"
+#include "tests/support/records.h"
 
 using namespace tamsindor;
 
@@ -25,15 +26,7 @@ Date utc(int year, int month, int day, int hour, int minute) {
 }
 
 AppUsageRecord rec(const QString& name, AppCategory category, Date start, Date end) {
-  AppUsageRecord r;
-  r.id = newId();
-  r.bundleIdentifier = QStringLiteral("com.example.") + name.toLower();
-  r.appName = name;
-  r.category = category;
-  r.startTime = start;
-  r.endTime = end;
-  r.sessionDuration = end - start;
-  return r;
+  return tamsindor::testing::sessionRecord(name, category, start, end);
 }
 AppUsageRecord work(Date start, Date end) { return rec(QStringLiteral("Xcode"), AppCategory::productive, start, end); }
 
