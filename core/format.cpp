@@ -1,6 +1,7 @@
 #include "core/format.h"
 
 #include <QCalendar>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -41,6 +42,24 @@ int64_t wholePart(double value) {
 }
 
 int64_t roundHalfAway(double value) { return wholePart(std::round(value)); }
+
+namespace {
+int64_t truncatedPercent(double percent) {
+  if (!std::isfinite(percent)) return wholePart(percent);
+  // A few units in the last place of the product, never as much as a real hundredth of a percent.
+  const double nearest = std::round(percent);
+  if (std::fabs(percent - nearest) <= 1e-9 * std::max(1.0, std::fabs(percent))) return wholePart(nearest);
+  return wholePart(percent);
+}
+}  // namespace
+
+int64_t wholePercent(double share) { return truncatedPercent(share * 100.0); }
+
+int64_t wholePercent(double part, double whole) {
+  if (!(whole > 0.0)) return 0;
+  // Multiplying first keeps whole-number inputs exact (29 * 100 / 50 is exactly 58).
+  return truncatedPercent(part * 100.0 / whole);
+}
 
 // ---- Durations ----
 

@@ -25,6 +25,13 @@ QString formatDurationDetailed(double seconds);
 int64_t wholePart(double value);
 // Nearest integer, halves away from zero, saturating like wholePart.
 int64_t roundHalfAway(double value);
+// A share (0.58 for 58 %) as a whole percent, truncated toward zero. A product that misses the
+// next whole number only by floating-point error counts as that number (0.58 * 100 is
+// 57.999999999999993), while real fractions still truncate (1/3 gives 33, 0.999 gives 99).
+// NaN gives 0 and huge values saturate, like wholePart.
+int64_t wholePercent(double share);
+// `part` of `whole` as a whole percent, the same way; 0 when `whole` is not above zero.
+int64_t wholePercent(double part, double whole);
 
 // Midnight at the start of the week holding `date`; Monday unless "settings.weekStartsMonday"
 // holds the Boolean false (then Sunday).

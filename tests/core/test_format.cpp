@@ -146,6 +146,31 @@ TEST(WholeNumbers, TruncationRoundingAndSaturation) {
   }
 }
 
+TEST(WholePercent, TruncatesWithoutLosingOneToRoundingError) {
+  struct ShareCase {
+    double share;
+    int64_t percent;
+  };
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const double kInf = std::numeric_limits<double>::infinity();
+  const ShareCase shares[] = {
+      {0.58, 58}, {0.29, 29}, {0.57, 57}, {1.0 / 3.0, 33}, {2.0 / 3.0, 66}, {0.999, 99},
+      {0.0, 0},   {1.0, 100}, {0.0099, 0}, {-0.58, -58},   {kNaN, 0},
+      {kInf, std::numeric_limits<int64_t>::max()},
+  };
+  for (const ShareCase& c : shares) EXPECT_EQ(wholePercent(c.share), c.percent) << c.share;
+
+  struct PartCase {
+    double part, whole;
+    int64_t percent;
+  };
+  const PartCase parts[] = {
+      {29, 50, 58}, {29, 100, 29}, {1, 3, 33}, {2, 3, 66}, {999, 1000, 99}, {7, 0, 0}, {7, -1, 0},
+      {kNaN, 10, 0}, {3, kNaN, 0}, {0.1 + 0.2, 0.3, 100}, {1e300, 1e-300, std::numeric_limits<int64_t>::max()},
+  };
+  for (const PartCase& c : parts) EXPECT_EQ(wholePercent(c.part, c.whole), c.percent) << c.part << "/" << c.whole;
+}
+
 TEST(StartOfWeek, FollowsTheStoredPreference) {
   ZoneGuard zone("Europe/Berlin");
   TempStore store;
