@@ -7,7 +7,9 @@
 
 #include "core/tracker.h"
 #include "platform/linux/dbus_notifier.h"
+#include "platform/desktop.h"
 #include "platform/linux/dbus_widget_center.h"
+#include "platform/linux/linux_desktop.h"
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/unix_signal_watcher.h"
 #include "platform/linux/x11_workspace.h"
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
   WidgetCenter::setShared(&widgetCenter);
   DBusNotifier notifier;
   Notifier::setShared(&notifier);
+  LinuxDesktop desktop;
+  Desktop::setShared(&desktop);
 
   applyDarkPalette(app);
   QApplication::setWindowIcon(
@@ -70,6 +74,7 @@ int main(int argc, char** argv) {
     // running loads, while everything they use still exists.
   }
 
+  Desktop::setShared(nullptr);
   Notifier::setShared(nullptr);
   WidgetCenter::setShared(nullptr);
   return status;
