@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFuture>
+#include <ctime>
 #include <memory>
 
 #include "bench/bench_common.h"
@@ -100,14 +101,25 @@ void selectDays(ReportsModel& model, int days) {
   model.select(ReportType::custom, calendar::addDays(now, -(days - 1)).value(), now);
 }
 
-// A range loaded with nothing kept from before: every past day read, rebuilt and scored.
+// CPU seconds of the whole process, every thread: what a load costs, whatever else the machine
+// runs at the time.
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A range loaded with nothing kept from before: every past day read, rebuilt and scored. The
+// counter cpu_ms is the CPU time of all threads per load.
 void BM_LoadRange_HeavyDays_Cold(benchmark::State& state) {
   year();
   DataStore& store = loadedStore();
   const int days = static_cast<int>(state.range(0));
+  double cpu = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     auto model = std::make_unique<ReportsModel>(store);
+    const double cpuBefore = processCpuSeconds();
     state.ResumeTiming();
     selectDays(*model, days);
     await(model->reloadRange());
@@ -116,9 +128,11 @@ void BM_LoadRange_HeavyDays_Cold(benchmark::State& state) {
       return;
     }
     state.PauseTiming();
+    cpu += processCpuSeconds() - cpuBefore;
     model.reset();
     state.ResumeTiming();
   }
+  state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000.0, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LoadRange_HeavyDays_Cold)->Arg(kYearDays)->Arg(30)->Apply(reportMedian)->Repetitions(5);
 
@@ -160,7 +174,14 @@ void BM_Reload_OnlyTodayChanged(benchmark::State& state) {
   }
 }
 // Each round records 12 s more, so the clock stays on the benchmark's Sunday.
-BENCHMARK(BM_Reload_OnlyTodayChanged)->Arg(30)->Arg(kYearDays)->Apply(reportMedian)->Iterations(20)->UseManualTime();
+BENCHMARK(BM_Reload_OnlyTodayChanged)
+    ->Arg(30)
+    ->Arg(kYearDays)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->UseManualTime();
 
 // The CSV document of a month of heavy days: about 60,000 session rows.
 void BM_BuildCSV_MonthOfHeavyDays(benchmark::State& state) {
