@@ -125,7 +125,12 @@ QPainterPath donutSectorPath(const QRectF& frame, const DonutSector& sector, dou
   stroker.setWidth(2.0 * corner);
   stroker.setJoinStyle(Qt::RoundJoin);
   stroker.setCapStyle(Qt::RoundCap);
-  return core.united(stroker.createStroke(core)).simplified();
+  // Filled with the non-zero rule, the stroke's outline and the core together cover their union
+  // without the cost of computing it.
+  QPainterPath shape = stroker.createStroke(core);
+  shape.addPath(core);
+  shape.setFillRule(Qt::WindingFill);
+  return shape;
 }
 
 void paintDonut(QPainter& painter, const QRectF& frame, const CategorySeconds& categories,

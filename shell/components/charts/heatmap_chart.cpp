@@ -132,9 +132,13 @@ void paintHeatmap(QPainter& painter, const QRectF& frame, const HeatmapPaintStat
 
   painter.translate(g.gridLeft(), g.gridTop());
   if (g.cellWidth() > 0.0) {
+    // 168 cells at every hover change: drawn straight, without building a path for each.
+    const double radius = std::min(kCellRadius, std::min(g.cellWidth(), g.cellH) / 2.0);
+    painter.setPen(Qt::NoPen);
     for (int r = 0; r < kHeatmapRows; ++r) {
       for (int c = 0; c < kHeatmapColumns; ++c) {
-        fillRoundedRect(painter, g.cellRect({r, c}), kCellRadius, heatmapCellColor(heatmapValue(state.rows, r, c)));
+        painter.setBrush(heatmapCellColor(heatmapValue(state.rows, r, c)));
+        painter.drawRoundedRect(g.cellRect({r, c}), radius, radius);
       }
     }
     // Highlighted cells last, so that an enlarged cell lies over its neighbours.
