@@ -42,6 +42,7 @@ struct DataStore::LoadResult {
   std::vector<AppSeconds> topProductiveApps;
   std::vector<AppSeconds> topDistractingApps;
   std::vector<std::vector<double>> hourlyHeatmapData;
+  std::vector<Date> hourlyHeatmapWeek;
 };
 
 // What the workers use besides their own data. The store waits in its destructor until no
@@ -556,7 +557,9 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64
   result->topProductiveApps = topApps(today.appUsageRecords, {AppCategory::productive});
   result->topDistractingApps =
       topApps(today.appUsageRecords, {AppCategory::distracting, AppCategory::entertainment});
-  result->hourlyHeatmapData = hourlyHeatmap(today, recent);
+  // The rows and the days they describe come from one reading of the clock.
+  result->hourlyHeatmapWeek = weekDates(clock::now());
+  result->hourlyHeatmapData = hourlyHeatmap(today, recent, result->hourlyHeatmapWeek);
 
   // 13. The weekly summary: the calendar week's start, the last seven days' data.
   WeeklySummary& weekly = result->weeklySummary;
@@ -603,6 +606,7 @@ void DataStore::publishSnapshot(const LoadResult& result) {
   std::swap(topProductiveApps_, incoming.topProductiveApps);
   std::swap(topDistractingApps_, incoming.topDistractingApps);
   std::swap(hourlyHeatmapData_, incoming.hourlyHeatmapData);
+  std::swap(hourlyHeatmapWeek_, incoming.hourlyHeatmapWeek);
   hasEverLoaded_ = true;
   // 2.
   lastLoadDate_ = clock::now();

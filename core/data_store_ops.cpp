@@ -210,6 +210,12 @@ std::vector<AppSeconds> DataStore::topApps(const std::vector<AppUsageRecord>& re
 
 std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& today,
                                                           const std::vector<DailySummary>& recent) {
+  return hourlyHeatmap(today, recent, weekDates(clock::now()));
+}
+
+std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& today,
+                                                          const std::vector<DailySummary>& recent,
+                                                          const std::vector<Date>& week) {
   // Day start -> summary; a later entry of the same day replaces an earlier one.
   std::vector<std::pair<Date, const DailySummary*>> byDay;
   const auto put = [&byDay](const DailySummary& summary) {
@@ -227,8 +233,8 @@ std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& to
   if (today.hasData()) put(today);
 
   std::vector<std::vector<double>> rows;
-  rows.reserve(7);
-  for (const Date date : weekDates(clock::now())) {
+  rows.reserve(week.size());
+  for (const Date date : week) {
     const Date day = calendar::startOfDay(date);
     const auto found = std::find_if(byDay.begin(), byDay.end(), [day](const auto& entry) { return entry.first == day; });
     rows.push_back(found == byDay.end() ? std::vector<double>(24, 0.0) : heatmapRow(*found->second));

@@ -55,6 +55,11 @@ constexpr SymbolEntry kSymbols[] = {
     {"info.circle", "info.circle.svg"},
     {"info.circle.fill", "info.circle.fill.svg"},
     {"arrow.clockwise", "arrow.clockwise.svg"},
+    // Analytics screen
+    {"lightbulb.fill", "lightbulb.fill.svg"},
+    {"chart.pie", "chart.pie.svg"},
+    {"chevron.down", "chevron.down.svg"},
+    {"chevron.up", "chevron.up.svg"},
     // Trend arrows
     {"arrow.up.right", "arrow.up.right.svg"},
     {"arrow.down.right", "arrow.down.right.svg"},

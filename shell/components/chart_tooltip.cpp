@@ -62,6 +62,11 @@ void ChartTooltip::setValueColor(const QColor& color) {
   setTextColor(value_, color);
 }
 
+void ChartTooltip::setValueFont(const QFont& font) {
+  value_->setFont(font);
+  adjustSize();
+}
+
 void ChartTooltip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
