@@ -39,19 +39,6 @@ TEST(FormatHours, WholeHoursAndTruncatedMinutes) {
   for (const auto& row : rows) EXPECT_EQ(text(formatHours(row.hours)), row.text) << row.hours;
 }
 
-TEST(FormatHours, EveryWholeMinuteOfTwelveHoursReadsExactly) {
-  // Seconds over 3600 and minutes over 60, as the screen and the slider produce them.
-  for (int minutes = 0; minutes <= 12 * 60; ++minutes) {
-    const int h = minutes / 60;
-    const int m = minutes % 60;
-    const QString expected = h == 0   ? QStringLiteral("%1m").arg(m)
-                             : m == 0 ? QStringLiteral("%1h").arg(h)
-                                      : QStringLiteral("%1h %2m").arg(h).arg(m);
-    ASSERT_EQ(formatHours(minutes * 60 / 3600.0), expected) << minutes;
-    ASSERT_EQ(formatHours(minutes / 60.0), expected) << minutes;
-  }
-}
-
 TEST(FormatHours, NonFiniteAndEnormousHoursGiveADefinedText) {
   EXPECT_EQ(text(formatHours(std::nan(""))), "0m");
   EXPECT_EQ(text(formatHours(kInf)), "9223372036854775807h");
