@@ -148,6 +148,7 @@ AddGoalSheet::AddGoalSheet(std::function<void(const Goal&)> onAdd, QWidget* pare
 
   scroll_ = new QScrollArea;
   scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

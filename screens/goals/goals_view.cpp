@@ -56,6 +56,9 @@ GoalsView::GoalsView(DataStore& dataStore, QWidget* parent)
   stack->addWidget(sectionsWidget());
   stack->addStretch(1);
   scroll_ = todayparts::fillWithScrollPage(this, page);
+  // Tab goes to the controls, never to the scrolling area itself, which would show no focus; the
+  // area scrolls to whichever control takes the focus.
+  scroll_->setFocusPolicy(Qt::NoFocus);
 
   watched_ = watchedValues(dataStore_.todaySummary());
   connect(&dataStore_, &DataStore::changed, this, &GoalsView::onPublished);
@@ -385,11 +388,16 @@ void GoalsView::confirmClearAll() {
   dialog->setWindowModality(Qt::WindowModal);
   dialog->setWindowTitle(QStringLiteral("Delete all goals?"));
   dialog->setText(QStringLiteral("Delete all goals?"));
+  QFont bold = dialog->font();
+  bold.setBold(true);
+  if (auto* title = dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) title->setFont(bold);
   dialog->setInformativeText(goaltexts::clearAllMessage(goals_.size()));
   dialog->setTextFormat(Qt::PlainText);
   QPushButton* destroy = dialog->addButton(QStringLiteral("Delete All Goals"), QMessageBox::DestructiveRole);
+  setTextColor(destroy, Theme::red());
   QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
   cancel->setText(QStringLiteral("Cancel"));
+  cancel->setIcon(QIcon());
   dialog->setDefaultButton(cancel);
   dialog->setEscapeButton(cancel);
   connect(destroy, &QAbstractButton::clicked, this, &GoalsView::clearAllGoals);
