@@ -250,7 +250,9 @@ QWidget* AddGoalSheet::amountSection() {
   slider_->setPageStep(4);
   slider_->setValue(8);  // 2 hours
   amountValue_ = makeLabel(QString(), 16, QFont::Bold, color(category_), true, box);
-  amountValue_->setFixedWidth(56);
+  // At least 56 wide, and wide enough for the widest amount in the desktop's font, so that the
+  // slider keeps its length as the amount changes.
+  amountValue_->setFixedWidth(std::max(56, amountValue_->fontMetrics().horizontalAdvance(QStringLiteral("11h 45m")) + 2));
   amountValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(12, 12, 12, 12);

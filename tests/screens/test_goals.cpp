@@ -496,6 +496,26 @@ TEST_F(GoalsTest, HoverTheMenuAndTheKeyboard) {
   EXPECT_EQ(view->goals().size(), 2u);
 }
 
+TEST_F(GoalsTest, TheBarSpringsToNewHoursUnlessMotionIsReduced) {
+  Goal goal = makeGoal("Deep work", AppCategory::productive, 2);
+  for (bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+    setenv("TAMSINDOR_REDUCE_MOTION", reduced ? "1" : "0", 1);
+    GoalCard card(goal, true);
+    card.resize(600, 90);
+    card.show();
+    Goal later = goal;
+    later.currentHours = 1.0;
+    card.setGoal(later);
+    EXPECT_EQ(card.bar()->fraction(), 0.5);
+    EXPECT_EQ(card.bar()->isAnimating(), !reduced);
+    if (reduced) EXPECT_EQ(card.bar()->shownFraction(), 0.5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !card.bar()->isAnimating(); }, 3000));
+    EXPECT_DOUBLE_EQ(card.bar()->shownFraction(), 0.5);
+    unsetenv("TAMSINDOR_REDUCE_MOTION");
+  }
+}
+
 TEST_F(GoalsTest, PreviewCardChangesNothing) {
   Goal goal = makeGoal("Preview", AppCategory::productive, 2);
   GoalCard card(goal, false);
