@@ -17,7 +17,7 @@ namespace tamsindor::goalparts {
 
 namespace {
 
-// The ring drawn around a control that has the keyboard focus, `gap` outside `shape`'s box.
+// The ring drawn around a control that has the keyboard focus, along `box`.
 void paintFocusRing(QPainter& painter, const QRectF& box, double radius, const QColor& color) {
   painter.setPen(QPen(color, 1.5));
   painter.setBrush(Qt::NoBrush);
