@@ -63,6 +63,15 @@ constexpr SymbolEntry kSymbols[] = {
     // Trend arrows
     {"arrow.up.right", "arrow.up.right.svg"},
     {"arrow.down.right", "arrow.down.right.svg"},
+    // Goals screen, goal card and the add-goal sheet
+    {"plus", "plus.svg"},
+    {"trash", "trash.svg"},
+    {"pause.circle", "pause.circle.svg"},
+    {"play.circle", "play.circle.svg"},
+    {"pencil", "pencil.svg"},
+    {"tag", "tag.svg"},
+    {"slider.horizontal.3", "slider.horizontal.3.svg"},
+    {"eye", "eye.svg"},
 };
 
 // Larger images are not asked for by any screen; the cap keeps a bad size from allocating gigabytes.

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -433,21 +432,9 @@ TEST_F(TrackerTest, EndOfSessionAndQuitSaveTheRunningSessionWithoutAnnouncing) {
   EXPECT_EQ(flushes->count(), 0);
 }
 
-// Makes the real store refuse every write of a day's record list, as a full disk would.
+// The real store refuses every write of a day's record list, as a full disk would.
 void refuseRecordWrites(const QString& path, bool refuse) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-  const char* sql =
-      refuse ? "CREATE TRIGGER refuse_insert BEFORE INSERT ON defaults"
-               " WHEN NEW.key GLOB 'macTracker_*' BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
-               "CREATE TRIGGER refuse_update BEFORE UPDATE ON defaults"
-               " WHEN NEW.key GLOB 'macTracker_*' BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
-             : "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;";
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK)
-      << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
+  ASSERT_TRUE(tamsindor::testing::refuseWrites(path, QStringLiteral("macTracker_*"), refuse));
 }
 
 TEST_F(TrackerTest, RefusedWriteIsNotAnnouncedAndTheNextFlushTriesAgain) {

@@ -29,6 +29,7 @@
 #include "core/data_store.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
+#include "screens/goals/goals_view.h"
 #include "screens/today/dashboard_view.h"
 #include "screens/today/focus_score_view.h"
 #include "shell/app_state.h"
@@ -402,6 +403,7 @@ TEST_F(AppTest, TheSectionScreenIsBuiltAfreshAtEveryChangeOfSection) {
   state.setSelectedTab(Tab::goals);
   QPointer<QWidget> goals = view.tabContent();
   EXPECT_NE(goals.data(), today.data());
+  EXPECT_NE(qobject_cast<GoalsView*>(goals.data()), nullptr);
   EXPECT_EQ(goals->accessibleName(), QStringLiteral("Goals"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return today.isNull(); }, 2000)) << "the old screen lives on";
 
