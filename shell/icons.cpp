@@ -58,6 +58,11 @@ constexpr SymbolEntry kSymbols[] = {
     // Trend arrows
     {"arrow.up.right", "arrow.up.right.svg"},
     {"arrow.down.right", "arrow.down.right.svg"},
+    // Timeline: the day arrows, the hour groups' disclosure and the empty day
+    {"chevron.left", "chevron.left.svg"},
+    {"chevron.right", "chevron.right.svg"},
+    {"chevron.down", "chevron.down.svg"},
+    {"clock.badge.questionmark", "clock.badge.questionmark.svg"},
 };
 
 // Larger images are not asked for by any screen; the cap keeps a bad size from allocating gigabytes.
