@@ -38,6 +38,8 @@ class TimelineHourHeader : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Enter and Return toggle like Space.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QString label_;

@@ -125,7 +125,7 @@ TEST_F(TimelineViewTest, TheArrowsPickDaysAndNeverPassTheCurrentMoment) {
   EXPECT_EQ(view->dayLabel()->text(), QStringLiteral("Mar 12"));
 }
 
-TEST_F(TimelineViewTest, StepingQuicklyShowsOnlyTheLastDayPicked) {
+TEST_F(TimelineViewTest, SteppingQuicklyShowsOnlyTheLastDayPicked) {
   storeWeek();
   makeStore();
   load();
@@ -218,12 +218,12 @@ TEST_F(TimelineViewTest, HoursCollapseByMouseAndKeyboardUntilTheDayChanges) {
   EXPECT_TRUE(fourteen->header()->isCollapsed());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !fourteen->rows()->isVisible(); }, 2000));
 
-  // Space on the focused header of hour 13 collapses it; Space again expands it.
+  // Space on the focused header of hour 13 collapses it; Return expands it again.
   TimelineHourGroupView* thirteen = log->groupView(13);
   thirteen->header()->setFocus();
   QTest::keyClick(thirteen->header(), Qt::Key_Space);
   EXPECT_TRUE(log->collapsedHours().contains(13));
-  QTest::keyClick(thirteen->header(), Qt::Key_Space);
+  QTest::keyClick(thirteen->header(), Qt::Key_Return);
   EXPECT_FALSE(log->collapsedHours().contains(13));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !thirteen->isAnimating(); }, 2000));
   EXPECT_EQ(thirteen->rows()->height(), thirteen->rows()->fullHeight());
