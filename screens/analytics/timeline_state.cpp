@@ -10,6 +10,8 @@
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/format.h"
+#include "core/shared_store.h"
+#include "platform/defaults.h"
 
 namespace tamsindor {
 
@@ -32,6 +34,16 @@ TimelineState::TimelineState(DataStore& dataStore, QObject* parent)
     scheduleDayCheck();
   });
   connect(&dataStore_, &DataStore::changed, this, &TimelineState::onDataStoreChanged);
+  reread_.setSingleShot(true);
+  reread_.setInterval(0);
+  connect(&reread_, &QTimer::timeout, this, [this] {
+    if (!showsToday_) showDay();
+  });
+  // Writes are announced on the writing thread; the slot runs here, on this object's thread.
+  Defaults& standard = Defaults::standard();
+  Defaults& suite = SharedStore::sharedDefaults();
+  connect(&standard, &Defaults::valueChanged, this, &TimelineState::onStoredValueChanged);
+  if (&suite != &standard) connect(&suite, &Defaults::valueChanged, this, &TimelineState::onStoredValueChanged);
   showsToday_ = calendar::isToday(selectedDate_);
   showDay();
   scheduleDayCheck();
@@ -135,6 +147,14 @@ void TimelineState::onDataStoreChanged() {
   }
   builtTodayRecords_ = today;
   rebuildDay();
+}
+
+void TimelineState::onStoredValueChanged(const QString& key) {
+  if (showsToday_) return;
+  if (key == calendar::trackerDayKey(selectedDate_) || key == calendar::dailySummaryKey(selectedDate_) ||
+      key.startsWith(QLatin1String("settings.")) || key.startsWith(QLatin1String("tamsindor.categoryOverrides"))) {
+    reread_.start();
+  }
 }
 
 void TimelineState::scheduleDayCheck() {

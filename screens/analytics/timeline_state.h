@@ -7,7 +7,9 @@
 // overlapping reads only the one for the newest request is taken, so stepping quickly through
 // days never shows a day that is no longer selected. Until it arrives, the previous values stay.
 // When the selected day stops or starts being today (midnight passes while the screen is open),
-// the day is taken afresh from the matching source.
+// the day is taken afresh from the matching source; a past day shown is read again when its
+// stored values or the rules it is rebuilt with are written (the tracker writes the day it rolled
+// over from a moment after midnight).
 #include <QFuture>
 #include <QObject>
 #include <QTimer>
@@ -72,6 +74,9 @@ class TimelineState : public QObject {
   // Recomputes the runs from records() and announces the change.
   void rebuildDay();
   void onDataStoreChanged();
+  // A stored value was written: re-read the past day shown when the value is one it is read or
+  // rebuilt from.
+  void onStoredValueChanged(const QString& key);
   void scheduleDayCheck();
 
   DataStore& dataStore_;
@@ -86,6 +91,8 @@ class TimelineState : public QObject {
   bool loading_ = false;
   std::vector<QFuture<void>> reads_;
   QTimer midnight_;
+  // Gathers a burst of writes into one read.
+  QTimer reread_;
 };
 
 }  // namespace tamsindor

@@ -177,7 +177,7 @@ TEST_F(TimelineViewTest, ADayStoredWithoutItsSummaryShowsTheSummaryOfItsRecords)
   EXPECT_FALSE(store->suite().contains(calendar::dailySummaryKey(day(10))));
 }
 
-TEST_F(TimelineViewTest, TodayBecomingYesterdayAtMidnightIsReadFromStorage) {
+TEST_F(TimelineViewTest, TodayBecomingYesterdayAtMidnightIsReadFromStorageAndFollowsItsWrites) {
   storeWeek();
   makeStore();
   load();
@@ -193,6 +193,20 @@ TEST_F(TimelineViewTest, TodayBecomingYesterdayAtMidnightIsReadFromStorage) {
   EXPECT_EQ(state.records().size(), todaySoFar(kToday).size());
   const DailySummary stored = DataStore::summaryForPastDay(*SharedStore::loadDailySummary(day(kToday)));
   EXPECT_EQ(summaryTexts(*view), expectedSummary(stored));
+
+  // The tracker writes the day it rolled over from a moment later: the day is read again. A
+  // write of another day is not.
+  QSignalSpy reads(&state, &TimelineState::pastDayLoaded);
+  storeDay(5, weekendDay(5, true));
+  QTest::qWait(50);
+  EXPECT_EQ(reads.count(), 0);
+  auto finalRecords = todaySoFar(kToday);
+  const auto lastSession = sessions(day(kToday, 23, 50), {{"com.example.video", 9}});
+  finalRecords.insert(finalRecords.end(), lastSession.begin(), lastSession.end());
+  storeDay(kToday, finalRecords);
+  ASSERT_TRUE(reads.wait(5000));
+  EXPECT_EQ(state.records().size(), finalRecords.size());
+  EXPECT_EQ(state.hourGroups().front().id, 23);
 
   // And the other way: a clock set back makes it today again, from the data store.
   setNow(day(kToday, 16));
