@@ -171,6 +171,16 @@ std::vector<TimelineHourRows::Row> TimelineHourRows::rowsFor(const std::vector<T
 
 void TimelineHourRows::setRows(std::vector<Row> rows) {
   rows_ = std::move(rows);
+  // The rows are painted: assistive tools read them from here.
+  QStringList lines;
+  for (const Row& row : rows_) {
+    QString line = row.appName + QStringLiteral(", ") + row.categoryText + QStringLiteral(", ") + row.timeSpan +
+                   QStringLiteral(", ") + row.duration;
+    if (!row.countText.isEmpty()) line += QStringLiteral(", ") + row.countText;
+    if (row.deepWork) line += QStringLiteral(", deep work");
+    lines << line;
+  }
+  setAccessibleDescription(lines.join(QStringLiteral("; ")));
   updateGeometry();
   update();
 }
@@ -318,6 +328,7 @@ void TimelineHourGroupView::setGroup(const HourGroup& group, bool collapsed, con
   label_ = group.label;
   runCount_ = static_cast<int>(group.entries.size());
   rows_->setRows(TimelineHourRows::rowsFor(group.entries, locale));
+  rows_->setAccessibleName(label_);
   animation_->stop();
   setCollapsed(collapsed, false);
 }

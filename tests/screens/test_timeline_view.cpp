@@ -332,6 +332,11 @@ TEST_F(TimelineViewTest, ScreenshotOfAHeavyDayInTheMainWindow) {
   view->activityLog()->toggleHour(static_cast<int>(view->state().hourGroups()[1].id));
   QTest::qWait(300);
   ASSERT_TRUE(window.grab().save(screenshotPath(QStringLiteral("timeline.png"))));
+  // At the smallest window the names give way to the figures.
+  window.resize(MainWindowView::kMinimumWidth, MainWindowView::kMinimumHeight);
+  QTest::qWait(50);
+  ASSERT_TRUE(window.grab().save(screenshotPath(QStringLiteral("timeline_narrow.png"))));
+  window.resize(MainWindowView::kDefaultWidth, MainWindowView::kDefaultHeight);
 
   view->state().setSelectedDate(day(1, 12));
   settle(*view);
