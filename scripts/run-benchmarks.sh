@@ -75,6 +75,8 @@ targets = {
     "BM_Flush_HeavyDay": 10.0,
     "BM_Reload_SevenHeavyDays_Warm": 40.0,
     "BM_FirstLoadOfDay_YearOfHeavyDays": 500.0,
+    "BM_TimelineLoadPastDay_HeavyDay": 15.0,
+    "BM_TimelineRunsAndHourGroups_HeavyDay": 2.0,
 }
 to_ms = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 

@@ -72,6 +72,10 @@ constexpr SymbolEntry kSymbols[] = {
     {"tag", "tag.svg"},
     {"slider.horizontal.3", "slider.horizontal.3.svg"},
     {"eye", "eye.svg"},
+    // Timeline: the day arrows and the empty day (the hour groups use chevron.down above)
+    {"chevron.left", "chevron.left.svg"},
+    {"chevron.right", "chevron.right.svg"},
+    {"clock.badge.questionmark", "clock.badge.questionmark.svg"},
 };
 
 // Larger images are not asked for by any screen; the cap keeps a bad size from allocating gigabytes.

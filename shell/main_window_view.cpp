@@ -14,6 +14,7 @@
 #include "core/theme.h"
 #include "platform/defaults.h"
 #include "screens/analytics/analytics_view.h"
+#include "screens/analytics/timeline_view.h"
 #include "screens/goals/goals_view.h"
 #include "screens/today/dashboard_view.h"
 #include "screens/today/focus_score_view.h"
@@ -110,6 +111,7 @@ QWidget* MainWindowView::makeScreen(AppState::SidebarTab tab, DataStore& dataSto
   if (tab == AppState::SidebarTab::focusScore) return new FocusScoreView(dataStore, std::nullopt, false, parent);
   if (tab == AppState::SidebarTab::analytics) return new AnalyticsView(dataStore, parent);
   if (tab == AppState::SidebarTab::goals) return new GoalsView(dataStore, parent);
+  if (tab == AppState::SidebarTab::timeline) return new TimelineView(dataStore, parent);
   return new SectionPlaceholderView(AppState::title(tab), parent);
 }
 
