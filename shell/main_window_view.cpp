@@ -13,6 +13,8 @@
 
 #include "core/theme.h"
 #include "platform/defaults.h"
+#include "screens/applications/app_switcher_view.h"
+#include "screens/applications/applications_view.h"
 #include "screens/today/dashboard_view.h"
 #include "screens/today/focus_score_view.h"
 #include "shell/components/primitives.h"
@@ -106,6 +108,8 @@ MainWindowView::~MainWindowView() = default;
 QWidget* MainWindowView::makeScreen(AppState::SidebarTab tab, DataStore& dataStore, QWidget* parent) {
   if (tab == AppState::SidebarTab::today) return new DashboardView(dataStore, false, parent);
   if (tab == AppState::SidebarTab::focusScore) return new FocusScoreView(dataStore, std::nullopt, false, parent);
+  if (tab == AppState::SidebarTab::applications) return new ApplicationsView(dataStore, parent);
+  if (tab == AppState::SidebarTab::appSwitcher) return new AppSwitcherView(dataStore, parent);
   return new SectionPlaceholderView(AppState::title(tab), parent);
 }
 
