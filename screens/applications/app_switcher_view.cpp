@@ -359,6 +359,7 @@ void AppSwitcherView::redrawSnapshot() {
   for (const AppSwitchStats& stats : snapshot_.stableStats()) {
     auto* row = new OffenderRow(stats, offenderParent);
     offenderList_->addWidget(row);
+    row->show();
     offenderRows_.push_back(row);
   }
   offendersEmpty_->setVisible(offenderRows_.empty());
@@ -369,6 +370,7 @@ void AppSwitcherView::redrawSnapshot() {
   for (const SwitchChain& chain : chains) {
     auto* row = new ChainRow(chain, chainList_->parentWidget());
     chainList_->addWidget(row);
+    row->show();
     chainRows_.push_back(row);
   }
   chainsEmpty_->setVisible(chainRows_.empty());

@@ -215,7 +215,10 @@ QWidget* ApplicationsView::headerBlock() {
   sort_->setFont(tamsindor::font(12));
   sort_->setFixedWidth(130);
   sort_->setCursor(Qt::PointingHandCursor);
-  setTextColor(sort_, Theme::textSecondary());
+  QPalette sortColors = sort_->palette();
+  sortColors.setColor(QPalette::Button, Theme::surfaceRaised());
+  sortColors.setColor(QPalette::ButtonText, Theme::textSecondary());
+  sort_->setPalette(sortColors);
   auto* menu = new QMenu(sort_);
   auto* orders = new QActionGroup(menu);
   for (AppSortOrder order : kAllSortOrders) {

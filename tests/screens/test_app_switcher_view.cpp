@@ -15,6 +15,19 @@ using namespace screentest;
 
 namespace {
 
+// A scattered day that ends in a burst of quick switches between work and distractions.
+std::vector<AppUsageRecord> burstyDay() {
+  auto records = distractedDay(kToday);
+  auto burst = sessions(day(kToday, 14, 40), {{"com.example.social", 1},
+                                              {"com.example.editor", 2},
+                                              {"com.example.video", 1},
+                                              {"com.example.editor", 2},
+                                              {"com.example.chat", 1},
+                                              {"com.example.social", 1}});
+  records.insert(records.end(), burst.begin(), burst.end());
+  return records;
+}
+
 class AppSwitcherViewTest : public ScreenTest {
  protected:
   std::unique_ptr<AppSwitcherView> showView() {
@@ -45,8 +58,8 @@ TEST_F(AppSwitcherViewTest, NoSwitchesShowEveryEmptyState) {
 }
 
 TEST_F(AppSwitcherViewTest, TheListsHoldTheirCopyWhileTheFiguresFollowTheStore) {
-  // A scattered morning today: switches, disruptions and chains.
-  storeDay(kToday, distractedDay(kToday));
+  // Switches, disruptions and a chain today.
+  storeDay(kToday, burstyDay());
   makeStore();
   load();
   ASSERT_FALSE(dataStore->switchStats().empty());
@@ -72,6 +85,8 @@ TEST_F(AppSwitcherViewTest, TheListsHoldTheirCopyWhileTheFiguresFollowTheStore) 
   EXPECT_EQ(view.chainRows().front()->capsules().size(), firstChain.appPath().size());
   EXPECT_EQ(view.chainRows().front()->chevronCount(), static_cast<int>(firstChain.appPath().size()) - 1);
   EXPECT_EQ(view.chainRows().front()->capsules().front()->text(), firstChain.appPath().front());
+  EXPECT_TRUE(view.chainRows().front()->isVisibleTo(&view));
+  EXPECT_FALSE(view.chainsEmptyLabel()->isVisibleTo(&view));
   EXPECT_EQ(view.chainCountLabel()->text(), chainCountText(chains));
   EXPECT_EQ(view.minutesLostLabel()->text(), minutesLostText(dataStore->switchChains()));
 
@@ -106,7 +121,7 @@ TEST_F(AppSwitcherViewTest, TheListsHoldTheirCopyWhileTheFiguresFollowTheStore) 
 }
 
 TEST_F(AppSwitcherViewTest, ANewCopyComesOnlyWhenAMinuteHasPassedOrTheClockWentBack) {
-  storeDay(kToday, distractedDay(kToday));
+  storeDay(kToday, burstyDay());
   makeStore();
   load();
   auto view = showView();
@@ -137,9 +152,10 @@ TEST_F(AppSwitcherViewTest, ANewCopyComesOnlyWhenAMinuteHasPassedOrTheClockWentB
 }
 
 TEST_F(AppSwitcherViewTest, Screenshot) {
-  storeDay(kToday, distractedDay(kToday));
+  storeDay(kToday, burstyDay());
   makeStore();
   load();
   auto view = showView();
+  QTest::qWait(100);
   ASSERT_TRUE(view->grab().save(screenshotPath(QStringLiteral("app_switcher.png"))));
 }

@@ -175,7 +175,9 @@ TEST_F(ApplicationsViewTest, TheKeyboardPicksRowsAndTheRowsSayWhatTheyShow) {
   auto view = showView();
   AppListView* list = view->listView();
   list->setFocus();
-  QTest::keyClick(list, Qt::Key_Down);
+  // Focus puts the cursor on the first row; Space picks it, the arrows move the pick.
+  EXPECT_FALSE(view->selectedApp().has_value());
+  QTest::keyClick(list, Qt::Key_Space);
   ASSERT_TRUE(view->selectedApp().has_value());
   const AppStats first = view->listModel()->rows().front();
   EXPECT_EQ(selectedBundle(*view), first.bundleIdentifier);
