@@ -12,6 +12,7 @@
 #include "core/shared_store.h"
 #include "platform/defaults.h"
 #include "screens/applications/app_detail_view.h"
+#include "screens/applications/app_list_row.h"
 #include "screens/applications/app_stats.h"
 #include "screens/applications/applications_view.h"
 #include "screens/applications/switch_snapshot.h"

@@ -227,7 +227,6 @@ QVariant AppListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return s.appName;
     case Qt::AccessibleTextRole:
-    case Qt::ToolTipRole:
       return AppListRow::accessibilityLabel(s);
     case IsSelectedRole:
       return isSelected(index.row());

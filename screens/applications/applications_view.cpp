@@ -100,8 +100,8 @@ QColor CategoryChip::labelColor() const {
 
 QSize CategoryChip::sizeHint() const {
   const QFontMetricsF metrics(font());
-  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 20,
-          static_cast<int>(std::ceil(metrics.height())) + 10};
+  return {static_cast<int>(wholePart(std::ceil(metrics.horizontalAdvance(text())))) + 20,
+          static_cast<int>(wholePart(std::ceil(metrics.height()))) + 10};
 }
 
 void CategoryChip::paintEvent(QPaintEvent*) {
@@ -133,8 +133,8 @@ ScopeSegment::ScopeSegment(const QString& label, QWidget* parent) : QAbstractBut
 
 QSize ScopeSegment::sizeHint() const {
   const QFontMetricsF metrics(font());
-  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 16,
-          static_cast<int>(std::ceil(metrics.height())) + 8};
+  return {static_cast<int>(wholePart(std::ceil(metrics.horizontalAdvance(text())))) + 16,
+          static_cast<int>(wholePart(std::ceil(metrics.height()))) + 8};
 }
 
 void ScopeSegment::paintEvent(QPaintEvent*) {
@@ -185,8 +185,8 @@ QWidget* ApplicationsView::headerBlock() {
   // Title and count, on one baseline.
   QLabel* title = makeLabel(QStringLiteral("Applications"), 20, QFont::Bold, Theme::textPrimary(), false, box);
   count_ = makeLabel(QString(), 12, QFont::Normal, Theme::textTertiary(), false, box);
-  const int baselineLift = static_cast<int>(std::lround(QFontMetricsF(title->font()).descent() -
-                                                        QFontMetricsF(count_->font()).descent()));
+  const int baselineLift = static_cast<int>(
+      roundHalfAway(QFontMetricsF(title->font()).descent() - QFontMetricsF(count_->font()).descent()));
   count_->setContentsMargins(0, 0, 0, std::max(0, baselineLift));
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
@@ -213,7 +213,6 @@ QWidget* ApplicationsView::headerBlock() {
 
   sort_ = new QPushButton(box);
   sort_->setFont(tamsindor::font(12));
-  sort_->setFixedWidth(130);
   sort_->setCursor(Qt::PointingHandCursor);
   QPalette sortColors = sort_->palette();
   sortColors.setColor(QPalette::Button, Theme::surfaceRaised());
@@ -229,6 +228,13 @@ QWidget* ApplicationsView::headerBlock() {
     connect(action, &QAction::triggered, this, [this, order] { setSortOrder(order); });
   }
   sort_->setMenu(menu);
+  // 130 wide, or as wide as its longest text needs in a wider font.
+  int sortWidth = 130;
+  for (AppSortOrder order : kAllSortOrders) {
+    sort_->setText(QStringLiteral("Sort: ") + tamsindor::rawValue(order));
+    sortWidth = std::max(sortWidth, sort_->sizeHint().width());
+  }
+  sort_->setFixedWidth(sortWidth);
   sort_->setText(QStringLiteral("Sort: ") + tamsindor::rawValue(sortOrder_));
   sort_->setAccessibleName(QStringLiteral("Sort"));
 
@@ -297,6 +303,7 @@ QWidget* ApplicationsView::chipsRow() {
 
   chipScroll_ = new QScrollArea;
   chipScroll_->setFrameShape(QFrame::NoFrame);
+  chipScroll_->setFocusPolicy(Qt::NoFocus);
   chipScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   chipScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   chipScroll_->setWidgetResizable(true);
@@ -503,6 +510,17 @@ void ApplicationsView::placeHeader() {
     target->insertWidget(0, header_);
   }
   pages_->setCurrentWidget(emptyCache ? empty_ : twoPane_);
+  // Moving the header puts it last in the focus chain: the keyboard goes through the controls
+  // in the order they stand.
+  QWidget* chain[] = {scopeSegments_[0], scopeSegments_[1], sort_, search_, clearSearch_};
+  for (size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
+  if (emptyCache) {
+    setTabOrder(clearSearch_, refreshButton_);
+  } else {
+    setTabOrder(clearSearch_, chips_[0]);
+    for (size_t i = 1; i < chips_.size(); ++i) setTabOrder(chips_[i - 1], chips_[i]);
+    setTabOrder(chips_.back(), list_);
+  }
 }
 
 void ApplicationsView::updateRows() {
