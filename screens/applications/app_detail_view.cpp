@@ -219,7 +219,8 @@ SessionEntry::SessionEntry(QWidget* parent) : QWidget(parent) {
 }
 
 void SessionEntry::setSession(const AppUsageRecord& record, const QColor& color) {
-  start_->setText(todayparts::abbreviatedDateText(record.startTime) + QStringLiteral(", ") + shortTimeText(record.startTime));
+  start_->setText(todayparts::abbreviatedDateText(record.startTime) + QStringLiteral(", ") +
+                  shortTimeText(record.startTime));
   until_->setText(QStringLiteral("until ") + shortTimeText(record.endTime));
   duration_->setText(formatDurationDetailed(record.sessionDuration));
   setTextColor(duration_, color);
@@ -311,7 +312,8 @@ QWidget* AppDetailView::tiles() {
     auto* symbol = new SymbolView(QString::fromLatin1(tiles[i].symbol), tiles[i].color, 13, 0, tile);
     if (i == 0) totalSymbol_ = symbol;
     tileValues_[i] = makeLabel(QString(), 17, QFont::Bold, Theme::textPrimary(), true, tile);
-    QLabel* caption = makeLabel(QString::fromLatin1(tiles[i].label), 10, QFont::Normal, Theme::textTertiary(), false, tile);
+    QLabel* caption =
+        makeLabel(QString::fromLatin1(tiles[i].label), 10, QFont::Normal, Theme::textTertiary(), false, tile);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addWidget(tileValues_[i], 0, Qt::AlignHCenter);
     column->addWidget(caption, 0, Qt::AlignHCenter);
@@ -336,8 +338,9 @@ QWidget* AppDetailView::distributionCard() {
     list->addWidget(row);
   }
   noDistribution_ = emptyText(QStringLiteral("No sessions recorded"), 20);
-  return paneCard(sectionHeader(QStringLiteral("Session Distribution"), QStringLiteral("How long you typically use this app")),
-                  {bucketList_, noDistribution_});
+  return paneCard(
+      sectionHeader(QStringLiteral("Session Distribution"), QStringLiteral("How long you typically use this app")),
+      {bucketList_, noDistribution_});
 }
 
 QWidget* AppDetailView::recentCard() {
@@ -420,8 +423,8 @@ void AppDetailView::setValues(const AppStats& stats, const std::vector<DailySumm
 }
 
 int AppDetailView::shownDividerCount() const {
-  return static_cast<int>(std::count_if(dividers_.begin(), dividers_.end(),
-                                        [](QWidget* rule) { return !rule->isHidden(); }));
+  return static_cast<int>(
+      std::count_if(dividers_.begin(), dividers_.end(), [](QWidget* rule) { return !rule->isHidden(); }));
 }
 
 void AppDetailView::setHoveredBucket(const std::optional<QString>& label) {

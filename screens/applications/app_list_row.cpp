@@ -72,7 +72,8 @@ double drawRun(QPainter& painter, double x, double baseline, const QString& text
 // One line of text from elsewhere: line breaks read as spaces.
 QString oneLine(QString text) {
   for (QChar& c : text) {
-    if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+    if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
+        c == QChar::ParagraphSeparator) {
       c = QLatin1Char(' ');
     }
   }
@@ -81,8 +82,8 @@ QString oneLine(QString text) {
 
 }  // namespace
 
-void AppListRow::paint(QPainter& painter, const QRect& rect, const AppStats& stats, double totalTime,
-                       bool isSelected, bool hasFocus) {
+void AppListRow::paint(QPainter& painter, const QRect& rect, const AppStats& stats, double totalTime, bool isSelected,
+                       bool hasFocus) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -240,10 +241,10 @@ QVariant AppListModel::data(const QModelIndex& index, int role) const {
 void AppListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const auto* model = qobject_cast<const AppListModel*>(index.model());
   if (model == nullptr) return;
-  const bool focus = (option.state & QStyle::State_HasFocus) != 0 && option.widget != nullptr &&
-                     option.widget->hasFocus();
-  AppListRow::paint(*painter, option.rect, model->stats(index.row()), model->totalTime(), model->isSelected(index.row()),
-                    focus);
+  const bool focus =
+      (option.state & QStyle::State_HasFocus) != 0 && option.widget != nullptr && option.widget->hasFocus();
+  AppListRow::paint(*painter, option.rect, model->stats(index.row()), model->totalTime(),
+                    model->isSelected(index.row()), focus);
 }
 
 QSize AppListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {

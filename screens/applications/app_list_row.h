@@ -39,8 +39,8 @@ class CategoryIconTile : public QWidget {
 
 // The painted entry: tile, name, category and sessions, total time and the share bar.
 struct AppListRow {
-  static constexpr int kHeight = 58;        // 10 + the 38-point tile + 10
-  static constexpr int kGap = 1;            // between entries
+  static constexpr int kHeight = 58;  // 10 + the 38-point tile + 10
+  static constexpr int kGap = 1;      // between entries
   static constexpr double kShareWidth = 60.0;
 
   // The share bar's filled width: the application's part of `totalTime` of the 60 points (0 when

@@ -150,7 +150,8 @@ std::vector<AppStats> buildAppStats(const std::vector<DailySummary>& scopeDays,
     if (!(day.totalScreenTime > 0)) continue;
     for (const AppUsageRecord& record : day.appUsageRecords) {
       auto it = groups.find(record.bundleIdentifier);
-      if (it == groups.end()) it = groups.insert(record.bundleIdentifier, Group{record.appName, record.category, 0.0, {}});
+      if (it == groups.end())
+        it = groups.insert(record.bundleIdentifier, Group{record.appName, record.category, 0.0, {}});
       it->total += record.sessionDuration;
       it->sessions.push_back(record);
     }

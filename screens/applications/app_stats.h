@@ -3,6 +3,7 @@
 // application over the days of a scope, their order, the rows a search and a category filter
 // leave, and the figures of the detail pane (hours per day, the application's sessions, how
 // long they last). Pure values in, values out; everything here runs where its caller runs.
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QUuid>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <QHash>
 #include <utility>
 #include <vector>
 

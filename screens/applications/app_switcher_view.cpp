@@ -76,7 +76,8 @@ OffenderRow::OffenderRow(const AppSwitchStats& stats, QWidget* parent) : QWidget
   texts->addWidget(detail_);
 
   const OffenderFigures figures = offenderFigures(stats);
-  first_ = makeLabel(figures.first, 12, QFont::DemiBold, figures.disruptive ? Theme::red() : Theme::amber(), false, this);
+  first_ =
+      makeLabel(figures.first, 12, QFont::DemiBold, figures.disruptive ? Theme::red() : Theme::amber(), false, this);
   second_ = makeLabel(figures.second, 11, QFont::Normal, Theme::textTertiary(), false, this);
   auto* trailing = new QVBoxLayout;
   trailing->setSpacing(3);
@@ -90,7 +91,8 @@ OffenderRow::OffenderRow(const AppSwitchStats& stats, QWidget* parent) : QWidget
   row->addLayout(texts, 1);
   row->addLayout(trailing);
   setAccessibleName(stats.appName);
-  setAccessibleDescription(detail_->text() + QStringLiteral(", ") + figures.first + QStringLiteral(", ") + figures.second);
+  setAccessibleDescription(detail_->text() + QStringLiteral(", ") + figures.first + QStringLiteral(", ") +
+                           figures.second);
 }
 
 ChainRow::ChainRow(const SwitchChain& chain, QWidget* parent) : QWidget(parent) {
@@ -199,8 +201,8 @@ QWidget* AppSwitcherView::header() {
   auto* badgeRow = new QHBoxLayout(badgeContent);
   badgeRow->setContentsMargins(0, 0, 0, 0);
   badgeRow->setSpacing(10);
-  badgeRow->addWidget(new SymbolView(QStringLiteral("clock.badge.exclamationmark.fill"), Theme::orange(), 20),
-                      0, Qt::AlignVCenter);
+  badgeRow->addWidget(new SymbolView(QStringLiteral("clock.badge.exclamationmark.fill"), Theme::orange(), 20), 0,
+                      Qt::AlignVCenter);
   auto* lines = new QVBoxLayout;
   lines->setSpacing(1);
   minutesLost_ = makeLabel(QString(), 13, QFont::DemiBold, Theme::textPrimary(), false, badgeContent);
@@ -245,9 +247,10 @@ QWidget* AppSwitcherView::statsCard() {
   // Our own fixed text with one bold phrase, written as inline Markdown.
   auto* text = new QLabel(note);
   text->setTextFormat(Qt::MarkdownText);
-  text->setText(QStringLiteral("Research shows it takes an average of **23 minutes** to fully regain focus after a "
-                               "context switch. Each disruptive switch is estimated at 2.3 minutes of reduced "
-                               "productivity."));
+  text->setText(
+      QStringLiteral("Research shows it takes an average of **23 minutes** to fully regain focus after a "
+                     "context switch. Each disruptive switch is estimated at 2.3 minutes of reduced "
+                     "productivity."));
   text->setWordWrap(true);
   text->setFont(tamsindor::font(12));
   setTextColor(text, Theme::textSecondary());
@@ -276,9 +279,9 @@ QWidget* AppSwitcherView::offendersCard() {
   auto* empty = new QVBoxLayout(offendersEmpty_);
   empty->setContentsMargins(0, 20, 0, 20);
   empty->setSpacing(6);
-  empty->addWidget(new SymbolView(QStringLiteral("checkmark.seal.fill"), withAlpha(Theme::green(), 0.6), 26, 0,
-                                  offendersEmpty_),
-                   0, Qt::AlignHCenter);
+  empty->addWidget(
+      new SymbolView(QStringLiteral("checkmark.seal.fill"), withAlpha(Theme::green(), 0.6), 26, 0, offendersEmpty_), 0,
+      Qt::AlignHCenter);
   QLabel* title = makeLabel(QStringLiteral("No disruptive switches yet"), 13, QFont::DemiBold, Theme::textPrimary(),
                             false, offendersEmpty_);
   QLabel* body = makeLabel(QStringLiteral("Apps appear here when you switch away from\na productive app to a "

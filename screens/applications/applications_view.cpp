@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -16,7 +17,6 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -52,8 +52,9 @@ QVBoxLayout* centredMessage(QWidget* box, double symbolSize, const QString& titl
   auto* column = new QVBoxLayout(box);
   column->setSpacing(spacing);
   column->addStretch(1);
-  column->addWidget(new SymbolView(QStringLiteral("square.grid.2x2"), withAlpha(Theme::blue(), 0.35), symbolSize, 0, box),
-                    0, Qt::AlignHCenter);
+  column->addWidget(
+      new SymbolView(QStringLiteral("square.grid.2x2"), withAlpha(Theme::blue(), 0.35), symbolSize, 0, box), 0,
+      Qt::AlignHCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(textSpacing);
   QLabel* heading = makeLabel(title, titleSize, QFont::DemiBold, Theme::textPrimary(), false, box);
@@ -185,8 +186,8 @@ QWidget* ApplicationsView::headerBlock() {
   // Title and count, on one baseline.
   QLabel* title = makeLabel(QStringLiteral("Applications"), 20, QFont::Bold, Theme::textPrimary(), false, box);
   count_ = makeLabel(QString(), 12, QFont::Normal, Theme::textTertiary(), false, box);
-  const int baselineLift = static_cast<int>(
-      roundHalfAway(QFontMetricsF(title->font()).descent() - QFontMetricsF(count_->font()).descent()));
+  const int baselineLift =
+      static_cast<int>(roundHalfAway(QFontMetricsF(title->font()).descent() - QFontMetricsF(count_->font()).descent()));
   count_->setContentsMargins(0, 0, 0, std::max(0, baselineLift));
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
@@ -372,7 +373,8 @@ QWidget* ApplicationsView::emptyLayout() {
   fill(state, Theme::background());
   QVBoxLayout* column = centredMessage(
       state, 52, QStringLiteral("No App Usage Yet"), 18,
-      QStringLiteral("Tamsindor tracks every app you use in real time.\nStart using your computer and data will appear here."),
+      QStringLiteral(
+          "Tamsindor tracks every app you use in real time.\nStart using your computer and data will appear here."),
       16, 8);
   refreshButton_ = new LayoutButton(withAlpha(Theme::blue(), 0.1), 8, QColor(), state);
   refreshButton_->setAccessibleName(QStringLiteral("Refresh"));
@@ -529,8 +531,11 @@ void ApplicationsView::updateRows() {
   count_->setText(QString::number(static_cast<qlonglong>(cachedStats_.size())) + QStringLiteral(" apps \u00B7 ") +
                   formatDurationDetailed(total));
   placeHeader();
+  // A reset of the rows drops the list's own selection: that is no pick of the user's.
+  syncingSelection_ = true;
   model_->setRows(displayedStats(cachedStats_, selectedCategory_, searchText_, sortOrder_), total,
                   selectedApp_ ? std::optional<QString>(selectedApp_->bundleIdentifier) : std::nullopt);
+  syncingSelection_ = false;
   syncListSelection();
 }
 

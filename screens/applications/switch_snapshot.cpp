@@ -29,11 +29,13 @@ std::vector<AppSwitchStats> worstOffenders(const std::vector<AppSwitchStats>& sw
                [](const AppSwitchStats& s) { return s.disruptionCount >= 1; });
   std::vector<AppSwitchStats>& chosen = disruptive.empty() ? candidates : disruptive;
   if (disruptive.empty()) {
-    std::stable_sort(chosen.begin(), chosen.end(),
-                     [](const AppSwitchStats& a, const AppSwitchStats& b) { return a.totalSwitchesTo > b.totalSwitchesTo; });
+    std::stable_sort(chosen.begin(), chosen.end(), [](const AppSwitchStats& a, const AppSwitchStats& b) {
+      return a.totalSwitchesTo > b.totalSwitchesTo;
+    });
   } else {
-    std::stable_sort(chosen.begin(), chosen.end(),
-                     [](const AppSwitchStats& a, const AppSwitchStats& b) { return a.disruptionCount > b.disruptionCount; });
+    std::stable_sort(chosen.begin(), chosen.end(), [](const AppSwitchStats& a, const AppSwitchStats& b) {
+      return a.disruptionCount > b.disruptionCount;
+    });
   }
   if (chosen.size() > kOffenderLimit) chosen.resize(kOffenderLimit);
   return std::move(chosen);

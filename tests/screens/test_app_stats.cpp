@@ -81,14 +81,16 @@ class AppStatsTest : public ::testing::Test {
 
 TEST_F(AppStatsTest, BuildsOneEntryPerBundleWithTheFirstMetNameAndCategory) {
   // Two bundles share a name; one bundle changes its name and category later in the scope.
-  const DailySummary yesterday = dayOf(at(11, 12), {
-      record("com.a.editor", "Editor", AppCategory::productive, at(11, 9), 600),
-      record("com.b.editor", "Editor", AppCategory::neutral, at(11, 10), 300),
-  });
-  const DailySummary today = dayOf(at(12, 12), {
-      record("com.a.editor", "Editor Pro", AppCategory::utilities, at(12, 9), 120),
-      record("com.a.editor", "Editor", AppCategory::productive, at(12, 8), 60),
-  });
+  const DailySummary yesterday =
+      dayOf(at(11, 12), {
+                            record("com.a.editor", "Editor", AppCategory::productive, at(11, 9), 600),
+                            record("com.b.editor", "Editor", AppCategory::neutral, at(11, 10), 300),
+                        });
+  const DailySummary today =
+      dayOf(at(12, 12), {
+                            record("com.a.editor", "Editor Pro", AppCategory::utilities, at(12, 9), 120),
+                            record("com.a.editor", "Editor", AppCategory::productive, at(12, 8), 60),
+                        });
   const std::vector<DailySummary> week = {yesterday, today};
   const std::vector<AppStats> stats = buildAppStats(week, week);
   ASSERT_EQ(stats.size(), 2u);
@@ -120,10 +122,13 @@ TEST_F(AppStatsTest, BuildsOneEntryPerBundleWithTheFirstMetNameAndCategory) {
 TEST_F(AppStatsTest, DailyTotalsCoverTheWeekWhateverTheScope) {
   // A past day without screen time still counts in the daily totals; a session crossing
   // midnight counts wholly on the day it starts.
-  const DailySummary quiet = dayOf(at(9, 12), {record("com.a.editor", "Editor", AppCategory::productive, at(9, 10), 90)}, 0);
-  const DailySummary late = dayOf(at(10, 12), {record("com.a.editor", "Editor", AppCategory::productive, at(10, 23, 30), 3600)});
-  const DailySummary today = dayOf(at(12, 12), {record("com.a.editor", "Editor", AppCategory::productive, at(12, 9), 600),
-                                                record("com.a.editor", "Editor", AppCategory::productive, at(12, 11), 60)});
+  const DailySummary quiet =
+      dayOf(at(9, 12), {record("com.a.editor", "Editor", AppCategory::productive, at(9, 10), 90)}, 0);
+  const DailySummary late =
+      dayOf(at(10, 12), {record("com.a.editor", "Editor", AppCategory::productive, at(10, 23, 30), 3600)});
+  const DailySummary today =
+      dayOf(at(12, 12), {record("com.a.editor", "Editor", AppCategory::productive, at(12, 9), 600),
+                         record("com.a.editor", "Editor", AppCategory::productive, at(12, 11), 60)});
   const std::vector<DailySummary> week = {quiet, late, today};
 
   const std::vector<AppStats> todayOnly = buildAppStats({today}, week);
@@ -151,7 +156,8 @@ TEST_F(AppStatsTest, DailyTotalsCoverTheWeekWhateverTheScope) {
 }
 
 TEST_F(AppStatsTest, MakeAppStatsWithoutSessions) {
-  const AppStats s = makeAppStats(QStringLiteral("com.x"), QStringLiteral("X"), AppCategory::neutral, {}, 42, {}, at(12, 15));
+  const AppStats s =
+      makeAppStats(QStringLiteral("com.x"), QStringLiteral("X"), AppCategory::neutral, {}, 42, {}, at(12, 15));
   EXPECT_EQ(s.sessionCount, 0);
   EXPECT_EQ(s.longestSession, 0);
   EXPECT_EQ(s.avgSessionLength, 42);
@@ -161,8 +167,8 @@ TEST_F(AppStatsTest, MakeAppStatsWithoutSessions) {
 }
 
 TEST_F(AppStatsTest, SortsByEveryKeyKeepingTiesInIncomingOrder) {
-  const std::vector<AppStats> input = {named("Bravo", 100, 3, 33), named("Alpha", 200, 3, 66), named("Delta", 100, 5, 20),
-                                       named("Charlie", 50, 1, 66)};
+  const std::vector<AppStats> input = {named("Bravo", 100, 3, 33), named("Alpha", 200, 3, 66),
+                                       named("Delta", 100, 5, 20), named("Charlie", 50, 1, 66)};
   const struct {
     AppSortOrder order;
     QStringList expected;
@@ -172,12 +178,13 @@ TEST_F(AppStatsTest, SortsByEveryKeyKeepingTiesInIncomingOrder) {
       {AppSortOrder::avgSession, {"Alpha", "Charlie", "Bravo", "Delta"}},
       {AppSortOrder::appName, {"Alpha", "Bravo", "Charlie", "Delta"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(names(sortAppStats(input, c.order)), c.expected) << rawValue(c.order).toStdString();
+  for (const auto& c : cases)
+    EXPECT_EQ(names(sortAppStats(input, c.order)), c.expected) << rawValue(c.order).toStdString();
 
   // Names: code points after composition, upper-case before lower-case, a decomposed É equal to
   // the composed one (ties keep their order), and a character beyond U+FFFF after U+FF21.
-  const std::vector<AppStats> tricky = {named("calendar"), named("\u00C9clair"), named("Zoom"), named("E\u0301clair"),
-                                        named("\U0001F600 Emoji"), named("\uFF21 Wide")};
+  const std::vector<AppStats> tricky = {named("calendar"),     named("\u00C9clair"),      named("Zoom"),
+                                        named("E\u0301clair"), named("\U0001F600 Emoji"), named("\uFF21 Wide")};
   EXPECT_EQ(names(sortAppStats(tricky, AppSortOrder::appName)),
             (QStringList{"Zoom", "calendar", "\u00C9clair", "E\u0301clair", "\uFF21 Wide", "\U0001F600 Emoji"}));
 
@@ -220,12 +227,12 @@ TEST_F(AppStatsTest, TheWeekScopeHoldsTodayOnceAsTheLiveSummary) {
 TEST_F(AppStatsTest, DetailSessionsAreNewestFirstAndCountedIntoBuckets) {
   const Date t = at(12, 9);
   const DailySummary yesterday = dayOf(at(11, 12), {record("com.a", "A", AppCategory::neutral, at(11, 9), 59.9),
-                                                   record("com.b", "B", AppCategory::neutral, at(11, 10), 10)});
+                                                    record("com.b", "B", AppCategory::neutral, at(11, 10), 10)});
   DailySummary today = dayOf(at(12, 12), {record("com.a", "A", AppCategory::neutral, t, 60),
                                           record("com.a", "A", AppCategory::neutral, t, 1800),
                                           record("com.a", "A", AppCategory::neutral, at(12, 8), 899.9)});
-  today.appUsageRecords.push_back(record("com.a", "A", AppCategory::neutral, at(12, 7),
-                                         std::numeric_limits<double>::quiet_NaN()));
+  today.appUsageRecords.push_back(
+      record("com.a", "A", AppCategory::neutral, at(12, 7), std::numeric_limits<double>::quiet_NaN()));
   const std::vector<AppUsageRecord> sessions = appSessions(QStringLiteral("com.a"), {yesterday, today});
   ASSERT_EQ(sessions.size(), 5u);
   // Equal starts keep the walk's order: the 60-second record before the 1800-second one.

@@ -37,7 +37,13 @@ class AppSwitcherViewTest : public ScreenTest {
     return view;
   }
 
-  Date snapshotNow = day(kToday, 15);
+  // Set once the fixture has pinned the time zone.
+  void SetUp() override {
+    ScreenTest::SetUp();
+    snapshotNow = day(kToday, 15);
+  }
+
+  Date snapshotNow;
 };
 
 }  // namespace
@@ -101,15 +107,15 @@ TEST_F(AppSwitcherViewTest, TheListsHoldTheirCopyWhileTheFiguresFollowTheStore) 
                              {"com.example.social", "Social Feed"}, {"com.example.editor", "Code Editor"}};
   for (int i = 0; i < 6; ++i) {
     setNow(day(kToday, 15, 2 * i));
-    workspace.activate(tamsindor::testing::runningApp(QString::fromLatin1(bursts[i][0]), QString::fromLatin1(bursts[i][1])));
+    workspace.activate(
+        tamsindor::testing::runningApp(QString::fromLatin1(bursts[i][0]), QString::fromLatin1(bursts[i][1])));
   }
   setNow(day(kToday, 15, 14));
   load();
   ASSERT_GT(dataStore->todaySummary().contextSwitches, switchesBefore);
   ASSERT_GT(dataStore->switchChains().size(), chains);
   EXPECT_EQ(view.totalSwitchesValue()->text(), QString::number(dataStore->todaySummary().contextSwitches));
-  EXPECT_EQ(view.focusLostValue()->text(),
-            QStringLiteral("~%1m").arg(wholePart(dataStore->totalSwitchCostMinutes())));
+  EXPECT_EQ(view.focusLostValue()->text(), QStringLiteral("~%1m").arg(wholePart(dataStore->totalSwitchCostMinutes())));
   EXPECT_EQ(view.chainRows().size(), chains);
   EXPECT_EQ(view.chainCountLabel()->text(), chainCountText(chains));
 

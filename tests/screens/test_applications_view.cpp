@@ -135,7 +135,8 @@ TEST_F(ApplicationsViewTest, SearchAndChipsNarrowTheRowsUnderUnchangedHeaderFigu
   QTest::keyClicks(view->searchField(), QStringLiteral("E"));
   EXPECT_EQ(view->searchText(), QStringLiteral("E"));
   EXPECT_TRUE(view->clearSearchButton()->isVisibleTo(view.get()));
-  for (const QString& name : shownNames(*view)) EXPECT_TRUE(name.contains(QLatin1Char('e'), Qt::CaseInsensitive)) << name.toStdString();
+  for (const QString& name : shownNames(*view))
+    EXPECT_TRUE(name.contains(QLatin1Char('e'), Qt::CaseInsensitive)) << name.toStdString();
 
   // With the Productive chip: productive names with an "e" only, in the order chosen.
   CategoryChip* productive = view->chips()[1];

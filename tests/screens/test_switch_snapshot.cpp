@@ -39,15 +39,16 @@ SwitchChain chain(double minutes) {
 TEST(WorstOffenders, TheFiveMostDisruptiveOrElseTheMostSwitchedTo) {
   // Seven with disruptions and three without: only five disruptive ones, ties in list order;
   // the application itself and an entry never switched to are never listed.
-  const std::vector<AppSwitchStats> mixed = {
-      entry("Calm", 9, 0), entry("A", 3, 2),  entry("Tamsindor", 9, 9), entry("B", 4, 5), entry("C", 2, 2),
-      entry("D", 1, 1),    entry("Idle", 0, 7), entry("E", 6, 3),       entry("F", 2, 2), entry("tamsindor", 2, 4),
-      entry("Quiet", 5, 0), entry("Still", 1, 0)};
+  const std::vector<AppSwitchStats> mixed = {entry("Calm", 9, 0),      entry("A", 3, 2),     entry("Tamsindor", 9, 9),
+                                             entry("B", 4, 5),         entry("C", 2, 2),     entry("D", 1, 1),
+                                             entry("Idle", 0, 7),      entry("E", 6, 3),     entry("F", 2, 2),
+                                             entry("tamsindor", 2, 4), entry("Quiet", 5, 0), entry("Still", 1, 0)};
   EXPECT_EQ(names(worstOffenders(mixed)), (QStringList{"B", "tamsindor", "E", "A", "C"}));
 
   // None disruptive: the five switched to most, ties in list order.
-  const std::vector<AppSwitchStats> calm = {entry("P", 2, 0), entry("Q", 7, 0), entry("R", 2, 0), entry("S", 9, 0),
-                                            entry("T", 1, 0), entry("U", 2, 0), entry("Tamsindor", 50, 0)};
+  const std::vector<AppSwitchStats> calm = {entry("P", 2, 0),         entry("Q", 7, 0), entry("R", 2, 0),
+                                            entry("S", 9, 0),         entry("T", 1, 0), entry("U", 2, 0),
+                                            entry("Tamsindor", 50, 0)};
   EXPECT_EQ(names(worstOffenders(calm)), (QStringList{"S", "Q", "P", "R", "U"}));
   EXPECT_EQ(names(worstOffenders({entry("P", 2, 0)})), QStringList{"P"});
   EXPECT_TRUE(worstOffenders({}).empty());
@@ -122,7 +123,8 @@ TEST(SwitcherTexts, FiguresReadAsShown) {
   const OffenderFigures frequent = offenderFigures(entry("B", 12, 0));
   EXPECT_EQ(frequent.first, QStringLiteral("12\u00D7 switched"));
   EXPECT_EQ(frequent.second, QStringLiteral("frequent app"));
-  EXPECT_EQ(offenderDetailText(entry("C", 12, 0)), QStringLiteral("Switched to 12\u00D7 today \u00B7 avg 4m per session"));
+  EXPECT_EQ(offenderDetailText(entry("C", 12, 0)),
+            QStringLiteral("Switched to 12\u00D7 today \u00B7 avg 4m per session"));
 
   EXPECT_EQ(chainCountText(0), QStringLiteral("across 0 disruptive switch chains"));
   EXPECT_EQ(chainCountText(1), QStringLiteral("across 1 disruptive switch chain"));
