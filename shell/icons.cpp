@@ -37,6 +37,14 @@ constexpr SymbolEntry kSymbols[] = {
     {"doc.text.fill", "doc.text.fill.svg"},
     {"gearshape.fill", "gearshape.fill.svg"},
     {"gearshape", "gearshape.svg"},
+    // Applications and App Switcher screens
+    {"square.grid.2x2", "square.grid.2x2.svg"},
+    {"magnifyingglass", "magnifyingglass.svg"},
+    {"arrow.triangle.2.circlepath", "arrow.triangle.2.circlepath.svg"},
+    {"timer", "timer.svg"},
+    {"clock.badge.exclamationmark.fill", "clock.badge.exclamationmark.fill.svg"},
+    {"checkmark.seal.fill", "checkmark.seal.fill.svg"},
+    {"chevron.right", "chevron.right.svg"},
     // Categories
     {"checkmark.circle.fill", "checkmark.circle.fill.svg"},
     {"minus.circle.fill", "minus.circle.fill.svg"},
@@ -74,7 +82,6 @@ constexpr SymbolEntry kSymbols[] = {
     {"eye", "eye.svg"},
     // Timeline: the day arrows and the empty day (the hour groups use chevron.down above)
     {"chevron.left", "chevron.left.svg"},
-    {"chevron.right", "chevron.right.svg"},
     {"clock.badge.questionmark", "clock.badge.questionmark.svg"},
 };
 

@@ -16,6 +16,8 @@
 #include "screens/analytics/analytics_view.h"
 #include "screens/analytics/timeline_view.h"
 #include "screens/goals/goals_view.h"
+#include "screens/applications/app_switcher_view.h"
+#include "screens/applications/applications_view.h"
 #include "screens/today/dashboard_view.h"
 #include "screens/today/focus_score_view.h"
 #include "shell/components/primitives.h"
@@ -112,6 +114,8 @@ QWidget* MainWindowView::makeScreen(AppState::SidebarTab tab, DataStore& dataSto
   if (tab == AppState::SidebarTab::analytics) return new AnalyticsView(dataStore, parent);
   if (tab == AppState::SidebarTab::goals) return new GoalsView(dataStore, parent);
   if (tab == AppState::SidebarTab::timeline) return new TimelineView(dataStore, parent);
+  if (tab == AppState::SidebarTab::applications) return new ApplicationsView(dataStore, parent);
+  if (tab == AppState::SidebarTab::appSwitcher) return new AppSwitcherView(dataStore, parent);
   return new SectionPlaceholderView(AppState::title(tab), parent);
 }
 
