@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"org.kde.tokodon", "Tokodon", AppCategory::distracting},
         Case{"org.gnome.Rhythmbox3", "Rhythmbox", AppCategory::entertainment},
         Case{"org.gnome.Totem", "Videos", AppCategory::entertainment},
-        Case{"io.github.celluloid_player.Celluloid", "Celluloid", AppCategory::entertainment},
+        Case{"celluloid", "Celluloid", AppCategory::entertainment},
         Case{"mpv", "mpv Media Player", AppCategory::entertainment},
         Case{"vlc", "VLC media player", AppCategory::entertainment},
         Case{"com.spotify.Client", "Spotify", AppCategory::entertainment},

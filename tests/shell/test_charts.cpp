@@ -93,8 +93,12 @@ void expectReadOutOver(const HoverChart& chart, const QPointF& anchor) {
   EXPECT_LE(g.right(), chart.width() - 1);
   EXPECT_GE(g.top(), 0);
   EXPECT_LE(g.bottom(), chart.height() - 1);
-  if (g.left() > 0 && g.right() < chart.width() - 1) EXPECT_NEAR(g.x() + g.width() / 2.0, anchor.x(), 1.0);
-  if (g.width() < chart.width()) EXPECT_FALSE(QRectF(g).adjusted(-4, -4, 4, 4).contains(anchor));
+  if (g.left() > 0 && g.right() < chart.width() - 1) {
+    EXPECT_NEAR(g.x() + g.width() / 2.0, anchor.x(), 1.0);
+  }
+  if (g.width() < chart.width()) {
+    EXPECT_FALSE(QRectF(g).adjusted(-4, -4, 4, 4).contains(anchor));
+  }
 }
 
 int colorDistance(QRgb a, const QColor& b) {
@@ -273,6 +277,7 @@ TEST(ChartKit, TooltipDatesFollowTheLocalesOwnOrderAndWords) {
     const char* text;  // Saturday 12 December 2026
   };
   const Case cases[] = {
+      {QLocale::C, QLocale::AnyTerritory, "Saturday, Dec 12"},
       {QLocale::English, QLocale::UnitedStates, "Saturday, Dec 12"},
       {QLocale::English, QLocale::UnitedKingdom, "Saturday, 12 Dec"},
       {QLocale::German, QLocale::Germany, "Samstag, 12. Dez."},
@@ -597,7 +602,9 @@ TEST_F(ChartsTest, LineChartHoversThePointUnderThePointerAndStandsTheReadOutOver
       EXPECT_EQ(plot.tooltip()->value(), QString::number(e.score));
       EXPECT_EQ(plot.tooltip()->subtitle(), scoreLabel(e.score));
       EXPECT_EQ(plot.tooltip()->valueColor(), scoreColor(e.score));
-      if (englishNames()) EXPECT_EQ(plot.tooltip()->title(), QDate(2025, 3, calendar::localDateTime(e.date).date().day()).toString(QStringLiteral("dddd")));
+      if (englishNames()) {
+        EXPECT_EQ(plot.tooltip()->title(), calendar::localDateTime(e.date).date().toString(QStringLiteral("dddd")));
+      }
     }
   }
 
@@ -701,7 +708,9 @@ TEST_F(ChartsTest, DailyBarsHoverTheBarUnderThePointerAndStandTheReadOutOverIt) 
       EXPECT_EQ(*chart.tooltipAnchor(), QPointF(bar.center().x(), bar.top()));
       expectReadOutOver(chart, *chart.tooltipAnchor());
       ChartTooltip* tip = chart.tooltip();
-      if (englishNames()) EXPECT_EQ(tip->title(), QString::fromUtf8(titles[i]));
+      if (englishNames()) {
+        EXPECT_EQ(tip->title(), QString::fromUtf8(titles[i]));
+      }
       EXPECT_EQ(tip->value(), QString::fromUtf8(values[i]));
       EXPECT_EQ(tip->subtitle(), i == 6 ? std::optional<QString>(QStringLiteral("Today")) : std::nullopt);
       EXPECT_EQ(tip->valueColor(), Theme::green());
@@ -757,11 +766,12 @@ TEST_F(ChartsTest, DailyBarsBringTheHoveredDayForward) {
   QImage image = grabOnBackground(chart);
   EXPECT_LT(colorDistance(pixel(image, 7), c), 12);
   EXPECT_LT(colorDistance(pixel(image, 5), over(charts::withOpacity(c, 0.55), background)), 12);
+  // Without the read-out, which stands over the hovered bar.
   hover(chart, layout.barRect(at(5), 1).center().x());
-  image = grabOnBackground(chart);
+  image = grabOnBackground(chart, false);
   EXPECT_LT(colorDistance(pixel(image, 5), c), 12);
   hover(chart, layout.barRect(at(7), 1).center().x());
-  image = grabOnBackground(chart);
+  image = grabOnBackground(chart, false);
   EXPECT_LT(colorDistance(pixel(image, 7), over(charts::withOpacity(Qt::white, 0.9), background)), 12);
 }
 

@@ -295,6 +295,8 @@ std::vector<Date> dayStarts(Date from, Date toExclusive, int limit) {
 // ---- Texts ------------------------------------------------------------------------------------
 
 QString weekdayDayMonthPattern(const QLocale& locale) {
+  // The C (POSIX) locale has no country: it writes the English words in the US order.
+  if (locale.language() == QLocale::C) return QStringLiteral("dddd, MMM d");
   QString pattern = locale.dateFormat(QLocale::LongFormat);
   // The year with what only belongs to it: the separator or quoted word before it when it ends
   // the date (", yyyy", " 'de' yyyy"), the marks after it ("yyyy年", "yyyy 'г'.", "yyyy. ").

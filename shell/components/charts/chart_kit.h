@@ -141,7 +141,7 @@ Date nextDayStart(Date date);
 using tamsindor::withOpacity;
 // The date pattern (Qt's letters) of the full weekday, the day of the month and the abbreviated
 // month in the order and with the words `locale` writes them: the locale's long date without its
-// year ("dddd, MMM d" in the US, "dddd, d. MMM" in Germany).
+// year ("dddd, MMM d" in the US and in the C locale, "dddd, d. MMM" in Germany).
 QString weekdayDayMonthPattern(const QLocale& locale);
 // "Friday, Mar 7" in the US, "Freitag, 7. März" in Germany: the full weekday, day of the month
 // and abbreviated month in the default locale (the user's unless the program sets another).
