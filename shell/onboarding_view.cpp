@@ -198,9 +198,27 @@ class GlowHost : public QWidget {
   // more makes a circle of a square child).
   void addGlow(QWidget* child, double cornerRadius, const QColor& color, double radius) {
     glows_.push_back({child, cornerRadius, Glow(color, radius)});
+    child->installEventFilter(this);
   }
 
  protected:
+  // The glow reaches past the child's rectangle, which is all Qt repaints when the child moves,
+  // changes size, appears or goes: the rest of the old glow would stay on screen, and the new one
+  // would show only inside the old rectangle (a hard-edged dark box cut into the glow).
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+        update();
+        break;
+      default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -598,7 +616,7 @@ QWidget* heading(const QString& title, double titleSize, const QStringList& line
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(spacing);
-  QLabel* titleLabel = alignedLabel(title, tamsindor::font(titleSize, QFont::Bold), Theme::textPrimary(), box);
+  QLabel* titleLabel = alignedLabel(keepTogether(title), tamsindor::font(titleSize, QFont::Bold), Theme::textPrimary(), box);
   titleLabel->setWordWrap(true);
   column->addWidget(titleLabel);
   column->addWidget(padded(makeLines(lines, tamsindor::font(linesSize), Theme::textSecondary(), 4, box), box));

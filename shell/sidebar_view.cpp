@@ -284,6 +284,8 @@ SidebarView::SidebarView(AppState& appState, DataStore& dataStore, QWidget* pare
   // scrolls when that is too little for all rows.
   navigationList_ = new QScrollArea(this);
   navigationList_->setFrameShape(QFrame::NoFrame);
+  // Not a stop of its own for Tab: the rows are, and they scroll it into view.
+  navigationList_->setFocusPolicy(Qt::NoFocus);
   navigationList_->setWidgetResizable(true);
   navigationList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   navigationList_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -135,6 +135,10 @@ void AppWindow::setRootView(QWidget* view) {
     view->show();
   }
   menuButton_->raise();
+  // The window itself holds the focus until the user moves it: Enter or Space on a fresh window
+  // must not open the menu or press a button no one chose, and the first Tab goes to the first
+  // control in reading order, the command button.
+  setFocus(Qt::OtherFocusReason);
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {

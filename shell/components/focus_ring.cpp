@@ -4,11 +4,13 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "core/theme.h"
 
@@ -18,7 +20,7 @@ namespace {
 
 constexpr int kOutset = 2;
 constexpr double kWidth = 2.0;
-constexpr double kRadius = 8.0;
+constexpr double kRadius = 10.0;
 
 class RingWidget : public QWidget {
  public:
@@ -96,6 +98,19 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Hide:
       if (watched == target_) hide();
       break;
+    case QEvent::KeyPress: {
+      // Tab also marks a focus that was there already: the one a window gives its first control
+      // when it opens, or the only control, which Tab leaves where it is.
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+          !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        QTimer::singleShot(0, this, [this] {
+          QWidget* focused = QApplication::focusWidget();
+          if (focused != nullptr && !marksItsOwnFocus(focused) && !focused->isWindow()) showAround(focused);
+        });
+      }
+      break;
+    }
     case QEvent::MouseButtonPress:
       // A click anywhere ends keyboard navigation's mark.
       if (ring_ != nullptr && ring_->isVisible()) hide();

@@ -287,10 +287,18 @@ TEST_F(AppTest, TheCommandButtonWorksFromTheKeyboardAndLetsGoOfItsHighlight) {
   ASSERT_NE(button, nullptr);
   QMenu* menu = button->menu();
 
+  // Nothing is chosen for the user when the window opens: Enter does nothing.
+  EXPECT_EQ(QApplication::focusWidget(), window);
+  QTest::keyClick(window, Qt::Key_Return);
+  EXPECT_FALSE(menu->isVisible());
   // The first stop of Tab, marked by the focus ring.
   QTest::keyClick(window, Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), button);
-  EXPECT_EQ(FocusRing::install().target(), button);
+  QTRY_COMPARE(FocusRing::install().target(), button);
+  QTest::keyClick(button, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<SidebarView*>(mainView()->sidebar())->navItems().front());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), button);
   ASSERT_NE(FocusRing::install().ring(), nullptr);
   EXPECT_TRUE(FocusRing::install().ring()->geometry().contains(button->geometry()));
 

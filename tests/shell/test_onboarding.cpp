@@ -121,7 +121,7 @@ TEST_F(OnboardingTest, TabGoesThroughTheCardsAndButtonsInReadingOrderAndKeysWork
   // Step 1: only Continue; Enter goes on.
   QTest::keyClick(&view, Qt::Key_Tab);
   ASSERT_EQ(focused(), view.primaryButton());
-  EXPECT_EQ(FocusRing::install().target(), view.primaryButton());
+  QTRY_COMPARE(FocusRing::install().target(), view.primaryButton());
   QTest::keyClick(focused(), Qt::Key_Return);
   settle(view);
   EXPECT_EQ(view.currentStep(), 1);

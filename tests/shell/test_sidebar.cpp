@@ -208,6 +208,8 @@ TEST_F(SidebarTest, TheKeyboardReachesAndChoosesEveryRowAndTheGearWithAVisibleRi
         << c.name().toStdString();
   };
 
+  // As in the window, which holds the focus itself until Tab moves it.
+  sidebar.setFocus();
   QTest::keyClick(&sidebar, Qt::Key_Tab);
   ASSERT_EQ(focused(), items[0]);
   expectRingAround(items[0]);
