@@ -5,7 +5,8 @@
 # into ./build-release (or $BUILD_DIR), then starts the program detached from the terminal, which
 # may be closed, and says what happened: that it started, that the one already running was
 # brought to the front, or that it failed, with the program's own message.
-# The program's messages go to $XDG_STATE_HOME/tamsindor/tamsindor.log (~/.local/state/...).
+# The running program's messages go to $XDG_STATE_HOME/tamsindor/tamsindor.log
+# (~/.local/state/tamsindor/tamsindor.log).
 set -euo pipefail
 
 script_dir=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
@@ -49,7 +50,9 @@ fi
 program="$BUILD_DIR/app/tamsindor"
 log_dir="${XDG_STATE_HOME:-${HOME:-/tmp}/.local/state}/tamsindor"
 mkdir -p "$log_dir"
-log="$log_dir/tamsindor.log"
+# Each launch writes to a log of its own first: one that only hands over to a running Tamsindor
+# must not cut the log that one is writing. The log of one that starts becomes tamsindor.log.
+log=$(mktemp "$log_dir/launch.XXXXXX")
 
 # Its own session, no terminal: closing this terminal leaves the program running. A background
 # job of a script is no process group leader, so setsid keeps its process id.
@@ -65,11 +68,12 @@ for ((tenths = 0; tenths < 600; tenths++)); do
     break
   fi
   sleep 0.1
-done
+done 2>/dev/null # the shell's own line about a program that aborted: its message follows below
 line=$(say)
 
 if [[ "$line" == "tamsindor: started"* ]] && kill -0 "$pid" 2>/dev/null; then
-  echo "run.sh: Tamsindor started (process $pid; its messages go to $log)"
+  mv -f "$log" "$log_dir/tamsindor.log"
+  echo "run.sh: Tamsindor started (process $pid; its messages go to $log_dir/tamsindor.log)"
   exit 0
 fi
 if kill -0 "$pid" 2>/dev/null; then
@@ -78,8 +82,9 @@ if kill -0 "$pid" 2>/dev/null; then
 fi
 
 status=0
-wait "$pid" || status=$?
+{ wait "$pid"; } 2>/dev/null || status=$?
 if ((status == 0)) && [[ "$line" == "tamsindor: already running"* ]]; then
+  rm -f "$log"
   echo "run.sh: Tamsindor was already running; its window was brought to the front"
   exit 0
 fi
@@ -89,4 +94,5 @@ if [[ -s "$log" ]]; then
 else
   echo "  (nothing)" >&2
 fi
+rm -f "$log"
 exit 1
