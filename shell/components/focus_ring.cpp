@@ -141,7 +141,9 @@ void FocusRing::hide() {
 
 void FocusRing::place() {
   if (target_ == nullptr || ring_ == nullptr) return;
-  ring_->setGeometry(target_->geometry().adjusted(-kOutset, -kOutset, kOutset, kOutset));
+  // Around the control, but inside its parent: a control that fills its parent (a scrolling
+  // page) gets its ring just inside its edge rather than cut off.
+  ring_->setGeometry(target_->geometry().adjusted(-kOutset, -kOutset, kOutset, kOutset) & ring_->parentWidget()->rect());
   ring_->raise();
 }
 
