@@ -137,15 +137,15 @@ bool HoverHelp::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ToolTip: {
       auto* widget = qobject_cast<QWidget*>(watched);
       if (widget == nullptr) break;
-      const auto* help = static_cast<QHelpEvent*>(event);
-      // The nearest widget with help, as the platform's tooltip looks for it.
-      QWidget* owner = widget;
-      while (owner != nullptr && owner->toolTip().isEmpty() && !owner->isWindow()) owner = owner->parentWidget();
-      if (owner == nullptr || owner->toolTip().isEmpty()) {
-        hideText();
+      // As the platform's tooltip does: a widget without help lets the event go on to its
+      // parent (the application hands it up), and one that shows help of its own (an item
+      // view's rows) still can.
+      if (widget->toolTip().isEmpty()) {
+        if (widget->isWindow()) hideText();
         break;
       }
-      showText(help->globalPos(), owner->toolTip(), owner);
+      showText(static_cast<QHelpEvent*>(event)->globalPos(), widget->toolTip(), widget);
+      event->accept();
       return true;
     }
     case QEvent::Leave:
