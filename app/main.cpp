@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QUrl>
+#include <cstdio>
 
 #include "core/tracker.h"
 #include "platform/linux/dbus_notifier.h"
@@ -33,8 +34,15 @@ int main(int argc, char** argv) {
 
   // One tracker per desktop session: a second launch hands over to the running one and ends.
   SingleInstance instance;
+  // What happened goes to the standard output in one line each, for whoever started us (the run
+  // command waits for one of these).
   if (instance.role() == SingleInstance::Role::secondary) {
-    return instance.activateRunningInstance() ? 0 : 1;
+    if (instance.activateRunningInstance()) {
+      std::fputs("tamsindor: already running; its window was brought to the front\n", stdout);
+      return 0;
+    }
+    std::fputs("tamsindor: another Tamsindor runs in this session but did not answer; nothing was started\n", stderr);
+    return 1;
   }
 
   LinuxWorkspace workspace;
@@ -69,6 +77,8 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::activationRequested, &tamsindor,
                      &TamsindorApp::bringMainWindowForward);
     tamsindor.start();
+    std::fputs("tamsindor: started\n", stdout);
+    std::fflush(stdout);
     status = QApplication::exec();
     // Leaving this scope closes the windows and the data store, which waits for or drops its
     // running loads, while everything they use still exists.

@@ -88,7 +88,7 @@ if [[ "${1:-}" == "--run-in-session" ]]; then
 fi
 
 # First stage: dependencies, configure, build, then the suite in a headless session.
-"$script_dir/install-deps.sh"
+"$script_dir/install-deps.sh" --test
 
 BUILD_DIR=${BUILD_DIR:-build}
 if [[ "$BUILD_DIR" != /* ]]; then

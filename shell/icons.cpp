@@ -3,11 +3,14 @@
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmapCache>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+#include "core/theme.h"
 
 namespace tamsindor {
 
@@ -232,6 +235,31 @@ QPixmap symbolPixmap(const QString& symbolName, const QColor& color, int size, q
 
 QIcon symbolIcon(const QString& symbolName, const QColor& color) {
   return QIcon(new SymbolIconEngine(symbolName, color));
+}
+
+QIcon trayIcon() {
+  QIcon icon;
+  for (const int side : {16, 22, 24, 32, 48, 64}) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF outer(0.5, 0.5, side - 1.0, side - 1.0);
+    const double rim = std::max(1.0, side / 16.0);
+    QPainterPath rimShape;
+    rimShape.addRoundedRect(outer, side * 0.22, side * 0.22);
+    painter.fillPath(rimShape, Theme::background());
+    const QRectF tile = outer.adjusted(rim, rim, -rim, -rim);
+    QPainterPath tileShape;
+    tileShape.addRoundedRect(tile, side * 0.18, side * 0.18);
+    painter.fillPath(tileShape, QBrush(Theme::focusGradient()));
+    const QPixmap glyph = symbolPixmap(QStringLiteral("brain.head.profile"), Qt::white,
+                                       static_cast<int>(std::lround(side * 0.62)), 1.0);
+    painter.drawPixmap(QPointF((side - glyph.width()) / 2.0, (side - glyph.height()) / 2.0), glyph);
+    painter.end();
+    icon.addPixmap(QPixmap::fromImage(image));
+  }
+  return icon;
 }
 
 }  // namespace tamsindor

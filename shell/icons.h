@@ -13,6 +13,10 @@ namespace tamsindor {
 // (the disabled mode fades the colour). An unknown name gives a neutral placeholder glyph.
 QIcon symbolIcon(const QString& symbolName, const QColor& color);
 
+// The tray's icon: the application's tile (the focus gradient inside a dark rim) under the
+// symbol in white, so that it stands out on light and dark panels alike.
+QIcon trayIcon();
+
 // The symbol as a pixmap of `size` by `size` logical pixels for a screen of `devicePixelRatio`.
 // An unknown name gives the placeholder glyph; a size of 0 or less gives a null pixmap.
 QPixmap symbolPixmap(const QString& symbolName, const QColor& color, int size, qreal devicePixelRatio = 1.0);

@@ -85,6 +85,7 @@ MainWindowView::MainWindowView(AppState& appState, DataStore& dataStore, QWidget
   sidebarColumn_ = column;
   sidebarColumn_->setFixedWidth(kColumnWidth);
   sidebarColumn_->setVisible(appState_.isSidebarVisible());
+  keepCommandStrip(!appState_.isSidebarVisible());
   layout_->addWidget(sidebarColumn_);
 
   tabContent_ = makeScreen(shownTab_, dataStore_, this);
@@ -179,8 +180,11 @@ void MainWindowView::setSidebarVisible(bool visible) {
   if (!isVisible() || reduceMotion() || from == to) {
     sidebarColumn_->setFixedWidth(kColumnWidth);
     sidebarColumn_->setVisible(visible);
+    keepCommandStrip(!visible);
     return;
   }
+  // The strip goes as the sidebar starts to come in, and comes back once it has gone.
+  if (visible) keepCommandStrip(false);
   sidebarColumn_->setFixedWidth(from);
   sidebarColumn_->show();
   sidebarAnimation_->setStartValue(from);
@@ -192,7 +196,10 @@ void MainWindowView::placeSidebarColumn() {
   const bool visible = appState_.isSidebarVisible();
   sidebarColumn_->setFixedWidth(kColumnWidth);
   sidebarColumn_->setVisible(visible);
+  keepCommandStrip(!visible);
 }
+
+void MainWindowView::keepCommandStrip(bool keep) { layout_->setContentsMargins(0, keep ? kCommandStripHeight : 0, 0, 0); }
 
 void MainWindowView::paintEvent(QPaintEvent*) {
   QPainter painter(this);

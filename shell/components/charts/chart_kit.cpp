@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -182,6 +183,32 @@ std::optional<size_t> nearestIndex(const std::vector<Date>& instants, Date targe
   return best;
 }
 
+std::optional<size_t> itemOnDayAt(const std::vector<Date>& items, Date instant) {
+  if (!finite(instant.secondsSinceReference)) return std::nullopt;
+  std::optional<Date> first;
+  std::optional<Date> last;
+  for (const Date item : items) {
+    if (!finite(item.secondsSinceReference)) continue;
+    if (!first || item < *first) first = item;
+    if (!last || item > *last) last = item;
+  }
+  if (!first) return std::nullopt;
+  Date day = instant;
+  if (day < calendar::startOfDay(*first)) day = *first;
+  if (!(day < nextDayStart(*last))) day = *last;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (finite(items[i].secondsSinceReference) && calendar::isSameDay(items[i], day)) return i;
+  }
+  return std::nullopt;
+}
+
+QPointF readOutPosition(const QPointF& anchor, const QSizeF& size, const QSizeF& chart, double clearance) {
+  const double left = std::max(0.0, std::min(anchor.x() - size.width() / 2.0, chart.width() - size.width()));
+  double top = anchor.y() - clearance - size.height();
+  if (top < 0.0) top = std::min(anchor.y() + clearance, chart.height() - size.height());
+  return QPointF(left, std::max(0.0, top));
+}
+
 double tooltipLeft(double anchor, double width) {
   return std::max(0.0, std::min(width - kTooltipReserve, anchor - kTooltipLead));
 }
@@ -267,14 +294,39 @@ std::vector<Date> dayStarts(Date from, Date toExclusive, int limit) {
 
 // ---- Texts ------------------------------------------------------------------------------------
 
+QString weekdayDayMonthPattern(const QLocale& locale) {
+  // The C (POSIX) locale has no country: it writes the English words in the US order.
+  if (locale.language() == QLocale::C) return QStringLiteral("dddd, MMM d");
+  QString pattern = locale.dateFormat(QLocale::LongFormat);
+  // The year with what only belongs to it: the separator or quoted word before it when it ends
+  // the date (", yyyy", " 'de' yyyy"), the marks after it ("yyyy年", "yyyy 'г'.", "yyyy. ").
+  static const QRegularExpression year(QStringLiteral(
+      "(?:[\\s,/.-]*'[^']*')?[\\s,/-]*y+(?:\\s*'[^']*'\\.?|[.\\x{5E74}\\x{B144}])?[\\s,/-]*"));
+  QString withoutYear;
+  qsizetype from = 0;
+  for (QRegularExpressionMatchIterator it = year.globalMatch(pattern); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    withoutYear += pattern.mid(from, match.capturedStart() - from);
+    // Between two fields the year leaves one separator behind: the one after it, or a space.
+    if (match.capturedStart() > 0 && match.capturedEnd() < pattern.size()) {
+      const QString tail = match.captured().section(QLatin1Char('y'), -1).trimmed();
+      withoutYear += tail.isEmpty() || tail.startsWith(QLatin1Char('\'')) ? QStringLiteral(" ") : tail + QLatin1Char(' ');
+    }
+    from = match.capturedEnd();
+  }
+  withoutYear += pattern.mid(from);
+  // The month by its short name: "MMMM" becomes "MMM" (a lone "M", a number, stays).
+  withoutYear.replace(QRegularExpression(QStringLiteral("M{4,}")), QStringLiteral("MMM"));
+  return withoutYear.trimmed();
+}
+
 QString weekdayMonthDayText(Date date) {
-  static const DateFormatter formatter(QStringLiteral("EEEE, MMM d"), QLocale::system(), false);
-  return formatter.string(date);
+  const QLocale locale;
+  return locale.toString(calendar::localDateTime(date), weekdayDayMonthPattern(locale), QCalendar());
 }
 
 QString fullWeekdayText(Date date) {
-  static const DateFormatter formatter(QStringLiteral("EEEE"), QLocale::system(), false);
-  return formatter.string(date);
+  return QLocale().toString(calendar::localDateTime(date), QStringLiteral("dddd"), QCalendar());
 }
 
 double symbolDiameter(double area) {

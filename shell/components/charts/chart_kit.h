@@ -4,6 +4,8 @@
 // QPainter or on plain numbers, so the same code serves the widgets and the PDF pages.
 #include <QColor>
 #include <QFont>
+#include <QPointF>
+#include <QSizeF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,7 @@
 #include "core/date.h"
 #include "shell/components/style.h"
 
+class QLocale;
 class QPainter;
 class QPaintDevice;
 
@@ -73,6 +76,12 @@ std::optional<int> columnIndex(double value, int count);
 // None for an empty list or a target that is not finite.
 std::optional<size_t> nearestIndex(const std::vector<Date>& instants, Date target);
 
+// The first of `items` on the calendar day holding `instant`, which is where the pointer is when
+// each item's mark is drawn across its own day. An instant before the first item's day counts as
+// on that day, one after the last item's day as on that one (the pointer over the axis labels).
+// None for no items, an instant that is not finite, or a day that holds no item.
+std::optional<size_t> itemOnDayAt(const std::vector<Date>& items, Date instant);
+
 // The plot area of a chart in `frame`: `top` below its top edge, `right` in from its right edge
 // and `bottom` above its bottom edge, its left edge on the frame's; never of negative size.
 QRectF plotArea(const QRectF& frame, double top, double right, double bottom);
@@ -112,6 +121,11 @@ std::optional<double> evenColumnCenter(int index, int count, double width);
 // that it ends inside the chart when it is wider than the room left, never left of 0.
 double fitInside(double left, double tooltipWidth, double chartWidth);
 
+// The top-left corner of a read-out of `size` that stands over `anchor` (a point, or the top of a
+// bar) in a chart of `chart` size: centred on it and `clearance` above it; below it where there is
+// no room above; always inside the chart, as far as the chart is large enough.
+QPointF readOutPosition(const QPointF& anchor, const QSizeF& size, const QSizeF& chart, double clearance);
+
 // Labels along an axis: keeps each label whose extent (centre +- width / 2, plus `gap`) does not
 // overlap the last label kept, first to last. Returns the indexes kept.
 std::vector<size_t> thinLabels(const std::vector<double>& centers, const std::vector<double>& widths, double gap);
@@ -125,7 +139,12 @@ Date nextDayStart(Date date);
 
 // `color` with its opacity multiplied by `opacity`.
 using tamsindor::withOpacity;
-// "Friday, Mar 7": the full weekday, abbreviated month and day of the month in the user's locale.
+// The date pattern (Qt's letters) of the full weekday, the day of the month and the abbreviated
+// month in the order and with the words `locale` writes them: the locale's long date without its
+// year ("dddd, MMM d" in the US and in the C locale, "dddd, d. MMM" in Germany).
+QString weekdayDayMonthPattern(const QLocale& locale);
+// "Friday, Mar 7" in the US, "Freitag, 7. März" in Germany: the full weekday, day of the month
+// and abbreviated month in the default locale (the user's unless the program sets another).
 QString weekdayMonthDayText(Date date);
 // "Friday": the full weekday name in the user's locale.
 QString fullWeekdayText(Date date);

@@ -25,15 +25,32 @@ QSize HoverChart::sizeHint() const { return QSize(static_cast<int>(kInitialChart
 
 QSize HoverChart::minimumSizeHint() const { return QSize(0, height_); }
 
-void HoverChart::showTooltip(const QString& title, const QString& value, const std::optional<QString>& subtitle,
-                             const QColor& valueColor, const QPointF& offset, double chartWidth) {
+void HoverChart::setTooltipTexts(const QString& title, const QString& value, const std::optional<QString>& subtitle,
+                                 const QColor& valueColor) {
   tooltip_->setTitle(title);
   tooltip_->setValue(value);
   tooltip_->setSubtitle(subtitle);
   tooltip_->setValueColor(valueColor);
   tooltip_->adjustSize();
+}
+
+void HoverChart::showTooltip(const QString& title, const QString& value, const std::optional<QString>& subtitle,
+                             const QColor& valueColor, const QPointF& offset, double chartWidth) {
+  setTooltipTexts(title, value, subtitle, valueColor);
   const double left = charts::fitInside(offset.x(), tooltip_->width(), chartWidth);
   tooltip_->move(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(offset.y())));
+  tooltip_->show();
+  tooltip_->raise();
+}
+
+void HoverChart::showTooltipOver(const QString& title, const QString& value, const std::optional<QString>& subtitle,
+                                 const QColor& valueColor, const QPointF& anchor) {
+  setTooltipTexts(title, value, subtitle, valueColor);
+  // Clear of the largest mark a chart draws at its anchor (a hovered point).
+  constexpr double kClearance = 8.0;
+  const QPointF topLeft =
+      charts::readOutPosition(anchor, QSizeF(tooltip_->size()), QSizeF(chartWidth_, height()), kClearance);
+  tooltip_->move(topLeft.toPoint());
   tooltip_->show();
   tooltip_->raise();
 }
@@ -52,11 +69,8 @@ DayHoverChart::DayHoverChart(int height, const QColor& valueColor, QWidget* pare
 void DayHoverChart::mouseMoveEvent(QMouseEvent* event) {
   if (const std::optional<Date> date = instantAt(event->position().x())) {
     const std::vector<Date> dates = itemDates();
-    if (dates.empty()) {
-      setHoveredDate(std::nullopt);
-    } else if (const std::optional<size_t> nearest = charts::nearestIndex(dates, *date)) {
-      setHoveredDate(dates[*nearest]);
-    }
+    const std::optional<size_t> index = charts::itemOnDayAt(dates, *date);
+    setHoveredDate(index ? std::optional<Date>(dates[*index]) : std::nullopt);
   }
   QWidget::mouseMoveEvent(event);
 }

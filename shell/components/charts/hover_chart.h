@@ -1,7 +1,7 @@
 #pragma once
 // What the hoverable charts share: a widget of a fixed height that follows the pointer without a
 // button held and lays a read-out over the chart; and, for the charts of items on calendar days,
-// picking the item nearest in time to the pointer.
+// picking the item whose mark (drawn across its calendar day) is under the pointer.
 #include <QColor>
 #include <QPointF>
 #include <QString>
@@ -41,17 +41,25 @@ class HoverChart : public QWidget {
   // inside a chart `chartWidth` wide, over the chart.
   void showTooltip(const QString& title, const QString& value, const std::optional<QString>& subtitle,
                    const QColor& valueColor, const QPointF& offset, double chartWidth);
+  // Shows the read-out with these texts standing over `anchor` (a point, or the top of a bar):
+  // centred on it, above it where there is room and below it otherwise, inside the chart.
+  void showTooltipOver(const QString& title, const QString& value, const std::optional<QString>& subtitle,
+                       const QColor& valueColor, const QPointF& anchor);
 
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void setTooltipTexts(const QString& title, const QString& value, const std::optional<QString>& subtitle,
+                       const QColor& valueColor);
+
   int height_;
   double chartWidth_ = kInitialChartWidth;
   ChartTooltip* tooltip_;
 };
 
-// A hoverable chart of items on calendar days: a pointer move picks the item nearest in time to
-// the instant under the pointer, and leaving the chart drops it.
+// A hoverable chart of items on calendar days, each drawn across its own day: a pointer move picks
+// the item on the day under the pointer (none over a day without one), and leaving the chart
+// drops it.
 class DayHoverChart : public HoverChart {
   Q_OBJECT
 
