@@ -266,7 +266,7 @@ class PagePainter {
     }
     const QFont scoreFont = pdfFont(10, QFont::Bold);
     const QFont dayFont = pdfFont(9);
-    const auto columns = equalColumns(row, static_cast<int>(bars.bars.size()), bars.spacing);
+    const auto columns = scoreBarColumns(row, bars);
     const double dayHeight = lineHeight(dayFont);
     for (size_t i = 0; i < bars.bars.size(); ++i) {
       const ScoreBar& bar = bars.bars[i];

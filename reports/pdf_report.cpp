@@ -200,6 +200,13 @@ ScoreBars scoreBars(const std::vector<FocusScoreHistory>& history) {
   return bars;
 }
 
+std::vector<QRectF> scoreBarColumns(const QRectF& area, const ScoreBars& bars) {
+  const int count = static_cast<int>(bars.bars.size());
+  if (count == 0) return {};
+  const double spacing = std::min(bars.spacing, 0.4 * std::max(0.0, area.width()) / count);
+  return equalColumns(area, count, spacing);
+}
+
 std::array<TableCell, 7> dayRowCells(const DailySummary& day) {
   std::array<TableCell, 7> cells;
   cells[0] = {dayCellText(day.date), Theme::textPrimary()};

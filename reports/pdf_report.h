@@ -127,6 +127,9 @@ struct ScoreBars {
   std::vector<ScoreBar> bars;
 };
 ScoreBars scoreBars(const std::vector<FocusScoreHistory>& history);
+// The columns of the bars across `area`. A long range (a year is 365 bars) gets narrower gaps,
+// at most 40% of a column's share, so that every bar keeps a visible width.
+std::vector<QRectF> scoreBarColumns(const QRectF& area, const ScoreBars& bars);
 
 // --- The day-by-day pages ---
 

@@ -91,6 +91,24 @@ TEST_F(PdfExportTest, AMonthReadsBackWithItsPagesTextAndVectorDrawing) {
   EXPECT_EQ(QDir(pictures).entryList({QStringLiteral("month-*.png")}, QDir::Files).size(), 4);
 }
 
+TEST_F(PdfExportTest, AYearFillsNineteenPages) {
+  const PDFReportView report = fixtureReport(fixtureDays(QDate(2025, 1, 1), 365, 6, 11), ReportType::custom);
+  const PdfExportResult result = exported(report);
+  ASSERT_TRUE(result.ok());
+  const QString info = run(QStringLiteral("pdfinfo"), {result.path});
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+19\\n")))) << info.toStdString();
+  const QString last = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("18"), QStringLiteral("-l"),
+                                                         QStringLiteral("18"), result.path, QStringLiteral("-")});
+  EXPECT_TRUE(last.contains(QStringLiteral("Wed Dec 31"))) << last.toStdString();
+  EXPECT_TRUE(last.contains(QStringLiteral("Page 18 of 19")));
+  // The summary page with its year of compact bars, for a person to look at.
+  const QString pictures = QCoreApplication::applicationDirPath() + QStringLiteral("/pdf_pages");
+  ASSERT_TRUE(QDir().mkpath(pictures));
+  run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"),
+                                   QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), result.path,
+                                   pictures + QStringLiteral("/year")});
+}
+
 TEST_F(PdfExportTest, AnEmptyReportStillHasItsThreePages) {
   const PDFReportView report = fixtureReport({}, ReportType::weekly);
   const PdfExportResult result = exported(report);
