@@ -153,6 +153,32 @@ std::optional<AppTotal> appTotalsRow(const QString& bundleIdentifier, const std:
   return total;
 }
 
+std::vector<AppTotal> rangeAppTotals(const std::vector<DailySummary>& days) {
+  // Grouped by bundle identifier in order of first appearance, each group in stored order.
+  std::vector<AppTotal> totals;
+  QHash<QString, size_t> indexByBundle;
+  for (const DailySummary& day : days) {
+    for (const AppUsageRecord& record : day.appUsageRecords) {
+      const auto found = indexByBundle.constFind(record.bundleIdentifier);
+      if (found == indexByBundle.constEnd()) {
+        indexByBundle.insert(record.bundleIdentifier, totals.size());
+        totals.push_back(*appTotalsRow(record.bundleIdentifier, {record}));
+        continue;
+      }
+      AppTotal& total = totals[*found];
+      total.totalSeconds += record.sessionDuration;
+      ++total.sessions;
+      if (isDeepWorkSession(record)) ++total.deepWorkSessions;
+    }
+  }
+  // A total that is not a number sorts last, which keeps the ordering well defined.
+  const auto key = [](const AppTotal& total) {
+    return std::isnan(total.totalSeconds) ? -std::numeric_limits<double>::infinity() : total.totalSeconds;
+  };
+  std::stable_sort(totals.begin(), totals.end(), [&key](const AppTotal& a, const AppTotal& b) { return key(a) > key(b); });
+  return totals;
+}
+
 QString buildCSV(const std::vector<DailySummary>& days, Date now) {
   size_t recordCount = 0;
   for (const DailySummary& day : days) recordCount += day.appUsageRecords.size();
@@ -237,28 +263,7 @@ QString buildCSV(const std::vector<DailySummary>& days, Date now) {
   appendLine(out, u"APP TOTALS (RANGE)");
   appendRow(out, {u"App", u"Bundle ID", u"Category", u"Total Time (min)", u"Total Time (sec)", u"Sessions",
                   u"Avg Session (min)", u"Deep Work Sessions"});
-  // Grouped by bundle identifier in order of first appearance, each group in stored order.
-  std::vector<AppTotal> totals;
-  QHash<QString, size_t> indexByBundle;
-  for (const DailySummary& day : days) {
-    for (const AppUsageRecord& record : day.appUsageRecords) {
-      const auto found = indexByBundle.constFind(record.bundleIdentifier);
-      if (found == indexByBundle.constEnd()) {
-        indexByBundle.insert(record.bundleIdentifier, totals.size());
-        totals.push_back(*appTotalsRow(record.bundleIdentifier, {record}));
-        continue;
-      }
-      AppTotal& total = totals[*found];
-      total.totalSeconds += record.sessionDuration;
-      ++total.sessions;
-      if (isDeepWorkSession(record)) ++total.deepWorkSessions;
-    }
-  }
-  // A total that is not a number sorts last, which keeps the ordering well defined.
-  const auto key = [](const AppTotal& total) {
-    return std::isnan(total.totalSeconds) ? -std::numeric_limits<double>::infinity() : total.totalSeconds;
-  };
-  std::stable_sort(totals.begin(), totals.end(), [&key](const AppTotal& a, const AppTotal& b) { return key(a) > key(b); });
+  const std::vector<AppTotal> totals = rangeAppTotals(days);
   for (const AppTotal& total : totals) {
     const double average = total.sessions > 0 ? total.totalSeconds / static_cast<double>(total.sessions) : 0.0;
     appendRow(out, {total.appName, total.bundleIdentifier, rawValue(total.category), number(minutes(total.totalSeconds)),

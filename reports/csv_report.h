@@ -36,6 +36,10 @@ struct AppTotal {
 // The total of one application's records; none for no records.
 std::optional<AppTotal> appTotalsRow(const QString& bundleIdentifier, const std::vector<AppUsageRecord>& records);
 
+// Every application's total over `days`, most used first; applications with equal totals keep
+// the order of their first record.
+std::vector<AppTotal> rangeAppTotals(const std::vector<DailySummary>& days);
+
 // A productive session of at least 20 minutes.
 bool isDeepWorkSession(const AppUsageRecord& record);
 

@@ -1,5 +1,6 @@
 #include "shell/icons.h"
 
+#include <QFile>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -99,15 +100,15 @@ const SymbolEntry* findSymbol(const QString& name) {
 }
 
 // A dashed rounded square with a dot: visibly "some symbol", never mistaken for a real one.
-void paintPlaceholder(QPainter& painter, int side) {
+void paintPlaceholder(QPainter& painter, double side, const QColor& ink = Qt::black) {
   const double unit = side / 24.0;
-  QPen pen(Qt::black, 1.8 * unit, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin);
+  QPen pen(ink, 1.8 * unit, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin);
   pen.setDashPattern({1.5, 1.8});
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(QRectF(4 * unit, 4 * unit, 16 * unit, 16 * unit), 3 * unit, 3 * unit);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(Qt::black);
+  painter.setBrush(ink);
   painter.drawEllipse(QPointF(12 * unit, 12 * unit), 2 * unit, 2 * unit);
 }
 
@@ -231,6 +232,29 @@ QPixmap symbolPixmap(const QString& symbolName, const QColor& color, int size, q
   }
   pixmap.setDevicePixelRatio(static_cast<qreal>(side) / size);
   return pixmap;
+}
+
+void paintSymbolShapes(QPainter& painter, const QRectF& box, const QString& symbolName, const QColor& color,
+                       const QColor& cutColor) {
+  const double side = std::min(box.width(), box.height());
+  if (!std::isfinite(side) || side <= 0) return;
+  const QRectF square(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  QByteArray drawing;
+  const QString path = symbolResourcePath(symbolName);
+  if (QFile file(path); !path.isEmpty() && file.open(QIODevice::ReadOnly)) drawing = file.readAll();
+  // The drawings paint in black and cut in white: recolouring both keeps every shape a shape.
+  drawing.replace("\"#000\"", "\"" + color.name(QColor::HexRgb).toLatin1() + "\"");
+  drawing.replace("\"#fff\"", "\"" + cutColor.name(QColor::HexRgb).toLatin1() + "\"");
+  QSvgRenderer renderer(drawing);
+  if (!drawing.isEmpty() && renderer.isValid()) {
+    renderer.render(&painter, square);
+  } else {
+    painter.translate(square.topLeft());
+    paintPlaceholder(painter, side, color);
+  }
+  painter.restore();
 }
 
 QIcon symbolIcon(const QString& symbolName, const QColor& color) {
