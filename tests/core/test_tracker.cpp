@@ -499,3 +499,30 @@ TEST_F(TrackerTest, SharedInstanceFollowsTheInstalledDesktop) {
 }
 
 }  // namespace
+
+TEST_F(TrackerTest, AWatchingTrackerRecordsAndWritesNothingUntilItTakesOver) {
+  // Another session tracks into this data folder and has stored this.
+  const QByteArray theirs = codec::encode(std::vector<AppUsageRecord>{record(kTool, at(8, 0), at(8, 30))});
+  storeDay(at(9, 0), theirs);
+  workspace.setFrontmost(kEditor);
+  tracker = std::make_unique<MacOSActivityTracker>(workspace, idle, MacOSActivityTracker::Mode::watching);
+  QSignalSpy spy(tracker.get(), &MacOSActivityTracker::didFlush);
+  EXPECT_FALSE(tracker->isTracking());
+  setNow(at(9, 10));
+  workspace.activate(kChat);
+  tracker->flush(true);
+  tracker->flushForQuit();
+  tracker->resetToday();
+  EXPECT_EQ(store.standard().dataValue(calendar::trackerDayKey(at(9, 0))), theirs);
+  EXPECT_FALSE(SharedStore::loadDailySummary(at(9, 0)).has_value());
+  EXPECT_EQ(spy.count(), 0);
+
+  // The other session ended: this one tracks from now on, on top of what that one stored.
+  tracker->startTracking();
+  EXPECT_TRUE(tracker->isTracking());
+  setNow(at(9, 20));
+  tracker->flush(true);
+  EXPECT_EQ(storedSpans(at(9, 0)),
+            (std::vector<Span>{span(kTool, at(8, 0), at(8, 30)), span(kChat, at(9, 10), at(9, 20))}));
+  EXPECT_EQ(spy.count(), 1);
+}
