@@ -35,6 +35,9 @@ packages=(
   poppler-utils
   fonts-dejavu-core        # without any font Qt draws empty boxes
   fonts-noto-color-emoji   # the greeting on the dashboard carries an emoji
+  # the fuzz targets (tests only): clang and its libFuzzer and sanitizer runtimes
+  clang
+  libclang-rt-14-dev
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
