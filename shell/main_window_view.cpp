@@ -73,7 +73,10 @@ MainWindowView::MainWindowView(AppState& appState, DataStore& dataStore, QWidget
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  outer->addWidget(new StorageNoticeLine(this));
+  auto* notice = new StorageNoticeLine(this);
+  // Clear of the window's menu button in the top-left corner.
+  notice->setContentsMargins(44, 8, 14, 8);
+  outer->addWidget(notice);
   layout_ = new QHBoxLayout();
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(0);
