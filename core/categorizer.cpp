@@ -2,12 +2,15 @@
 // records. Everything here is stateless apart from the stored overrides, so it may run on any
 // thread.
 #include <QHash>
+#include <QObject>
 #include <QStringView>
 #include <QVarLengthArray>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -21,6 +24,44 @@ namespace tamsindor {
 namespace {
 
 const QString kCategoryOverridesKey = QStringLiteral("tamsindor.categoryOverrides");
+
+// The overrides as last decoded. Every session closed and every record list re-filed asks for
+// them, and the stored value may be large: it is read and decoded again only when it changed,
+// which a write through the standard defaults announces (valueChanged) and a write by another
+// process shows in the row's stamp.
+struct OverridesCache {
+  std::mutex mutex;
+  const Defaults* store = nullptr;  // the store the entry belongs to; null when none
+  bool valid = false;
+  std::optional<QByteArray> stamp;
+  CategoryOverrides overrides;
+  std::atomic<bool> written{false};  // a write through `store` since the entry was made
+  std::atomic<uint64_t> generation{0};
+};
+
+OverridesCache& overridesCache() {
+  static OverridesCache cache;
+  return cache;
+}
+
+// Follows `store` (called with the cache locked): its writes of the key mark the entry stale,
+// and its end drops the entry, so that a new store at the same address starts afresh.
+void follow(OverridesCache& cache, Defaults& store) {
+  cache.store = &store;
+  cache.valid = false;
+  QObject::connect(&store, &Defaults::valueChanged, [&cache](const QString& key) {
+    if (key != kCategoryOverridesKey) return;
+    cache.written.store(true);
+    cache.generation.fetch_add(1);
+  });
+  QObject::connect(&store, &QObject::destroyed, [&cache, gone = &store] {
+    std::lock_guard lock(cache.mutex);
+    if (cache.store == gone) {
+      cache.store = nullptr;
+      cache.valid = false;
+    }
+  });
+}
 
 // Patterns are compared against lowercased text, so they are stored lowercase. They live in
 // constant arrays so that a lookup allocates nothing beyond the two lowercased inputs.
@@ -342,9 +383,29 @@ AppCategory MacOSActivityTracker::categorize(QStringView bundleIdentifier, QStri
 }
 
 CategoryOverrides MacOSActivityTracker::loadCategoryOverrides() {
-  const std::optional<QByteArray> data = Defaults::standard().dataValue(kCategoryOverridesKey);
-  if (!data) return {};
-  return codec::decodeCategoryOverrides(*data).value_or(CategoryOverrides{});
+  Defaults& store = Defaults::standard();
+  OverridesCache& cache = overridesCache();
+  std::lock_guard lock(cache.mutex);
+  if (cache.store != &store) follow(cache, store);
+  std::optional<QByteArray> stamp = store.rowStamp(kCategoryOverridesKey);
+  if (cache.valid && !cache.written.load() && stamp == cache.stamp) return cache.overrides;
+
+  // Cleared before the read: a write that lands during it marks the entry stale again.
+  cache.written.store(false);
+  const std::optional<QByteArray> data = store.dataValue(kCategoryOverridesKey);
+  CategoryOverrides overrides;
+  if (data) overrides = codec::decodeCategoryOverrides(*data).value_or(CategoryOverrides{});
+  if (cache.valid && stamp != cache.stamp && overrides != cache.overrides) cache.generation.fetch_add(1);
+  cache.overrides = std::move(overrides);
+  cache.stamp = std::move(stamp);
+  cache.valid = true;
+  return cache.overrides;
+}
+
+uint64_t MacOSActivityTracker::categoryOverridesGeneration() {
+  // Notices a write by another process, if any, before answering.
+  static_cast<void>(loadCategoryOverrides());
+  return overridesCache().generation.load();
 }
 
 void MacOSActivityTracker::saveCategoryOverrides(const CategoryOverrides& overrides) {
@@ -357,7 +418,7 @@ void MacOSActivityTracker::saveCategoryOverrides(const CategoryOverrides& overri
 
 AppCategory MacOSActivityTracker::resolveCategory(QStringView bundleIdentifier,
                                                   QStringView appName) {
-  // Read afresh at every call, so a change made in the settings applies at once.
+  // The stored overrides as they are now, so a change made in the settings applies at once.
   return resolveCategory(bundleIdentifier, appName, loadCategoryOverrides());
 }
 
@@ -375,7 +436,7 @@ AppCategory MacOSActivityTracker::resolveCategory(QStringView bundleIdentifier,
 std::vector<AppUsageRecord> MacOSActivityTracker::recategorize(
     const std::vector<AppUsageRecord>& records) {
   if (records.empty()) return {};
-  // One read of the overrides serves the whole list: a day holds hundreds of records.
+  // One look at the overrides serves the whole list: a day holds hundreds of records.
   const CategoryOverrides overrides = loadCategoryOverrides();
   // A day has a few hundred distinct applications among its thousands of records, and the
   // category depends on nothing but the two texts (and the overrides, fixed for this call):

@@ -107,7 +107,7 @@ struct RecentDay {
   std::optional<FocusScoreBreakdown> pastParts;  // for a rebuilt past day with screen time
 
   void rebuild() {
-    std::optional<DailySummary> stored = hasPreRead ? std::move(preRead) : SharedStore::loadDailySummary(date);
+    std::optional<DailySummary> stored = hasPreRead ? std::move(preRead) : DataStore::storedDaySummary(date);
     preRead.reset();
     hasPreRead = false;
     storedDate.reset();
@@ -661,7 +661,7 @@ std::vector<FocusScoreHistory> DataStore::olderScoreHistory() {
     if (const std::optional<Date> date = calendar::addDays(now, offset)) days.push_back({*date, {}, {}});
   }
   QtConcurrent::blockingMap(days, [cutoff](OlderDay& day) {
-    const std::optional<DailySummary> summary = SharedStore::loadDailySummary(day.date);
+    const std::optional<DailySummary> summary = storedDaySummary(day.date);
     if (!summary) return;
     day.stored = summary->date;
     if (summary->hasData() && summary->date < cutoff) day.parts = partsOf(*summary);

@@ -124,6 +124,9 @@ class DataStore : public QObject {
   // A stored day rebuilt from its stored record list (or its own records) with the current
   // category rules and minimum session length.
   static DailySummary summaryForPastDay(const DailySummary& stored);
+  // The stored summary of the day holding `date`; when it is missing or does not decode but the
+  // day's records are stored, the summary built from those records. None without either.
+  static std::optional<DailySummary> storedDaySummary(Date date);
   // The score history of the stored days before the last seven, oldest first. Read and scored
   // at the first call of each day, then served from a process-wide cache.
   static std::vector<FocusScoreHistory> olderScoreHistory();

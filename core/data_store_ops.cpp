@@ -14,6 +14,7 @@
 #include "core/codec.h"
 #include "core/data_store.h"
 #include "core/format.h"
+#include "core/shared_store.h"
 #include "core/tracker.h"
 #include "platform/defaults.h"
 
@@ -252,6 +253,18 @@ DailySummary DataStore::summaryForPastDay(const DailySummary& stored) {
   // A missing or unreadable record list falls back to the records kept in the summary.
   const std::vector<AppUsageRecord>& source = records ? *records : stored.appUsageRecords;
   return MacOSActivityTracker::buildDailySummary(MacOSActivityTracker::recategorize(source), stored.date);
+}
+
+std::optional<DailySummary> DataStore::storedDaySummary(Date date) {
+  if (std::optional<DailySummary> summary = SharedStore::loadDailySummary(date)) return summary;
+  // A summary lost (removed, or never written when its store failed) while the day's records
+  // survived: the week and the score history are built from the records instead.
+  const std::optional<QByteArray> data = Defaults::standard().dataValue(calendar::trackerDayKey(date));
+  if (!data) return std::nullopt;
+  const std::optional<std::vector<AppUsageRecord>> records = codec::decodeRecords(*data);
+  if (!records || records->empty()) return std::nullopt;
+  return MacOSActivityTracker::buildDailySummary(MacOSActivityTracker::recategorize(*records),
+                                                 calendar::startOfDay(date));
 }
 
 }  // namespace tamsindor

@@ -32,6 +32,11 @@ class NoIdleClock final : public IdleClock {
 
 WorkspaceEvents* gWorkspace = nullptr;
 IdleClock* gIdle = nullptr;
+MacOSActivityTracker::Mode gMode = MacOSActivityTracker::Mode::tracking;
+
+// QTimer counts whole milliseconds in an int. Below a second a flush would sync the disk
+// without pause (a stored 1e-9 would make it a 0 or 1 ms timer), so one second is the least.
+constexpr int64_t kMinimumFlushMilliseconds = 1000;
 
 bool isOwn(const QString& bundleIdentifier, const QString& name) {
   return bundleIdentifier.toLower().startsWith(kOwnBundlePrefix) || name.toLower() == kOwnName;
@@ -41,6 +46,10 @@ bool isOwn(const QString& bundleIdentifier, const QString& name) {
 
 MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle,
                                            QObject* parent)
+    : MacOSActivityTracker(workspace, idle, Mode::tracking, parent) {}
+
+MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, Mode mode,
+                                           QObject* parent)
     : QObject(parent),
       workspace_(workspace),
       idle_(idle),
@@ -48,6 +57,14 @@ MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock
       idleTimer_(this),
       flushTimer_(this),
       trackingDay_(calendar::startOfDay(clock::now())) {
+  if (mode == Mode::tracking) startTracking();
+}
+
+void MacOSActivityTracker::startTracking() {
+  if (tracking_) return;
+  tracking_ = true;
+  sessionStart_ = clock::now();
+  trackingDay_ = calendar::startOfDay(sessionStart_);
   loadTodayRecords();
 
   // The connections end with the tracker (or the workspace), so no event reaches a tracker
@@ -86,14 +103,15 @@ MacOSActivityTracker& MacOSActivityTracker::shared() {
   static MacOSActivityTracker* const instance = [] {
     WorkspaceEvents* workspace = gWorkspace ? gWorkspace : new NoWorkspace;
     IdleClock* idle = gIdle ? gIdle : new NoIdleClock;
-    return new MacOSActivityTracker(*workspace, *idle);
+    return new MacOSActivityTracker(*workspace, *idle, gMode);
   }();
   return *instance;
 }
 
-void MacOSActivityTracker::installPlatform(WorkspaceEvents* workspace, IdleClock* idle) {
+void MacOSActivityTracker::installPlatform(WorkspaceEvents* workspace, IdleClock* idle, Mode mode) {
   gWorkspace = workspace;
   gIdle = idle;
+  gMode = mode;
 }
 
 bool MacOSActivityTracker::isOwnApp(const RunningApplication& app) {
@@ -129,13 +147,9 @@ void MacOSActivityTracker::loadTodayRecords() {
   const auto records = codec::decodeRecords(*data);
   // An unreadable day starts empty here; its bytes are kept aside at the first write.
   if (!records) return;
-  std::vector<AppUsageRecord> kept;
-  kept.reserve(records->size());
-  for (const AppUsageRecord& record : *records) {
-    if (isOwnApp(record) || !calendar::isSameDay(record.startTime, trackingDay_)) continue;
-    kept.push_back(record);
-  }
-  todayRecords_ = recategorize(kept);
+  // Every record read is written back: one that starts on another day (the time zone changed
+  // since it was stored) or that another program stored is still the user's data.
+  todayRecords_ = recategorize(*records);
 }
 
 void MacOSActivityTracker::startFrontmostSession(Date start) {
@@ -268,6 +282,8 @@ void MacOSActivityTracker::persistDay(const std::vector<AppUsageRecord>& records
 }
 
 void MacOSActivityTracker::flush(bool notify) {
+  // Another session tracks into this data folder: what it stores is not ours to replace.
+  if (!tracking_) return;
   rollOverDay(clock::now());
   todayRecords_ = recategorize(todayRecords_);
   std::vector<AppUsageRecord> snapshot = todayRecords_;
@@ -289,6 +305,7 @@ void MacOSActivityTracker::flush(bool notify) {
 void MacOSActivityTracker::flushForQuit() { flush(false); }
 
 void MacOSActivityTracker::resetToday() {
+  if (!tracking_) return;
   todayRecords_.clear();
   sessionStart_ = clock::now();
   Defaults::standard().remove(calendar::trackerDayKey(trackingDay_));
@@ -297,9 +314,7 @@ void MacOSActivityTracker::resetToday() {
 void MacOSActivityTracker::restartFlushTimer() {
   const std::optional<double> stored = Defaults::standard().numberValue(kFlushIntervalKey);
   const double seconds = stored && *stored > 0.0 ? *stored : kDefaultFlushInterval;
-  // QTimer counts whole milliseconds in an int: keep the period within 1 ms .. INT_MAX ms, so
-  // a tiny value never becomes a zero timer that flushes without pause.
-  const int64_t ms = std::clamp<int64_t>(roundHalfAway(seconds * 1000.0), 1, INT_MAX);
+  const int64_t ms = std::clamp<int64_t>(roundHalfAway(seconds * 1000.0), kMinimumFlushMilliseconds, INT_MAX);
   flushTimer_.stop();
   flushTimer_.setInterval(static_cast<int>(ms));
   flushTimer_.start();

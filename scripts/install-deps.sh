@@ -41,6 +41,9 @@ test_packages=(
   python3-dbus
   poppler-utils
   fonts-noto-core          # the other common desktop font, to check that texts fit in both
+  # the fuzz targets: clang and its libFuzzer and sanitizer runtimes
+  clang
+  libclang-rt-14-dev
 )
 
 case "${1:-}" in

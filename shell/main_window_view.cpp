@@ -21,6 +21,7 @@
 #include "screens/today/dashboard_view.h"
 #include "screens/today/focus_score_view.h"
 #include "shell/components/primitives.h"
+#include "shell/components/storage_notice.h"
 #include "shell/components/style.h"
 #include "shell/motion.h"
 #include "shell/sidebar_view.h"
@@ -73,9 +74,18 @@ MainWindowView::MainWindowView(AppState& appState, DataStore& dataStore, QWidget
     : QWidget(parent), appState_(appState), dataStore_(dataStore), shownTab_(appState.selectedTab()) {
   setMinimumSize(kMinimumWidth, kMinimumHeight);
 
-  layout_ = new QHBoxLayout(this);
+  // The storage notice (tracking in another session, data that cannot be saved) spans the top.
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* notice = new StorageNoticeLine(this);
+  // Clear of the window's menu button in the top-left corner.
+  notice->setContentsMargins(44, 8, 14, 8);
+  outer->addWidget(notice);
+  layout_ = new QHBoxLayout();
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(0);
+  outer->addLayout(layout_, 1);
 
   auto* column = new SidebarColumn(this);
   sidebar_ = new SidebarView(appState_, dataStore_, column);

@@ -292,3 +292,37 @@ TEST(Recategorize, EqualsResolvingEachRecordOnItsOwn) {
   EXPECT_EQ(result[2].category, AppCategory::communication);
   EXPECT_TRUE(MacOSActivityTracker::recategorize({}).empty());
 }
+
+TEST(CategoryOverrides, DecodedOncePerChangeWhoeverWritesThem) {
+  TempStore store;
+  storeRaw(R"({"org.example.a":"Productive"})");
+  const uint64_t before = MacOSActivityTracker::categoryOverridesGeneration();
+  const CategoryOverrides first = MacOSActivityTracker::loadCategoryOverrides();
+  // Served from memory while nothing changed: the same decoded table, not a new one.
+  EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isSharedWith(first));
+  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"org.example.a", u"A"), AppCategory::productive);
+  EXPECT_EQ(MacOSActivityTracker::categoryOverridesGeneration(), before);
+
+  // A write through this process, even of a value of the same length, is seen at once.
+  storeRaw(R"({"org.example.b":"Productive"})");
+  EXPECT_GT(MacOSActivityTracker::categoryOverridesGeneration(), before);
+  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"org.example.b", u"B"), AppCategory::productive);
+  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"org.example.a", u"A"), AppCategory::neutral);
+
+  // Another process's write (another connection to the file) is seen at the next call.
+  const uint64_t beforeOther = MacOSActivityTracker::categoryOverridesGeneration();
+  {
+    Defaults other(store.standard().path());
+    ASSERT_TRUE(other.set(kOverridesKey, QByteArray(R"({"org.example.c":"Distracting"})")));
+  }
+  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"org.example.c", u"C"), AppCategory::distracting);
+  EXPECT_GT(MacOSActivityTracker::categoryOverridesGeneration(), beforeOther);
+
+  // A new store (another data folder) starts afresh.
+  {
+    TempStore other;
+    EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isEmpty());
+  }
+  Defaults::resetSharedForTesting();
+  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"org.example.c", u"C"), AppCategory::distracting);
+}

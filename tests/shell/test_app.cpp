@@ -38,6 +38,7 @@
 #include "shell/app_state.h"
 #include "shell/components/focus_ring.h"
 #include "shell/components/style.h"
+#include "shell/components/storage_notice.h"
 #include "shell/icons.h"
 #include "shell/main_window_view.h"
 #include "shell/menu_bar_view.h"
@@ -737,3 +738,21 @@ TEST_F(AppTest, PanelWithSeededDataScreenshot) {
 }
 
 #include "test_app.moc"
+
+TEST_F(AppTest, TheMainWindowAndTheTrayPanelSayWhenTrackingRunsInAnotherSession) {
+  StorageNotice::shared().setTrackingElsewhere(true);
+  store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
+  makeApp();
+  app->start();
+  ASSERT_NE(mainView(), nullptr);
+  for (QWidget* surface : {static_cast<QWidget*>(mainView()), static_cast<QWidget*>(&app->menuBarView())}) {
+    surface->show();
+    auto* line = surface->findChild<StorageNoticeLine*>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_GT(line->height(), 0);
+    EXPECT_TRUE(line->text().startsWith(QStringLiteral("Tracking runs in another session.")));
+  }
+  StorageNotice::shared().setTrackingElsewhere(false);
+  EXPECT_FALSE(mainView()->findChild<StorageNoticeLine*>()->isVisible());
+}
