@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/clock.h"
 
@@ -89,6 +90,25 @@ void WidgetWindow::setDesktopProperties() {
                       states.size(), states.data());
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
                       &kAllWorkspaces);
+
+  // Qt offers every window the WM_TAKE_FOCUS protocol, with which a window manager may still
+  // make it the active window although it accepts no input: withdraw the offer, so the widget is
+  // never the application in front.
+  const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
+  const xcb_atom_t takeFocus = atom(c, "WM_TAKE_FOCUS");
+  if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, window, protocols, XCB_ATOM_ATOM, 0, 32), nullptr)) {
+    if (reply->format == 32) {
+      const auto* offered = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+      std::vector<xcb_atom_t> kept;
+      for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+        if (offered[i] != takeFocus) kept.push_back(offered[i]);
+      }
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32,
+                          static_cast<uint32_t>(kept.size()), kept.data());
+    }
+    std::free(reply);
+  }
   xcb_flush(c);
 }
 

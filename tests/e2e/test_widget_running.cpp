@@ -190,6 +190,11 @@ TEST_F(RunningWidget, ShowsTheNewScoreWhenTheApplicationAsks) {
       << property(window, "_NET_WM_DESKTOP").toStdString();
   EXPECT_TRUE(property(window, "WM_HINTS").contains(QStringLiteral("accepts input or input focus: False")))
       << property(window, "WM_HINTS").toStdString();
+  // Without the WM_TAKE_FOCUS protocol a window manager has no way to make it the active window.
+  EXPECT_FALSE(property(window, "WM_PROTOCOLS").contains(QStringLiteral("WM_TAKE_FOCUS")))
+      << property(window, "WM_PROTOCOLS").toStdString();
+  run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)});
+  QTest::qWait(300);
   const auto active = run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
   EXPECT_NE(active.value_or(QString()).toUInt(), window) << "the widget took the focus";
   EXPECT_TRUE(property(window, "WM_CLASS").contains(QStringLiteral("\"TamsindorWidget\"")));
