@@ -65,6 +65,12 @@ class SharedStore {
   // Stores the snapshot and asks the widget to reload unless the score is unchanged, it is the
   // same day and less than kReloadInterval has passed since the last reload. Main thread.
   static void saveSnapshot(const WidgetSnapshot& snapshot);
+
+  // The desktop widget's side (core/snapshot_reader.cpp): the stored snapshot, read through a
+  // read-only connection opened for this call alone (the standard defaults when the suite
+  // cannot be opened). None when there is none, the store cannot be read (missing, locked,
+  // not a database) or the value does not decode. Writes nothing; any thread.
+  static std::optional<WidgetSnapshot> loadSnapshot();
 };
 
 namespace codec {
