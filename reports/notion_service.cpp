@@ -50,6 +50,17 @@ QString answerText(const QByteArray& body) {
   return text;
 }
 
+// The process-wide keyring as installed at the time of each call, so that the shared service
+// never holds on to a store that was replaced or has ended.
+class InstalledSecretStore final : public SecretStore {
+ public:
+  Result read(const QString& service, const QString& account) override { return shared().read(service, account); }
+  Result write(const QString& service, const QString& account, const QString& secret) override {
+    return shared().write(service, account, secret);
+  }
+  Result remove(const QString& service, const QString& account) override { return shared().remove(service, account); }
+};
+
 }  // namespace
 
 QString NotionError::description() const {
@@ -118,7 +129,8 @@ NotionService::NotionService(SecretStore& secrets, Defaults& defaults, Options o
 NotionService::~NotionService() = default;
 
 NotionService& NotionService::shared() {
-  static NotionService* service = new NotionService(SecretStore::shared(), Defaults::standard(), Options{});
+  static InstalledSecretStore secrets;
+  static NotionService* service = new NotionService(secrets, Defaults::standard(), Options{});
   return *service;
 }
 
