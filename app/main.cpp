@@ -14,14 +14,17 @@
 #include "platform/linux/dbus_notifier.h"
 #include "platform/desktop.h"
 #include "platform/linux/dbus_widget_center.h"
+#include "platform/linux/keychain_secret_store.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/unix_signal_watcher.h"
 #include "platform/linux/x11_workspace.h"
 #include "platform/defaults.h"
 #include "platform/notifier.h"
+#include "platform/secret_store.h"
 #include "platform/tracking_lock.h"
 #include "platform/widget_center.h"
+#include "reports/notion_service.h"
 #include "shell/components/storage_notice.h"
 #include "shell/components/style.h"
 #include "shell/single_instance.h"
@@ -109,6 +112,8 @@ int main(int argc, char** argv) {
   Notifier::setShared(&notifier);
   LinuxDesktop desktop;
   Desktop::setShared(&desktop);
+  KeychainSecretStore secretStore;
+  SecretStore::setShared(&secretStore);
 
   applyDarkPalette(app);
   QApplication::setWindowIcon(
@@ -132,6 +137,9 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::activationRequested, &tamsindor,
                      &TamsindorApp::bringMainWindowForward);
     tamsindor.start();
+    // A token that an earlier version kept in plain text moves into the keyring at the first
+    // chance, once the window is up, not only at the next send.
+    QTimer::singleShot(0, &tamsindor, [] { reports::NotionService::shared().migrateLegacyToken(); });
     std::fputs("tamsindor: started\n", stdout);
     std::fflush(stdout);
     status = QApplication::exec();
@@ -139,6 +147,7 @@ int main(int argc, char** argv) {
     // running loads, while everything they use still exists.
   }
 
+  SecretStore::setShared(nullptr);
   Desktop::setShared(nullptr);
   Notifier::setShared(nullptr);
   WidgetCenter::setShared(nullptr);
