@@ -1,6 +1,7 @@
 #include "shell/components/charts/hover_chart.h"
 
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "shell/components/chart_tooltip.h"
@@ -34,15 +35,6 @@ void HoverChart::setTooltipTexts(const QString& title, const QString& value, con
   tooltip_->adjustSize();
 }
 
-void HoverChart::showTooltip(const QString& title, const QString& value, const std::optional<QString>& subtitle,
-                             const QColor& valueColor, const QPointF& offset, double chartWidth) {
-  setTooltipTexts(title, value, subtitle, valueColor);
-  const double left = charts::fitInside(offset.x(), tooltip_->width(), chartWidth);
-  tooltip_->move(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(offset.y())));
-  tooltip_->show();
-  tooltip_->raise();
-}
-
 void HoverChart::showTooltipOver(const QString& title, const QString& value, const std::optional<QString>& subtitle,
                                  const QColor& valueColor, const QPointF& anchor) {
   setTooltipTexts(title, value, subtitle, valueColor);
@@ -59,6 +51,17 @@ void HoverChart::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   chartWidth_ = width();
   refreshTooltip();
+}
+
+void showReadOutInWindow(QWidget& chart, QWidget& readOut, const QPointF& topLeft) {
+  QWidget* host = chart.window();
+  if (readOut.parentWidget() != host) readOut.setParent(host);
+  const QPointF inHost = chart.mapTo(host, topLeft);
+  const double left = std::clamp(inHost.x(), 0.0, std::max(0.0, host->width() - static_cast<double>(readOut.width())));
+  const double top = std::clamp(inHost.y(), 0.0, std::max(0.0, host->height() - static_cast<double>(readOut.height())));
+  readOut.move(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)));
+  readOut.show();
+  readOut.raise();
 }
 
 // ---- DayHoverChart ----------------------------------------------------------------------------
