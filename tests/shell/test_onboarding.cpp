@@ -18,6 +18,7 @@
 #include "shell/components/style.h"
 #include "shell/onboarding_view.h"
 #include "tests/support/fake_workspace.h"
+#include "tests/support/quiet_store.h"
 #include "tests/support/temp_store.h"
 #include "tests/support/text_lines.h"
 
@@ -35,11 +36,7 @@ class OnboardingTest : public ::testing::Test {
     setenv("TAMSINDOR_REDUCE_MOTION", "1", 1);
     applyDarkPalette(*qApp);
     tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
-    DataStore::Options options;
-    options.tracker = tracker.get();
-    options.startTimers = false;
-    options.loadAtStart = false;
-    dataStore = std::make_unique<DataStore>(options);
+    dataStore = tamsindor::testing::quietDataStore(*tracker);
     state = std::make_unique<AppState>();
   }
   void TearDown() override {
