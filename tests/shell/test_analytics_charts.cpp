@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdlib>
@@ -448,6 +450,35 @@ TEST_F(AnalyticsChartsTest, HourlyChartHoversTheBarUnderThePointerWithItsReadOut
       EXPECT_EQ(chart->hoveredHour(), data[i + 1].first);
     }
   }
+}
+
+TEST_F(AnalyticsChartsTest, ReadOutsInTheWindowMoveWithTheirChartWhenThePageScrolls) {
+  QWidget window;
+  auto* scroll = new QScrollArea(&window);
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 200, 0, 400);
+  auto* chart = new HoverableBarChart(fifteenHours(), page);
+  auto* heatmap = new HoverableHeatmap(18, 3, 30, 16, page);
+  heatmap->setData(HeatmapRows(7, std::vector<double>(24, 0.5)), weekDates(at(12, 15)));
+  column->addWidget(chart);
+  column->addWidget(heatmap);
+  scroll->setWidget(page);
+  scroll->setWidgetResizable(true);
+  (new QVBoxLayout(&window))->addWidget(scroll);
+  window.resize(500, 500);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  move(*chart, *chart->layout().positionOf(QStringLiteral("12")), 100);
+  move(*heatmap, 100, 60);
+  ASSERT_TRUE(chart->tooltip()->isVisible());
+  ASSERT_TRUE(heatmap->tooltip()->isVisible());
+  const QPoint hourlyBefore = chart->tooltip()->pos() - chart->mapTo(&window, QPoint(0, 0));
+  const QPoint heatmapBefore = heatmap->tooltip()->pos() - heatmap->mapTo(&window, QPoint(0, 0));
+  scroll->verticalScrollBar()->setValue(60);
+  EXPECT_EQ(chart->tooltip()->pos() - chart->mapTo(&window, QPoint(0, 0)), hourlyBefore);
+  EXPECT_EQ(heatmap->tooltip()->pos() - heatmap->mapTo(&window, QPoint(0, 0)), heatmapBefore);
 }
 
 TEST_F(AnalyticsChartsTest, HourlyChartHoverKeepsTheLastBarWhereThereIsNoneAndClearsOnLeaving) {
