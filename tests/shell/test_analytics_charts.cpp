@@ -351,13 +351,7 @@ TEST_F(AnalyticsChartsTest, HeatmapHoverShowsTheReadOutAndLeavingRemovesIt) {
 }
 
 TEST_F(AnalyticsChartsTest, HeatmapReadOutReachesPastTheHeatmapUnclippedInEitherFont) {
-  for (const QString& family : {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")}) {
-    SCOPED_TRACE(family.toStdString());
-    textcheck::FontFamilyScope scope(family);
-    if (!scope.available()) {
-      ADD_FAILURE() << "font not installed";
-      continue;
-    }
+  textcheck::inEachDesktopFont([&](const QString&) {
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 100, 0, 100);
@@ -382,7 +376,7 @@ TEST_F(AnalyticsChartsTest, HeatmapReadOutReachesPastTheHeatmapUnclippedInEither
       EXPECT_FALSE(shown.intersects(cellInWindow.adjusted(1, 1, -1, -1))) << cell.row << "," << cell.column;
       EXPECT_GE(shown.height(), tip->sizeHint().height());
     }
-  }
+  });
 }
 
 TEST_F(AnalyticsChartsTest, HeatmapEnlargesTheHoveredCellUnlessMotionIsReduced) {

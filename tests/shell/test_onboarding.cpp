@@ -157,13 +157,7 @@ TEST_F(OnboardingTest, TabGoesThroughTheCardsAndButtonsInReadingOrderAndKeysWork
 }
 
 TEST_F(OnboardingTest, WrappedTextsKeepTheirLastWordsAndDashesWithTheLineBefore) {
-  for (const QString& family : {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")}) {
-    SCOPED_TRACE(family.toStdString());
-    textcheck::FontFamilyScope scope(family);
-    if (!scope.available()) {
-      ADD_FAILURE() << "font not installed";
-      continue;
-    }
+  textcheck::inEachDesktopFont([&](const QString& family) {
     OnboardingView view(*state, *dataStore);
     view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
     view.show();
@@ -190,7 +184,7 @@ TEST_F(OnboardingTest, WrappedTextsKeepTheirLastWordsAndDashesWithTheLineBefore)
       }
       saveGrab(view, QStringLiteral("onboarding-%1-%2.png").arg(step + 1).arg(family.section(QLatin1Char(' '), 0, 0)));
     }
-  }
+  });
 }
 
 TEST_F(OnboardingTest, HourCardsSelectOneChoiceAndTheBadgeStaysOnFour) {
