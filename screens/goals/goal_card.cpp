@@ -14,6 +14,7 @@
 #include "screens/today/today_parts.h"
 #include "shell/components/primitives.h"
 #include "shell/components/style.h"
+#include "shell/components/toggle_switch.h"
 #include "shell/icons.h"
 #include "shell/motion.h"
 
@@ -86,7 +87,7 @@ GoalCard::GoalCard(const Goal& goal, bool editable, QWidget* parent)
   body->addLayout(hoursRow);
 
   // Controls: the pause switch over the delete button.
-  switch_ = new goalparts::ToggleSwitch(content);
+  switch_ = new ToggleSwitch(content);
   switch_->setLocked(!editable_);
   connect(switch_, &QAbstractButton::clicked, this, [this](bool checked) {
     if (editable_) requestEnabled(checked);

@@ -17,6 +17,7 @@ class QMenu;
 namespace tamsindor {
 
 class SymbolView;
+class ToggleSwitch;
 
 namespace todayparts {
 class Backdrop;
@@ -24,10 +25,6 @@ class ElidedLabel;
 class LayoutButton;
 class SpringBar;
 }  // namespace todayparts
-
-namespace goalparts {
-class ToggleSwitch;
-}  // namespace goalparts
 
 class GoalCard : public GlassCard {
   Q_OBJECT
@@ -56,7 +53,7 @@ class GoalCard : public GlassCard {
   todayparts::SpringBar* bar() const { return bar_; }
   QLabel* usedLabel() const { return used_; }
   QLabel* targetLabel() const { return target_; }
-  goalparts::ToggleSwitch* enabledSwitch() const { return switch_; }
+  ToggleSwitch* enabledSwitch() const { return switch_; }
   todayparts::LayoutButton* deleteButton() const { return delete_; }
   SymbolView* deleteSymbol() const { return deleteSymbol_; }
 
@@ -93,7 +90,7 @@ class GoalCard : public GlassCard {
   todayparts::SpringBar* bar_ = nullptr;
   QLabel* used_ = nullptr;
   QLabel* target_ = nullptr;
-  goalparts::ToggleSwitch* switch_ = nullptr;
+  ToggleSwitch* switch_ = nullptr;
   todayparts::LayoutButton* delete_ = nullptr;
   SymbolView* deleteSymbol_ = nullptr;
 };

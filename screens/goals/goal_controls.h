@@ -1,8 +1,8 @@
 #pragma once
-// The controls of the goal screens that the shared components do not have: a switch, a button on
-// the focus gradient, a category tile and a slider drawn in a chosen colour. Each shows a visible
-// focus ring and works from the keyboard (Space presses the buttons and flips the switch; the
-// arrow keys, Page Up/Down, Home and End move the slider).
+// The controls of the goal screens that the shared components do not have: a button on the focus
+// gradient, a category tile and a slider drawn in a chosen colour (the switch is a shared
+// component). Each shows a visible focus ring and works from the keyboard (Space presses the
+// buttons; the arrow keys, Page Up/Down, Home and End move the slider).
 #include <QAbstractButton>
 #include <QColor>
 #include <QSlider>
@@ -12,29 +12,6 @@
 #include "screens/today/today_parts.h"
 
 namespace tamsindor::goalparts {
-
-// An on/off switch: a capsule with a knob, blue when on. A locked switch (a card that only
-// previews a goal) takes clicks and keys but never changes.
-class ToggleSwitch : public QAbstractButton {
-  Q_OBJECT
-
- public:
-  explicit ToggleSwitch(QWidget* parent = nullptr);
-
-  void setLocked(bool locked) { locked_ = locked; }
-  bool isLocked() const { return locked_; }
-
-  QSize sizeHint() const override { return {32, 19}; }
-  QSize minimumSizeHint() const override { return sizeHint(); }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void nextCheckState() override;
-  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
-
- private:
-  bool locked_ = false;
-};
 
 // A button whose label is the layout the owner gives it, on the focus gradient (green to teal).
 class GradientButton : public todayparts::LayoutButton {

@@ -21,6 +21,7 @@
 #include "shell/components/primitives.h"
 #include "shell/components/section_header.h"
 #include "shell/components/style.h"
+#include "shell/components/toggle_switch.h"
 
 namespace tamsindor {
 

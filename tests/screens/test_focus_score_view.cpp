@@ -239,13 +239,7 @@ TEST_F(FocusScoreViewTest, TheInfoButtonOpensAndClosesTheExplanation) {
 
 TEST_F(FocusScoreViewTest, TheBandLineNeverStartsALineWithItsSeparator) {
   makeStore();
-  for (const QString& family : {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")}) {
-    SCOPED_TRACE(family.toStdString());
-    textcheck::FontFamilyScope scope(family);
-    if (!scope.available()) {
-      ADD_FAILURE() << "font not installed";
-      continue;
-    }
+  textcheck::inEachDesktopFont([&](const QString&) {
     auto view = showScreen();
     QTest::mouseClick(view->infoButton(), Qt::LeftButton);
     ASSERT_TRUE(view->popover()->isVisible());
@@ -263,7 +257,7 @@ TEST_F(FocusScoreViewTest, TheBandLineNeverStartsALineWithItsSeparator) {
       }
     }
     view->popover()->close();
-  }
+  });
 }
 
 TEST_F(FocusScoreViewTest, TheComponentRowsExplainThemselves) {

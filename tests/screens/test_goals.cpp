@@ -30,6 +30,7 @@
 #include "shell/components/primitives.h"
 #include "shell/components/section_header.h"
 #include "shell/components/style.h"
+#include "shell/components/toggle_switch.h"
 #include "tests/screens/stored_days.h"
 
 using namespace tamsindor;

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include "shell/components/charts/hour_text.h"
 #include "shell/components/charts/hourly_bar_chart.h"
 #include "shell/components/style.h"
+#include "tests/support/text_lines.h"
 
 namespace tamsindor {
 namespace {
@@ -202,6 +205,13 @@ TEST_F(AnalyticsChartsTest, DonutMapsAnglesToSectors) {
   EXPECT_FALSE(donutCategoryAt({}, 180, 180, 160, 90).has_value());
   EXPECT_FALSE(donutCategoryAt({{AppCategory::neutral, 0}}, 180, 180, 160, 90).has_value());
   EXPECT_TRUE(donutSectors({{AppCategory::neutral, 0}}).empty());
+  // A category without time draws no sector, so the pointer is never over it, not even on the
+  // boundary where its empty sector would lie.
+  const CategorySeconds gaps = {
+      {AppCategory::neutral, 0}, {AppCategory::productive, 100}, {AppCategory::utilities, 0}, {AppCategory::distracting, 100}};
+  EXPECT_EQ(donutCategoryAt(gaps, 180, 180, 90, 10), AppCategory::productive);   // 12 o'clock
+  EXPECT_EQ(donutCategoryAt(gaps, 180, 180, 90, 170), AppCategory::productive);  // 6 o'clock, the boundary
+  EXPECT_EQ(donutCategoryAt(gaps, 180, 180, 10, 90), AppCategory::distracting);
 
   EXPECT_EQ(donutAngle(0, -1), 0.0);
   EXPECT_EQ(donutAngle(1, 0), 90.0);
@@ -251,11 +261,29 @@ TEST_F(AnalyticsChartsTest, HourlyChartMapsPositionsToHoursAndPlacesItsReadOut) 
   ASSERT_EQ(layout.labelled.size(), 5u);
   EXPECT_EQ(layout.categories[layout.labelled[1]], QStringLiteral("10"));
 
-  EXPECT_EQ(hourlyTooltipCenter(100, 0.5, 180), QPointF(100, 54));
-  EXPECT_EQ(hourlyTooltipCenter(100, 0.0, 180), QPointF(100, 144));
+  // The read-out's anchor is the bar's top, however short the bar.
+  const QRectF noon = layout.barRect(5, 0.375);
+  EXPECT_EQ(layout.barTop(QStringLiteral("12"), 0.375), QPointF(noon.center().x(), noon.top()));
+  EXPECT_DOUBLE_EQ(layout.barTop(QStringLiteral("12"), 0.0)->y(), layout.plot.bottom());
+  EXPECT_DOUBLE_EQ(layout.barTop(QStringLiteral("12"), 1.0)->y(), layout.plot.top());
+  EXPECT_FALSE(layout.barTop(QStringLiteral("3"), 0.5).has_value());
 }
 
 // ---- Widgets under the pointer ----------------------------------------------------------------
+
+// The hourly chart 120 below the top of a window, with room above it for its read-out.
+struct ChartInWindow {
+  QWidget window;
+  HoverableBarChart* chart = new HoverableBarChart(fifteenHours(), &window);
+
+  ChartInWindow() {
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 120, 0, 0);
+    column->addWidget(chart);
+    window.resize(450, 320);
+    window.show();
+  }
+};
 
 TEST_F(AnalyticsChartsTest, HeatmapHoverShowsTheReadOutAndLeavingRemovesIt) {
   HoverableHeatmap heatmap(18, 3, 30, 16);
@@ -322,6 +350,35 @@ TEST_F(AnalyticsChartsTest, HeatmapHoverShowsTheReadOutAndLeavingRemovesIt) {
   EXPECT_EQ(heatmap.tooltip()->bandText(), QStringLiteral("Low focus"));
 }
 
+TEST_F(AnalyticsChartsTest, HeatmapReadOutReachesPastTheHeatmapUnclippedInEitherFont) {
+  textcheck::inEachDesktopFont([&](const QString&) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 100, 0, 100);
+    auto* heatmap = new HoverableHeatmap(18, 3, 30, 16, &window);
+    column->addWidget(heatmap);
+    heatmap->setData(HeatmapRows(7, std::vector<double>(24, 0.5)), weekDates(at(12, 15)));
+    window.resize(36 + 480, 100 + heatmap->height() + 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const HeatmapGeometry& g = heatmap->geometry();
+    for (const HeatmapCell cell : {HeatmapCell{0, 0}, HeatmapCell{2, 11}, HeatmapCell{3, 12}, HeatmapCell{6, 23}}) {
+      const QRectF box = g.cellRect(cell).translated(g.gridLeft(), g.gridTop());
+      move(*heatmap, box.center().x(), box.center().y());
+      ASSERT_EQ(heatmap->hoveredCell(), cell);
+      HeatmapTooltip* tip = heatmap->tooltip();
+      ASSERT_TRUE(tip->isVisible());
+      // Whole in the window, beside the cell and clear of it.
+      const QRect shown = tip->geometry();
+      EXPECT_EQ(tip->parentWidget(), &window);
+      EXPECT_TRUE(window.rect().contains(shown)) << cell.row << "," << cell.column;
+      const QRect cellInWindow = QRectF(heatmap->mapTo(&window, box.topLeft()), box.size()).toAlignedRect();
+      EXPECT_FALSE(shown.intersects(cellInWindow.adjusted(1, 1, -1, -1))) << cell.row << "," << cell.column;
+      EXPECT_GE(shown.height(), tip->sizeHint().height());
+    }
+  });
+}
+
 TEST_F(AnalyticsChartsTest, HeatmapEnlargesTheHoveredCellUnlessMotionIsReduced) {
   unsetenv("TAMSINDOR_REDUCE_MOTION");
   HoverableHeatmap heatmap(18, 3, 30, 16);
@@ -355,15 +412,74 @@ TEST_F(AnalyticsChartsTest, DonutHoverAndLeave) {
   EXPECT_EQ(donut.center().caption, QStringLiteral("Total"));
 }
 
-TEST_F(AnalyticsChartsTest, HourlyChartHoverKeepsTheLastBarWhereThereIsNoneAndClearsOnLeaving) {
+TEST_F(AnalyticsChartsTest, HourlyChartHoversTheBarUnderThePointerWithItsReadOutOverIt) {
+  ChartInWindow shown;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+  QWidget& window = shown.window;
+  HoverableBarChart* chart = shown.chart;
+  const HourlyBarLayout layout = chart->layout();
+  const HourlyValues& data = chart->hourlyData();
+  ChartTooltip* tip = chart->tooltip();
+  for (size_t i = 0; i < data.size(); ++i) {
+    const auto& [hour, value] = data[i];
+    const QRectF bar = layout.barRect(i, value);
+    // Over the bar's middle, near its foot, and either side of the gap that follows it.
+    for (const QPointF at : {QPointF(bar.center().x(), bar.center().y()), QPointF(bar.left() + 0.5, bar.bottom() - 1),
+                             QPointF(bar.right() - 0.5, 20)}) {
+      move(*chart, at.x(), at.y());
+      EXPECT_EQ(chart->hoveredHour(), hour) << at.x();
+    }
+    const QRect shown = tip->geometry();
+    const QPoint top = chart->mapTo(&window, QPointF(bar.center().x(), bar.top()).toPoint());
+    // Above the bar, clear of it, and over it even where the window's edge pulls it aside.
+    EXPECT_LT(shown.bottom(), top.y()) << hour;
+    EXPECT_GE(shown.top(), 0) << hour;
+    EXPECT_TRUE(shown.left() <= top.x() && top.x() <= shown.right()) << hour;
+    EXPECT_TRUE(shown.left() >= 0 && shown.right() < window.width()) << hour;
+    if (i + 1 < data.size()) {
+      const double gapMiddle = (bar.right() + layout.x.start(static_cast<int>(i + 1))) / 2.0;
+      move(*chart, gapMiddle - 0.25, 100);
+      EXPECT_EQ(chart->hoveredHour(), hour);
+      move(*chart, gapMiddle + 0.25, 100);
+      EXPECT_EQ(chart->hoveredHour(), data[i + 1].first);
+    }
+  }
+}
+
+TEST_F(AnalyticsChartsTest, ReadOutsInTheWindowMoveWithTheirChartWhenThePageScrolls) {
   QWidget window;
-  auto* column = new QVBoxLayout(&window);
-  column->setContentsMargins(0, 120, 0, 0);
-  auto* chart = new HoverableBarChart(fifteenHours(), &window);
+  auto* scroll = new QScrollArea(&window);
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 200, 0, 400);
+  auto* chart = new HoverableBarChart(fifteenHours(), page);
+  auto* heatmap = new HoverableHeatmap(18, 3, 30, 16, page);
+  heatmap->setData(HeatmapRows(7, std::vector<double>(24, 0.5)), weekDates(at(12, 15)));
   column->addWidget(chart);
-  window.resize(450, 320);
+  column->addWidget(heatmap);
+  scroll->setWidget(page);
+  scroll->setWidgetResizable(true);
+  (new QVBoxLayout(&window))->addWidget(scroll);
+  window.resize(500, 500);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  move(*chart, *chart->layout().positionOf(QStringLiteral("12")), 100);
+  move(*heatmap, 100, 60);
+  ASSERT_TRUE(chart->tooltip()->isVisible());
+  ASSERT_TRUE(heatmap->tooltip()->isVisible());
+  const QPoint hourlyBefore = chart->tooltip()->pos() - chart->mapTo(&window, QPoint(0, 0));
+  const QPoint heatmapBefore = heatmap->tooltip()->pos() - heatmap->mapTo(&window, QPoint(0, 0));
+  scroll->verticalScrollBar()->setValue(60);
+  EXPECT_EQ(chart->tooltip()->pos() - chart->mapTo(&window, QPoint(0, 0)), hourlyBefore);
+  EXPECT_EQ(heatmap->tooltip()->pos() - heatmap->mapTo(&window, QPoint(0, 0)), heatmapBefore);
+}
+
+TEST_F(AnalyticsChartsTest, HourlyChartHoverKeepsTheLastBarWhereThereIsNoneAndClearsOnLeaving) {
+  ChartInWindow shown;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+  QWidget& window = shown.window;
+  HoverableBarChart* chart = shown.chart;
   const HourlyBarLayout layout = chart->layout();
 
   const double x12 = *layout.positionOf(QStringLiteral("12"));
@@ -375,14 +491,12 @@ TEST_F(AnalyticsChartsTest, HourlyChartHoverKeepsTheLastBarWhereThereIsNoneAndCl
   EXPECT_EQ(tip->value(), QStringLiteral("37%"));  // 6 / 16 = 0.375
   EXPECT_EQ(*tip->subtitle(), QStringLiteral("productive"));
   EXPECT_EQ(tip->valueColor(), Theme::red());
-  // Centred on the bar, 36 above where its top would be on the full height; not clipped by the
-  // chart, since it stands in the window.
-  const QPointF center = *chart->tooltipCenter();
-  EXPECT_DOUBLE_EQ(center.y(), (1 - 0.375) * 180 - 36);
-  const QPoint shown = tip->geometry().center();
-  const QPoint expected = chart->mapTo(&window, center.toPoint());
-  EXPECT_NEAR(shown.x(), expected.x(), 1.5);
-  EXPECT_NEAR(shown.y(), expected.y(), 1.5);
+  // Centred over the bar's top; not clipped by the chart, since it stands in the window.
+  const QPointF anchor = *chart->tooltipAnchor();
+  EXPECT_DOUBLE_EQ(anchor.y(), layout.barRect(5, 0.375).top());
+  const QPoint barTop = chart->mapTo(&window, anchor.toPoint());
+  EXPECT_NEAR(tip->geometry().center().x(), barTop.x(), 1.5);
+  EXPECT_LT(tip->geometry().bottom(), barTop.y());
 
   // The last bar's read-out stays inside the window at the right edge.
   move(*chart, 449, 100);

@@ -218,18 +218,6 @@ TEST(ChartKit, ColumnIndexRoundsHalvesAwayFromZeroAndClamps) {
   EXPECT_FALSE(charts::columnIndex(3, 0).has_value());
 }
 
-TEST(ChartKit, NearestInstantPrefersTheEarlierOnATie) {
-  const std::vector<Date> dates = {at(3), at(5), at(6)};
-  EXPECT_EQ(charts::nearestIndex(dates, at(4)), 0u);  // exactly halfway between the first two
-  EXPECT_EQ(charts::nearestIndex(dates, at(4, 0, 1)), 1u);
-  EXPECT_EQ(charts::nearestIndex(dates, at(20)), 2u);
-  EXPECT_EQ(charts::nearestIndex(dates, at(1, 0, 0, 1)), 0u);
-  EXPECT_EQ(charts::nearestIndex({at(3), at(3)}, at(3)), 0u);
-  EXPECT_FALSE(charts::nearestIndex({}, at(3)).has_value());
-  EXPECT_FALSE(charts::nearestIndex(dates, Date(kNaN)).has_value());
-  EXPECT_EQ(charts::nearestIndex({Date(kNaN), at(5)}, at(5)), 1u);  // a broken instant is never nearest
-}
-
 TEST_F(ChartsTest, TheItemOnTheDayUnderThePointerIsPicked) {
   // Items dated at midnight, at noon and late in the day; no item on Monday the 3rd.
   const std::vector<Date> items = {at(1), at(2, 12), at(4, 23, 30), at(5)};
@@ -300,27 +288,6 @@ TEST(ChartKit, TooltipDatesFollowTheLocalesOwnOrderAndWords) {
   EXPECT_EQ(charts::weekdayMonthDayText(Date::fromQDateTime(day)), QStringLiteral("Samstag, 12. Dez."));
   EXPECT_EQ(charts::fullWeekdayText(Date::fromQDateTime(day)), QStringLiteral("Samstag"));
   QLocale::setDefault(saved);
-}
-
-TEST(ChartKit, TooltipPlacementAndEvenColumns) {
-  struct Case {
-    double anchor, width, left;
-  };
-  const Case cases[] = {{30, 400, 0}, {390, 400, 290}, {200, 400, 150}, {385, 400, 290}, {15, 400, 0},
-                        {60, 100, 0}, {10, 50, 0}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(charts::tooltipLeft(c.anchor, c.width), c.left) << c.anchor << "/" << c.width;
-
-  EXPECT_DOUBLE_EQ(*charts::evenColumnCenter(0, 7, 400), 15);
-  EXPECT_DOUBLE_EQ(*charts::evenColumnCenter(3, 7, 400), 200);
-  EXPECT_DOUBLE_EQ(*charts::evenColumnCenter(6, 7, 400), 385);
-  EXPECT_DOUBLE_EQ(*charts::evenColumnCenter(6, 7, 80), 115);  // at least 100 wide, however narrow
-  EXPECT_DOUBLE_EQ(*charts::evenColumnCenter(0, 1, 400), 200);
-  EXPECT_FALSE(charts::evenColumnCenter(7, 7, 400).has_value());
-  EXPECT_FALSE(charts::evenColumnCenter(0, 0, 400).has_value());
-
-  EXPECT_DOUBLE_EQ(charts::fitInside(290, 100, 400), 290);
-  EXPECT_DOUBLE_EQ(charts::fitInside(290, 140, 400), 260);
-  EXPECT_DOUBLE_EQ(charts::fitInside(0, 140, 90), 0);
 }
 
 TEST(ChartKit, CrowdedLabelsAreThinnedFirstToLast) {

@@ -18,6 +18,7 @@
 #include "shell/components/style.h"
 #include "shell/onboarding_view.h"
 #include "tests/support/fake_workspace.h"
+#include "tests/support/quiet_store.h"
 #include "tests/support/temp_store.h"
 #include "tests/support/text_lines.h"
 
@@ -35,11 +36,7 @@ class OnboardingTest : public ::testing::Test {
     setenv("TAMSINDOR_REDUCE_MOTION", "1", 1);
     applyDarkPalette(*qApp);
     tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
-    DataStore::Options options;
-    options.tracker = tracker.get();
-    options.startTimers = false;
-    options.loadAtStart = false;
-    dataStore = std::make_unique<DataStore>(options);
+    dataStore = tamsindor::testing::quietDataStore(*tracker);
     state = std::make_unique<AppState>();
   }
   void TearDown() override {
@@ -160,13 +157,7 @@ TEST_F(OnboardingTest, TabGoesThroughTheCardsAndButtonsInReadingOrderAndKeysWork
 }
 
 TEST_F(OnboardingTest, WrappedTextsKeepTheirLastWordsAndDashesWithTheLineBefore) {
-  for (const QString& family : {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")}) {
-    SCOPED_TRACE(family.toStdString());
-    textcheck::FontFamilyScope scope(family);
-    if (!scope.available()) {
-      ADD_FAILURE() << "font not installed";
-      continue;
-    }
+  textcheck::inEachDesktopFont([&](const QString& family) {
     OnboardingView view(*state, *dataStore);
     view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
     view.show();
@@ -193,7 +184,7 @@ TEST_F(OnboardingTest, WrappedTextsKeepTheirLastWordsAndDashesWithTheLineBefore)
       }
       saveGrab(view, QStringLiteral("onboarding-%1-%2.png").arg(step + 1).arg(family.section(QLatin1Char(' '), 0, 0)));
     }
-  }
+  });
 }
 
 TEST_F(OnboardingTest, HourCardsSelectOneChoiceAndTheBadgeStaysOnFour) {

@@ -1,6 +1,8 @@
 #pragma once
 // How a word-wrapped label breaks its text into lines at its present width and font, and
 // switching the application's font family for a test (the desktop fonts texts must fit in).
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -45,5 +47,20 @@ class FontFamilyScope {
   QFont saved_;
   bool available_ = false;
 };
+
+// Runs `check(family)` once in each font family that Debian desktops use, traced by its name; a
+// family that is not installed fails the test.
+template <typename Check>
+void inEachDesktopFont(Check&& check) {
+  for (const QString& family : {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")}) {
+    SCOPED_TRACE(family.toStdString());
+    FontFamilyScope scope(family);
+    if (!scope.available()) {
+      ADD_FAILURE() << "font not installed";
+      continue;
+    }
+    check(family);
+  }
+}
 
 }  // namespace tamsindor::textcheck

@@ -165,24 +165,6 @@ std::optional<int> columnIndex(double value, int count) {
   return static_cast<int>(std::clamp<int64_t>(rounded, 0, count - 1));
 }
 
-std::optional<size_t> nearestIndex(const std::vector<Date>& instants, Date target) {
-  if (instants.empty() || !finite(target.secondsSinceReference)) return std::nullopt;
-  const auto distance = [target](Date d) {
-    const double diff = std::abs(d - target);
-    return std::isnan(diff) ? std::numeric_limits<double>::infinity() : diff;
-  };
-  size_t best = 0;
-  double bestDistance = distance(instants.front());
-  for (size_t i = 1; i < instants.size(); ++i) {
-    const double d = distance(instants[i]);
-    if (d < bestDistance) {
-      best = i;
-      bestDistance = d;
-    }
-  }
-  return best;
-}
-
 std::optional<size_t> itemOnDayAt(const std::vector<Date>& items, Date instant) {
   if (!finite(instant.secondsSinceReference)) return std::nullopt;
   std::optional<Date> first;
@@ -207,20 +189,6 @@ QPointF readOutPosition(const QPointF& anchor, const QSizeF& size, const QSizeF&
   double top = anchor.y() - clearance - size.height();
   if (top < 0.0) top = std::min(anchor.y() + clearance, chart.height() - size.height());
   return QPointF(left, std::max(0.0, top));
-}
-
-double tooltipLeft(double anchor, double width) {
-  return std::max(0.0, std::min(width - kTooltipReserve, anchor - kTooltipLead));
-}
-
-std::optional<double> evenColumnCenter(int index, int count, double width) {
-  if (count <= 0 || index < 0 || index >= count) return std::nullopt;
-  if (count == 1) return width * 0.5;
-  return 15.0 + (static_cast<double>(index) / (count - 1)) * std::max(100.0, width - 30.0);
-}
-
-double fitInside(double left, double tooltipWidth, double chartWidth) {
-  return std::max(0.0, std::min(left, chartWidth - tooltipWidth));
 }
 
 std::vector<size_t> thinLabels(const std::vector<double>& centers, const std::vector<double>& widths, double gap) {

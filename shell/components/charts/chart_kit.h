@@ -71,11 +71,6 @@ QString tickLabel(double value, double step);
 // rounded (halves away from zero) and clamped to that range. None for a non-finite value or no
 // columns.
 std::optional<int> columnIndex(double value, int count);
-// The index of the instant nearest to `target` (smallest absolute difference), scanning in list
-// order and taking a later one only when strictly nearer, so that on a tie the earlier wins.
-// None for an empty list or a target that is not finite.
-std::optional<size_t> nearestIndex(const std::vector<Date>& instants, Date target);
-
 // The first of `items` on the calendar day holding `instant`, which is where the pointer is when
 // each item's mark is drawn across its own day. An instant before the first item's day counts as
 // on that day, one after the last item's day as on that one (the pointer over the axis labels).
@@ -106,20 +101,6 @@ struct DayAxisLayout {
   // left edge; none when the scale gives none.
   std::optional<Date> dateAt(double locationX) const;
 };
-
-// Space the read-out keeps free to its right and how far left of its anchor it starts.
-inline constexpr double kTooltipReserve = 110.0;
-inline constexpr double kTooltipLead = 50.0;
-// The left edge of a read-out anchored at `anchor` in a chart `width` wide: 50 left of the anchor,
-// never left of 0 and never more than 110 short of the right edge (0 when narrower than 110).
-double tooltipLeft(double anchor, double width);
-// The centre of column `index` of `count` columns spread evenly across a chart `width` wide, as
-// the read-out assumes it: 15 + index / (count - 1) * max(100, width - 30); half the width for a
-// single column. None for no columns or an index outside them.
-std::optional<double> evenColumnCenter(int index, int count, double width);
-// Where a read-out `tooltipWidth` wide is drawn when its placement says `left`: pulled back so
-// that it ends inside the chart when it is wider than the room left, never left of 0.
-double fitInside(double left, double tooltipWidth, double chartWidth);
 
 // The top-left corner of a read-out of `size` that stands over `anchor` (a point, or the top of a
 // bar) in a chart of `chart` size: centred on it and `clearance` above it; below it where there is

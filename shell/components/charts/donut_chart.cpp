@@ -64,13 +64,15 @@ std::optional<AppCategory> donutCategoryAt(const CategorySeconds& categories, do
   const double radius = std::min(w, h) / 2.0;
   if (!(d >= kDonutHoleFraction * radius) || !(d <= radius)) return std::nullopt;
   const double a = donutAngle(dx, dy);
-  const double total = totalOf(categories);
-  double end = 0.0;
-  for (const auto& [category, seconds] : categories) {
-    end += seconds / total * 360.0;
-    if (end >= a) return category;
+  // The sectors as drawn: a category without time has none and is never under the pointer.
+  std::optional<AppCategory> last;
+  for (const DonutSector& sector : donutSectors(categories)) {
+    if (!(sector.spanDegrees > 0.0)) continue;
+    if (sector.startDegrees + sector.spanDegrees >= a) return sector.category;
+    last = sector.category;
   }
-  return std::nullopt;
+  // Just short of 12 o'clock, where the sum of the spans may fall short of 360 by a rounding.
+  return last;
 }
 
 std::vector<DonutSector> donutSectors(const CategorySeconds& categories) {

@@ -35,7 +35,8 @@ inline constexpr double kDonutDimmedOpacity = 0.35;
 double donutAngle(double dx, double dy);
 // The category whose sector holds the point (x, y) of a w x h frame: none in the hole (closer
 // than 0.58 R to the centre, R half the smaller side) or outside the ring (farther than R), both
-// bounds counting as on the ring; none when the total is not above 0.
+// bounds counting as on the ring; none when the total is not above 0. A category without time
+// (no sector drawn) is never found.
 std::optional<AppCategory> donutCategoryAt(const CategorySeconds& categories, double w, double h, double x, double y);
 
 struct DonutSector {

@@ -14,6 +14,7 @@
 #include "core/theme.h"
 #include "shell/components/charts/chart_kit.h"
 #include "shell/components/charts/hour_text.h"
+#include "shell/components/charts/hover_chart.h"
 #include "shell/components/primitives.h"
 #include "shell/components/style.h"
 #include "shell/motion.h"
@@ -277,6 +278,11 @@ HoverableHeatmap::HoverableHeatmap(double cellH, double gap, double dayLabelW, d
   setData({}, {});
 }
 
+HoverableHeatmap::~HoverableHeatmap() {
+  // The read-out may have been lifted into the window: it goes with the heatmap all the same.
+  if (tooltip_->parentWidget() != this) delete tooltip_;
+}
+
 void HoverableHeatmap::setData(HeatmapRows rows, const std::vector<Date>& week) {
   rows_ = std::move(rows);
   dayLabels_ = charts::heatmapDayLabels(week);
@@ -307,6 +313,11 @@ void HoverableHeatmap::paintEvent(QPaintEvent*) {
   if (previousCell_) state.highlights.push_back({*previousCell_, 1.0 - progress_});
   if (hoveredCell_) state.highlights.push_back({*hoveredCell_, progress_});
   charts::paintHeatmap(painter, QRectF(rect()), state);
+}
+
+void HoverableHeatmap::hideEvent(QHideEvent* event) {
+  tooltip_->hide();
+  QWidget::hideEvent(event);
 }
 
 void HoverableHeatmap::mouseMoveEvent(QMouseEvent* event) {
@@ -354,18 +365,18 @@ void HoverableHeatmap::setHoveredCell(const std::optional<charts::HeatmapCell>& 
 }
 
 void HoverableHeatmap::refreshTooltip() {
-  if (!hoveredCell_ || !(geometry_.gridW > 0.0)) {
+  if (!hoveredCell_ || !(geometry_.gridW > 0.0) || !isVisible()) {
     tooltip_->hide();
     return;
   }
   const charts::HeatmapCell cell = *hoveredCell_;
   const QString day = cell.row < dayLabels_.size() ? dayLabels_[cell.row] : QString();
   tooltip_->setContent(day, cell.column, charts::heatmapValue(rows_, cell.row, cell.column));
+  // Beside a cell of the first or last rows the read-out reaches past the heatmap's own edge
+  // (the more so in a taller font): it is shown in the window, where nothing clips it.
   const QPointF topLeft = geometry_.tooltipTopLeft(cell, QSizeF(tooltip_->size())) +
                           QPointF(geometry_.gridLeft(), geometry_.gridTop());
-  tooltip_->move(static_cast<int>(std::lround(topLeft.x())), static_cast<int>(std::lround(topLeft.y())));
-  tooltip_->show();
-  tooltip_->raise();
+  showReadOutInWindow(*this, *tooltip_, topLeft);
 }
 
 }  // namespace tamsindor

@@ -143,6 +143,7 @@ class HoverableHeatmap : public QWidget {
   static constexpr int kHoverMilliseconds = 100;
 
   HoverableHeatmap(double cellH, double gap, double dayLabelW, double hourLabelH, QWidget* parent = nullptr);
+  ~HoverableHeatmap() override;
 
   // New rows and the dates of the week they describe (labels are made from these, so that they
   // always name the days of the rows shown). A hovered cell stays hovered; its read-out follows.
@@ -169,6 +170,7 @@ class HoverableHeatmap : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   // The handler of pointer positions over the widget: maps them onto the grid.

@@ -22,7 +22,8 @@ namespace {
 constexpr double kCornerRadius = 4.0;
 constexpr double kPaddingInner = 0.25;
 constexpr double kLabelStride = 3;
-constexpr double kTooltipLift = 36.0;
+// Between the hovered bar's top and its read-out.
+constexpr double kTooltipClearance = 6.0;
 constexpr double kTopMargin = 1.0;
 
 }  // namespace
@@ -100,8 +101,14 @@ QRectF HourlyBarLayout::barRect(size_t index, double value) const {
   return QRectF(x.start(static_cast<int>(index)), top, x.bandwidth(), y.map(0.0) - top);
 }
 
-QPointF hourlyTooltipCenter(double x, double value, double layerHeight) {
-  return {x, (1.0 - value) * layerHeight - kTooltipLift};
+std::optional<QPointF> HourlyBarLayout::barTop(const QString& text, double value) const {
+  for (size_t i = 0; i < categories.size(); ++i) {
+    if (categories[i] == text) {
+      const QRectF bar = barRect(i, value);
+      return QPointF(bar.center().x(), bar.top());
+    }
+  }
+  return std::nullopt;
 }
 
 void paintHourlyBarChart(QPainter& painter, const QRectF& frame, const HourlyValues& data,
@@ -162,13 +169,11 @@ charts::HourlyBarLayout HoverableBarChart::layout() const {
   return charts::HourlyBarLayout::make(QRectF(rect()), data_, this);
 }
 
-std::optional<QPointF> HoverableBarChart::tooltipCenter() const {
+std::optional<QPointF> HoverableBarChart::tooltipAnchor() const {
   if (!hoveredHour_) return std::nullopt;
   const auto found = std::find_if(data_.begin(), data_.end(), [this](const auto& p) { return p.first == *hoveredHour_; });
   if (found == data_.end()) return std::nullopt;
-  const std::optional<double> x = layout_.positionOf(QString::number(*hoveredHour_));
-  if (!x) return std::nullopt;
-  return charts::hourlyTooltipCenter(*x, found->second, height());
+  return layout_.barTop(QString::number(*hoveredHour_), found->second);
 }
 
 void HoverableBarChart::paintEvent(QPaintEvent*) {
@@ -216,9 +221,9 @@ void HoverableBarChart::setHoveredHour(const std::optional<int>& hour) {
 }
 
 void HoverableBarChart::refreshTooltip() {
-  const std::optional<QPointF> center = tooltipCenter();
+  const std::optional<QPointF> anchor = tooltipAnchor();
   ChartTooltip* tip = tooltip();
-  if (!center || !isVisible()) {
+  if (!anchor || !isVisible()) {
     tip->hide();
     return;
   }
@@ -229,16 +234,13 @@ void HoverableBarChart::refreshTooltip() {
   tip->setSubtitle(QStringLiteral("productive"));
   tip->setValueColor(charts::hourlyTooltipColor(value));
   tip->adjustSize();
-  // The read-out stands above the bar, often above the chart itself: it is lifted into the
-  // window so that nothing clips it, and kept inside the window.
-  QWidget* host = window();
-  if (tip->parentWidget() != host) tip->setParent(host);
-  const QPointF topLeft = mapTo(host, *center - QPointF(tip->width() / 2.0, tip->height() / 2.0));
-  const double left = std::clamp(topLeft.x(), 0.0, std::max(0.0, host->width() - static_cast<double>(tip->width())));
-  const double top = std::clamp(topLeft.y(), 0.0, std::max(0.0, host->height() - static_cast<double>(tip->height())));
-  tip->move(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)));
-  tip->show();
-  tip->raise();
+  // The read-out stands over the bar's top, which for a tall bar is above the chart itself: it is
+  // placed against the window, which also holds it, rather than against the chart.
+  const QWidget* host = window();
+  const QPointF origin = mapTo(host, QPointF(0, 0));
+  const QPointF topLeft = charts::readOutPosition(*anchor + origin, QSizeF(tip->size()), QSizeF(host->size()),
+                                                  charts::kTooltipClearance);
+  showReadOutInWindow(*this, *tip, topLeft - origin);
 }
 
 }  // namespace tamsindor

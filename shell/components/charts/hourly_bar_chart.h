@@ -1,6 +1,6 @@
 #pragma once
 // One bar per clock hour showing which share of that hour was productive, coloured by how high
-// the share is, with a read-out over the hovered bar: the hour, the share in percent and
+// the share is, with a read-out standing over the hovered bar: the hour, the share in percent and
 // "productive". The hours form a categorical axis, in the order given.
 //
 // The pure part (layout, colours, the x value under the pointer, read-out placement, drawing on
@@ -53,11 +53,10 @@ struct HourlyBarLayout {
   std::optional<double> positionOf(const QString& text) const;
   // The bar of the index-th category for a share of `value` (held to 0 ... 1).
   QRectF barRect(size_t index, double value) const;
+  // The middle of the top edge of the bar whose hour reads `text` at a share of `value`, where
+  // its read-out stands; none when there is no such bar.
+  std::optional<QPointF> barTop(const QString& text, double value) const;
 };
-
-// The read-out's centre: at `x`, and 36 above the height the bar's top would have if the plot
-// spanned the layer's full height: (1 - value) * layerHeight - 36.
-QPointF hourlyTooltipCenter(double x, double value, double layerHeight);
 
 // Draws the grid, the bars and the hour labels into `frame`.
 void paintHourlyBarChart(QPainter& painter, const QRectF& frame, const HourlyValues& data,
@@ -78,8 +77,9 @@ class HoverableBarChart : public HoverChart {
   void setHourlyData(HourlyValues data);
   const std::optional<int>& hoveredHour() const { return hoveredHour_; }
   charts::HourlyBarLayout layout() const;
-  // The read-out's centre in the chart's coordinates while one shows.
-  std::optional<QPointF> tooltipCenter() const;
+  // The point the read-out stands over, in the chart's coordinates, while one shows: the middle
+  // of the hovered bar's top.
+  std::optional<QPointF> tooltipAnchor() const;
 
  Q_SIGNALS:
   void hoveredHourChanged();
