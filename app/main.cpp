@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/tracker.h"
+#include "core/usage_clearing.h"
 #include "platform/linux/dbus_notifier.h"
 #include "platform/desktop.h"
 #include "platform/linux/dbus_widget_center.h"
@@ -14,6 +15,8 @@
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/unix_signal_watcher.h"
 #include "platform/linux/x11_workspace.h"
+#include "platform/linux/xdg_login_item.h"
+#include "platform/login_item.h"
 #include "platform/notifier.h"
 #include "platform/widget_center.h"
 #include "shell/components/style.h"
@@ -54,6 +57,10 @@ int main(int argc, char** argv) {
   Notifier::setShared(&notifier);
   LinuxDesktop desktop;
   Desktop::setShared(&desktop);
+  XdgLoginItem loginItem;
+  LoginItem::setShared(&loginItem);
+  // A clearing of all data that the last run did not finish is finished before anything loads.
+  usage::finishInterruptedClearing();
 
   applyDarkPalette(app);
   QApplication::setWindowIcon(
@@ -84,6 +91,7 @@ int main(int argc, char** argv) {
     // running loads, while everything they use still exists.
   }
 
+  LoginItem::setShared(nullptr);
   Desktop::setShared(nullptr);
   Notifier::setShared(nullptr);
   WidgetCenter::setShared(nullptr);
