@@ -445,7 +445,8 @@ void SettingsView::showCategoryOverrides() {
   sheet_->open();
 }
 
-QMessageBox* SettingsView::confirmation(const QString& title, const QString& message, const QString& action) {
+QMessageBox* SettingsView::confirmation(const QString& title, const QString& message, const QString& action,
+                                        const std::function<void()>& run) {
   auto* dialog = new QMessageBox(this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
@@ -457,7 +458,9 @@ QMessageBox* SettingsView::confirmation(const QString& title, const QString& mes
   if (auto* titleLabel = dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) titleLabel->setFont(bold);
   dialog->setInformativeText(message);
   QPushButton* destroy = dialog->addButton(action, QMessageBox::DestructiveRole);
+  destroy->setObjectName(QStringLiteral("confirm"));
   setTextColor(destroy, Theme::red());
+  connect(destroy, &QAbstractButton::clicked, this, run);
   QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
   cancel->setText(QStringLiteral("Cancel"));
   cancel->setIcon(QIcon());
@@ -474,8 +477,7 @@ void SettingsView::confirmResetSettings() {
   QMessageBox* dialog = confirmation(
       QStringLiteral("Reset Settings"),
       QStringLiteral("All preferences will be restored to their default values. Your tracking data will not be affected."),
-      QStringLiteral("Reset to Defaults"));
-  connect(dialog->buttons().first(), &QAbstractButton::clicked, this, &SettingsView::resetSettingsToDefaults);
+      QStringLiteral("Reset to Defaults"), [this] { resetSettingsToDefaults(); });
   resetDialog_ = dialog;
   dialog->open();
 }
@@ -488,8 +490,7 @@ void SettingsView::confirmClearData() {
   QMessageBox* dialog = confirmation(QStringLiteral("Clear All Data"),
                                      QStringLiteral("This will permanently delete all recorded sessions, summaries, "
                                                     "and score history. This cannot be undone."),
-                                     QStringLiteral("Delete Everything"));
-  connect(dialog->buttons().first(), &QAbstractButton::clicked, this, [this] { clearAllData(); });
+                                     QStringLiteral("Delete Everything"), [this] { clearAllData(); });
   clearDialog_ = dialog;
   dialog->open();
 }

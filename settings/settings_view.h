@@ -7,6 +7,7 @@
 // when another part of the page writes it.
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include <QWidget>
@@ -114,7 +115,9 @@ class SettingsView : public QWidget {
   QWidget* categoriesSection();
   QWidget* dataSection();
   QWidget* aboutSection();
-  QMessageBox* confirmation(const QString& title, const QString& message, const QString& action);
+  // A window-modal question whose destructive button (object name "confirm") runs `run`.
+  QMessageBox* confirmation(const QString& title, const QString& message, const QString& action,
+                            const std::function<void()>& run);
   // Shows every control as stored.
   void refresh();
   void refreshOverrideCount();
