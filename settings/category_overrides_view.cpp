@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -206,6 +207,8 @@ CategoryOverridesView::CategoryOverridesView(DataStore& dataStore, QWidget* pare
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Always there, so that the column header can leave room for it and line up with the rows.
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   list_ = new QWidget;
   list_->setAutoFillBackground(false);
   listLayout_ = new QVBoxLayout(list_);
@@ -336,6 +339,7 @@ QWidget* CategoryOverridesView::toolbar() {
 QWidget* CategoryOverridesView::columnHeader() {
   auto* bar = new Backdrop(Theme::surface(), 0, QColor(), this);
   QHBoxLayout* row = rowLayout(bar, 20, 8, 6);
+  row->setContentsMargins(20, 8, 20 + style()->pixelMetric(QStyle::PM_ScrollBarExtent), 8);
   QFont caps = tamsindor::font(10, QFont::DemiBold);
   caps.setCapitalization(QFont::AllUppercase);
   caps.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
@@ -487,6 +491,7 @@ void CategoryOverridesView::showEvent(QShowEvent* event) {
   loaded_ = true;
   watchedScreenTime_ = dataStore_.todaySummary().totalScreenTime;
   loadEntries();
+  search_->setFocus(Qt::OtherFocusReason);
 }
 
 void CategoryOverridesView::keyPressEvent(QKeyEvent* event) {

@@ -330,7 +330,7 @@ QWidget* SettingsView::aboutSection() {
   version_ = label(QString(), 12, QFont::Normal, Theme::textTertiary(), content);
   texts->addWidget(version_);
   const QString address = supportAddress();
-  support_ = settingsparts::textButton(address, tamsindor::font(12), palette().color(QPalette::Link), QColor(), 4,
+  support_ = settingsparts::textButton(address, tamsindor::font(12), Theme::blue(), QColor(), 4,
                                        QColor(), 0, 0, content);
   support_->setToolTip(QStringLiteral("mailto:") + address);
   connect(support_, &QAbstractButton::clicked, this,
