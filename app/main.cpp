@@ -11,15 +11,18 @@
 #include <cstdio>
 
 #include "core/tracker.h"
-#include "platform/linux/dbus_notifier.h"
+#include "core/usage_clearing.h"
+#include "platform/defaults.h"
 #include "platform/desktop.h"
+#include "platform/linux/dbus_notifier.h"
 #include "platform/linux/dbus_widget_center.h"
 #include "platform/linux/keychain_secret_store.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/unix_signal_watcher.h"
 #include "platform/linux/x11_workspace.h"
-#include "platform/defaults.h"
+#include "platform/linux/xdg_login_item.h"
+#include "platform/login_item.h"
 #include "platform/notifier.h"
 #include "platform/secret_store.h"
 #include "platform/tracking_lock.h"
@@ -114,6 +117,10 @@ int main(int argc, char** argv) {
   Desktop::setShared(&desktop);
   KeychainSecretStore secretStore;
   SecretStore::setShared(&secretStore);
+  XdgLoginItem loginItem;
+  LoginItem::setShared(&loginItem);
+  // A clearing of all data that the last run did not finish is finished before anything loads.
+  usage::finishInterruptedClearing();
 
   applyDarkPalette(app);
   QApplication::setWindowIcon(
@@ -148,6 +155,7 @@ int main(int argc, char** argv) {
   }
 
   SecretStore::setShared(nullptr);
+  LoginItem::setShared(nullptr);
   Desktop::setShared(nullptr);
   Notifier::setShared(nullptr);
   WidgetCenter::setShared(nullptr);

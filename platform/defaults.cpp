@@ -695,6 +695,39 @@ bool Defaults::removeKeysWithPrefix(const QString& prefix, const QStringList& ke
   return true;
 }
 
+bool Defaults::removeAndSet(const QStringList& prefixes, const QStringList& keys,
+                            const std::vector<std::pair<QString, Value>>& values) {
+  if (readOnly_) return false;
+  auto c = impl_->connection();
+  if (!c) return false;
+  QStringList changed;
+  bool ok;
+  {
+    std::lock_guard lock(c->mutex);
+    ok = impl_->transaction(*c, [&] {
+      QStringList doomed = keys;
+      for (const QString& prefix : prefixes) {
+        const auto matching = impl_->keys(*c, prefix);
+        if (!matching) return false;
+        doomed += *matching;
+      }
+      for (const QString& key : doomed) {
+        if (!impl_->erase(*c, key.toUtf8())) return false;
+        changed.append(key);
+      }
+      for (const auto& [key, value] : values) {
+        if (!impl_->write(*c, key.toUtf8(), value)) return false;
+        changed.append(key);
+      }
+      return true;
+    });
+  }
+  if (!ok) return false;
+  changed.removeDuplicates();
+  for (const QString& key : changed) Q_EMIT valueChanged(key);
+  return true;
+}
+
 bool Defaults::setDataKeepingUnreadable(const QString& key, const QByteArray& data,
                                         const std::function<bool(const QByteArray&)>& isReadable) {
   if (readOnly_) return false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -63,6 +64,10 @@ class Defaults : public QObject {
   QStringList keys(const QString& prefix = QString()) const;
   // Removes every key that begins with `prefix` (case-sensitive) except those in `keep`.
   bool removeKeysWithPrefix(const QString& prefix, const QStringList& keep = {});
+  // In one transaction, all or nothing: removes every key that begins with one of `prefixes`
+  // (case-sensitive) and each of `keys`, then writes `values`.
+  bool removeAndSet(const QStringList& prefixes, const QStringList& keys,
+                    const std::vector<std::pair<QString, Value>>& values = {});
 
   // Replaces the data under `key`. When the value stored there now does not pass
   // `isReadable` (data that does not decode, or a value of another type), its bytes are first

@@ -87,6 +87,15 @@ constexpr SymbolEntry kSymbols[] = {
     // Timeline: the day arrows and the empty day (the hour groups use chevron.down above)
     {"chevron.left", "chevron.left.svg"},
     {"clock.badge.questionmark", "clock.badge.questionmark.svg"},
+    // Settings screen and the category overrides sheet
+    {"eye.fill", "eye.fill.svg"},
+    {"bell.fill", "bell.fill.svg"},
+    {"tag.fill", "tag.fill.svg"},
+    {"exclamationmark.triangle.fill", "exclamationmark.triangle.fill.svg"},
+    {"xmark", "xmark.svg"},
+    {"line.3.horizontal.decrease.circle", "line.3.horizontal.decrease.circle.svg"},
+    {"app.dashed", "app.dashed.svg"},
+    {"chevron.up.chevron.down", "chevron.up.chevron.down.svg"},
 };
 
 // Larger images are not asked for by any screen; the cap keeps a bad size from allocating gigabytes.

@@ -20,6 +20,7 @@
 #include "screens/applications/applications_view.h"
 #include "screens/today/dashboard_view.h"
 #include "screens/today/focus_score_view.h"
+#include "settings/settings_view.h"
 #include "shell/components/primitives.h"
 #include "shell/components/storage_notice.h"
 #include "shell/components/style.h"
@@ -127,6 +128,7 @@ QWidget* MainWindowView::makeScreen(AppState::SidebarTab tab, DataStore& dataSto
   if (tab == AppState::SidebarTab::timeline) return new TimelineView(dataStore, parent);
   if (tab == AppState::SidebarTab::applications) return new ApplicationsView(dataStore, parent);
   if (tab == AppState::SidebarTab::appSwitcher) return new AppSwitcherView(dataStore, parent);
+  if (tab == AppState::SidebarTab::settings) return new SettingsView(dataStore, nullptr, parent);
   return new SectionPlaceholderView(AppState::title(tab), parent);
 }
 

@@ -1,0 +1,513 @@
+// The settings screen and the category overrides sheet against the real stored values, a real
+// tracker and a data store that loads stored days: each preference's key and effect, the login
+// item in a throwaway config home (and one that cannot be written), resetting, clearing every
+// recorded day (what goes, what stays, all or nothing), the override count, and the sheet's
+// search, filter, picks, resets and reloads; plus screenshots of the page and the sheet.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+
+#include "core/format.h"
+#include "core/goals.h"
+#include "core/usage_clearing.h"
+#include "platform/linux/xdg_login_item.h"
+#include "screens/goals/goal_controls.h"
+#include "settings/category_overrides_view.h"
+#include "settings/settings_model.h"
+#include "settings/settings_view.h"
+#include "shell/components/toggle_switch.h"
+#include "tests/screens/stored_days.h"
+
+using namespace tamsindor;
+using namespace screentest;
+namespace st = tamsindor::settings;
+
+namespace {
+
+const QString kAutostart = QStringLiteral("/config/autostart/com.halvoro.Tamsindor.desktop");
+
+class SettingsTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    LoginItem::setShared(&loginItem);
+  }
+  void TearDown() override {
+    LoginItem::setShared(nullptr);
+    ScreenTest::TearDown();
+  }
+
+  std::unique_ptr<SettingsView> showSettings() {
+    if (!dataStore) makeStore();
+    auto view = std::make_unique<SettingsView>(*dataStore, tracker.get());
+    view->resize(1019, 820);
+    view->show();
+    return view;
+  }
+
+  // Waits for the loads started so far to end.
+  void settle() {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dataStore->isLoading(); }, 20000));
+  }
+
+  Defaults& standard() { return store->standard(); }
+
+  XdgLoginItem loginItem{QStringLiteral("/usr/bin/tamsindor")};
+};
+
+TEST_F(SettingsTest, WithNothingStoredTheDefaultsShowAndOnlyTheLoginStateIsWritten) {
+  auto view = showSettings();
+  EXPECT_EQ(view->minSessionLabel()->text(), QStringLiteral("10s"));
+  EXPECT_EQ(view->flushLabel()->text(), QStringLiteral("30s"));
+  EXPECT_FALSE(view->launchSwitch()->isChecked());
+  EXPECT_TRUE(view->weekStartSwitch()->isChecked());
+  EXPECT_TRUE(view->focusScoreSwitch()->isChecked());
+  EXPECT_TRUE(view->goalAlertsSwitch()->isChecked());
+  EXPECT_EQ(standard().keys(QStringLiteral("settings.")), QStringList{st::kLaunchAtLoginKey});
+  EXPECT_EQ(standard().boolValue(st::kLaunchAtLoginKey), false);
+  EXPECT_FALSE(view->launchErrorRow()->isVisible());
+  // The Notion section waits for its rows.
+  EXPECT_FALSE(view->notionSection()->isVisible());
+  auto* rows = new QLabel(QStringLiteral("rows"));
+  view->setNotionRows(rows);
+  EXPECT_TRUE(view->notionSection()->isVisible());
+  EXPECT_EQ(rows->parentWidget(), view->notionRowsSlot());
+  EXPECT_TRUE(view->versionLabel()->text().startsWith(QStringLiteral("Version ")));
+}
+
+TEST_F(SettingsTest, StoredValuesWrittenElsewhereRedrawTheControls) {
+  auto view = showSettings();
+  standard().set(st::kMinSessionKey, 12.9);
+  EXPECT_EQ(view->minSessionLabel()->text(), QStringLiteral("12s"));
+  standard().set(st::kFlushIntervalKey, std::nan(""));
+  EXPECT_EQ(view->flushLabel()->text(), QStringLiteral("30s"));
+  standard().set(st::kFlushIntervalKey, INFINITY);
+  EXPECT_EQ(view->flushLabel()->text(), QStringLiteral("120s"));
+  EXPECT_EQ(view->flushSlider()->value(), view->flushSlider()->maximum());
+  standard().set(st::kGoalAlertsKey, false);
+  EXPECT_FALSE(view->goalAlertsSwitch()->isChecked());
+}
+
+TEST_F(SettingsTest, TheFlushIntervalRestartsTheTrackersTimerAtEachStep) {
+  auto view = showSettings();
+  tracker->flushTimer().stop();
+  // A drag across several steps: each is stored and restarts the timer.
+  for (int position : {2, 3, 5}) view->flushSlider()->setValue(position);
+  EXPECT_EQ(standard().numberValue(st::kFlushIntervalKey), 60.0);
+  EXPECT_EQ(view->flushLabel()->text(), QStringLiteral("60s"));
+  EXPECT_TRUE(tracker->flushTimer().isActive());
+  EXPECT_EQ(tracker->flushTimer().interval(), 60000);
+  // The keyboard moves it one step.
+  view->flushSlider()->setFocus();
+  QTest::keyClick(view->flushSlider(), Qt::Key_Right);
+  EXPECT_EQ(standard().numberValue(st::kFlushIntervalKey), 70.0);
+  EXPECT_EQ(tracker->flushTimer().interval(), 70000);
+}
+
+TEST_F(SettingsTest, TheMinimumSessionChangesTheSummariesAtTheNextLoad) {
+  // Today: a 12-second session among longer ones.
+  auto records = sessions(day(kToday, 9), {{"com.example.editor", 30}, {"com.example.notes", 0.2},
+                                           {"com.example.terminal", 20}});
+  storeDay(kToday, records);
+  makeStore();
+  load();
+  const double before = dataStore->todaySummary().totalScreenTime;
+  auto view = showSettings();
+  QSignalSpy loads(dataStore.get(), &DataStore::loadFinished);
+  view->minSessionSlider()->setValue(2);  // 15 seconds
+  EXPECT_EQ(standard().numberValue(st::kMinSessionKey), 15.0);
+  QTest::qWait(50);
+  EXPECT_EQ(loads.count(), 0) << "the minimum session length reloads nothing itself";
+  load();
+  EXPECT_NEAR(dataStore->todaySummary().totalScreenTime, before - 12.0, 1e-6);
+}
+
+TEST_F(SettingsTest, SwitchesStoreTheirKeysAndOnlyTheWeekStartReloads) {
+  auto view = showSettings();
+  settle();
+  QSignalSpy loads(dataStore.get(), &DataStore::loadFinished);
+  view->focusScoreSwitch()->click();
+  view->goalAlertsSwitch()->click();
+  EXPECT_EQ(standard().boolValue(st::kFocusScoreNotifyKey), false);
+  EXPECT_EQ(standard().boolValue(st::kGoalAlertsKey), false);
+  QTest::qWait(50);
+  EXPECT_EQ(loads.count(), 0);
+  view->weekStartSwitch()->setFocus();
+  QTest::keyClick(view->weekStartSwitch(), Qt::Key_Space);
+  EXPECT_EQ(standard().boolValue(st::kWeekStartsMondayKey), false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return loads.count() == 1; }, 20000));
+  EXPECT_EQ(startOfWeek(day(kToday)), day(9));  // Sunday the 9th
+}
+
+TEST_F(SettingsTest, TheLoginSwitchWritesTheAutostartEntryAndFollowsItsRealState) {
+  auto view = showSettings();
+  const QString entry = store->dir() + kAutostart;
+  view->launchSwitch()->click();
+  EXPECT_TRUE(QFileInfo::exists(entry));
+  EXPECT_EQ(standard().boolValue(st::kLaunchAtLoginKey), true);
+  view->launchSwitch()->click();
+  EXPECT_FALSE(QFileInfo::exists(entry));
+  EXPECT_EQ(standard().boolValue(st::kLaunchAtLoginKey), false);
+
+  // Registered outside the program: the next visit shows it on.
+  ASSERT_EQ(loginItem.registerItem(), std::nullopt);
+  view = showSettings();
+  EXPECT_TRUE(view->launchSwitch()->isChecked());
+  EXPECT_EQ(standard().boolValue(st::kLaunchAtLoginKey), true);
+}
+
+TEST_F(SettingsTest, ALoginItemThatCannotBeWrittenShowsTheFailureAndStaysOff) {
+  QFile blocker(store->dir() + QStringLiteral("/config/autostart"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  auto view = showSettings();
+  view->launchSwitch()->click();
+  EXPECT_FALSE(view->launchSwitch()->isChecked());
+  EXPECT_EQ(standard().boolValue(st::kLaunchAtLoginKey), false);
+  ASSERT_TRUE(view->launchErrorRow()->isVisible());
+  EXPECT_TRUE(view->launchErrorLabel()->text().startsWith(QStringLiteral("Could not change login item: ")));
+  // The line stays after a later success, until the screen is made again.
+  ASSERT_TRUE(QFile::remove(blocker.fileName()));
+  view->launchSwitch()->click();
+  EXPECT_TRUE(view->launchSwitch()->isChecked());
+  EXPECT_TRUE(view->launchErrorRow()->isVisible());
+  view = showSettings();
+  EXPECT_FALSE(view->launchErrorRow()->isVisible());
+}
+
+TEST_F(SettingsTest, ResetWritesTheSixDefaultsAndRunsTheHandlersOfWhatChanged) {
+  auto view = showSettings();
+  settle();
+  view->launchSwitch()->click();
+  view->flushSlider()->setValue(5);
+  view->weekStartSwitch()->click();
+  view->focusScoreSwitch()->click();
+  settle();
+  ASSERT_TRUE(QFileInfo::exists(store->dir() + kAutostart));
+  QSignalSpy loads(dataStore.get(), &DataStore::loadFinished);
+
+  // Cancel changes nothing.
+  view->resetButton()->click();
+  ASSERT_NE(view->resetDialog(), nullptr);
+  view->resetDialog()->button(QMessageBox::Cancel)->click();
+  EXPECT_EQ(standard().numberValue(st::kFlushIntervalKey), 60.0);
+
+  view->resetButton()->click();
+  ASSERT_NE(view->resetDialog(), nullptr);
+  view->resetDialog()->findChild<QPushButton*>(QStringLiteral("confirm"))->click();
+  EXPECT_EQ(standard().numberValue(st::kMinSessionKey), 10.0);
+  EXPECT_EQ(standard().numberValue(st::kFlushIntervalKey), 30.0);
+  EXPECT_EQ(standard().boolValue(st::kLaunchAtLoginKey), false);
+  EXPECT_EQ(standard().boolValue(st::kFocusScoreNotifyKey), true);
+  EXPECT_EQ(standard().boolValue(st::kGoalAlertsKey), true);
+  EXPECT_EQ(standard().boolValue(st::kWeekStartsMondayKey), true);
+  EXPECT_EQ(tracker->flushTimer().interval(), 30000);
+  EXPECT_FALSE(QFileInfo::exists(store->dir() + kAutostart));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return loads.count() == 1; }, 20000));
+  QTest::qWait(50);
+  EXPECT_EQ(loads.count(), 1) << "one reload, for the week start";
+}
+
+TEST_F(SettingsTest, ClearingDeletesEveryRecordedDayAndKeepsEverythingElse) {
+  storeWeek();
+  makeStore();
+  load();
+  ASSERT_TRUE(dataStore->todaySummary().hasData());
+  // An older day, so that the cached score history holds a day that clearing deletes.
+  storeDay(kToday - 20, workDay(kToday - 20, 2));
+  DataStore::invalidateHistoryCache();
+  load();
+  ASSERT_FALSE(dataStore->scoreHistory().empty());
+
+  Defaults& suite = store->suite();
+  const QStringList keep = {QStringLiteral("Daily_x"), QStringLiteral("xdaily_2025-03-01"),
+                            QStringLiteral("MacTracker_2025-03-01")};
+  for (const QString& key : keep) {
+    ASSERT_TRUE(suite.set(key, QStringLiteral("stay")));
+    ASSERT_TRUE(standard().set(key, QStringLiteral("stay")));
+  }
+  standard().set(QStringLiteral("daily_2025-01-01"), QStringLiteral("gone"));
+  standard().set(QString::fromLatin1(kGoalsKey), QByteArray("[]"));
+  standard().set(QStringLiteral("notion.databaseID"), QStringLiteral("db"));
+  standard().set(QStringLiteral("hasCompletedOnboarding"), true);
+  standard().set(st::kFlushIntervalKey, 60.0);
+  const QByteArray overrides = *standard().dataValue(st::kCategoryOverridesKey);
+  const QStringList suiteOthers = suite.keys(QStringLiteral("widget"));
+
+  auto view = showSettings();
+  settle();
+  view->clearButton()->click();
+  ASSERT_NE(view->clearDialog(), nullptr);
+  view->clearDialog()->button(QMessageBox::Cancel)->click();
+  EXPECT_FALSE(standard().keys(QStringLiteral("macTracker_")).isEmpty());
+
+  view->clearButton()->click();
+  ASSERT_NE(view->clearDialog(), nullptr);
+  view->clearDialog()->findChild<QPushButton*>(QStringLiteral("confirm"))->click();
+  EXPECT_TRUE(standard().keys(QStringLiteral("macTracker_")).isEmpty());
+  EXPECT_TRUE(standard().keys(QStringLiteral("daily_")).isEmpty());
+  EXPECT_TRUE(suite.keys(QStringLiteral("daily_")).isEmpty());
+  EXPECT_FALSE(standard().contains(SharedStore::kPurgedKey));
+  EXPECT_FALSE(standard().contains(usage::kClearPendingKey));
+  for (const QString& key : keep) {
+    EXPECT_EQ(suite.stringValue(key), QStringLiteral("stay")) << key.toStdString();
+    EXPECT_EQ(standard().stringValue(key), QStringLiteral("stay")) << key.toStdString();
+  }
+  EXPECT_EQ(standard().dataValue(st::kCategoryOverridesKey), overrides);
+  EXPECT_TRUE(standard().contains(QString::fromLatin1(kGoalsKey)));
+  EXPECT_EQ(standard().stringValue(QStringLiteral("notion.databaseID")), QStringLiteral("db"));
+  EXPECT_EQ(standard().boolValue(QStringLiteral("hasCompletedOnboarding")), true);
+  EXPECT_EQ(standard().numberValue(st::kFlushIntervalKey), 60.0);
+  EXPECT_EQ(suite.keys(QStringLiteral("widget")), suiteOthers);
+  EXPECT_FALSE(view->clearErrorLabel()->isVisible());
+
+  // The reload that follows counts no deleted day: no history, no streaks, an empty snapshot.
+  settle();
+  EXPECT_FALSE(dataStore->todaySummary().hasData());
+  for (const FocusScoreHistory& entry : dataStore->scoreHistory()) EXPECT_EQ(entry.score, 0);
+  EXPECT_EQ(dataStore->focusStreaks().current, 0);
+  const auto snapshot = codec::decodeWidgetSnapshot(*suite.dataValue(SharedStore::kSnapshotKey));
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->hasData, false);
+  for (int64_t score : snapshot->weekScores) EXPECT_EQ(score, 0);
+}
+
+TEST_F(SettingsTest, AClearingTheStoreRefusesDeletesNothing) {
+  storeWeek();
+  makeStore();
+  const QStringList records = standard().keys(QStringLiteral("macTracker_"));
+  const QStringList summaries = store->suite().keys(QStringLiteral("daily_"));
+  ASSERT_TRUE(tamsindor::testing::refuseWrites(standard().path(), usage::kClearPendingKey, true));
+  auto view = showSettings();
+  EXPECT_FALSE(view->clearAllData());
+  EXPECT_TRUE(view->clearErrorLabel()->isVisible());
+  EXPECT_EQ(standard().keys(QStringLiteral("macTracker_")), records);
+  EXPECT_EQ(store->suite().keys(QStringLiteral("daily_")), summaries);
+  EXPECT_TRUE(standard().contains(SharedStore::kPurgedKey));
+  settle();
+}
+
+TEST_F(SettingsTest, AClearingStoppedHalfWayIsFinishedAtTheNextStart) {
+  storeWeek();
+  // What a stop between the two stores leaves: the standard part done, the marker set.
+  ASSERT_TRUE(standard().removeAndSet({QStringLiteral("macTracker_"), QStringLiteral("daily_")},
+                                      {SharedStore::kPurgedKey}, {{usage::kClearPendingKey, true}}));
+  ASSERT_FALSE(store->suite().keys(QStringLiteral("daily_")).isEmpty());
+  EXPECT_TRUE(usage::finishInterruptedClearing());
+  EXPECT_TRUE(store->suite().keys(QStringLiteral("daily_")).isEmpty());
+  EXPECT_FALSE(standard().contains(usage::kClearPendingKey));
+  // Nothing pending: nothing happens.
+  storeDay(kToday, todaySoFar(kToday));
+  EXPECT_TRUE(usage::finishInterruptedClearing());
+  EXPECT_FALSE(store->suite().keys(QStringLiteral("daily_")).isEmpty());
+}
+
+TEST_F(SettingsTest, TheOverrideCountFollowsTheStoredOverrides) {
+  auto view = showSettings();
+  // The fixture stores one override per application.
+  EXPECT_TRUE(view->overrideCountRow()->isVisible());
+  EXPECT_EQ(view->overrideCountLabel()->text(),
+            st::overrideCountText(MacOSActivityTracker::loadCategoryOverrides().size()));
+  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("a"), AppCategory::productive}});
+  EXPECT_EQ(view->overrideCountLabel()->text(), QStringLiteral("1 custom override active"));
+  standard().set(st::kCategoryOverridesKey, QByteArray("not json"));
+  EXPECT_FALSE(view->overrideCountRow()->isVisible());
+}
+
+// --- The overrides sheet ---
+
+class OverridesSheetTest : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    // No overrides: every application shows its built-in category.
+    store->standard().remove(st::kCategoryOverridesKey);
+    storeWeek();
+    makeStore();
+    load();
+  }
+
+  CategoryOverridesView* openSheet(SettingsView& view) {
+    view.manageButton()->click();
+    CategoryOverridesView* sheet = view.categoryOverridesSheet();
+    EXPECT_NE(sheet, nullptr);
+    if (sheet != nullptr) EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet) || sheet->isVisible());
+    return sheet;
+  }
+
+  static AppOverrideRow* rowNamed(CategoryOverridesView& sheet, const QString& name) {
+    for (AppOverrideRow* row : sheet.rows()) {
+      if (row->entry().displayName == name) return row;
+    }
+    return nullptr;
+  }
+
+  static void pick(AppOverrideRow* row, AppCategory category) {
+    ASSERT_NE(row, nullptr);
+    row->openMenu();
+    const auto actions = row->menu()->actions();
+    const auto index = std::find(kAllCategories.begin(), kAllCategories.end(), category) - kAllCategories.begin();
+    row->menu()->hide();
+    actions.at(index)->trigger();
+  }
+};
+
+TEST_F(OverridesSheetTest, ListsTheWeeksApplicationsAndSearchesAndFiltersThem) {
+  auto view = showSettings();
+  CategoryOverridesView* sheet = openSheet(*view);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_GE(sheet->minimumWidth(), 740);
+  EXPECT_EQ(sheet->rows().size(), apps().size());
+  EXPECT_EQ(sheet->appCountLabel()->text(), st::appCountText(static_cast<qsizetype>(apps().size())));
+  EXPECT_FALSE(sheet->resetAllButton()->isVisible());
+  EXPECT_FALSE(sheet->overridesLabel()->isVisible());
+  // A name from another program is shown as it is.
+  AppOverrideRow* clips = rowNamed(*sheet, QStringLiteral("<b>Clips</b> & more"));
+  ASSERT_NE(clips, nullptr);
+  EXPECT_EQ(clips->nameLabel()->textFormat(), Qt::PlainText);
+
+  QTest::keyClicks(sheet->searchField(), QStringLiteral("EDIT"));
+  ASSERT_EQ(sheet->rows().size(), 1u);
+  EXPECT_EQ(sheet->rows().front()->entry().displayName, QStringLiteral("Code Editor"));
+  EXPECT_TRUE(sheet->clearSearchButton()->isVisible());
+  sheet->clearSearchButton()->click();
+  EXPECT_EQ(sheet->searchField()->text(), QString());
+  QTest::keyClicks(sheet->searchField(), QStringLiteral("com.example"));
+  EXPECT_TRUE(sheet->rows().empty());
+  EXPECT_TRUE(sheet->emptyState()->isVisible());
+  EXPECT_EQ(sheet->emptyLabel()->text(), QStringLiteral("No matching apps"));
+  EXPECT_EQ(sheet->appCountLabel()->text(), QStringLiteral("0 apps"));
+  sheet->setSearchText(QString());
+
+  // The filter, and picking it again clears it.
+  const AppCategory editorCategory = rowNamed(*sheet, QStringLiteral("Code Editor"))->entry().currentCategory;
+  sheet->chooseFilter(editorCategory);
+  EXPECT_EQ(sheet->filterLabel()->text(), rawValue(editorCategory));
+  for (AppOverrideRow* row : sheet->rows()) EXPECT_EQ(row->entry().currentCategory, editorCategory);
+  sheet->chooseFilter(editorCategory);
+  EXPECT_EQ(sheet->filterLabel()->text(), QStringLiteral("Filter"));
+  sheet->overriddenOnlyBox()->click();
+  EXPECT_TRUE(sheet->rows().empty());
+}
+
+TEST_F(OverridesSheetTest, PicksAndResetsAreStoredAndTheNewestReachesTheDataStore) {
+  auto view = showSettings();
+  CategoryOverridesView* sheet = openSheet(*view);
+  ASSERT_NE(sheet, nullptr);
+  const st::AppEntry editor = rowNamed(*sheet, QStringLiteral("Code Editor"))->entry();
+  const AppCategory other =
+      editor.defaultCategory == AppCategory::distracting ? AppCategory::entertainment : AppCategory::distracting;
+
+  // Several edits in a row: the data store ends with the newest.
+  pick(rowNamed(*sheet, QStringLiteral("Code Editor")), AppCategory::utilities);
+  pick(rowNamed(*sheet, QStringLiteral("Code Editor")), AppCategory::communication);
+  pick(rowNamed(*sheet, QStringLiteral("Code Editor")), other);
+  EXPECT_EQ(MacOSActivityTracker::loadCategoryOverrides(), (CategoryOverrides{{editor.id, other}}));
+  AppOverrideRow* row = rowNamed(*sheet, QStringLiteral("Code Editor"));
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->entry().isOverridden);
+  EXPECT_NE(row->customBadge(), nullptr);
+  EXPECT_TRUE(row->defaultLabel()->font().strikeOut());
+  EXPECT_EQ(row->menuLabel()->text(), rawValue(other));
+  EXPECT_TRUE(sheet->resetAllButton()->isVisible());
+  EXPECT_EQ(sheet->overridesLabel()->text(), QStringLiteral("\u00B7 1 override active"));
+  settle();
+  QTest::qWait(20);
+  settle();
+  for (const AppUsageRecord& r : dataStore->todaySummary().appUsageRecords) {
+    if (r.bundleIdentifier == editor.id) EXPECT_EQ(r.category, other);
+  }
+
+  // Picking the built-in category is a reset.
+  pick(row, editor.defaultCategory);
+  EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isEmpty());
+  row = rowNamed(*sheet, QStringLiteral("Code Editor"));
+  EXPECT_EQ(row->customBadge(), nullptr);
+  EXPECT_EQ(row->resetButton(), nullptr);
+
+  // Reset on the row; then Reset All removes the key, also for applications not listed.
+  pick(row, other);
+  rowNamed(*sheet, QStringLiteral("Code Editor"))->resetButton()->click();
+  EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isEmpty());
+  pick(rowNamed(*sheet, QStringLiteral("Mail")), other);
+  MacOSActivityTracker::saveCategoryOverrides(
+      {{QStringLiteral("com.example.mail"), other}, {QStringLiteral("com.unlisted.app"), AppCategory::productive}});
+  sheet->loadEntries();
+  sheet->resetAllButton()->click();
+  EXPECT_FALSE(standard().contains(st::kCategoryOverridesKey));
+  EXPECT_FALSE(sheet->resetAllButton()->isVisible());
+
+  // Done closes the sheet; the page's count is read anew.
+  pick(rowNamed(*sheet, QStringLiteral("Mail")), other);
+  QTest::keyClick(sheet, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->categoryOverridesSheet() == nullptr; }, 2000));
+  EXPECT_EQ(view->overrideCountLabel()->text(), QStringLiteral("1 custom override active"));
+  settle();
+}
+
+TEST_F(OverridesSheetTest, AReloadThatChangesTodaysScreenTimeReloadsTheList) {
+  auto view = showSettings();
+  CategoryOverridesView* sheet = openSheet(*view);
+  ASSERT_NE(sheet, nullptr);
+  const size_t before = sheet->rows().size();
+  // A new application today.
+  auto today = todaySoFar(kToday);
+  auto extra = sessions(day(kToday, 14, 30), {{"com.example.video", 5}});
+  extra.front().bundleIdentifier = QStringLiteral("org.example.NewApp");
+  extra.front().appName = QStringLiteral("New App");
+  today.push_back(extra.front());
+  storeDay(kToday, today);
+  tracker.reset();
+  // A fresh tracker reads the day anew; the store keeps its own.
+  tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+  DataStore::Options options;
+  options.tracker = tracker.get();
+  options.startTimers = false;
+  options.loadAtStart = false;
+  view.reset();
+  dataStore = std::make_unique<DataStore>(options);
+  load();
+  view = showSettings();
+  sheet = openSheet(*view);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->rows().size(), before + 1);
+  AppOverrideRow* row = rowNamed(*sheet, QStringLiteral("New App"));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->entry().id, QStringLiteral("org.example.newapp"));
+}
+
+TEST_F(OverridesSheetTest, Screenshots) {
+  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("com.example.video"), AppCategory::productive}});
+  auto view = showSettings();
+  settle();
+  ASSERT_TRUE(view->grab().save(screenshotPath(QStringLiteral("settings.png"))));
+  view->scrollArea()->verticalScrollBar()->setValue(view->scrollArea()->verticalScrollBar()->maximum());
+  ASSERT_TRUE(view->grab().save(screenshotPath(QStringLiteral("settings_bottom.png"))));
+  CategoryOverridesView* sheet = openSheet(*view);
+  ASSERT_NE(sheet, nullptr);
+  QTest::qWait(50);
+  ASSERT_TRUE(sheet->grab().save(screenshotPath(QStringLiteral("settings_overrides.png"))));
+  // Every control takes the focus from the keyboard and shows it.
+  for (QWidget* control : std::initializer_list<QWidget*>{sheet->doneButton(), sheet->filterButton()}) {
+    const QImage plain = control->grab().toImage();
+    control->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(control->grab().toImage(), plain);
+  }
+  sheet->close();
+  settle();
+}
+
+}  // namespace
