@@ -87,6 +87,15 @@ constexpr SymbolEntry kSymbols[] = {
     // Timeline: the day arrows and the empty day (the hour groups use chevron.down above)
     {"chevron.left", "chevron.left.svg"},
     {"clock.badge.questionmark", "clock.badge.questionmark.svg"},
+    // Reports: the Export menu, the status rows and the empty sections
+    {"square.and.arrow.up", "square.and.arrow.up.svg"},
+    {"doc.richtext.fill", "doc.richtext.fill.svg"},
+    {"tablecells", "tablecells.svg"},
+    {"square.and.arrow.up.on.square", "square.and.arrow.up.on.square.svg"},
+    {"envelope", "envelope.svg"},
+    {"exclamationmark.triangle.fill", "exclamationmark.triangle.fill.svg"},
+    {"chart.bar.doc.horizontal", "chart.bar.doc.horizontal.svg"},
+    {"doc.text", "doc.text.svg"},
 };
 
 // Larger images are not asked for by any screen; the cap keeps a bad size from allocating gigabytes.

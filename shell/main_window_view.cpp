@@ -13,6 +13,7 @@
 
 #include "core/theme.h"
 #include "platform/defaults.h"
+#include "reports/reports_view.h"
 #include "screens/analytics/analytics_view.h"
 #include "screens/analytics/timeline_view.h"
 #include "screens/goals/goals_view.h"
@@ -117,6 +118,7 @@ QWidget* MainWindowView::makeScreen(AppState::SidebarTab tab, DataStore& dataSto
   if (tab == AppState::SidebarTab::timeline) return new TimelineView(dataStore, parent);
   if (tab == AppState::SidebarTab::applications) return new ApplicationsView(dataStore, parent);
   if (tab == AppState::SidebarTab::appSwitcher) return new AppSwitcherView(dataStore, parent);
+  if (tab == AppState::SidebarTab::reports) return new reports::ReportsView(dataStore, parent);
   return new SectionPlaceholderView(AppState::title(tab), parent);
 }
 
