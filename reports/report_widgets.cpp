@@ -70,8 +70,10 @@ void TextButton::paintEvent(QPaintEvent*) {
   painter.setPen(isEnabled() ? color_ : withOpacity(color_, 0.4));
   painter.drawText(box, Qt::AlignCenter, text());
   if (hasFocus()) {
-    painter.setPen(QPen(Theme::blue(), 1.0));
-    painter.drawPath(roundedPanelShape(box, 4, true));
+    // On a blue fill a blue ring would not show: the ring is drawn inside in the text's colour.
+    const bool filled = fill_.isValid() && fill_.alpha() > 0;
+    painter.setPen(QPen(filled ? color_ : Theme::blue(), filled ? 1.5 : 1.0));
+    painter.drawPath(roundedPanelShape(filled ? box.adjusted(2, 2, -2, -2) : box, 4, true));
   }
 }
 

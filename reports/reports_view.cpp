@@ -276,6 +276,11 @@ QWidget* ReportsView::makeProgressRow() {
   progressBar_->setTextVisible(false);
   progressBar_->setFixedSize(90, 8);
   progressBar_->setAccessibleName(QStringLiteral("PDF progress"));
+  QPalette bar = progressBar_->palette();
+  bar.setColor(QPalette::Highlight, Theme::blue());
+  bar.setColor(QPalette::Base, Theme::surfaceRaised());
+  bar.setColor(QPalette::Window, Theme::surfaceRaised());
+  progressBar_->setPalette(bar);
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(12, 12, 12, 12);
   row->setSpacing(10);

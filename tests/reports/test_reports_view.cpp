@@ -195,7 +195,7 @@ TEST_F(ReportsViewTest, TheRangeControlsSelectAndReloadTheRange) {
   EXPECT_EQ(v.daysWithDataLabel()->text(), QStringLiteral("0 days with data"));
 }
 
-TEST_F(ReportsViewTest, TheExportMenuEnablesNotionOnlyWithADatabase) {
+TEST_F(ReportsViewTest, TheExportMenuAndTheTypesWorkFromPointerAndKeyboard) {
   ReportsView& v = show();
   const auto actions = v.exportMenu()->actions();
   QStringList titles;
@@ -223,6 +223,22 @@ TEST_F(ReportsViewTest, TheExportMenuEnablesNotionOnlyWithADatabase) {
   QTest::keyClick(v.exportButton(), Qt::Key_Return);
   ASSERT_TRUE(v.exportMenu()->isVisible());
   v.exportMenu()->hide();
+
+  // The report types: a visible focus, also on the selected (filled) one, and Space or Return
+  // selects.
+  for (ReportType type : {ReportType::weekly, ReportType::monthly}) {
+    TextButton* button = v.reportTypeButton(type);
+    button->setFocus(Qt::TabFocusReason);
+    const QImage withFocus = button->grab().toImage();
+    button->clearFocus();
+    EXPECT_NE(button->grab().toImage(), withFocus) << "no visible focus on " << rawValue(type).toStdString();
+  }
+  v.reportTypeButton(ReportType::monthly)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(v.reportTypeButton(ReportType::monthly), Qt::Key_Return);
+  EXPECT_EQ(v.model().selectedReport(), ReportType::monthly);
+  v.reportTypeButton(ReportType::custom)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(v.reportTypeButton(ReportType::custom), Qt::Key_Space);
+  EXPECT_EQ(v.model().selectedReport(), ReportType::custom);
 }
 
 // --- CSV ---
@@ -564,14 +580,18 @@ TEST_F(ReportsViewTest, ScreenshotsOfAMonth) {
   v.resize(1000, 2200);
   tamsindor::testing::pump(300);
   ASSERT_TRUE(v.grab().save(screenshotPath(QStringLiteral("reports_month.png"))));
+  v.resize(1000, 900);
   v.sendToNotion();
   v.exportPDF();
+  ASSERT_TRUE(v.grab(QRect(0, 0, 1000, 360)).save(screenshotPath(QStringLiteral("reports_progress.png"))));
   v.exportCSV();
   chooser.answer(0, destination(QStringLiteral("month.csv")));
-  v.resize(1000, 900);
   tamsindor::testing::pump(100);
   ASSERT_TRUE(v.grab().save(screenshotPath(QStringLiteral("reports_banners.png"))));
   ASSERT_TRUE(waitUntil([&] { return !v.isExportingPDF(); }, 30000));
+  v.reportTypeButton(ReportType::custom)->click();
+  waitLoaded();
+  ASSERT_TRUE(v.grab(QRect(0, 0, 1000, 420)).save(screenshotPath(QStringLiteral("reports_custom.png"))));
 }
 
 }  // namespace
