@@ -283,6 +283,12 @@ std::optional<QString> writeCSV(const QString& path, const QString& document) {
     file.cancelWriting();
     return error;
   }
+  // Flushed before the commit, which can let a short write on a full disk pass unnoticed.
+  if (!file.flush()) {
+    const QString error = file.errorString();
+    file.cancelWriting();
+    return error;
+  }
   if (!file.commit()) return file.errorString();
   return std::nullopt;
 }

@@ -105,7 +105,11 @@ std::optional<PDFExporter::ExportError> PDFExporter::writePDF(const PDFReportVie
   if (document.isEmpty()) return ExportError::renderFailed;
   setExactMediaBox(document, whole, exact, static_cast<int>(pages.size()));
 
-  if (file.write(document) != document.size() || !file.commit()) return ExportError::writeFailed;
+  // Flushed before the commit, which can let a short write on a full disk pass unnoticed.
+  if (file.write(document) != document.size() || !file.flush() || !file.commit()) {
+    file.cancelWriting();
+    return ExportError::writeFailed;
+  }
   return std::nullopt;
 }
 

@@ -96,6 +96,14 @@ constexpr SymbolEntry kSymbols[] = {
     {"line.3.horizontal.decrease.circle", "line.3.horizontal.decrease.circle.svg"},
     {"app.dashed", "app.dashed.svg"},
     {"chevron.up.chevron.down", "chevron.up.chevron.down.svg"},
+    // Reports: the Export menu, the status rows and the empty sections
+    {"square.and.arrow.up", "square.and.arrow.up.svg"},
+    {"doc.richtext.fill", "doc.richtext.fill.svg"},
+    {"tablecells", "tablecells.svg"},
+    {"square.and.arrow.up.on.square", "square.and.arrow.up.on.square.svg"},
+    {"envelope", "envelope.svg"},
+    {"chart.bar.doc.horizontal", "chart.bar.doc.horizontal.svg"},
+    {"doc.text", "doc.text.svg"},
 };
 
 // Larger images are not asked for by any screen; the cap keeps a bad size from allocating gigabytes.

@@ -13,11 +13,12 @@
 
 #include "core/theme.h"
 #include "platform/defaults.h"
+#include "reports/reports_view.h"
 #include "screens/analytics/analytics_view.h"
 #include "screens/analytics/timeline_view.h"
-#include "screens/goals/goals_view.h"
 #include "screens/applications/app_switcher_view.h"
 #include "screens/applications/applications_view.h"
+#include "screens/goals/goals_view.h"
 #include "screens/today/dashboard_view.h"
 #include "screens/today/focus_score_view.h"
 #include "settings/settings_view.h"
@@ -129,6 +130,7 @@ QWidget* MainWindowView::makeScreen(AppState::SidebarTab tab, DataStore& dataSto
   if (tab == AppState::SidebarTab::applications) return new ApplicationsView(dataStore, parent);
   if (tab == AppState::SidebarTab::appSwitcher) return new AppSwitcherView(dataStore, parent);
   if (tab == AppState::SidebarTab::settings) return new SettingsView(dataStore, nullptr, parent);
+  if (tab == AppState::SidebarTab::reports) return new reports::ReportsView(dataStore, parent);
   return new SectionPlaceholderView(AppState::title(tab), parent);
 }
 
