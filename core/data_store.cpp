@@ -21,6 +21,7 @@
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/coaching.h"
+#include "core/day_cache.h"
 #include "core/format.h"
 #include "core/goal_alerts.h"
 #include "core/shared_store.h"
@@ -94,9 +95,11 @@ FocusScoreHistory historyEntry(Date date, const FocusScoreBreakdown& parts) {
 }
 
 // One of the last seven days as a load reads it: the day's stored summary, rebuilt, and the
-// score parts of a past day with screen time. Each day is independent of the others.
+// score parts of a past day with screen time. Each day is independent of the others. A past
+// day comes from the cache of rebuilt days when it holds the day, and goes into it otherwise.
 struct RecentDay {
   Date date;                                     // the day asked for
+  QString dayText;
   QString summaryKey;                            // its keys in the two stores
   QString recordsKey;
   std::optional<DailySummary> preRead;           // its stored summary when read already
@@ -105,17 +108,30 @@ struct RecentDay {
   DailySummary rebuilt;
   std::optional<FocusScoreBreakdown> pastParts;  // for a rebuilt past day with screen time
 
-  void rebuild() {
+  void rebuild(Date todayStart) {
+    PastDayCache& cache = PastDayCache::shared();
+    const bool past = !hasPreRead && summaryKey != calendar::dailySummaryKey(todayStart);
+    if (past) {
+      if (std::optional<PastDayCache::Entry> cached = cache.find(dayText, todayStart)) {
+        storedDate = cached->storedDate;
+        rebuilt = std::move(cached->rebuilt);
+        pastParts = cached->pastParts;
+        return;
+      }
+    }
+    const uint64_t stamp = cache.stamp();
     std::optional<DailySummary> stored = hasPreRead ? std::move(preRead) : SharedStore::loadDailySummary(date);
     preRead.reset();
     hasPreRead = false;
     storedDate.reset();
     rebuilt = DailySummary();
     pastParts.reset();
-    if (!stored) return;
-    storedDate = stored->date;
-    rebuilt = DataStore::summaryForPastDay(*stored);
-    if (rebuilt.hasData() && !calendar::isToday(rebuilt.date)) pastParts = partsOf(rebuilt);
+    if (stored) {
+      storedDate = stored->date;
+      rebuilt = DataStore::summaryForPastDay(*stored);
+      if (rebuilt.hasData() && !calendar::isToday(rebuilt.date)) pastParts = partsOf(rebuilt);
+    }
+    if (past) cache.insert(dayText, todayStart, stamp, {storedDate, rebuilt, pastParts});
   }
 };
 
@@ -130,6 +146,7 @@ std::vector<RecentDay> recentDays() {
     if (!date) continue;
     RecentDay& day = days.emplace_back();
     day.date = *date;
+    day.dayText = calendar::dayText(*date);
     day.summaryKey = calendar::dailySummaryKey(*date);
     day.recordsKey = calendar::trackerDayKey(*date);
   }
@@ -141,10 +158,23 @@ bool sameDays(const std::vector<RecentDay>& a, const std::vector<RecentDay>& b) 
                     [](const RecentDay& x, const RecentDay& y) { return x.summaryKey == y.summaryKey; });
 }
 
+// Loads and their rebuilds run on threads that stay, each keeping its SQLite connections (and
+// the schema they read): threads that expired between loads would open new ones for each load.
+// Never destroyed; the stores close the connections of its threads when they go.
+QThreadPool& loadPool() {
+  static QThreadPool* const pool = [] {
+    auto* made = new QThreadPool;
+    made->setExpiryTimeout(-1);
+    made->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 4));
+    return made;
+  }();
+  return *pool;
+}
+
 // Every day rebuilds from thousands of decoded records, so the days run side by side on the
 // pool (this thread takes part, so no free pool thread is needed).
-void rebuildAll(const std::vector<RecentDay*>& days) {
-  QtConcurrent::blockingMap(days, [](RecentDay* day) { day->rebuild(); });
+void rebuildAll(const std::vector<RecentDay*>& days, Date todayStart) {
+  QtConcurrent::blockingMap(&loadPool(), days, [todayStart](RecentDay* day) { day->rebuild(todayStart); });
 }
 
 // The keys written through the shared stores while the log lives, from any thread.
@@ -277,7 +307,7 @@ std::optional<StoredDays> readStoredDays(MacOSActivityTracker* tracker, QObject*
         if (day.summaryKey != todayKey) rebuiltEarly.push_back(&day);
       }
       try {
-        rebuildAll(rebuiltEarly);
+        rebuildAll(rebuiltEarly, dayStart);
       } catch (...) {
         done->wait();
         throw;
@@ -324,7 +354,7 @@ std::optional<StoredDays> readStoredDays(MacOSActivityTracker* tracker, QObject*
     }
     rest.push_back(&day);
   }
-  rebuildAll(rest);
+  rebuildAll(rest, dayStart);
 
   std::vector<RecentDay*> present;
   for (RecentDay& day : days) {
@@ -440,7 +470,7 @@ QFuture<void> DataStore::loadData() {
   }
   const QPointer<DataStore> self(this);
   // The worker reports through `load`; its own future is not needed.
-  static_cast<void>(QtConcurrent::run(QThreadPool::globalInstance(), [shared = shared_, load, self, store = this] {
+  static_cast<void>(QtConcurrent::run(&loadPool(), [shared = shared_, load, self, store = this] {
     std::shared_ptr<LoadResult> result;
     try {
       result = compute(*shared, load->sequence);
@@ -457,7 +487,7 @@ QFuture<void> DataStore::loadData() {
             if (self) self->finishLoad(load->sequence, result);
             load->promise.finish();
             // What the publish replaced went into the result: it is freed off the main thread.
-            if (result) QThreadPool::globalInstance()->start([dropped = std::move(result)] {});
+            if (result) loadPool().start([dropped = std::move(result)] {});
           },
           Qt::QueuedConnection);
     }
@@ -656,7 +686,7 @@ std::vector<FocusScoreHistory> DataStore::olderScoreHistory() {
   for (int offset = 0; offset > -kDays; --offset) {
     if (const std::optional<Date> date = calendar::addDays(now, offset)) days.push_back({*date, {}, {}});
   }
-  QtConcurrent::blockingMap(days, [cutoff](OlderDay& day) {
+  QtConcurrent::blockingMap(&loadPool(), days, [cutoff](OlderDay& day) {
     const std::optional<DailySummary> summary = SharedStore::loadDailySummary(day.date);
     if (!summary) return;
     day.stored = summary->date;
@@ -677,6 +707,7 @@ std::vector<FocusScoreHistory> DataStore::olderScoreHistory() {
 }
 
 void DataStore::invalidateHistoryCache() {
+  PastDayCache::shared().clear();
   OlderHistoryCache& cache = olderHistoryCache();
   std::lock_guard lock(cache.mutex);
   cache.entry.reset();

@@ -1,6 +1,7 @@
 // The tracker's running state: sessions from workspace, lock, sleep and idle events, the day
 // roll-over at midnight and the periodic flush of the day.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 #include "core/calendar.h"
@@ -16,6 +17,8 @@ namespace tamsindor {
 namespace {
 
 const QString kFlushIntervalKey = QStringLiteral("settings.flushIntervalSeconds");
+const QLatin1String kOverridesKey("tamsindor.categoryOverrides");
+const QLatin1String kMinSessionKey("settings.minSessionSeconds");
 const QString kOwnBundlePrefix = QStringLiteral("com.halvoro.tamsindor");
 const QString kOwnName = QStringLiteral("tamsindor");
 
@@ -39,6 +42,19 @@ bool isOwn(const QString& bundleIdentifier, const QString& name) {
 
 }  // namespace
 
+// Set from the writing thread, read and cleared by the tracker at its flushes.
+struct MacOSActivityTracker::SettingsWatch {
+  std::atomic<bool> overridesChanged{true};
+  std::atomic<bool> minimumChanged{false};
+  std::atomic<const Defaults*> store{nullptr};
+  QMetaObject::Connection written;
+  QMetaObject::Connection destroyed;
+  ~SettingsWatch() {
+    QObject::disconnect(written);
+    QObject::disconnect(destroyed);
+  }
+};
+
 MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle,
                                            QObject* parent)
     : QObject(parent),
@@ -47,7 +63,9 @@ MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock
       sessionStart_(clock::now()),
       idleTimer_(this),
       flushTimer_(this),
-      trackingDay_(calendar::startOfDay(clock::now())) {
+      trackingDay_(calendar::startOfDay(clock::now())),
+      settingsWatch_(std::make_shared<SettingsWatch>()) {
+  watchSettings();
   loadTodayRecords();
 
   // The connections end with the tracker (or the workspace), so no event reaches a tracker
@@ -156,6 +174,7 @@ void MacOSActivityTracker::handleActivation(const RunningApplication& app) {
   if (currentApp_ && !sameApp) {
     if (auto record = closeSession(*currentApp_, sessionStart_, now)) {
       todayRecords_.push_back(std::move(*record));
+      markChanged();
     }
   }
   currentApp_ = app;
@@ -170,6 +189,8 @@ void MacOSActivityTracker::endSession(Date end) {
   if (auto record = closeSession(*currentApp_, sessionStart_, closedAt)) {
     todayRecords_.push_back(std::move(*record));
   }
+  // The running session leaves the stored day even when it was too short to keep.
+  markChanged();
   currentApp_.reset();
 }
 
@@ -229,6 +250,9 @@ void MacOSActivityTracker::rollOverDay(Date now) {
   }
   persistDay(todayRecords_, trackingDay_);
   todayRecords_.clear();
+  closedEncoded_.clear();
+  encodedCount_ = 0;
+  markChanged();
   trackingDay_ = midnight;
 }
 
@@ -248,9 +272,7 @@ bool writeRecordList(const QString& key, const QByteArray& data, const QByteArra
 
 }  // namespace
 
-bool MacOSActivityTracker::storeRefusedOwnRecords(const std::vector<AppUsageRecord>& records,
-                                                  Date day) {
-  const QByteArray data = codec::encode(records);
+bool MacOSActivityTracker::storeRefusedOwnRecords(const QByteArray& data, Date day) {
   if (data.isEmpty()) return false;
   const QString key = calendar::trackerDayKey(day);
   const QByteArray known = key == lastWrittenKey_ ? lastWrittenRecords_ : QByteArray();
@@ -264,23 +286,99 @@ void MacOSActivityTracker::persistDay(const std::vector<AppUsageRecord>& records
   const std::vector<AppUsageRecord> recategorized = recategorize(records);
   if (recategorized.empty()) return;
   SharedStore::saveDailySummary(buildDailySummary(recategorized, day));
-  storeRefusedOwnRecords(recategorized, day);
+  storeRefusedOwnRecords(codec::encode(recategorized), day);
+}
+
+void MacOSActivityTracker::markChanged() { changedSinceWrite_ = true; }
+
+void MacOSActivityTracker::watchSettings() {
+  Defaults& store = Defaults::standard();
+  if (settingsWatch_->store.load() == &store) return;
+  QObject::disconnect(settingsWatch_->written);
+  QObject::disconnect(settingsWatch_->destroyed);
+  // Another store: what it holds is read afresh.
+  settingsWatch_->overridesChanged = true;
+  settingsWatch_->minimumChanged = true;
+  settingsWatch_->store = &store;
+  const std::weak_ptr<SettingsWatch> watch = settingsWatch_;
+  settingsWatch_->written = connect(&store, &Defaults::valueChanged, [watch](const QString& key) {
+    const auto alive = watch.lock();
+    if (!alive) return;
+    if (key.startsWith(kOverridesKey)) alive->overridesChanged = true;
+    if (key == kMinSessionKey) alive->minimumChanged = true;
+  });
+  settingsWatch_->destroyed = connect(&store, &QObject::destroyed, [watch] {
+    if (const auto alive = watch.lock()) alive->store = nullptr;
+  });
+}
+
+void MacOSActivityTracker::recategorizeClosedRecords() {
+  // Cleared before the overrides are read, so an edit made meanwhile is seen next time.
+  if (!settingsWatch_->overridesChanged.exchange(false)) return;
+  std::vector<AppUsageRecord> refiled = recategorize(todayRecords_);
+  for (size_t i = 0; i < refiled.size(); ++i) {
+    if (refiled[i].category == todayRecords_[i].category) continue;
+    closedEncoded_.clear();
+    encodedCount_ = 0;
+    break;
+  }
+  todayRecords_ = std::move(refiled);
+  markChanged();
+}
+
+QByteArray MacOSActivityTracker::encodeToday(const std::optional<AppUsageRecord>& running) {
+  if (encodedCount_ > todayRecords_.size()) {
+    closedEncoded_.clear();
+    encodedCount_ = 0;
+  }
+  for (; encodedCount_ < todayRecords_.size(); ++encodedCount_) {
+    const QByteArray record = codec::encode(todayRecords_[encodedCount_]);
+    if (record.isEmpty()) return {};
+    if (encodedCount_ > 0) closedEncoded_.append(',');
+    closedEncoded_.append(record);
+  }
+  QByteArray last;
+  if (running) {
+    last = codec::encode(*running);
+    if (last.isEmpty()) return {};
+  }
+  QByteArray data;
+  data.reserve(closedEncoded_.size() + last.size() + 3);
+  data.append('[');
+  data.append(closedEncoded_);
+  if (!last.isEmpty()) {
+    if (encodedCount_ > 0) data.append(',');
+    data.append(last);
+  }
+  data.append(']');
+  return data;
 }
 
 void MacOSActivityTracker::flush(bool notify) {
   rollOverDay(clock::now());
-  todayRecords_ = recategorize(todayRecords_);
-  std::vector<AppUsageRecord> snapshot = todayRecords_;
+  watchSettings();
   const Date now = clock::now();
-  if (currentApp_) {
-    if (auto running = closeSession(*currentApp_, sessionStart_, now)) {
-      snapshot.push_back(std::move(*running));
-    }
+  if (settingsWatch_->minimumChanged.exchange(false)) markChanged();
+  const double sinceWrite = now - lastWriteAt_;
+  if (!changedSinceWrite_ && !settingsWatch_->overridesChanged.load() && sinceWrite >= 0.0 &&
+      sinceWrite < kFlushCoalesceSeconds) {
+    return;
   }
-  if (snapshot.empty()) return;
+  recategorizeClosedRecords();
+  std::optional<AppUsageRecord> running;
+  if (currentApp_) running = closeSession(*currentApp_, sessionStart_, now);
+  if (todayRecords_.empty() && !running) return;
+  std::vector<AppUsageRecord> snapshot;
+  snapshot.reserve(todayRecords_.size() + 1);
+  snapshot = todayRecords_;
+  if (running) snapshot.push_back(*running);
 
   SharedStore::saveDailySummary(buildDailySummary(snapshot, trackingDay_));
-  const bool refused = storeRefusedOwnRecords(snapshot, trackingDay_);
+  const bool refused = storeRefusedOwnRecords(encodeToday(running), trackingDay_);
+  if (!refused) {
+    lastWriteAt_ = now;
+    changedSinceWrite_ = false;
+  }
   // A list the store refused (full disk, read-only store) is not announced as saved; the next
   // flush writes the whole day again.
   if (notify && !refused) Q_EMIT didFlush();
@@ -290,6 +388,9 @@ void MacOSActivityTracker::flushForQuit() { flush(false); }
 
 void MacOSActivityTracker::resetToday() {
   todayRecords_.clear();
+  closedEncoded_.clear();
+  encodedCount_ = 0;
+  markChanged();
   sessionStart_ = clock::now();
   Defaults::standard().remove(calendar::trackerDayKey(trackingDay_));
 }
