@@ -17,6 +17,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "core/calendar.h"
 #include "core/clock.h"
@@ -108,17 +109,24 @@ struct RecentDay {
   DailySummary rebuilt;
   std::optional<FocusScoreBreakdown> pastParts;  // for a rebuilt past day with screen time
 
+  bool isPast(Date todayStart) const {
+    return !hasPreRead && summaryKey != calendar::dailySummaryKey(todayStart);
+  }
+
+  // Whether the day came from the cache.
+  bool takeCached(Date todayStart) {
+    if (!isPast(todayStart)) return false;
+    std::optional<PastDayCache::Entry> cached = PastDayCache::shared().find(dayText, todayStart);
+    if (!cached) return false;
+    storedDate = cached->storedDate;
+    rebuilt = std::move(cached->rebuilt);
+    pastParts = cached->pastParts;
+    return true;
+  }
+
   void rebuild(Date todayStart) {
     PastDayCache& cache = PastDayCache::shared();
-    const bool past = !hasPreRead && summaryKey != calendar::dailySummaryKey(todayStart);
-    if (past) {
-      if (std::optional<PastDayCache::Entry> cached = cache.find(dayText, todayStart)) {
-        storedDate = cached->storedDate;
-        rebuilt = std::move(cached->rebuilt);
-        pastParts = cached->pastParts;
-        return;
-      }
-    }
+    const bool past = isPast(todayStart);
     const uint64_t stamp = cache.stamp();
     std::optional<DailySummary> stored = hasPreRead ? std::move(preRead) : SharedStore::loadDailySummary(date);
     preRead.reset();
@@ -128,7 +136,15 @@ struct RecentDay {
     pastParts.reset();
     if (stored) {
       storedDate = stored->date;
-      rebuilt = DataStore::summaryForPastDay(*stored);
+      // The day the tracker wrote a moment ago rebuilds to what it built, unless changed since.
+      std::optional<DailySummary> written;
+      if (stored->hasData()) written = WrittenDay::shared().rebuilt(summaryKey, recordsKey);
+      if (written) {
+        rebuilt = std::move(*written);
+        rebuilt.id = newId();
+      } else {
+        rebuilt = DataStore::summaryForPastDay(*stored);
+      }
       if (rebuilt.hasData() && !calendar::isToday(rebuilt.date)) pastParts = partsOf(rebuilt);
     }
     if (past) cache.insert(dayText, todayStart, stamp, {storedDate, rebuilt, pastParts});
@@ -171,10 +187,19 @@ QThreadPool& loadPool() {
   return *pool;
 }
 
-// Every day rebuilds from thousands of decoded records, so the days run side by side on the
-// pool (this thread takes part, so no free pool thread is needed).
+// Every day rebuilds from thousands of decoded records, so the days the cache does not hold run
+// side by side on the pool (this thread takes part, so no free pool thread is needed).
 void rebuildAll(const std::vector<RecentDay*>& days, Date todayStart) {
-  QtConcurrent::blockingMap(&loadPool(), days, [todayStart](RecentDay* day) { day->rebuild(todayStart); });
+  std::vector<RecentDay*> left;
+  for (RecentDay* day : days) {
+    if (!day->takeCached(todayStart)) left.push_back(day);
+  }
+  // Usually only today is left: it is done here, without waking other threads.
+  if (left.size() == 1) {
+    left.front()->rebuild(todayStart);
+    return;
+  }
+  QtConcurrent::blockingMap(&loadPool(), left, [todayStart](RecentDay* day) { day->rebuild(todayStart); });
 }
 
 // The keys written through the shared stores while the log lives, from any thread.
@@ -267,6 +292,8 @@ class FlushDoneOnExit {
 // oldest first, each rebuilt, with the score parts of the past days with screen time.
 struct StoredDays {
   std::optional<DailySummary> today;
+  // Today's summary built again from its own records, when known without building it.
+  std::optional<DailySummary> todayRebuilt;
   std::vector<DailySummary> recent;
   std::vector<std::optional<FocusScoreBreakdown>> recentParts;
 };
@@ -336,7 +363,14 @@ std::optional<StoredDays> readStoredDays(MacOSActivityTracker* tracker, QObject*
   }
 
   StoredDays result;
-  result.today = SharedStore::loadDailySummary(dayStart);
+  // As SharedStore::loadDailySummary(dayStart) reads it; what the tracker just wrote is not
+  // read back.
+  result.today = WrittenDay::shared().summary(todayKey);
+  if (result.today) {
+    result.todayRebuilt = WrittenDay::shared().rebuiltFromItself(todayKey);
+  } else {
+    result.today = SharedStore::loadDailySummary(dayStart);
+  }
 
   // The days as they are after the flush; those rebuilt early stand when nothing changed them.
   std::vector<RecentDay> after = recentDays();
@@ -521,7 +555,10 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64
   DailySummary today = stored->today ? std::move(*stored->today) : DailySummary::empty(clock::now());
 
   // 4. Rebuilt with the current category rules.
-  if (today.hasData()) {
+  if (today.hasData() && stored->todayRebuilt) {
+    today = std::move(*stored->todayRebuilt);
+    today.id = newId();
+  } else if (today.hasData()) {
     today = MacOSActivityTracker::buildDailySummary(MacOSActivityTracker::recategorize(today.appUsageRecords),
                                                     today.date);
   }

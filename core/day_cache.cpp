@@ -34,6 +34,53 @@ QString dayOfKey(const QString& key) {
 
 }  // namespace
 
+WrittenDay& WrittenDay::shared() {
+  static WrittenDay* const memo = new WrittenDay;  // never destroyed: used from any thread
+  return *memo;
+}
+
+void WrittenDay::remember(Entry entry) {
+  std::lock_guard lock(mutex_);
+  entry_ = std::move(entry);
+}
+
+void WrittenDay::forget(const QString& key) {
+  std::lock_guard lock(mutex_);
+  if (entry_ && (key.isEmpty() || key == entry_->summaryKey || key.startsWith(entry_->recordsKey))) entry_.reset();
+}
+
+std::optional<DailySummary> WrittenDay::summary(const QString& summaryKey) const {
+  std::lock_guard lock(mutex_);
+  if (!entry_ || entry_->summaryKey != summaryKey) return std::nullopt;
+  return entry_->built;
+}
+
+std::optional<DailySummary> WrittenDay::rebuilt(const QString& summaryKey, const QString& recordsKey) const {
+  std::optional<DailySummary> built;
+  uint64_t stamp = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (!entry_ || entry_->summaryKey != summaryKey || entry_->recordsKey != recordsKey) return std::nullopt;
+    built = entry_->built;
+    stamp = entry_->stamp;
+  }
+  if (PastDayCache::shared().settingsWrittenSince(stamp)) return std::nullopt;
+  return built;
+}
+
+std::optional<DailySummary> WrittenDay::rebuiltFromItself(const QString& summaryKey) const {
+  std::optional<DailySummary> built;
+  uint64_t stamp = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (!entry_ || entry_->summaryKey != summaryKey || !entry_->rebuildsToItself) return std::nullopt;
+    built = entry_->built;
+    stamp = entry_->stamp;
+  }
+  if (PastDayCache::shared().settingsWrittenSince(stamp)) return std::nullopt;
+  return built;
+}
+
 PastDayCache& PastDayCache::shared() {
   static PastDayCache* const cache = new PastDayCache;  // never destroyed: used from any thread
   return *cache;
@@ -74,6 +121,13 @@ void PastDayCache::insert(const QString& day, Date todayStart, uint64_t stampAtR
   entries_.insert_or_assign(day, std::move(entry));
 }
 
+bool PastDayCache::settingsWrittenSince(uint64_t stampAtRead) {
+  const Stores stores = currentStores();
+  std::lock_guard lock(mutex_);
+  watchLocked(stores);
+  return settingsWrittenAt_ > stampAtRead;
+}
+
 void PastDayCache::clear() {
   std::lock_guard lock(mutex_);
   clearLocked();
@@ -87,12 +141,14 @@ void PastDayCache::clearLocked() {
 }
 
 void PastDayCache::noteWrite(const QString& key) {
+  WrittenDay::shared().forget(key);
   const QString day = dayOfKey(key);
   const bool everyDay = day.isEmpty() && (key.startsWith(kOverridesKey) || key == kMinSessionKey);
   if (day.isEmpty() && !everyDay) return;
   std::lock_guard lock(mutex_);
   if (everyDay) {
     clearLocked();
+    settingsWrittenAt_ = sequence_;
     return;
   }
   ++sequence_;
@@ -101,11 +157,13 @@ void PastDayCache::noteWrite(const QString& key) {
 }
 
 void PastDayCache::forget(const Defaults* store) {
+  WrittenDay::shared().forget(QString());
   std::lock_guard lock(mutex_);
   for (const Defaults*& watched : watched_) {
     if (watched == store) watched = nullptr;
   }
   clearLocked();
+  settingsWrittenAt_ = sequence_;
 }
 
 PastDayCache::Stores PastDayCache::currentStores() {
@@ -117,7 +175,9 @@ PastDayCache::Stores PastDayCache::currentStores() {
 void PastDayCache::watchLocked(const Stores& stores) {
   if (stores[0] == watched_[0] && stores[1] == watched_[1]) return;
   for (QMetaObject::Connection& connection : connections_) QObject::disconnect(connection);
+  WrittenDay::shared().forget(QString());
   clearLocked();
+  settingsWrittenAt_ = sequence_;
   for (int i = 0; i < 2; ++i) {
     watched_[i] = stores[i];
     if (i == 1 && stores[1] == stores[0]) continue;

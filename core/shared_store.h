@@ -54,6 +54,8 @@ class SharedStore {
   // Stores `summary` under its day's key and the current instant under "lastUpdated".
   // Returns whether the summary reached the store.
   static bool saveDailySummary(const DailySummary& summary);
+  // The same with the summary's JSON already made (codec::encode(summary), not empty).
+  static bool saveDailySummary(const DailySummary& summary, const QByteArray& encoded);
   // The stored summaries of today and the `days` - 1 days before it, oldest first; days
   // without a readable summary are skipped.
   static std::vector<DailySummary> loadRecentDailySummaries(int days);

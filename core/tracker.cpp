@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
+#include <cstring>
 
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/codec.h"
+#include "core/day_cache.h"
 #include "core/format.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
@@ -326,6 +329,53 @@ void MacOSActivityTracker::recategorizeClosedRecords() {
   markChanged();
 }
 
+namespace {
+
+// Equal down to the bits of every number, so that equal records encode to equal text.
+bool sameRecord(const AppUsageRecord& a, const AppUsageRecord& b) {
+  const auto sameBits = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  return a.id == b.id && a.category == b.category && sameBits(a.startTime.secondsSinceReference, b.startTime.secondsSinceReference) &&
+         sameBits(a.endTime.secondsSinceReference, b.endTime.secondsSinceReference) &&
+         sameBits(a.sessionDuration, b.sessionDuration) && a.bundleIdentifier == b.bundleIdentifier &&
+         a.appName == b.appName;
+}
+
+}  // namespace
+
+QByteArray MacOSActivityTracker::encodeSummary(const DailySummary& summary) {
+  // The summary's JSON starts with its record list: the rest is encoded with no records and the
+  // list put in front of it.
+  static const QByteArray head = QByteArrayLiteral("{\"appUsageRecords\":[");
+  DailySummary withoutRecords = summary;
+  withoutRecords.appUsageRecords.clear();
+  const QByteArray rest = codec::encode(withoutRecords);
+  if (!rest.startsWith(head + ']')) return codec::encode(summary);
+
+  const std::vector<AppUsageRecord>& records = summary.appUsageRecords;
+  std::vector<QByteArray> json(records.size());
+  qsizetype size = rest.size();
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (i < summaryRecords_.size() && sameRecord(records[i], summaryRecords_[i])) {
+      json[i] = summaryRecordsJson_[i];
+    } else {
+      json[i] = codec::encode(records[i]);
+      if (json[i].isEmpty()) return {};
+    }
+    size += json[i].size() + 1;
+  }
+  QByteArray data;
+  data.reserve(size);
+  data.append(head);
+  for (size_t i = 0; i < json.size(); ++i) {
+    if (i > 0) data.append(',');
+    data.append(json[i]);
+  }
+  data.append(QByteArrayView(rest).sliced(head.size()));
+  summaryRecords_ = records;
+  summaryRecordsJson_ = std::move(json);
+  return data;
+}
+
 QByteArray MacOSActivityTracker::encodeToday(const std::optional<AppUsageRecord>& running) {
   if (encodedCount_ > todayRecords_.size()) {
     closedEncoded_.clear();
@@ -364,6 +414,8 @@ void MacOSActivityTracker::flush(bool notify) {
       sinceWrite < kFlushCoalesceSeconds) {
     return;
   }
+  // Taken before the overrides and the minimum session length are read for this write.
+  const uint64_t settingsStamp = PastDayCache::shared().stamp();
   recategorizeClosedRecords();
   std::optional<AppUsageRecord> running;
   if (currentApp_) running = closeSession(*currentApp_, sessionStart_, now);
@@ -373,11 +425,23 @@ void MacOSActivityTracker::flush(bool notify) {
   snapshot = todayRecords_;
   if (running) snapshot.push_back(*running);
 
-  SharedStore::saveDailySummary(buildDailySummary(snapshot, trackingDay_));
-  const bool refused = storeRefusedOwnRecords(encodeToday(running), trackingDay_);
+  DailySummary summary = buildDailySummary(snapshot, trackingDay_);
+  const QByteArray summaryBytes = encodeSummary(summary);
+  const bool summarySaved = !summaryBytes.isEmpty() && SharedStore::saveDailySummary(summary, summaryBytes);
+  const QByteArray recordsBytes = encodeToday(running);
+  const bool refused = storeRefusedOwnRecords(recordsBytes, trackingDay_);
   if (!refused) {
     lastWriteAt_ = now;
     changedSinceWrite_ = false;
+    // The data store's next load takes the summary built here instead of reading it back.
+    if (summarySaved && !recordsBytes.isEmpty()) {
+      const bool exact = std::all_of(snapshot.begin(), snapshot.end(), [](const AppUsageRecord& r) {
+        return std::isfinite(r.startTime.secondsSinceReference) && std::isfinite(r.endTime.secondsSinceReference) &&
+               r.sessionDuration == r.endTime - r.startTime;
+      });
+      WrittenDay::shared().remember({calendar::dailySummaryKey(trackingDay_), calendar::trackerDayKey(trackingDay_),
+                                     std::move(summary), settingsStamp, exact});
+    }
   }
   // A list the store refused (full disk, read-only store) is not announced as saved; the next
   // flush writes the whole day again.

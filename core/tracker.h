@@ -144,6 +144,11 @@ class MacOSActivityTracker : public QObject {
   // the stored day happened) since.
   Date lastWriteAt_ = Date::distantPast();
   bool changedSinceWrite_ = true;
+  // The JSON of a summary, reusing the encoded form of the records it shares, slot for slot,
+  // with the summary encoded last time (most of a day's merged sessions stay as they were).
+  QByteArray encodeSummary(const DailySummary& summary);
+  std::vector<AppUsageRecord> summaryRecords_;
+  std::vector<QByteArray> summaryRecordsJson_;
   // The first encodedCount_ closed records, encoded and joined by commas.
   QByteArray closedEncoded_;
   size_t encodedCount_ = 0;

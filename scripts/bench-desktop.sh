@@ -132,10 +132,12 @@ done
 
 BUILD_DIR="${BUILD_DIR:-$SOURCE_DIR/build-desktop-bench}"
 JOBS="${JOBS:-3}"
-generator=()
-command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-[[ -f "$BUILD_DIR/CMakeCache.txt" ]] && generator=()
-cmake -S "$SOURCE_DIR" -B "$BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DTAMSINDOR_BUILD_BENCHMARKS=ON >/dev/null
+# A build directory that exists is used as it is configured.
+if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
+  generator=()
+  command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+  cmake -S "$SOURCE_DIR" -B "$BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DTAMSINDOR_BUILD_BENCHMARKS=ON >/dev/null
+fi
 cmake --build "$BUILD_DIR" --target tamsindor seed_heavy_week x11_client_helper -j "$JOBS" >/dev/null
 
 # TZ unset, as on a desktop.

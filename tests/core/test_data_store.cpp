@@ -634,34 +634,35 @@ std::optional<DailySummary> publishedDay(const DataStore& dataStore, int d) {
 TEST_F(DataStoreTest, ACachedPastDayIsRebuiltAfterEachChangeToWhatItIsBuiltFrom) {
   struct Case {
     const char* change;
-    std::function<void(DataStoreTest&)> apply;
+    std::function<void()> apply;
     double productive;    // day 10's productive seconds after the change; < 0: day gone
     double distracting;
   };
   const std::vector<Case> cases = {
       {"a rewrite of its record list",
-       [](DataStoreTest& t) {
-         t.store.standard().set(calendar::trackerDayKey(day(10)), codec::encode(workDay(10, 1800)));
+       [this] {
+         store.standard().set(calendar::trackerDayKey(day(10)), codec::encode(workDay(10, 1800)));
        },
        1800, 0},
       {"a new summary without a record list",
-       [](DataStoreTest& t) {
-         t.store.standard().remove(calendar::trackerDayKey(day(10)));
-         t.storeDay(10, workDay(10, 2400), false);
+       [this] {
+         store.standard().remove(calendar::trackerDayKey(day(10)));
+         storeDay(10, workDay(10, 2400), false);
        },
        2400, 0},
       {"an override edit",
-       [](DataStoreTest&) {
-         MacOSActivityTracker::saveCategoryOverrides({{kEditor, AppCategory::distracting}});
+       [] {
+         MacOSActivityTracker::saveCategoryOverrides(
+             {{kEditor, AppCategory::distracting}, {kNotes, AppCategory::neutral}});
        },
        0, 3600},
       {"a new minimum session",
-       [](DataStoreTest& t) { t.store.standard().set(QStringLiteral("settings.minSessionSeconds"), 4000.0); }, 0,
+       [this] { store.standard().set(QStringLiteral("settings.minSessionSeconds"), 4000.0); }, 0,
        0},
       {"a clearing",
-       [](DataStoreTest& t) {
-         t.store.standard().removeKeysWithPrefix(QStringLiteral("macTracker_"));
-         t.store.suite().removeKeysWithPrefix(QStringLiteral("daily_"));
+       [this] {
+         store.standard().removeKeysWithPrefix(QStringLiteral("macTracker_"));
+         store.suite().removeKeysWithPrefix(QStringLiteral("daily_"));
        },
        -1, 0},
   };
@@ -678,7 +679,7 @@ TEST_F(DataStoreTest, ACachedPastDayIsRebuiltAfterEachChangeToWhatItIsBuiltFrom)
     ASSERT_TRUE(publishedDay(dataStore, 10));
     EXPECT_EQ(publishedDay(dataStore, 10)->productiveTime, 3600);
 
-    c.apply(*this);
+    c.apply();
     load(dataStore);
     const std::optional<DailySummary> after = publishedDay(dataStore, 10);
     if (c.productive < 0) {
@@ -702,7 +703,7 @@ TEST_F(DataStoreTest, ACachedPastDayIsRebuiltAfterEachChangeToWhatItIsBuiltFrom)
 
 TEST_F(DataStoreTest, AtTheDaysTurnYesterdayBecomesAPastDayWithTheTrackersLastWrite) {
   // The tracker records today until the day turns; the store has cached the past days.
-  workspace.activate(testing::runningApp(kEditor, QStringLiteral("Editor")));
+  workspace.activate(tamsindor::testing::runningApp(kEditor, QStringLiteral("Editor")));
   DataStore dataStore(quiet());
   load(dataStore);
   storeDay(10, workDay(10, 3600));
@@ -731,7 +732,7 @@ TEST_F(DataStoreTest, APastDayTheTrackerWritesAfterItWasCachedIsReadAgain) {
   // day the store already holds in its cache.
   setNow(local(3, kTodayDay - 1, 22));
   FakeWorkspace lateDesktop;
-  lateDesktop.setFrontmost(testing::runningApp(kEditor, QStringLiteral("Editor")));
+  lateDesktop.setFrontmost(tamsindor::testing::runningApp(kEditor, QStringLiteral("Editor")));
   MacOSActivityTracker late(lateDesktop, idle);
   late.flushTimer().stop();
   setNow(local(3, kTodayDay, 15));

@@ -387,7 +387,9 @@ TEST(LocalDays, EqualTheLocalClockInZonesWithUnusualClockChanges) {
     for (qint64 ms = from; ms < to && mismatches < 5; ms += 47 * 60'000 + 13'001) {
       const Date date = Date::fromUnixSeconds(static_cast<double>(ms) / 1000.0);
       const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
-      const qint64 dayStart = firstReadingAtOrAfter(local.date(), 0, ms - 40 * 3'600'000LL);
+      // Clock changes move the day's start by a few hours at most.
+      const qint64 dayStart =
+          firstReadingAtOrAfter(local.date(), 0, ms - local.time().msecsSinceStartOfDay() - 3 * 3'600'000LL);
       const bool same = calendar::localDate(date) == local.date() && calendar::hourOf(date) == local.time().hour() &&
                         calendar::startOfDay(date) == Date::fromUnixSeconds(static_cast<double>(dayStart) / 1000.0);
       if (!same) {
@@ -398,7 +400,7 @@ TEST(LocalDays, EqualTheLocalClockInZonesWithUnusualClockChanges) {
       const QDateTime weekOn = local.addDays(7);
       const auto offsetAt = [](qint64 at) { return QDateTime::fromMSecsSinceEpoch(at, Qt::LocalTime).offsetFromUtc(); };
       const qint64 target = weekOn.toMSecsSinceEpoch();
-      if (weekOn.time() == local.time() && offsetAt(target - 3 * 3'600'000LL) == offsetAt(target + 3 * 3'600'000LL)) {
+      if (weekOn.date() == local.date().addDays(7) && weekOn.time() == local.time() && offsetAt(target - 3 * 3'600'000LL) == offsetAt(target + 3 * 3'600'000LL)) {
         const std::optional<Date> moved = calendar::addDays(date, 7);
         if (!moved || *moved != Date::fromUnixSeconds(static_cast<double>(target) / 1000.0)) {
           ++mismatches;
