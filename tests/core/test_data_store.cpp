@@ -23,6 +23,7 @@
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
+#include "core/day_cache.h"
 #include "core/goals.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
@@ -746,4 +747,49 @@ TEST_F(DataStoreTest, APastDayTheTrackerWritesAfterItWasCachedIsReadAgain) {
   load(dataStore);
   ASSERT_TRUE(publishedDay(dataStore, kTodayDay - 1));
   EXPECT_EQ(publishedDay(dataStore, kTodayDay - 1)->productiveTime, 2 * 3600.0);
+}
+
+// A load right after the tracker's flush takes the day the tracker built instead of reading it
+// back: it publishes exactly what reading and rebuilding the stored day publishes.
+TEST_F(DataStoreTest, TheDayTheTrackerJustWroteIsPublishedAsReadingItBackWould) {
+  // Sessions that merge (a return within 30 s), one too short to keep and plain switches.
+  const auto app = [](const QString& bundle) {
+    return tamsindor::testing::runningApp(bundle, bundle.section(QLatin1Char('.'), -1));
+  };
+  const std::vector<std::pair<QString, double>> visits = {
+      {kEditor, 1200}, {kNotes, 20}, {kEditor, 900}, {kVideo, 8}, {kNotes, 400}, {kEditor, 3000}, {kVideo, 700}};
+  Date t = now();
+  for (const auto& [bundle, seconds] : visits) {
+    workspace.activate(app(bundle));
+    t = t + seconds;
+    setNow(t);
+  }
+  storeDay(10, workDay(10, 3600, 600, 300));
+  tracker->flush(true);
+
+  DataStore dataStore(quiet());
+  load(dataStore);
+  const DailySummary taken = dataStore.todaySummary();
+  const WeeklySummary takenWeek = dataStore.weeklySummary();
+  const auto takenStats = dataStore.switchStats();
+  const auto takenHeatmap = dataStore.hourlyHeatmapData();
+  const auto takenTop = dataStore.topProductiveApps();
+
+  WrittenDay::shared().forget(QString());
+  load(dataStore);
+  const auto sameButId = [](DailySummary a, DailySummary b) {
+    a.id = b.id = QUuid();
+    return a == b;
+  };
+  EXPECT_TRUE(taken.hasData());
+  EXPECT_TRUE(sameButId(taken, dataStore.todaySummary()));
+  ASSERT_EQ(takenWeek.days.size(), dataStore.weeklySummary().days.size());
+  for (size_t i = 0; i < takenWeek.days.size(); ++i) {
+    EXPECT_TRUE(sameButId(takenWeek.days[i], dataStore.weeklySummary().days[i])) << i;
+  }
+  EXPECT_EQ(takenWeek.weeklyFocusScore, dataStore.weeklySummary().weeklyFocusScore);
+  EXPECT_EQ(takenWeek.topInsight, dataStore.weeklySummary().topInsight);
+  EXPECT_EQ(takenStats.size(), dataStore.switchStats().size());
+  EXPECT_EQ(takenHeatmap, dataStore.hourlyHeatmapData());
+  EXPECT_EQ(takenTop, dataStore.topProductiveApps());
 }
