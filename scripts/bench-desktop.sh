@@ -49,6 +49,7 @@ PY
     rm -f "$coproc_out"
   done
   cleanup() {
+    [[ -n "${sampler:-}" ]] && kill "$sampler" 2>/dev/null
     [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
     for pid in "${clients[@]}"; do kill "$pid" 2>/dev/null || true; done
   }
@@ -76,8 +77,23 @@ PY
   ticks=$(getconf CLK_TCK)
   # CPU ticks of every thread, dead ones included.
   cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
-  # Context switches of the living threads: each is a wakeup of the program.
-  switches() { cat /proc/"$app_pid"/task/*/status 2>/dev/null | awk '/^(non)?voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'; }
+  # Context switches of every thread: each is a wakeup of the program. A thread's counts go with
+  # it when it ends, so the threads are sampled every second and each one's last counts kept.
+  sample_switches() {
+    local out=$1
+    while kill -0 "$app_pid" 2>/dev/null; do
+      for status in /proc/"$app_pid"/task/*/status; do
+        awk -v tid="${status//[^0-9]/}" '/^(non)?voluntary_ctxt_switches/ { s += $2 } END { print tid, s + 0 }' "$status" 2>/dev/null
+      done >>"$out"
+      sleep 1
+    done
+  }
+  switches_log="$XDG_RUNTIME_DIR/switches.log"
+  : >"$switches_log"
+  sample_switches "$switches_log" &
+  sampler=$!
+  # The sum over all threads seen so far of their last counts.
+  switches() { sleep 1.1; awk '{ last[$1] = $2 } END { for (t in last) s += last[t]; print s + 0 }' "$switches_log"; }
   written() { awk '/^(write_bytes|wchar):/ { printf "%s ", $2 }' "/proc/$app_pid/io"; }
   rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status"; }
 
