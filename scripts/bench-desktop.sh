@@ -49,7 +49,6 @@ PY
     rm -f "$coproc_out"
   done
   cleanup() {
-    [[ -n "${sampler:-}" ]] && kill "$sampler" 2>/dev/null
     [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
     for pid in "${clients[@]}"; do kill "$pid" 2>/dev/null || true; done
   }
@@ -77,23 +76,12 @@ PY
   ticks=$(getconf CLK_TCK)
   # CPU ticks of every thread, dead ones included.
   cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
-  # Context switches of every thread: each is a wakeup of the program. A thread's counts go with
-  # it when it ends, so the threads are sampled every second and each one's last counts kept.
-  sample_switches() {
-    local out=$1
-    while kill -0 "$app_pid" 2>/dev/null; do
-      for status in /proc/"$app_pid"/task/*/status; do
-        awk -v tid="${status//[^0-9]/}" '/^(non)?voluntary_ctxt_switches/ { s += $2 } END { print tid, s + 0 }' "$status" 2>/dev/null
-      done >>"$out"
-      sleep 1
-    done
+  # Context switches of every thread, as "tid count" lines: each is a wakeup of the program.
+  switches() {
+    for status in /proc/"$app_pid"/task/*/status; do
+      awk -v tid="${status//[^0-9]/}" '/^(non)?voluntary_ctxt_switches/ { s += $2 } END { print tid ":" s + 0 }' "$status" 2>/dev/null
+    done | tr '\n' ' '
   }
-  switches_log="$XDG_RUNTIME_DIR/switches.log"
-  : >"$switches_log"
-  sample_switches "$switches_log" &
-  sampler=$!
-  # The sum over all threads seen so far of their last counts.
-  switches() { sleep 1.1; awk '{ last[$1] = $2 } END { for (t in last) s += last[t]; print s + 0 }' "$switches_log"; }
   written() { awk '/^(write_bytes|wchar):/ { printf "%s ", $2 }' "/proc/$app_pid/io"; }
   rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status"; }
 
@@ -109,7 +97,10 @@ phase, start, end, t0, t1, hz, s0, s1, w0, w1, rss, heavy = sys.argv[1:]
 wall = float(end) - float(start)
 cpu = (int(t1) - int(t0)) / int(hz)
 percent = 100 * cpu / wall
-wakeups = (int(s1) - int(s0)) * 60 / wall
+# Per thread: what it added during the phase (a thread that ended takes its counts with it).
+before = dict(pair.split(":") for pair in s0.split())
+after = dict(pair.split(":") for pair in s1.split())
+wakeups = sum(int(n) - int(before.get(tid, 0)) for tid, n in after.items()) * 60 / wall
 wb0, wc0 = map(int, w0.split()); wb1, wc1 = map(int, w1.split())
 rss_mb = int(rss) / 1024
 limit = {"switching": 0.15, "quiet": 0.05}[phase]
