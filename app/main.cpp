@@ -1,25 +1,66 @@
 // The composition root: the one place that picks the real platform implementations and starts
 // the application.
 #include "platform/allocator.h"
+#include <xcb/xcb.h>
+
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
+#include <QTimer>
 #include <QUrl>
+#include <cstdio>
 
 #include "core/tracker.h"
 #include "platform/linux/dbus_notifier.h"
+#include "platform/desktop.h"
 #include "platform/linux/dbus_widget_center.h"
+#include "platform/linux/keychain_secret_store.h"
+#include "platform/linux/linux_desktop.h"
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/unix_signal_watcher.h"
 #include "platform/linux/x11_workspace.h"
+#include "platform/defaults.h"
 #include "platform/notifier.h"
+#include "platform/secret_store.h"
+#include "platform/tracking_lock.h"
 #include "platform/widget_center.h"
+#include "reports/notion_service.h"
+#include "shell/components/storage_notice.h"
 #include "shell/components/style.h"
 #include "shell/single_instance.h"
 #include "shell/tamsindor_app.h"
 
+namespace {
+
+// Without an X display Qt aborts with advice to reinstall; say what is missing instead. Only
+// the X11 platform is checked: another one asked for by name reports for itself.
+bool x11DisplayOpens() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (!platform.isEmpty() && !platform.startsWith("xcb")) return true;
+  int screen = 0;
+  xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+  const bool ok = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return ok;
+}
+
+// How often an instance that only shows the data checks whether the other session's tracking
+// has ended, so that it can take over.
+constexpr int kTrackingLockRetryMilliseconds = 15000;
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace tamsindor;
   tuneAllocator();
+
+  if (!x11DisplayOpens()) {
+    const QByteArray display = qgetenv("DISPLAY");
+    std::fprintf(stderr, "Tamsindor needs an X11 desktop session: %s.\n",
+                 display.isEmpty() ? "DISPLAY is not set"
+                                   : qPrintable(QStringLiteral("the display \"%1\" cannot be opened").arg(QString::fromLocal8Bit(display))));
+    return 1;
+  }
 
   // Before the first window: the name is the class half of WM_CLASS, and the desktop-file name
   // ties our windows to com.halvoro.Tamsindor.desktop, which is how the tracker knows them as
@@ -31,17 +72,48 @@ int main(int argc, char** argv) {
 
   // One tracker per desktop session: a second launch hands over to the running one and ends.
   SingleInstance instance;
+  // What happened goes to the standard output in one line each, for whoever started us (the run
+  // command waits for one of these).
   if (instance.role() == SingleInstance::Role::secondary) {
-    return instance.activateRunningInstance() ? 0 : 1;
+    if (instance.activateRunningInstance()) {
+      std::fputs("tamsindor: already running; its window was brought to the front\n", stdout);
+      return 0;
+    }
+    std::fputs("tamsindor: another Tamsindor runs in this session but did not answer; nothing was started\n", stderr);
+    return 1;
+  }
+
+  // One tracker per data folder, whatever the desktop session: a second session shows the data
+  // and says that tracking runs elsewhere, and takes over once that tracking ends.
+  const QString standardPath = Defaults::standardPath();
+  TrackingLock trackingLock(standardPath.isEmpty() ? QString() : QFileInfo(standardPath).absolutePath());
+  const bool tracking = trackingLock.tryAcquire();
+  StorageNotice::shared().setTrackingElsewhere(!tracking);
+  QTimer trackingLockRetry;
+  if (!tracking) {
+    std::fprintf(stderr, "Tamsindor: tracking runs in another session; this one only shows the data.\n");
+    trackingLockRetry.setInterval(kTrackingLockRetryMilliseconds);
+    QObject::connect(&trackingLockRetry, &QTimer::timeout, [&trackingLock, &trackingLockRetry] {
+      if (!trackingLock.tryAcquire()) return;
+      trackingLockRetry.stop();
+      MacOSActivityTracker::shared().startTracking();
+      StorageNotice::shared().setTrackingElsewhere(false);
+    });
+    trackingLockRetry.start();
   }
 
   LinuxWorkspace workspace;
   X11IdleClock idleClock;
-  MacOSActivityTracker::installPlatform(&workspace, &idleClock);
+  MacOSActivityTracker::installPlatform(&workspace, &idleClock,
+                                        tracking ? MacOSActivityTracker::Mode::tracking : MacOSActivityTracker::Mode::watching);
   DBusWidgetCenter widgetCenter;
   WidgetCenter::setShared(&widgetCenter);
   DBusNotifier notifier;
   Notifier::setShared(&notifier);
+  LinuxDesktop desktop;
+  Desktop::setShared(&desktop);
+  KeychainSecretStore secretStore;
+  SecretStore::setShared(&secretStore);
 
   applyDarkPalette(app);
   QApplication::setWindowIcon(
@@ -65,11 +137,18 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::activationRequested, &tamsindor,
                      &TamsindorApp::bringMainWindowForward);
     tamsindor.start();
+    // A token that an earlier version kept in plain text moves into the keyring at the first
+    // chance, once the window is up, not only at the next send.
+    QTimer::singleShot(0, &tamsindor, [] { reports::NotionService::shared().migrateLegacyToken(); });
+    std::fputs("tamsindor: started\n", stdout);
+    std::fflush(stdout);
     status = QApplication::exec();
     // Leaving this scope closes the windows and the data store, which waits for or drops its
     // running loads, while everything they use still exists.
   }
 
+  SecretStore::setShared(nullptr);
+  Desktop::setShared(nullptr);
   Notifier::setShared(nullptr);
   WidgetCenter::setShared(nullptr);
   return status;

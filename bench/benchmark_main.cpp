@@ -5,6 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#ifdef TAMSINDOR_BENCH_GUI
+#include <QApplication>
+#endif
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,7 +20,12 @@ int main(int argc, char** argv) {
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+#ifdef TAMSINDOR_BENCH_GUI
+  // Benchmarks that draw text need fonts, which a GUI application provides.
+  QApplication app(argc, argv);
+#else
   QCoreApplication app(argc, argv);
+#endif
   int status = 0;
   try {
     tamsindor::bench::pinBenchEnvironment();

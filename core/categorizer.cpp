@@ -2,12 +2,15 @@
 // records. Everything here is stateless apart from the stored overrides, so it may run on any
 // thread.
 #include <QHash>
+#include <QObject>
 #include <QStringView>
 #include <QVarLengthArray>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -21,6 +24,44 @@ namespace tamsindor {
 namespace {
 
 const QString kCategoryOverridesKey = QStringLiteral("tamsindor.categoryOverrides");
+
+// The overrides as last decoded. Every session closed and every record list re-filed asks for
+// them, and the stored value may be large: it is read and decoded again only when it changed,
+// which a write through the standard defaults announces (valueChanged) and a write by another
+// process shows in the row's stamp.
+struct OverridesCache {
+  std::mutex mutex;
+  const Defaults* store = nullptr;  // the store the entry belongs to; null when none
+  bool valid = false;
+  std::optional<QByteArray> stamp;
+  CategoryOverrides overrides;
+  std::atomic<bool> written{false};  // a write through `store` since the entry was made
+  std::atomic<uint64_t> generation{0};
+};
+
+OverridesCache& overridesCache() {
+  static OverridesCache cache;
+  return cache;
+}
+
+// Follows `store` (called with the cache locked): its writes of the key mark the entry stale,
+// and its end drops the entry, so that a new store at the same address starts afresh.
+void follow(OverridesCache& cache, Defaults& store) {
+  cache.store = &store;
+  cache.valid = false;
+  QObject::connect(&store, &Defaults::valueChanged, [&cache](const QString& key) {
+    if (key != kCategoryOverridesKey) return;
+    cache.written.store(true);
+    cache.generation.fetch_add(1);
+  });
+  QObject::connect(&store, &QObject::destroyed, [&cache, gone = &store] {
+    std::lock_guard lock(cache.mutex);
+    if (cache.store == gone) {
+      cache.store = nullptr;
+      cache.valid = false;
+    }
+  });
+}
 
 // Patterns are compared against lowercased text, so they are stored lowercase. They live in
 // constant arrays so that a lookup allocates nothing beyond the two lowercased inputs.
@@ -60,8 +101,20 @@ constexpr Pattern kProductiveBundlePatterns[] = {
     u"cleanmymac", u"dash", u"kapeli.dash", u"pockity", u"markdown", u"mindnode", u"omingraffle",
     u"omnigroup", u"omniplan", u"omnioutliner", u"mymind", u"superstar", u"apple.reminders",
     u"things", u"culturedcode", u"omnifocus", u"todoist", u"ticktick", u"task",
+    // Linux desktop-entry ids and WM_CLASS names: terminals, editors and IDEs, version control,
+    // design, audio and video, office, notes and tasks, databases and developer tools.
+    u"xterm", u"konsole", u"tilix", u"terminator", u"guake", u"yakuake", u"tilda", u"sakura",
+    u"urxvt", u"rxvt", u"wezterm", u"org.gnome.console", u"kgx", u"ptyxis", u"blackbox",
+    u"terminology", u"cool-retro-term", u"st-256color", u"gedit", u"texteditor", u"kate", u"kwrite",
+    u"geany", u"mousepad", u"pluma", u"org.x.editor", u"gnome.builder", u"kdevelop", u"qtcreator",
+    u"codium", u"eclipse", u"netbeans", u"android-studio", u"rstudio", u"lapce", u"gitg", u"git-cola",
+    u"qgit", u"podman", u"wireshark", u"gimp", u"krita", u"darktable", u"rawtherapee", u"kdenlive",
+    u"shotcut", u"openshot", u"pitivi", u"ardour", u"lmms", u"scribus", u"onlyoffice", u"calligra",
+    u"abiword", u"gnumeric", u"joplin", u"zim", u"xournal", u"marktext", u"apostrophe", u"ghostwriter",
+    u"focuswriter", u"gnome.todo", u"endeavour", u"planify", u"pgadmin", u"sqlitebrowser",
+    u"beekeeper",
 };
-static_assert(std::size(kProductiveBundlePatterns) == 210);
+static_assert(std::size(kProductiveBundlePatterns) == 278);
 
 constexpr Pattern kProductiveNamePatterns[] = {
     u"xcode", u"vs code", u"visual studio code", u"visual studio", u"sublime text", u"sublime",
@@ -85,8 +138,11 @@ constexpr Pattern kProductiveNamePatterns[] = {
     u"tableplus", u"sequel pro", u"sequel ace", u"dbeaver", u"postico", u"dbngin", u"querious",
     u"raycast", u"alfred", u"dash", u"mindnode", u"omnigraffle", u"omniplan", u"omnioutliner",
     u"omnifocus", u"things", u"todoist", u"ticktick", u"reminders", u"retool", u"zapier",
+    u"xterm", u"konsole", u"tilix", u"terminator", u"guake", u"yakuake", u"wezterm", u"gedit",
+    u"kate", u"geany", u"qt creator", u"vscodium", u"eclipse", u"gimp", u"krita", u"kdenlive",
+    u"darktable", u"joplin",
 };
-static_assert(std::size(kProductiveNamePatterns) == 152);
+static_assert(std::size(kProductiveNamePatterns) == 170);
 
 constexpr Pattern kCommunicationBundlePatterns[] = {
     u"slack", u"zoom", u"us.zoom", u"teams", u"microsoft.teams", u"discord", u"telegram",
@@ -95,23 +151,29 @@ constexpr Pattern kCommunicationBundlePatterns[] = {
     u"webex", u"cisco.webex", u"ringcentral", u"flock", u"twist", u"mattermost", u"ryver",
     u"chanty", u"spike", u"missive", u"superhuman", u"front", u"gmail", u"spark", u"readdle.spark",
     u"airmail", u"newton", u"mimestream", u"canarymail",
+    // Linux mail, chat and call clients.
+    u"thunderbird", u"betterbird", u"evolution", u"geary", u"kmail", u"claws-mail", u"mailspring",
+    u"kontact", u"element-desktop", u"im.riot", u"pidgin", u"hexchat", u"konversation", u"polari",
+    u"quassel", u"fractal", u"nheko", u"jitsi", u"skype", u"gajim", u"im.dino", u"ferdium",
 };
-static_assert(std::size(kCommunicationBundlePatterns) == 38);
+static_assert(std::size(kCommunicationBundlePatterns) == 60);
 
 constexpr Pattern kCommunicationNamePatterns[] = {
     u"slack", u"zoom", u"teams", u"microsoft teams", u"discord", u"telegram", u"whatsapp",
     u"signal", u"mail", u"messages", u"facetime", u"loom", u"around", u"gather", u"whereby",
     u"webex", u"ringcentral", u"flock", u"twist", u"mattermost", u"superhuman", u"spark",
     u"airmail", u"mimestream", u"canary mail", u"front", u"missive",
+    u"thunderbird", u"evolution", u"geary", u"pidgin", u"hexchat", u"skype",
 };
-static_assert(std::size(kCommunicationNamePatterns) == 27);
+static_assert(std::size(kCommunicationNamePatterns) == 33);
 
 constexpr Pattern kDistractingBundlePatterns[] = {
     u"twitter", u"twitterrific", u"x.com", u"reddit", u"instagram", u"tiktok", u"linkedin",
     u"facebook", u"messenger", u"snapchat", u"pinterest", u"tumblr", u"hackernews", u"bereal",
     u"mastodon", u"bluesky", u"threads", u"clubhouse", u"stocktwits", u"weibo",
+    u"tokodon", u"geopjr.tuba", u"caprine", u"whalebird", u"giara",
 };
-static_assert(std::size(kDistractingBundlePatterns) == 20);
+static_assert(std::size(kDistractingBundlePatterns) == 25);
 
 constexpr Pattern kDistractingNamePatterns[] = {
     u"twitter", u"x", u"reddit", u"instagram", u"tiktok", u"linkedin", u"facebook", u"messenger",
@@ -128,8 +190,12 @@ constexpr Pattern kEntertainmentBundlePatterns[] = {
     u"firecore.infuse", u"vlc", u"iina", u"steam", u"epicgames", u"gog.galaxy", u"itch",
     u"minecraft", u"roblox", u"origin", u"ea.origin", u"battlenet", u"blizzard", u"ubisoft",
     u"riot", u"chess", u"apple.chess",
+    // Linux players and games.
+    u"rhythmbox", u"totem", u"celluloid", u"mpv", u"smplayer", u"elisa", u"amarok", u"clementine",
+    u"strawberry", u"audacious", u"lollypop", u"shortwave", u"kodi", u"freetube", u"lutris",
+    u"heroic", u"retroarch", u"gnome-mines", u"sudoku", u"kpat",
 };
-static_assert(std::size(kEntertainmentBundlePatterns) == 44);
+static_assert(std::size(kEntertainmentBundlePatterns) == 64);
 
 constexpr Pattern kEntertainmentNamePatterns[] = {
     u"netflix", u"youtube", u"spotify", u"apple tv", u"twitch", u"prime video", u"amazon video",
@@ -137,8 +203,9 @@ constexpr Pattern kEntertainmentNamePatterns[] = {
     u"music", u"deezer", u"tidal", u"soundcloud", u"pandora", u"plex", u"infuse", u"vlc", u"iina",
     u"steam", u"epic games", u"gog galaxy", u"itch.io", u"minecraft", u"roblox", u"origin",
     u"battle.net", u"blizzard", u"ubisoft connect",
+    u"rhythmbox", u"celluloid", u"kodi", u"lutris", u"freetube",
 };
-static_assert(std::size(kEntertainmentNamePatterns) == 34);
+static_assert(std::size(kEntertainmentNamePatterns) == 39);
 
 constexpr Pattern kUtilitiesBundlePatterns[] = {
     u"finder", u"systempreferences", u"systemsettings", u"activitymonitor", u"applestore",
@@ -152,8 +219,18 @@ constexpr Pattern kUtilitiesBundlePatterns[] = {
     u"hazel", u"keyboard maestro", u"keyboardmaestro", u"bettertouchtool", u"flux", u"herf.flux",
     u"istatmenus", u"apple.screencapture", u"shottr", u"cleanshot", u"sketchbook", u"filemerge",
     u"xcode.filemerge", u"transloader", u"airbuddy", u"nearlock", u"lungo",
+    // Linux file managers, settings, monitors, viewers, screenshots and small tools.
+    u"nautilus", u"dolphin", u"thunar", u"pcmanfm", u"nemo", u"caja", u"krusader", u"doublecmd",
+    u"elementary.files", u"gnome-control-center", u"gnome.settings", u"xfce4-settings",
+    u"system-monitor", u"systemmonitor", u"ksysguard", u"gnome-disks", u"gparted", u"calculator",
+    u"kcalc", u"galculator", u"qalculate", u"gnome.calendar", u"korganizer", u"gnome.contacts",
+    u"kaddressbook", u"evince", u"okular", u"gnome.eog", u"loupe", u"gwenview", u"ristretto",
+    u"shotwell", u"gnome.photos", u"screenshot", u"spectacle", u"flameshot", u"kwalletmanager",
+    u"gnome.logs", u"ksystemlog", u"gnome.weather", u"gnome.clocks", u"gnome.maps", u"keepassxc",
+    u"gnome.software", u"discover", u"synaptic", u"file-roller", u"fileroller", u"org.kde.ark",
+    u"baobab", u"gnome-tweaks", u"dconf-editor", u"gpaste", u"redshift", u"meld",
 };
-static_assert(std::size(kUtilitiesBundlePatterns) == 64);
+static_assert(std::size(kUtilitiesBundlePatterns) == 119);
 
 constexpr Pattern kUtilitiesNamePatterns[] = {
     u"finder", u"system preferences", u"system settings", u"activity monitor", u"app store",
@@ -163,8 +240,10 @@ constexpr Pattern kUtilitiesNamePatterns[] = {
     u"bartender", u"magnet", u"rectangle", u"moom", u"bettersnaptool", u"bettertouchtool",
     u"amphetamine", u"caffeine", u"paste", u"pastebot", u"clipboard manager", u"hazel",
     u"keyboard maestro", u"flux", u"istat menus", u"shottr", u"cleanshot", u"airbuddy",
+    u"dolphin", u"thunar", u"nemo", u"system monitor", u"disks", u"document viewer", u"image viewer",
+    u"okular", u"gwenview", u"screenshot", u"spectacle", u"flameshot", u"keepassxc", u"meld",
 };
-static_assert(std::size(kUtilitiesNamePatterns) == 44);
+static_assert(std::size(kUtilitiesNamePatterns) == 58);
 
 // A pattern that is empty would match every application, and one with an upper-case letter
 // could never match lowercased text: either is a typing slip, caught at compile time.
@@ -304,9 +383,29 @@ AppCategory MacOSActivityTracker::categorize(QStringView bundleIdentifier, QStri
 }
 
 CategoryOverrides MacOSActivityTracker::loadCategoryOverrides() {
-  const std::optional<QByteArray> data = Defaults::standard().dataValue(kCategoryOverridesKey);
-  if (!data) return {};
-  return codec::decodeCategoryOverrides(*data).value_or(CategoryOverrides{});
+  Defaults& store = Defaults::standard();
+  OverridesCache& cache = overridesCache();
+  std::lock_guard lock(cache.mutex);
+  if (cache.store != &store) follow(cache, store);
+  std::optional<QByteArray> stamp = store.rowStamp(kCategoryOverridesKey);
+  if (cache.valid && !cache.written.load() && stamp == cache.stamp) return cache.overrides;
+
+  // Cleared before the read: a write that lands during it marks the entry stale again.
+  cache.written.store(false);
+  const std::optional<QByteArray> data = store.dataValue(kCategoryOverridesKey);
+  CategoryOverrides overrides;
+  if (data) overrides = codec::decodeCategoryOverrides(*data).value_or(CategoryOverrides{});
+  if (cache.valid && stamp != cache.stamp && overrides != cache.overrides) cache.generation.fetch_add(1);
+  cache.overrides = std::move(overrides);
+  cache.stamp = std::move(stamp);
+  cache.valid = true;
+  return cache.overrides;
+}
+
+uint64_t MacOSActivityTracker::categoryOverridesGeneration() {
+  // Notices a write by another process, if any, before answering.
+  static_cast<void>(loadCategoryOverrides());
+  return overridesCache().generation.load();
 }
 
 void MacOSActivityTracker::saveCategoryOverrides(const CategoryOverrides& overrides) {
@@ -319,7 +418,7 @@ void MacOSActivityTracker::saveCategoryOverrides(const CategoryOverrides& overri
 
 AppCategory MacOSActivityTracker::resolveCategory(QStringView bundleIdentifier,
                                                   QStringView appName) {
-  // Read afresh at every call, so a change made in the settings applies at once.
+  // The stored overrides as they are now, so a change made in the settings applies at once.
   return resolveCategory(bundleIdentifier, appName, loadCategoryOverrides());
 }
 
@@ -337,7 +436,7 @@ AppCategory MacOSActivityTracker::resolveCategory(QStringView bundleIdentifier,
 std::vector<AppUsageRecord> MacOSActivityTracker::recategorize(
     const std::vector<AppUsageRecord>& records) {
   if (records.empty()) return {};
-  // One read of the overrides serves the whole list: a day holds hundreds of records.
+  // One look at the overrides serves the whole list: a day holds hundreds of records.
   const CategoryOverrides overrides = loadCategoryOverrides();
   // A day has a few hundred distinct applications among its thousands of records, and the
   // category depends on nothing but the two texts (and the overrides, fixed for this call):

@@ -8,6 +8,7 @@
 
 #include "core/calendar.h"
 #include "core/format.h"
+#include "core/local_clock.h"
 
 namespace tamsindor {
 
@@ -38,20 +39,23 @@ QString peakWindowText(int peak) {
          (end < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
 }
 
-std::optional<CoachingTip> peakWindowTip(const DailySummary& today, const std::vector<DailySummary>& days) {
-  // The stored copy of today gives way to the live summary.
-  std::vector<DailySummary> considered;
-  for (const DailySummary& day : days) {
-    if (!calendar::isToday(day.date)) considered.push_back(day);
-  }
-  considered.push_back(today);
-  const std::optional<int> peak = peakFocusHour(considered);
+std::optional<CoachingTip> peakWindowTip(std::optional<int> peak) {
   if (!peak) return std::nullopt;
   const QString window = peakWindowText(*peak);
   return tip(QStringLiteral("Peak Focus: ") + window,
              QStringLiteral("Your data shows ") + window +
                  QStringLiteral(" is your deepest focus window. Block it for your hardest tasks."),
              QStringLiteral("brain.fill"), 1);
+}
+
+// The productive hours of the days that are not today's: the stored copy of today gives way
+// to the live summary.
+ProductiveHours pastProductiveHours(const std::vector<DailySummary>& days) {
+  ProductiveHours hours;
+  for (const DailySummary& day : days) {
+    if (!calendar::isToday(day.date)) hours.add(productiveHours(day));
+  }
+  return hours;
 }
 
 std::optional<CoachingTip> topDistractionTip(const DailySummary& today) {
@@ -100,20 +104,14 @@ QString hourText(int hour) {
   return QString::number(number) + (hour < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
 }
 
-std::optional<int> peakFocusHour(const std::vector<DailySummary>& days) {
-  std::array<double, 24> seconds{};
-  std::array<bool, 24> collected{};
-  for (const DailySummary& day : days) {
-    if (!day.hasData()) continue;
-    for (const AppUsageRecord& record : day.appUsageRecords) {
-      if (record.category != AppCategory::productive) continue;
-      // A session counts wholly to the hour it started in.
-      const int hour = calendar::hourOf(record.startTime);
-      if (hour < 0 || hour > 23) continue;
-      seconds[hour] += record.sessionDuration;
-      collected[hour] = true;
-    }
+void ProductiveHours::add(const ProductiveHours& other) {
+  for (size_t hour = 0; hour < 24; ++hour) {
+    seconds[hour] += other.seconds[hour];
+    collected[hour] = collected[hour] || other.collected[hour];
   }
+}
+
+std::optional<int> ProductiveHours::peak() const {
   std::optional<int> best;
   for (int hour = 0; hour < 24; ++hour) {
     if (!collected[hour]) continue;
@@ -122,13 +120,41 @@ std::optional<int> peakFocusHour(const std::vector<DailySummary>& days) {
   return best;
 }
 
+ProductiveHours productiveHours(const DailySummary& day) {
+  ProductiveHours hours;
+  if (!day.hasData()) return hours;
+  calendar::LocalReader reader;
+  for (const AppUsageRecord& record : day.appUsageRecords) {
+    if (record.category != AppCategory::productive) continue;
+    // A session counts wholly to the hour it started in.
+    const int hour = reader.hour(record.startTime);
+    if (hour < 0 || hour > 23) continue;
+    hours.seconds[static_cast<size_t>(hour)] += record.sessionDuration;
+    hours.collected[static_cast<size_t>(hour)] = true;
+  }
+  return hours;
+}
+
+std::optional<int> peakFocusHour(const std::vector<DailySummary>& days) {
+  ProductiveHours hours;
+  for (const DailySummary& day : days) hours.add(productiveHours(day));
+  return hours.peak();
+}
+
 std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const std::vector<DailySummary>& days) {
+  return makeCoachingTips(today, days, pastProductiveHours(days));
+}
+
+std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const std::vector<DailySummary>& days,
+                                          const ProductiveHours& pastHours) {
   std::vector<CoachingTip> tips;
   const bool anyData =
       today.hasData() || std::any_of(days.begin(), days.end(), [](const DailySummary& d) { return d.hasData(); });
   if (!anyData) return tips;
 
-  if (auto t = peakWindowTip(today, days)) tips.push_back(std::move(*t));
+  ProductiveHours hours = pastHours;
+  hours.add(productiveHours(today));
+  if (auto t = peakWindowTip(hours.peak())) tips.push_back(std::move(*t));
   if (auto t = topDistractionTip(today)) tips.push_back(std::move(*t));
 
   if (today.hasData() && today.contextSwitches >= kManySwitches) {

@@ -64,7 +64,7 @@ std::optional<CategoryOverrides> decodeCategoryOverrides(const QByteArray& json)
   QHash<QString, std::pair<OverrideValue, AppCategory>> members;
   std::string_view keyText;
   while (in.nextMember(keyText)) {
-    const QString key = QString::fromUtf8(keyText.data(), static_cast<qsizetype>(keyText.size()));
+    const QString key = json::textFromUtf8(keyText);
     const std::optional<json::Type> type = in.peek();
     if (!type) return std::nullopt;
     if (*type != json::Type::string) {

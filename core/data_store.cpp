@@ -44,6 +44,7 @@ struct DataStore::LoadResult {
   std::vector<AppSeconds> topProductiveApps;
   std::vector<AppSeconds> topDistractingApps;
   std::vector<std::vector<double>> hourlyHeatmapData;
+  std::vector<Date> hourlyHeatmapWeek;
 };
 
 // What the workers use besides their own data. The store waits in its destructor until no
@@ -128,7 +129,7 @@ struct RecentDay {
     PastDayCache& cache = PastDayCache::shared();
     const bool past = isPast(todayStart);
     const uint64_t stamp = cache.stamp();
-    std::optional<DailySummary> stored = hasPreRead ? std::move(preRead) : SharedStore::loadDailySummary(date);
+    std::optional<DailySummary> stored = hasPreRead ? std::move(preRead) : DataStore::storedDaySummary(date);
     preRead.reset();
     hasPreRead = false;
     storedDate.reset();
@@ -623,7 +624,9 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64
   result->topProductiveApps = topApps(today.appUsageRecords, {AppCategory::productive});
   result->topDistractingApps =
       topApps(today.appUsageRecords, {AppCategory::distracting, AppCategory::entertainment});
-  result->hourlyHeatmapData = hourlyHeatmap(today, recent);
+  // The rows and the days they describe come from one reading of the clock.
+  result->hourlyHeatmapWeek = weekDates(clock::now());
+  result->hourlyHeatmapData = hourlyHeatmap(today, recent, result->hourlyHeatmapWeek);
 
   // 13. The weekly summary: the calendar week's start, the last seven days' data.
   WeeklySummary& weekly = result->weeklySummary;
@@ -670,6 +673,7 @@ void DataStore::publishSnapshot(const LoadResult& result) {
   std::swap(topProductiveApps_, incoming.topProductiveApps);
   std::swap(topDistractingApps_, incoming.topDistractingApps);
   std::swap(hourlyHeatmapData_, incoming.hourlyHeatmapData);
+  std::swap(hourlyHeatmapWeek_, incoming.hourlyHeatmapWeek);
   hasEverLoaded_ = true;
   // 2.
   lastLoadDate_ = clock::now();
@@ -724,7 +728,7 @@ std::vector<FocusScoreHistory> DataStore::olderScoreHistory() {
     if (const std::optional<Date> date = calendar::addDays(now, offset)) days.push_back({*date, {}, {}});
   }
   QtConcurrent::blockingMap(&loadPool(), days, [cutoff](OlderDay& day) {
-    const std::optional<DailySummary> summary = SharedStore::loadDailySummary(day.date);
+    const std::optional<DailySummary> summary = storedDaySummary(day.date);
     if (!summary) return;
     day.stored = summary->date;
     if (summary->hasData() && summary->date < cutoff) day.parts = partsOf(*summary);

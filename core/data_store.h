@@ -90,6 +90,9 @@ class DataStore : public QObject {
   const std::vector<AppSeconds>& topProductiveApps() const { return topProductiveApps_; }
   const std::vector<AppSeconds>& topDistractingApps() const { return topDistractingApps_; }
   const std::vector<std::vector<double>>& hourlyHeatmapData() const { return hourlyHeatmapData_; }
+  // The seven dates whose rows hourlyHeatmapData() holds (the week of the last load), so that a
+  // screen names the rows' own days even after the week turned; empty before the first load.
+  const std::vector<Date>& hourlyHeatmapWeek() const { return hourlyHeatmapWeek_; }
   // The instant of the last publish; the distant past before the first.
   Date lastLoadDate() const { return lastLoadDate_; }
 
@@ -114,9 +117,16 @@ class DataStore : public QObject {
   // Seven rows (the days of the current week) of 24 productive-hour shares (0-1).
   static std::vector<std::vector<double>> hourlyHeatmap(const DailySummary& today,
                                                         const std::vector<DailySummary>& recent);
+  // The same for the days of `week`, one row each.
+  static std::vector<std::vector<double>> hourlyHeatmap(const DailySummary& today,
+                                                        const std::vector<DailySummary>& recent,
+                                                        const std::vector<Date>& week);
   // A stored day rebuilt from its stored record list (or its own records) with the current
   // category rules and minimum session length.
   static DailySummary summaryForPastDay(const DailySummary& stored);
+  // The stored summary of the day holding `date`; when it is missing or does not decode but the
+  // day's records are stored, the summary built from those records. None without either.
+  static std::optional<DailySummary> storedDaySummary(Date date);
   // The score history of the stored days before the last seven, oldest first. Read and scored
   // at the first call of each day, then served from a process-wide cache.
   static std::vector<FocusScoreHistory> olderScoreHistory();
@@ -154,6 +164,7 @@ class DataStore : public QObject {
   std::vector<AppSeconds> topProductiveApps_;
   std::vector<AppSeconds> topDistractingApps_;
   std::vector<std::vector<double>> hourlyHeatmapData_;
+  std::vector<Date> hourlyHeatmapWeek_;
   QTimer refreshTimer_;
   QTimer flushDebounce_;
   Date lastLoadDate_ = Date::distantPast();

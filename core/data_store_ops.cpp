@@ -14,6 +14,7 @@
 #include "core/codec.h"
 #include "core/data_store.h"
 #include "core/format.h"
+#include "core/shared_store.h"
 #include "core/tracker.h"
 #include "platform/defaults.h"
 
@@ -221,6 +222,12 @@ std::vector<AppSeconds> DataStore::topApps(const std::vector<AppUsageRecord>& re
 
 std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& today,
                                                           const std::vector<DailySummary>& recent) {
+  return hourlyHeatmap(today, recent, weekDates(clock::now()));
+}
+
+std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& today,
+                                                          const std::vector<DailySummary>& recent,
+                                                          const std::vector<Date>& week) {
   // Day start -> summary; a later entry of the same day replaces an earlier one.
   std::vector<std::pair<Date, const DailySummary*>> byDay;
   const auto put = [&byDay](const DailySummary& summary) {
@@ -238,8 +245,8 @@ std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& to
   if (today.hasData()) put(today);
 
   std::vector<std::vector<double>> rows;
-  rows.reserve(7);
-  for (const Date date : weekDates(clock::now())) {
+  rows.reserve(week.size());
+  for (const Date date : week) {
     const Date day = calendar::startOfDay(date);
     const auto found = std::find_if(byDay.begin(), byDay.end(), [day](const auto& entry) { return entry.first == day; });
     rows.push_back(found == byDay.end() ? std::vector<double>(24, 0.0) : heatmapRow(*found->second));
@@ -257,6 +264,18 @@ DailySummary DataStore::summaryForPastDay(const DailySummary& stored) {
   // A missing or unreadable record list falls back to the records kept in the summary.
   const std::vector<AppUsageRecord>& source = records ? *records : stored.appUsageRecords;
   return MacOSActivityTracker::buildDailySummary(MacOSActivityTracker::recategorize(source), stored.date);
+}
+
+std::optional<DailySummary> DataStore::storedDaySummary(Date date) {
+  if (std::optional<DailySummary> summary = SharedStore::loadDailySummary(date)) return summary;
+  // A summary lost (removed, or never written when its store failed) while the day's records
+  // survived: the week and the score history are built from the records instead.
+  const std::optional<QByteArray> data = Defaults::standard().dataValue(calendar::trackerDayKey(date));
+  if (!data) return std::nullopt;
+  const std::optional<std::vector<AppUsageRecord>> records = codec::decodeRecords(*data);
+  if (!records || records->empty()) return std::nullopt;
+  return MacOSActivityTracker::buildDailySummary(MacOSActivityTracker::recategorize(*records),
+                                                 calendar::startOfDay(date));
 }
 
 }  // namespace tamsindor

@@ -102,20 +102,25 @@ QString formatGoalHours(double hours) {
   if (std::abs(hours) >= kNoFraction) {
     whole = wholePart(hours);
   } else {
-    // Hours are seldom exact in binary (8,280 s is 2.29999... h), so the product with 60 can
-    // land a hair below a whole number of minutes. A value within a tiny distance of a whole
-    // minute is that minute; anything else is truncated toward zero as usual.
-    double total = hours * 60.0;
-    const double nearest = std::round(total);
-    const double tolerance = std::max(1e-9, std::abs(total) * 1e-12);
-    if (std::abs(total - nearest) <= tolerance) total = nearest;
-    const int64_t totalMinutes = static_cast<int64_t>(std::trunc(total));  // |total| < 2^58
+    const int64_t totalMinutes = wholeMinutes(hours);  // |hours * 60| < 2^58
     whole = totalMinutes / 60;
     minutes = totalMinutes % 60;
   }
   if (whole < 1) return QString::number(minutes) + QStringLiteral("m");
   if (minutes < 1) return QString::number(whole) + QStringLiteral("h");
   return QString::number(whole) + QStringLiteral("h ") + QString::number(minutes) + QStringLiteral("m");
+}
+
+int64_t wholeMinutes(double hours) {
+  if (!std::isfinite(hours)) return wholePart(hours);
+  // Hours are seldom exact in binary (8,280 s is 2.29999... h), so the product with 60 can
+  // land a hair below a whole number of minutes. A value within a tiny distance of a whole
+  // minute is that minute; anything else is truncated toward zero as usual.
+  double total = hours * 60.0;
+  const double nearest = std::round(total);
+  const double tolerance = std::max(1e-9, std::abs(total) * 1e-12);
+  if (std::abs(total - nearest) <= tolerance) total = nearest;
+  return wholePart(total);
 }
 
 }  // namespace GoalAlertEngine

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <cstdint>
 #include <vector>
 
 #include "core/model.h"
@@ -60,6 +61,9 @@ std::vector<AlertResult> evaluateGoals(const std::vector<GoalInput>& goals, cons
 // short through floating-point error (2.3 h is "2h 18m"). NaN gives "0m"; values too large
 // for minutes to matter give whole hours only.
 QString formatGoalHours(double hours);
+// The whole minutes in `hours`, truncated toward zero but never a minute short through
+// floating-point error (2.3 h is 138). NaN gives 0; values beyond the int64 range saturate.
+int64_t wholeMinutes(double hours);
 
 }  // namespace GoalAlertEngine
 

@@ -11,12 +11,12 @@ std::vector<Goal> loadGoals() {
   return codec::decodeGoals(*data).value_or(std::vector<Goal>{});
 }
 
-void saveGoals(const std::vector<Goal>& goals) {
+bool saveGoals(const std::vector<Goal>& goals) {
   const std::optional<QByteArray> data = codec::encodeGoals(goals);
-  if (!data) return;
+  if (!data) return false;
   // One unreadable goal makes the whole stored list read as empty; replacing it outright would
   // then lose every goal the user had, so the unreadable bytes are set aside first.
-  Defaults::standard().setDataKeepingUnreadable(
+  return Defaults::standard().setDataKeepingUnreadable(
       QString(kGoalsKey), *data,
       [](const QByteArray& stored) { return codec::decodeGoals(stored).has_value(); });
 }

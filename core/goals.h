@@ -36,7 +36,8 @@ struct Goal {
 std::vector<Goal> loadGoals();
 // Replaces the stored list ("[]" for an empty one). A list that cannot be encoded (a non-finite
 // number of hours) writes nothing. A stored list that could not be read is kept under
-// "tamsindor.goals.v1.unreadable" before it is replaced.
-void saveGoals(const std::vector<Goal>& goals);
+// "tamsindor.goals.v1.unreadable" before it is replaced. Returns whether the list is now stored:
+// false when it could not be encoded or the store refused the write (the old value then stays).
+bool saveGoals(const std::vector<Goal>& goals);
 
 }  // namespace tamsindor

@@ -1,5 +1,6 @@
 #include "core/json.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -396,6 +397,13 @@ bool Reader::readString(std::string_view& out) {
   return true;
 }
 
+QString textFromUtf8(std::string_view utf8) {
+  const auto size = static_cast<qsizetype>(utf8.size());
+  if (!utf8.starts_with("\xEF\xBB\xBF")) return QString::fromUtf8(utf8.data(), size);
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(QByteArrayView(utf8.data(), size));
+}
+
 bool Reader::readString(QString& out) {
   if (!expect(Type::string)) return false;
   std::string_view raw;
@@ -405,7 +413,7 @@ bool Reader::readString(QString& out) {
   if (escaped) raw = unescape(raw);
   const auto size = static_cast<qsizetype>(raw.size());
   // ASCII is Latin-1 too, and that conversion is the cheapest way to a QString.
-  out = ascii && !escaped ? QString::fromLatin1(raw.data(), size) : QString::fromUtf8(raw.data(), size);
+  out = ascii && !escaped ? QString::fromLatin1(raw.data(), size) : textFromUtf8(raw);
   return true;
 }
 

@@ -53,6 +53,10 @@ enum class Error {
 // A short English description of an error, for logs.
 QString errorText(Error error);
 
+// UTF-8 as text, exactly: a leading U+FEFF stays a character of the text (QString::fromUtf8
+// would pass over it as a byte order mark).
+QString textFromUtf8(std::string_view utf8);
+
 // A number as read: the nearest double, and the exact whole number when there is one within
 // the 64-bit range ("3", "3.0" and "3e0" are 3; "3.5" and "1e19" have none).
 struct Number {

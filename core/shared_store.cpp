@@ -1,6 +1,7 @@
 #include "core/shared_store.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "core/calendar.h"
 #include "core/clock.h"
@@ -12,6 +13,38 @@ namespace tamsindor {
 
 namespace {
 const QString kDailyPrefix = QStringLiteral("daily_");
+
+// The bytes of the summary this process wrote last: encoded from a summary, so known to decode.
+// A stored value equal to them is not decoded again before it is replaced.
+struct LastSummary {
+  std::mutex mutex;
+  QByteArray bytes;
+};
+
+LastSummary& lastSummary() {
+  static LastSummary instance;
+  return instance;
+}
+
+// Replaces the summary under `key`; a stored value there that does not decode is kept aside
+// first (Defaults::setDataKeepingUnreadable).
+bool writeSummary(Defaults& store, const QString& key, const QByteArray& data) {
+  LastSummary& last = lastSummary();
+  QByteArray known;
+  {
+    std::lock_guard lock(last.mutex);
+    known = last.bytes;
+  }
+  const bool ok = store.setDataKeepingUnreadable(key, data, [&known](const QByteArray& stored) {
+    if (!known.isEmpty() && stored == known) return true;
+    return codec::decodeDailySummary(stored).has_value();
+  });
+  if (ok) {
+    std::lock_guard lock(last.mutex);
+    last.bytes = data;
+  }
+  return ok;
+}
 }  // namespace
 
 Defaults& SharedStore::sharedDefaults() { return Defaults::appGroup(); }
@@ -30,7 +63,7 @@ bool SharedStore::saveDailySummary(const DailySummary& summary) {
 
 bool SharedStore::saveDailySummary(const DailySummary& summary, const QByteArray& data) {
   Defaults& store = sharedDefaults();
-  if (!store.set(calendar::dailySummaryKey(summary.date), data)) return false;
+  if (!writeSummary(store, calendar::dailySummaryKey(summary.date), data)) return false;
   store.set(kLastUpdatedKey, clock::now());
   return true;
 }
@@ -49,15 +82,22 @@ std::vector<DailySummary> SharedStore::loadRecentDailySummaries(int days) {
 }
 
 void SharedStore::purgeDailyOnce() {
-  if (Defaults::standard().boolValue(kPurgedKey) == true) return;
-  const QString todayKey = calendar::dailySummaryKey(clock::now());
+  Defaults& standard = Defaults::standard();
+  // Only a flag that was read and is absent means "not done yet". A store that cannot be read
+  // (not there, broken, locked) or a flag of another type must never cost the user every past
+  // day, let alone at every load.
+  if (standard.hasRow(kPurgedKey) != false) return;
+  // The flag goes first: should the purge fail, old summaries stay rather than being removed at
+  // some later load, and without the flag nothing is removed at all.
+  if (!standard.set(kPurgedKey, true)) return;
   Defaults& store = sharedDefaults();
-  bool removedAll = true;
+  // Copies kept aside because they could not be read are the user's data, not old summaries.
+  QStringList keep{calendar::dailySummaryKey(clock::now())};
   for (const QString& key : store.keys(kDailyPrefix)) {
-    if (key != todayKey && !store.remove(key)) removedAll = false;
+    if (key.contains(QLatin1String(".unreadable"))) keep.append(key);
   }
-  // Only a complete purge counts as done; otherwise the next load tries again.
-  if (removedAll) Defaults::standard().set(kPurgedKey, true);
+  // One transaction: all of them or none.
+  store.removeKeysWithPrefix(kDailyPrefix, keep);
 }
 
 void SharedStore::saveSnapshot(const WidgetSnapshot& snapshot) {

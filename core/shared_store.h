@@ -51,19 +51,28 @@ class SharedStore {
   // The summary stored for the day holding `date` (any instant of it); none when there is
   // none or it does not decode.
   static std::optional<DailySummary> loadDailySummary(Date date);
-  // Stores `summary` under its day's key and the current instant under "lastUpdated".
-  // Returns whether the summary reached the store.
+  // Stores `summary` under its day's key and the current instant under "lastUpdated"; a stored
+  // summary that does not decode is kept aside first. Returns whether the summary reached the
+  // store.
   static bool saveDailySummary(const DailySummary& summary);
   // The same with the summary's JSON already made (codec::encode(summary), not empty).
   static bool saveDailySummary(const DailySummary& summary, const QByteArray& encoded);
   // The stored summaries of today and the `days` - 1 days before it, oldest first; days
   // without a readable summary are skipped.
   static std::vector<DailySummary> loadRecentDailySummaries(int days);
-  // Once (until the purge flag is removed): removes every "daily_" summary but today's.
+  // Once (until the purge flag is removed): removes every "daily_" summary but today's, in one
+  // transaction, when the purge flag was read and is absent. Does nothing when the standard
+  // defaults cannot be read or the flag cannot be stored.
   static void purgeDailyOnce();
   // Stores the snapshot and asks the widget to reload unless the score is unchanged, it is the
   // same day and less than kReloadInterval has passed since the last reload. Main thread.
   static void saveSnapshot(const WidgetSnapshot& snapshot);
+
+  // The desktop widget's side (core/snapshot_reader.cpp): the stored snapshot, read through a
+  // read-only connection opened for this call alone (the standard defaults when the suite
+  // cannot be opened). None when there is none, the store cannot be read (missing, locked,
+  // not a database) or the value does not decode. Writes nothing; any thread.
+  static std::optional<WidgetSnapshot> loadSnapshot();
 };
 
 namespace codec {

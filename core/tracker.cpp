@@ -38,6 +38,11 @@ class NoIdleClock final : public IdleClock {
 
 WorkspaceEvents* gWorkspace = nullptr;
 IdleClock* gIdle = nullptr;
+MacOSActivityTracker::Mode gMode = MacOSActivityTracker::Mode::tracking;
+
+// QTimer counts whole milliseconds in an int. Below a second a flush would sync the disk
+// without pause (a stored 1e-9 would make it a 0 or 1 ms timer), so one second is the least.
+constexpr int64_t kMinimumFlushMilliseconds = 1000;
 
 bool isOwn(const QString& bundleIdentifier, const QString& name) {
   return bundleIdentifier.toLower().startsWith(kOwnBundlePrefix) || name.toLower() == kOwnName;
@@ -60,6 +65,10 @@ struct MacOSActivityTracker::SettingsWatch {
 
 MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle,
                                            QObject* parent)
+    : MacOSActivityTracker(workspace, idle, Mode::tracking, parent) {}
+
+MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, Mode mode,
+                                           QObject* parent)
     : QObject(parent),
       workspace_(workspace),
       idle_(idle),
@@ -69,6 +78,14 @@ MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock
       trackingDay_(calendar::startOfDay(clock::now())),
       settingsWatch_(std::make_shared<SettingsWatch>()) {
   watchSettings();
+  if (mode == Mode::tracking) startTracking();
+}
+
+void MacOSActivityTracker::startTracking() {
+  if (tracking_) return;
+  tracking_ = true;
+  sessionStart_ = clock::now();
+  trackingDay_ = calendar::startOfDay(sessionStart_);
   loadTodayRecords();
 
   // The connections end with the tracker (or the workspace), so no event reaches a tracker
@@ -107,14 +124,15 @@ MacOSActivityTracker& MacOSActivityTracker::shared() {
   static MacOSActivityTracker* const instance = [] {
     WorkspaceEvents* workspace = gWorkspace ? gWorkspace : new NoWorkspace;
     IdleClock* idle = gIdle ? gIdle : new NoIdleClock;
-    return new MacOSActivityTracker(*workspace, *idle);
+    return new MacOSActivityTracker(*workspace, *idle, gMode);
   }();
   return *instance;
 }
 
-void MacOSActivityTracker::installPlatform(WorkspaceEvents* workspace, IdleClock* idle) {
+void MacOSActivityTracker::installPlatform(WorkspaceEvents* workspace, IdleClock* idle, Mode mode) {
   gWorkspace = workspace;
   gIdle = idle;
+  gMode = mode;
 }
 
 bool MacOSActivityTracker::isOwnApp(const RunningApplication& app) {
@@ -150,13 +168,13 @@ void MacOSActivityTracker::loadTodayRecords() {
   const auto records = codec::decodeRecords(*data);
   // An unreadable day starts empty here; its bytes are kept aside at the first write.
   if (!records) return;
-  std::vector<AppUsageRecord> kept;
-  kept.reserve(records->size());
-  for (const AppUsageRecord& record : *records) {
-    if (isOwnApp(record) || !calendar::isSameDay(record.startTime, trackingDay_)) continue;
-    kept.push_back(record);
-  }
-  todayRecords_ = recategorize(kept);
+  // Every record read is written back: one that starts on another day (the time zone changed
+  // since it was stored) or that another program stored is still the user's data.
+  todayRecords_ = recategorize(*records);
+  // What was encoded before belongs to another list.
+  closedEncoded_.clear();
+  encodedCount_ = 0;
+  markChanged();
 }
 
 void MacOSActivityTracker::startFrontmostSession(Date start) {
@@ -405,6 +423,8 @@ QByteArray MacOSActivityTracker::encodeToday(const std::optional<AppUsageRecord>
 }
 
 void MacOSActivityTracker::flush(bool notify) {
+  // Another session tracks into this data folder: what it stores is not ours to replace.
+  if (!tracking_) return;
   rollOverDay(clock::now());
   watchSettings();
   const Date now = clock::now();
@@ -451,6 +471,7 @@ void MacOSActivityTracker::flush(bool notify) {
 void MacOSActivityTracker::flushForQuit() { flush(false); }
 
 void MacOSActivityTracker::resetToday() {
+  if (!tracking_) return;
   todayRecords_.clear();
   closedEncoded_.clear();
   encodedCount_ = 0;
@@ -462,9 +483,7 @@ void MacOSActivityTracker::resetToday() {
 void MacOSActivityTracker::restartFlushTimer() {
   const std::optional<double> stored = Defaults::standard().numberValue(kFlushIntervalKey);
   const double seconds = stored && *stored > 0.0 ? *stored : kDefaultFlushInterval;
-  // QTimer counts whole milliseconds in an int: keep the period within 1 ms .. INT_MAX ms, so
-  // a tiny value never becomes a zero timer that flushes without pause.
-  const int64_t ms = std::clamp<int64_t>(roundHalfAway(seconds * 1000.0), 1, INT_MAX);
+  const int64_t ms = std::clamp<int64_t>(roundHalfAway(seconds * 1000.0), kMinimumFlushMilliseconds, INT_MAX);
   flushTimer_.stop();
   flushTimer_.setInterval(static_cast<int>(ms));
   flushTimer_.start();

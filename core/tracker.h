@@ -27,16 +27,27 @@ class MacOSActivityTracker : public QObject {
   Q_OBJECT
 
  public:
+  // What a tracker does: track (and store what it records), or only watch while another
+  // desktop session tracks into the same data folder.
+  enum class Mode { tracking, watching };
+
   // Starts tracking at once: loads today's stored records, follows the workspace, and starts
   // the flush timer and the 15-second idle check. `workspace` and `idle` must outlive it.
   MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, QObject* parent = nullptr);
+  // A watching tracker records nothing and never writes, until startTracking().
+  MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, Mode mode, QObject* parent = nullptr);
   ~MacOSActivityTracker() override;
 
   // The process-wide tracker, created on first use (main thread) from the services installed
   // before; without them it follows a workspace that reports nothing.
   static MacOSActivityTracker& shared();
   // Called by the composition root before the first shared(); not owned.
-  static void installPlatform(WorkspaceEvents* workspace, IdleClock* idle);
+  static void installPlatform(WorkspaceEvents* workspace, IdleClock* idle, Mode mode = Mode::tracking);
+
+  bool isTracking() const { return tracking_; }
+  // Makes a watching tracker track from now on (the other session's tracking ended); nothing
+  // when it tracks already.
+  void startTracking();
 
   // Saves the current day (closed records plus the running session). Emits didFlush() when
   // `notify` is true and the records were written.
@@ -47,7 +58,7 @@ class MacOSActivityTracker : public QObject {
   // session now.
   void resetToday();
   // Replaces the flush timer's period with "settings.flushIntervalSeconds" (30 when it is not
-  // above 0) and restarts it.
+  // above 0, one second at least) and restarts it.
   void restartFlushTimer();
   // The periodic flush; the settings screen may stop it before restartFlushTimer().
   QTimer& flushTimer() { return flushTimer_; }
@@ -78,7 +89,11 @@ class MacOSActivityTracker : public QObject {
   // The built-in pattern tables; Neutral when nothing matches.
   static AppCategory categorize(QStringView bundleIdentifier, QStringView appName);
   // "tamsindor.categoryOverrides" in the standard defaults; empty when absent or unreadable.
+  // Decoded once per change of the stored value and served from memory meanwhile.
   static CategoryOverrides loadCategoryOverrides();
+  // Grows at every change of the stored overrides noticed so far: at once for a write through
+  // this process's standard defaults, at the next loadCategoryOverrides() for another writer.
+  static uint64_t categoryOverridesGeneration();
   static void saveCategoryOverrides(const CategoryOverrides& overrides);
   // The override for the lowercased bundle identifier, else categorize().
   static AppCategory resolveCategory(QStringView bundleIdentifier, QStringView appName);
@@ -155,6 +170,7 @@ class MacOSActivityTracker : public QObject {
   // Raised from any thread when the overrides or the minimum session length are written.
   struct SettingsWatch;
   std::shared_ptr<SettingsWatch> settingsWatch_;
+  bool tracking_ = false;
 };
 
 }  // namespace tamsindor

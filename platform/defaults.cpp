@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QStringDecoder>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -23,10 +25,16 @@ namespace {
 
 // How long a write waits for another connection's lock before it reports failure.
 constexpr int kBusyTimeoutMs = 5000;
+// Stands for "the store could not be opened" where an SQLite error code is expected.
+constexpr int kNotOpen = -1;
+// A store that could not be opened is tried again at its next use, at most this often.
+constexpr std::chrono::milliseconds kReopenInterval{1000};
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value BLOB)";
 constexpr const char* kSelectValue = "SELECT type, value FROM defaults WHERE key = ?1";
+// length() of a blob or text is known from the record header: the value itself is not read.
+constexpr const char* kSelectStamp = "SELECT rowid, type, length(value) FROM defaults WHERE key = ?1";
 constexpr const char* kUpsert = "INSERT OR REPLACE INTO defaults (key, type, value) VALUES (?1, ?2, ?3)";
 constexpr const char* kDelete = "DELETE FROM defaults WHERE key = ?1";
 // Keys compare with the BINARY collation, i.e. byte for byte on UTF-8: a prefix is the
@@ -66,8 +74,16 @@ struct Connection {
   std::mutex mutex;
   sqlite3* db = nullptr;
   std::unordered_map<const char*, sqlite3_stmt*> statements;
+  // The error of the last failed transaction, kept across its rollback.
+  int failedCode = SQLITE_OK;
 
   ~Connection() { close(); }
+
+  // Why the last call on this connection failed.
+  int errorCode() const {
+    if (failedCode != SQLITE_OK) return failedCode;
+    return db != nullptr ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
+  }
 
   void close() {
     for (auto& [sql, statement] : statements) sqlite3_finalize(statement);
@@ -170,6 +186,31 @@ Defaults::Type typeOf(const Defaults::Value& value) {
   }
 }
 
+// UTF-8 to text exactly: QString::fromUtf8 passes over a leading byte order mark, which would
+// take a character off any stored text that begins with U+FEFF.
+QString exactText(const QByteArray& utf8) {
+  if (!utf8.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(utf8);
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(utf8);
+}
+
+// What a failed SQLite call means for the user, in words.
+QString describeFailure(int code) {
+  switch (code & 0xFF) {
+    case SQLITE_FULL: return QStringLiteral("the disk is full");
+    case SQLITE_READONLY: return QStringLiteral("the file or its folder is read-only");
+    case SQLITE_CANTOPEN: return QStringLiteral("the file cannot be opened (check its owner and permissions)");
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return QStringLiteral("permission denied");
+    case SQLITE_NOTADB: return QStringLiteral("the file is not a SQLite database");
+    case SQLITE_CORRUPT: return QStringLiteral("the file is damaged");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("another program keeps the file locked");
+    case SQLITE_IOERR: return QStringLiteral("the disk reported an error");
+    default: return QString::fromUtf8(sqlite3_errstr(code));
+  }
+}
+
 QByteArray columnBytes(sqlite3_stmt* s, int column) {
   // Ask for the pointer first: it fixes the representation that sqlite3_column_bytes measures.
   const void* bytes = sqlite3_column_blob(s, column);
@@ -230,7 +271,7 @@ std::optional<Defaults::Value> decode(const StoredRow& row) {
       return std::nullopt;
     case Defaults::Type::String:
       if (row.storageClass != SQLITE_TEXT) return std::nullopt;
-      return Defaults::Value(QString::fromUtf8(row.bytes));
+      return Defaults::Value(exactText(row.bytes));
     case Defaults::Type::Data:
       if (row.storageClass != SQLITE_BLOB) return std::nullopt;
       return Defaults::Value(row.bytes);
@@ -304,8 +345,14 @@ struct Defaults::Impl {
   uint64_t id = g_nextId.fetch_add(1);
   QString path;
   bool readOnly = false;
-  bool open = false;
+  std::atomic<bool> open{false};
   std::shared_ptr<Registry> registry = std::make_shared<Registry>();
+  // Opening again after a failure: when it was last tried and why it failed.
+  std::mutex openMutex;
+  std::chrono::steady_clock::time_point lastOpenAttempt;
+  QString openFailure;
+  // Whether the last write failed: only then does a successful write have to report.
+  std::atomic<bool> failing{false};
 
   ~Impl() {
     std::lock_guard lock(registry->mutex);
@@ -318,23 +365,31 @@ struct Defaults::Impl {
 
   // A new connection to the file, or null. `first` is the constructor's connection: only it
   // may create the folder, the file and the table.
-  sqlite3* openDatabase(bool first) const {
-    if (path.isEmpty()) return nullptr;  // "" would mean a private temporary database
+  sqlite3* openDatabase(bool first, QString* failure = nullptr) const {
+    const auto fail = [failure](QString reason) -> sqlite3* {
+      if (failure != nullptr) *failure = std::move(reason);
+      return nullptr;
+    };
+    // "" would mean a private temporary database.
+    if (path.isEmpty()) return fail(QStringLiteral("there is no data folder (HOME is not set)"));
     int flags = SQLITE_OPEN_NOMUTEX;
     if (readOnly) {
       flags |= SQLITE_OPEN_READONLY;
     } else {
       flags |= SQLITE_OPEN_READWRITE;
       if (first) {
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())) return nullptr;
+        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+          return fail(QStringLiteral("its folder cannot be created"));
+        }
         flags |= SQLITE_OPEN_CREATE;
       }
     }
     sqlite3* db = nullptr;
     // A plain file name (no URI flag): nothing in the path can change how the file is opened.
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
+    if (const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr); rc != SQLITE_OK) {
+      const int code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
       sqlite3_close_v2(db);
-      return nullptr;
+      return fail(describeFailure(code));
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -348,10 +403,47 @@ struct Defaults::Impl {
       usable = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     if (!usable) {
+      const int code = sqlite3_extended_errcode(db);
       sqlite3_close_v2(db);
-      return nullptr;
+      return fail(describeFailure(code));
     }
     return db;
+  }
+
+  // Opens the store that could not be opened before (a folder made writable, space freed, a
+  // broken file moved away), at most once per kReopenInterval. True when it is open now.
+  bool reopen() {
+    std::lock_guard lock(openMutex);
+    if (open.load()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (lastOpenAttempt != std::chrono::steady_clock::time_point() && now - lastOpenAttempt < kReopenInterval) {
+      return false;
+    }
+    lastOpenAttempt = now;
+    sqlite3* db = openDatabase(true, &openFailure);
+    if (db == nullptr) return false;
+    adopt(db);
+    open.store(true);
+    return true;
+  }
+
+  // Tells the store health what became of a write (`code`: why it failed, kNotOpen when the
+  // store could not be opened); nothing to do while all is well.
+  void noteWrite(bool ok, int code) {
+    if (ok && !failing.load()) return;
+    failing.store(!ok);
+    if (ok) {
+      StoreHealth::shared().report(path, std::nullopt);
+      return;
+    }
+    QString reason;
+    if (code == kNotOpen) {
+      std::lock_guard lock(openMutex);
+      reason = openFailure;
+    } else {
+      reason = describeFailure(code);
+    }
+    StoreHealth::shared().report(path, reason);
   }
 
   std::shared_ptr<Connection> adopt(sqlite3* db) {
@@ -368,7 +460,7 @@ struct Defaults::Impl {
 
   // This thread's connection, opened on first use; null when the store is not open.
   std::shared_ptr<Connection> connection() {
-    if (!open) return nullptr;
+    if (!open.load() && !reopen()) return nullptr;
     auto it = t_connections.entries.find(id);
     if (it != t_connections.entries.end()) return it->second.connection;
     sqlite3* db = openDatabase(false);
@@ -416,18 +508,39 @@ struct Defaults::Impl {
     QStringList result;
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-      result.append(QString::fromUtf8(columnBytes(s.get(), 0)));
+      result.append(exactText(columnBytes(s.get(), 0)));
     }
     if (rc != SQLITE_DONE) return std::nullopt;
     return result;
   }
 
+  // Keeps `bytes` under the first of key.unreadable, key.unreadable.2, … that is free, unless
+  // one of them holds these very bytes already; `keptKey` names the key written, if any. False
+  // when the store could not be read or written.
+  bool keepAside(Connection& c, const QString& key, const QByteArray& bytes, QString& keptKey) {
+    for (int n = 1;; ++n) {
+      const QString candidate = key + QStringLiteral(".unreadable") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+      std::optional<StoredRow> existing;
+      if (!row(c, candidate.toUtf8(), existing)) return false;
+      if (existing) {
+        if (keptBytes(*existing) == bytes) return true;
+        continue;
+      }
+      if (!write(c, candidate.toUtf8(), Value(bytes))) return false;
+      keptKey = candidate;
+      return true;
+    }
+  }
+
   // Runs `body` inside a write transaction; commits when it returns true, rolls back otherwise.
   template <typename Body>
   bool transaction(Connection& c, Body&& body) {
+    c.failedCode = SQLITE_OK;
     if (!c.run(kBegin)) return false;
     if (body() && c.run(kCommit)) return true;
+    const int code = sqlite3_extended_errcode(c.db);
     c.run(kRollback);
+    c.failedCode = code;
     return false;
   }
 };
@@ -436,15 +549,17 @@ Defaults::Defaults(QString path, bool readOnly, QObject* parent)
     : QObject(parent), path_(std::move(path)), readOnly_(readOnly), impl_(new Impl) {
   impl_->path = path_;
   impl_->readOnly = readOnly_;
-  if (sqlite3* db = impl_->openDatabase(true)) {
-    impl_->open = true;
+  std::lock_guard lock(impl_->openMutex);
+  impl_->lastOpenAttempt = std::chrono::steady_clock::now();
+  if (sqlite3* db = impl_->openDatabase(true, &impl_->openFailure)) {
+    impl_->open.store(true);
     impl_->adopt(db);
   }
 }
 
 Defaults::~Defaults() { delete impl_; }
 
-bool Defaults::isOpen() const { return impl_->open; }
+bool Defaults::isOpen() const { return impl_->open.load(); }
 
 std::optional<Defaults::Value> Defaults::value(const QString& key) const {
   auto c = impl_->connection();
@@ -453,6 +568,28 @@ std::optional<Defaults::Value> Defaults::value(const QString& key) const {
   std::optional<StoredRow> row;
   if (!impl_->row(*c, key.toUtf8(), row) || !row) return std::nullopt;
   return decode(*row);
+}
+
+std::optional<bool> Defaults::hasRow(const QString& key) const {
+  auto c = impl_->connection();
+  if (!c) return std::nullopt;
+  std::lock_guard lock(c->mutex);
+  std::optional<StoredRow> row;
+  if (!impl_->row(*c, key.toUtf8(), row)) return std::nullopt;
+  return row.has_value();
+}
+
+std::optional<QByteArray> Defaults::rowStamp(const QString& key) const {
+  auto c = impl_->connection();
+  if (!c) return std::nullopt;
+  std::lock_guard lock(c->mutex);
+  Use s(c->statement(kSelectStamp));
+  if (!s || !bindText(s.get(), 1, key.toUtf8())) return std::nullopt;
+  const int rc = sqlite3_step(s.get());
+  if (rc == SQLITE_DONE) return QByteArray();
+  if (rc != SQLITE_ROW) return std::nullopt;
+  return QByteArray::number(static_cast<qlonglong>(sqlite3_column_int64(s.get(), 0))) + ':' + columnBytes(s.get(), 1) +
+         ':' + QByteArray::number(static_cast<qlonglong>(sqlite3_column_int64(s.get(), 2)));
 }
 
 std::optional<Defaults::Type> Defaults::type(const QString& key) const {
@@ -486,12 +623,18 @@ std::optional<double> Defaults::numberValue(const QString& key) const {
 bool Defaults::set(const QString& key, const Value& value) {
   if (readOnly_) return false;
   auto c = impl_->connection();
-  if (!c) return false;
+  if (!c) {
+    impl_->noteWrite(false, kNotOpen);
+    return false;
+  }
   bool ok;
+  int code = SQLITE_OK;
   {
     std::lock_guard lock(c->mutex);
     ok = impl_->write(*c, key.toUtf8(), value);
+    if (!ok) code = c->errorCode();
   }
+  impl_->noteWrite(ok, code);
   if (ok) Q_EMIT valueChanged(key);
   return ok;
 }
@@ -499,12 +642,18 @@ bool Defaults::set(const QString& key, const Value& value) {
 bool Defaults::remove(const QString& key) {
   if (readOnly_) return false;
   auto c = impl_->connection();
-  if (!c) return false;
+  if (!c) {
+    impl_->noteWrite(false, kNotOpen);
+    return false;
+  }
   bool ok;
+  int code = SQLITE_OK;
   {
     std::lock_guard lock(c->mutex);
     ok = impl_->erase(*c, key.toUtf8());
+    if (!ok) code = c->errorCode();
   }
+  impl_->noteWrite(ok, code);
   if (ok) Q_EMIT valueChanged(key);
   return ok;
 }
@@ -519,9 +668,13 @@ QStringList Defaults::keys(const QString& prefix) const {
 bool Defaults::removeKeysWithPrefix(const QString& prefix, const QStringList& keep) {
   if (readOnly_) return false;
   auto c = impl_->connection();
-  if (!c) return false;
+  if (!c) {
+    impl_->noteWrite(false, kNotOpen);
+    return false;
+  }
   QStringList removed;
   bool ok;
+  int code = SQLITE_OK;
   {
     std::lock_guard lock(c->mutex);
     ok = impl_->transaction(*c, [&] {
@@ -534,7 +687,9 @@ bool Defaults::removeKeysWithPrefix(const QString& prefix, const QStringList& ke
       }
       return true;
     });
+    if (!ok) code = c->errorCode();
   }
+  impl_->noteWrite(ok, code);
   if (!ok) return false;
   for (const QString& key : removed) Q_EMIT valueChanged(key);
   return true;
@@ -544,10 +699,13 @@ bool Defaults::setDataKeepingUnreadable(const QString& key, const QByteArray& da
                                         const std::function<bool(const QByteArray&)>& isReadable) {
   if (readOnly_) return false;
   auto c = impl_->connection();
-  if (!c) return false;
-  const QString keptKey = key + QStringLiteral(".unreadable");
-  bool kept = false;
+  if (!c) {
+    impl_->noteWrite(false, kNotOpen);
+    return false;
+  }
+  QString keptKey;
   bool ok;
+  int code = SQLITE_OK;
   {
     std::lock_guard lock(c->mutex);
     ok = impl_->transaction(*c, [&] {
@@ -561,16 +719,17 @@ bool Defaults::setDataKeepingUnreadable(const QString& key, const QByteArray& da
         const bool readable = oldData != nullptr && (!isReadable || isReadable(*oldData));
         if (!readable) {
           if (const auto bytes = keptBytes(*old)) {
-            if (!impl_->write(*c, keptKey.toUtf8(), Value(*bytes))) return false;
-            kept = true;
+            if (!impl_->keepAside(*c, key, *bytes, keptKey)) return false;
           }
         }
       }
       return impl_->write(*c, utf8Key, Value(data));
     });
+    if (!ok) code = c->errorCode();
   }
+  impl_->noteWrite(ok, code);
   if (!ok) return false;
-  if (kept) Q_EMIT valueChanged(keptKey);
+  if (!keptKey.isEmpty()) Q_EMIT valueChanged(keptKey);
   Q_EMIT valueChanged(key);
   return true;
 }
@@ -590,7 +749,6 @@ Shared& shared() {
   return instance;
 }
 
-QString dataHome() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
 
 // Shared objects live on the application's thread whichever thread made them first.
 std::unique_ptr<Defaults> makeShared(const QString& path) {
@@ -607,6 +765,16 @@ Defaults& standardLocked(Shared& s) {
 }
 
 }  // namespace
+
+QString Defaults::dataHome() {
+  // A relative XDG_DATA_HOME is ignored, as the base-directory rules say; without an absolute
+  // HOME there is no folder at all (rather than one under the root, "//.local/share").
+  const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+  if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return QDir::cleanPath(xdg);
+  const QString home = qEnvironmentVariable("HOME");
+  if (home.isEmpty() || !QDir::isAbsolutePath(home)) return {};
+  return QDir::cleanPath(home + QStringLiteral("/.local/share"));
+}
 
 QString Defaults::standardPath() {
   const QString home = dataHome();
@@ -643,6 +811,65 @@ void Defaults::resetSharedForTesting() {
   std::lock_guard lock(s.mutex);
   s.suite.reset();
   s.standard.reset();
+}
+
+// ---- Store health --------------------------------------------------------------------------
+
+struct StoreHealth::State {
+  mutable std::mutex mutex;
+  std::vector<Problem> problems;
+};
+
+StoreHealth::State& StoreHealth::state() const {
+  static State instance;
+  return instance;
+}
+
+StoreHealth& StoreHealth::shared() {
+  static StoreHealth* const instance = [] {
+    auto* health = new StoreHealth;
+    if (auto* app = QCoreApplication::instance(); app != nullptr && health->thread() != app->thread()) {
+      health->moveToThread(app->thread());
+    }
+    return health;
+  }();
+  return *instance;
+}
+
+std::vector<StoreHealth::Problem> StoreHealth::problems() const {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.problems;
+}
+
+void StoreHealth::report(const QString& path, const std::optional<QString>& failure) {
+  State& s = state();
+  bool changedNow = false;
+  bool recoveredNow = false;
+  {
+    std::lock_guard lock(s.mutex);
+    auto it = std::find_if(s.problems.begin(), s.problems.end(), [&path](const Problem& p) { return p.path == path; });
+    if (!failure) {
+      if (it != s.problems.end()) {
+        s.problems.erase(it);
+        changedNow = recoveredNow = true;
+        std::fprintf(stderr, "Tamsindor: saving to %s works again.\n", qPrintable(path));
+      }
+    } else if (it == s.problems.end()) {
+      s.problems.push_back({path, *failure});
+      changedNow = true;
+      if (path.isEmpty()) {
+        std::fprintf(stderr, "Tamsindor cannot save: %s.\n", qPrintable(*failure));
+      } else {
+        std::fprintf(stderr, "Tamsindor cannot save to %s: %s.\n", qPrintable(path), qPrintable(*failure));
+      }
+    } else if (it->reason != *failure) {
+      it->reason = *failure;
+      changedNow = true;
+    }
+  }
+  if (changedNow) Q_EMIT changed();
+  if (recoveredNow) Q_EMIT recovered(path);
 }
 
 }  // namespace tamsindor

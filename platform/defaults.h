@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "core/date.h"
 
@@ -35,6 +36,13 @@ class Defaults : public QObject {
   bool isReadOnly() const { return readOnly_; }
 
   std::optional<Value> value(const QString& key) const;
+  // Whether a row lies under `key`, of whatever type; none when the file could not be read
+  // (not open, not a database, locked past the timeout), which is not the same as absent.
+  std::optional<bool> hasRow(const QString& key) const;
+  // A cheap mark of the row under `key` (its row id, type and size, without reading the value):
+  // empty when absent, none when the file could not be read. A replaced value nearly always
+  // changes it; a write through this object is also announced by valueChanged().
+  std::optional<QByteArray> rowStamp(const QString& key) const;
   std::optional<Type> type(const QString& key) const;
   bool contains(const QString& key) const { return type(key).has_value(); }
 
@@ -58,8 +66,9 @@ class Defaults : public QObject {
 
   // Replaces the data under `key`. When the value stored there now does not pass
   // `isReadable` (data that does not decode, or a value of another type), its bytes are first
-  // kept under `key` + ".unreadable", replacing an older such copy, in the same transaction:
-  // a save never destroys a value that could not be read.
+  // kept, in the same transaction, under `key` + ".unreadable", or ".unreadable.2", ".3", … when
+  // that holds other bytes already: a save never destroys a value that could not be read, and
+  // the same unreadable bytes are kept once.
   bool setDataKeepingUnreadable(const QString& key, const QByteArray& data,
                                 const std::function<bool(const QByteArray&)>& isReadable);
 
@@ -69,8 +78,11 @@ class Defaults : public QObject {
   static Defaults& standard();
   // The app-group suite; the standard defaults serve when the suite cannot be opened.
   static Defaults& appGroup();
+  // Empty when there is no data folder: XDG_DATA_HOME is used only when it is an absolute path,
+  // else $HOME/.local/share, and without an absolute HOME there is none.
   static QString standardPath();
   static QString appGroupPath();
+  static QString dataHome();
   // Drops the shared instances so the next access opens them anew (tests that move
   // XDG_DATA_HOME). References handed out earlier must not be used afterwards.
   static void resetSharedForTesting();
@@ -84,6 +96,36 @@ class Defaults : public QObject {
   QString path_;
   bool readOnly_;
   Impl* impl_;
+};
+
+// The writable stores of this process that cannot be written now, and why: each store reports
+// the outcome of its writes here, so that the user can be told where it matters. Safe from any
+// thread; the first failure of a store and its recovery are also written once to standard error.
+class StoreHealth : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Problem {
+    QString path;
+    QString reason;
+    bool operator==(const Problem&) const = default;
+  };
+
+  static StoreHealth& shared();
+  std::vector<Problem> problems() const;
+  // The outcome of a write to the store at `path`: none when it reached the file.
+  void report(const QString& path, const std::optional<QString>& failure);
+
+ Q_SIGNALS:
+  // A store began to fail, fails for another reason now, or works again (any thread).
+  void changed();
+  // Writes to `path` reach the file again after failing.
+  void recovered(const QString& path);
+
+ private:
+  StoreHealth() = default;
+  struct State;
+  State& state() const;
 };
 
 }  // namespace tamsindor

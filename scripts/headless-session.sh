@@ -22,7 +22,7 @@ readonly startup_limit=100
 if [[ "${1}" != "--inside-bus" ]]; then
   # Outer half: throwaway folders and a clean environment, then the inner half on a private bus.
   for tool in dbus-run-session Xvfb openbox xprop gnome-keyring-daemon dbus-send; do
-    command -v "$tool" >/dev/null 2>&1 || die "$tool is missing (run scripts/install-deps.sh)"
+    command -v "$tool" >/dev/null 2>&1 || die "$tool is missing (run scripts/install-deps.sh --test)"
   done
 
   session_root=$(mktemp -d "${TMPDIR:-/tmp}/tamsindor-session.XXXXXXXX")

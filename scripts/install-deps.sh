@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the packages Tamsindor needs to build and to run its tests on Debian or Ubuntu.
+# Installs the packages Tamsindor needs on Debian or Ubuntu:
+#   scripts/install-deps.sh           what building and running the program needs
+#   scripts/install-deps.sh --test    that, and what building and running its tests needs
 # Does nothing (and never calls apt) when every package is already installed.
-# This list is the one place that names them: a new dependency is one more line here.
+# These lists are the one place that names them: a new dependency is one more line here.
 set -euo pipefail
 
+# Building and running the program.
 packages=(
-  # build
   build-essential
   cmake
   ninja-build
@@ -19,9 +21,14 @@ packages=(
   libxcb-screensaver0-dev
   libxcb-res0-dev
   libsqlite3-dev
+  fonts-dejavu-core        # without any font Qt draws empty boxes
+  fonts-noto-color-emoji   # the greeting on the dashboard carries an emoji
+)
+
+# Only the tests and benchmarks: the libraries they build on and the headless session they run in.
+test_packages=(
   libgtest-dev
   libbenchmark-dev
-  # the headless test session
   xvfb
   xauth
   x11-utils
@@ -33,9 +40,20 @@ packages=(
   libsecret-tools
   python3-dbus
   poppler-utils
-  fonts-dejavu-core        # without any font Qt draws empty boxes
-  fonts-noto-color-emoji   # the greeting on the dashboard carries an emoji
+  fonts-noto-core          # the other common desktop font, to check that texts fit in both
+  # the fuzz targets: clang and its libFuzzer and sanitizer runtimes
+  clang
+  libclang-rt-14-dev
 )
+
+case "${1:-}" in
+  --test) packages+=("${test_packages[@]}") ;;
+  "") ;;
+  *)
+    echo "usage: $0 [--test]" >&2
+    exit 2
+    ;;
+esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
   echo "install-deps.sh: this is not a Debian or Ubuntu system; install the equivalents of:" >&2

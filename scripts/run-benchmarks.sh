@@ -75,6 +75,8 @@ targets = {
     "BM_DecodeRecords_HeavyDay": 4.0,
     "BM_Analytics_SevenHeavyDays/allSessions:0": 20.0,
     "BM_FirstLoadOfDay_YearOfHeavyDays": 500.0,
+    "BM_TimelineLoadPastDay_HeavyDay": 15.0,
+    "BM_TimelineRunsAndHourGroups_HeavyDay": 2.0,
 }
 cpu_targets = {
     "BM_Flush_HeavyDay": 3.0,

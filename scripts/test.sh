@@ -88,7 +88,7 @@ if [[ "${1:-}" == "--run-in-session" ]]; then
 fi
 
 # First stage: dependencies, configure, build, then the suite in a headless session.
-"$script_dir/install-deps.sh"
+"$script_dir/install-deps.sh" --test
 
 BUILD_DIR=${BUILD_DIR:-build}
 if [[ "$BUILD_DIR" != /* ]]; then
@@ -105,4 +105,17 @@ fi
 cmake -S "$repo_root" -B "$BUILD_DIR" -G Ninja
 cmake --build "$BUILD_DIR"
 
-exec "$script_dir/headless-session.sh" "$script_dir/test.sh" --run-in-session "$@"
+# The fuzz targets, each for TAMSINDOR_FUZZ_SECONDS (default 30; 0 skips them), built by clang in
+# a folder of their own. Only for the whole suite: a selection of tests runs no fuzzer.
+fuzz_failed=0
+if (($# == 0)) && ((${TAMSINDOR_FUZZ_SECONDS:-30} > 0)); then
+  "$script_dir/fuzz.sh" "${TAMSINDOR_FUZZ_SECONDS:-30}" || fuzz_failed=1
+fi
+
+suite_status=0
+"$script_dir/headless-session.sh" "$script_dir/test.sh" --run-in-session "$@" || suite_status=$?
+if ((fuzz_failed)); then
+  echo "test.sh: a fuzz target failed (see scripts/fuzz.sh above)" >&2
+  exit 1
+fi
+exit "$suite_status"

@@ -1,13 +1,17 @@
 #include "shell/icons.h"
 
+#include <QFile>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmapCache>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+#include "core/theme.h"
 
 namespace tamsindor {
 
@@ -37,6 +41,14 @@ constexpr SymbolEntry kSymbols[] = {
     {"doc.text.fill", "doc.text.fill.svg"},
     {"gearshape.fill", "gearshape.fill.svg"},
     {"gearshape", "gearshape.svg"},
+    // Applications and App Switcher screens
+    {"square.grid.2x2", "square.grid.2x2.svg"},
+    {"magnifyingglass", "magnifyingglass.svg"},
+    {"arrow.triangle.2.circlepath", "arrow.triangle.2.circlepath.svg"},
+    {"timer", "timer.svg"},
+    {"clock.badge.exclamationmark.fill", "clock.badge.exclamationmark.fill.svg"},
+    {"checkmark.seal.fill", "checkmark.seal.fill.svg"},
+    {"chevron.right", "chevron.right.svg"},
     // Categories
     {"checkmark.circle.fill", "checkmark.circle.fill.svg"},
     {"minus.circle.fill", "minus.circle.fill.svg"},
@@ -55,9 +67,26 @@ constexpr SymbolEntry kSymbols[] = {
     {"info.circle", "info.circle.svg"},
     {"info.circle.fill", "info.circle.fill.svg"},
     {"arrow.clockwise", "arrow.clockwise.svg"},
+    // Analytics screen
+    {"lightbulb.fill", "lightbulb.fill.svg"},
+    {"chart.pie", "chart.pie.svg"},
+    {"chevron.down", "chevron.down.svg"},
+    {"chevron.up", "chevron.up.svg"},
     // Trend arrows
     {"arrow.up.right", "arrow.up.right.svg"},
     {"arrow.down.right", "arrow.down.right.svg"},
+    // Goals screen, goal card and the add-goal sheet
+    {"plus", "plus.svg"},
+    {"trash", "trash.svg"},
+    {"pause.circle", "pause.circle.svg"},
+    {"play.circle", "play.circle.svg"},
+    {"pencil", "pencil.svg"},
+    {"tag", "tag.svg"},
+    {"slider.horizontal.3", "slider.horizontal.3.svg"},
+    {"eye", "eye.svg"},
+    // Timeline: the day arrows and the empty day (the hour groups use chevron.down above)
+    {"chevron.left", "chevron.left.svg"},
+    {"clock.badge.questionmark", "clock.badge.questionmark.svg"},
 };
 
 // Larger images are not asked for by any screen; the cap keeps a bad size from allocating gigabytes.
@@ -71,15 +100,15 @@ const SymbolEntry* findSymbol(const QString& name) {
 }
 
 // A dashed rounded square with a dot: visibly "some symbol", never mistaken for a real one.
-void paintPlaceholder(QPainter& painter, int side) {
+void paintPlaceholder(QPainter& painter, double side, const QColor& ink = Qt::black) {
   const double unit = side / 24.0;
-  QPen pen(Qt::black, 1.8 * unit, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin);
+  QPen pen(ink, 1.8 * unit, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin);
   pen.setDashPattern({1.5, 1.8});
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(QRectF(4 * unit, 4 * unit, 16 * unit, 16 * unit), 3 * unit, 3 * unit);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(Qt::black);
+  painter.setBrush(ink);
   painter.drawEllipse(QPointF(12 * unit, 12 * unit), 2 * unit, 2 * unit);
 }
 
@@ -205,8 +234,56 @@ QPixmap symbolPixmap(const QString& symbolName, const QColor& color, int size, q
   return pixmap;
 }
 
+void paintSymbolShapes(QPainter& painter, const QRectF& box, const QString& symbolName, const QColor& color,
+                       const QColor& cutColor) {
+  const double side = std::min(box.width(), box.height());
+  if (!std::isfinite(side) || side <= 0) return;
+  const QRectF square(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  QByteArray drawing;
+  const QString path = symbolResourcePath(symbolName);
+  if (QFile file(path); !path.isEmpty() && file.open(QIODevice::ReadOnly)) drawing = file.readAll();
+  // The drawings paint in black and cut in white: recolouring both keeps every shape a shape.
+  drawing.replace("\"#000\"", "\"" + color.name(QColor::HexRgb).toLatin1() + "\"");
+  drawing.replace("\"#fff\"", "\"" + cutColor.name(QColor::HexRgb).toLatin1() + "\"");
+  QSvgRenderer renderer(drawing);
+  if (!drawing.isEmpty() && renderer.isValid()) {
+    renderer.render(&painter, square);
+  } else {
+    painter.translate(square.topLeft());
+    paintPlaceholder(painter, side, color);
+  }
+  painter.restore();
+}
+
 QIcon symbolIcon(const QString& symbolName, const QColor& color) {
   return QIcon(new SymbolIconEngine(symbolName, color));
+}
+
+QIcon trayIcon() {
+  QIcon icon;
+  for (const int side : {16, 22, 24, 32, 48, 64}) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF outer(0.5, 0.5, side - 1.0, side - 1.0);
+    const double rim = std::max(1.0, side / 16.0);
+    QPainterPath rimShape;
+    rimShape.addRoundedRect(outer, side * 0.22, side * 0.22);
+    painter.fillPath(rimShape, Theme::background());
+    const QRectF tile = outer.adjusted(rim, rim, -rim, -rim);
+    QPainterPath tileShape;
+    tileShape.addRoundedRect(tile, side * 0.18, side * 0.18);
+    painter.fillPath(tileShape, QBrush(Theme::focusGradient()));
+    const QPixmap glyph = symbolPixmap(QStringLiteral("brain.head.profile"), Qt::white,
+                                       static_cast<int>(std::lround(side * 0.62)), 1.0);
+    painter.drawPixmap(QPointF((side - glyph.width()) / 2.0, (side - glyph.height()) / 2.0), glyph);
+    painter.end();
+    icon.addPixmap(QPixmap::fromImage(image));
+  }
+  return icon;
 }
 
 }  // namespace tamsindor

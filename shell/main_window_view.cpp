@@ -13,9 +13,15 @@
 
 #include "core/theme.h"
 #include "platform/defaults.h"
+#include "screens/analytics/analytics_view.h"
+#include "screens/analytics/timeline_view.h"
+#include "screens/goals/goals_view.h"
+#include "screens/applications/app_switcher_view.h"
+#include "screens/applications/applications_view.h"
 #include "screens/today/dashboard_view.h"
 #include "screens/today/focus_score_view.h"
 #include "shell/components/primitives.h"
+#include "shell/components/storage_notice.h"
 #include "shell/components/style.h"
 #include "shell/motion.h"
 #include "shell/sidebar_view.h"
@@ -68,9 +74,18 @@ MainWindowView::MainWindowView(AppState& appState, DataStore& dataStore, QWidget
     : QWidget(parent), appState_(appState), dataStore_(dataStore), shownTab_(appState.selectedTab()) {
   setMinimumSize(kMinimumWidth, kMinimumHeight);
 
-  layout_ = new QHBoxLayout(this);
+  // The storage notice (tracking in another session, data that cannot be saved) spans the top.
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* notice = new StorageNoticeLine(this);
+  // Clear of the window's menu button in the top-left corner.
+  notice->setContentsMargins(44, 8, 14, 8);
+  outer->addWidget(notice);
+  layout_ = new QHBoxLayout();
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(0);
+  outer->addLayout(layout_, 1);
 
   auto* column = new SidebarColumn(this);
   sidebar_ = new SidebarView(appState_, dataStore_, column);
@@ -80,6 +95,7 @@ MainWindowView::MainWindowView(AppState& appState, DataStore& dataStore, QWidget
   sidebarColumn_ = column;
   sidebarColumn_->setFixedWidth(kColumnWidth);
   sidebarColumn_->setVisible(appState_.isSidebarVisible());
+  keepCommandStrip(!appState_.isSidebarVisible());
   layout_->addWidget(sidebarColumn_);
 
   tabContent_ = makeScreen(shownTab_, dataStore_, this);
@@ -106,6 +122,11 @@ MainWindowView::~MainWindowView() = default;
 QWidget* MainWindowView::makeScreen(AppState::SidebarTab tab, DataStore& dataStore, QWidget* parent) {
   if (tab == AppState::SidebarTab::today) return new DashboardView(dataStore, false, parent);
   if (tab == AppState::SidebarTab::focusScore) return new FocusScoreView(dataStore, std::nullopt, false, parent);
+  if (tab == AppState::SidebarTab::analytics) return new AnalyticsView(dataStore, parent);
+  if (tab == AppState::SidebarTab::goals) return new GoalsView(dataStore, parent);
+  if (tab == AppState::SidebarTab::timeline) return new TimelineView(dataStore, parent);
+  if (tab == AppState::SidebarTab::applications) return new ApplicationsView(dataStore, parent);
+  if (tab == AppState::SidebarTab::appSwitcher) return new AppSwitcherView(dataStore, parent);
   return new SectionPlaceholderView(AppState::title(tab), parent);
 }
 
@@ -169,8 +190,11 @@ void MainWindowView::setSidebarVisible(bool visible) {
   if (!isVisible() || reduceMotion() || from == to) {
     sidebarColumn_->setFixedWidth(kColumnWidth);
     sidebarColumn_->setVisible(visible);
+    keepCommandStrip(!visible);
     return;
   }
+  // The strip goes as the sidebar starts to come in, and comes back once it has gone.
+  if (visible) keepCommandStrip(false);
   sidebarColumn_->setFixedWidth(from);
   sidebarColumn_->show();
   sidebarAnimation_->setStartValue(from);
@@ -182,7 +206,10 @@ void MainWindowView::placeSidebarColumn() {
   const bool visible = appState_.isSidebarVisible();
   sidebarColumn_->setFixedWidth(kColumnWidth);
   sidebarColumn_->setVisible(visible);
+  keepCommandStrip(!visible);
 }
+
+void MainWindowView::keepCommandStrip(bool keep) { layout_->setContentsMargins(0, keep ? kCommandStripHeight : 0, 0, 0); }
 
 void MainWindowView::paintEvent(QPaintEvent*) {
   QPainter painter(this);

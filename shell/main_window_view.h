@@ -28,6 +28,9 @@ class MainWindowView : public QWidget {
   static constexpr int kDefaultHeight = 820;
   static constexpr int kSidebarWidth = 220;
   static constexpr int kSidebarAnimationMilliseconds = 200;
+  // The strip along the top kept clear for the window's command button while the sidebar (whose
+  // own top strip holds it otherwise) is hidden.
+  static constexpr int kCommandStripHeight = 28;
   // Set in the standard defaults the first time the view configures its window.
   static inline const QString kSizeMigratedKey = QStringLiteral("tamsindor.windowSizeMigrated.v2");
 
@@ -63,6 +66,7 @@ class MainWindowView : public QWidget {
  private:
   void showTab(AppState::SidebarTab tab);
   void setSidebarVisible(bool visible);
+  void keepCommandStrip(bool keep);
   void placeSidebarColumn();
 
   AppState& appState_;

@@ -21,6 +21,7 @@
 #include "shell/components/painters.h"
 #include "shell/components/primitives.h"
 #include "shell/components/score_ring.h"
+#include "shell/components/storage_notice.h"
 #include "shell/components/style.h"
 #include "shell/icons.h"
 
@@ -178,6 +179,7 @@ MenuBarView::MenuBarView(AppState& appState, DataStore& dataStore, QWidget* pare
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  column->addWidget(new StorageNoticeLine(this));
 
   // Score header.
   auto* header = new QWidget(this);

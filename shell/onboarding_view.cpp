@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
@@ -74,6 +75,16 @@ void paintOutlinedShape(QPainter& painter, const QRectF& bounds, double radius, 
   painter.drawPath(outline);
 }
 
+// `text` with no-break spaces where a wrapped line must not break: before a dash (no line starts
+// with one) and between the last two words (no word is left alone on the last line).
+QString keepTogether(QString text) {
+  const QChar noBreak(0x00A0);
+  text.replace(QStringLiteral(" \u2014"), QString(noBreak) + QChar(0x2014));
+  const qsizetype last = text.lastIndexOf(QLatin1Char(' '));
+  if (last > 0) text[last] = noBreak;
+  return text;
+}
+
 // Centred lines that wrap where the window is too narrow, `lineSpacing` apart.
 QWidget* makeLines(const QStringList& lines, const QFont& font, const QColor& color, double lineSpacing,
                    QWidget* parent) {
@@ -82,7 +93,7 @@ QWidget* makeLines(const QStringList& lines, const QFont& font, const QColor& co
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(static_cast<int>(lineSpacing));
   for (const QString& line : lines) {
-    QLabel* label = alignedLabel(line, font, color, box);
+    QLabel* label = alignedLabel(keepTogether(line), font, color, box);
     label->setWordWrap(true);
     column->addWidget(label);
   }
@@ -187,9 +198,27 @@ class GlowHost : public QWidget {
   // more makes a circle of a square child).
   void addGlow(QWidget* child, double cornerRadius, const QColor& color, double radius) {
     glows_.push_back({child, cornerRadius, Glow(color, radius)});
+    child->installEventFilter(this);
   }
 
  protected:
+  // The glow reaches past the child's rectangle, which is all Qt repaints when the child moves,
+  // changes size, appears or goes: the rest of the old glow would stay on screen, and the new one
+  // would show only inside the old rectangle (a hard-edged dark box cut into the glow).
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+        update();
+        break;
+      default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -408,6 +437,9 @@ class StepButton : public QAbstractButton {
     painter.setPen(textColor_);
     painter.drawText(rect(), Qt::AlignCenter, text());
   }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!clickOnEnter(*this, *event)) QAbstractButton::keyPressEvent(event);
+  }
 
  private:
   static constexpr double kCornerRadius = 10;
@@ -584,7 +616,7 @@ QWidget* heading(const QString& title, double titleSize, const QStringList& line
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(spacing);
-  QLabel* titleLabel = alignedLabel(title, tamsindor::font(titleSize, QFont::Bold), Theme::textPrimary(), box);
+  QLabel* titleLabel = alignedLabel(keepTogether(title), tamsindor::font(titleSize, QFont::Bold), Theme::textPrimary(), box);
   titleLabel->setWordWrap(true);
   column->addWidget(titleLabel);
   column->addWidget(padded(makeLines(lines, tamsindor::font(linesSize), Theme::textSecondary(), 4, box), box));
@@ -628,7 +660,7 @@ QWidget* trackingRow(const QString& symbol, const QColor& color, const QString& 
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
   texts->addWidget(alignedLabel(title, tamsindor::font(13, QFont::DemiBold), Theme::textPrimary(), row, Qt::AlignLeft));
-  QLabel* body = alignedLabel(description, tamsindor::font(11), Theme::textTertiary(), row, Qt::AlignLeft);
+  QLabel* body = alignedLabel(keepTogether(description), tamsindor::font(11), Theme::textTertiary(), row, Qt::AlignLeft);
   body->setWordWrap(true);
   texts->addWidget(body);
   layout->addLayout(texts, 1);
@@ -674,6 +706,10 @@ GoalHoursCard::GoalHoursCard(int hours, QWidget* parent) : QAbstractButton(paren
   setText(QString::number(hours) + QStringLiteral("h"));
   setAccessibleName(QString::number(hours) + QStringLiteral(" hours of deep work per day"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void GoalHoursCard::keyPressEvent(QKeyEvent* event) {
+  if (!clickOnEnter(*this, *event)) QAbstractButton::keyPressEvent(event);
 }
 
 bool GoalHoursCard::hasRecommendedBadge() const { return hours_ == OnboardingView::kDefaultGoalHours; }
@@ -776,7 +812,7 @@ OnboardingView::OnboardingView(AppState& appState, DataStore& dataStore, QWidget
     }
     goalColumn->addLayout(cards);
 
-    QLabel* note = alignedLabel(QStringLiteral("You can change this, or add more goals, any time in Goals."),
+    QLabel* note = alignedLabel(keepTogether(QStringLiteral("You can change this, or add more goals, any time in Goals.")),
                                 tamsindor::font(12), Theme::textTertiary(), goalStep);
     note->setWordWrap(true);
     goalColumn->addWidget(note);

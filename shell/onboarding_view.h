@@ -33,6 +33,7 @@ class GoalHoursCard : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   // The card shows the selection it is given; pressing it asks for the selection.
   void nextCheckState() override {}
 

@@ -2,6 +2,7 @@
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -83,7 +84,7 @@ class GearButton : public QAbstractButton {
   explicit GearButton(QWidget* parent) : QAbstractButton(parent), animation_(new QVariantAnimation(this)) {
     const int side = symbolPixelSize(12);
     setFixedSize(side, side);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setToolTip(QStringLiteral("Settings"));
     setAccessibleName(QStringLiteral("Settings"));
     setUpHighlightFade(animation_, this, highlight_);
@@ -153,7 +154,9 @@ SidebarNavItem::SidebarNavItem(AppState::SidebarTab tab, bool isSelected, std::f
   // Checkable only so that assistive technology reads the selected row as such.
   setCheckable(true);
   setChecked(isSelected);
-  setFocusPolicy(Qt::NoFocus);
+  // Reached with Tab and the arrow keys (the sidebar moves between rows), not left focused by a
+  // click.
+  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setUpHighlightFade(animation_, this, highlight_);
   connect(this, &QAbstractButton::clicked, this, [this] {
@@ -281,6 +284,8 @@ SidebarView::SidebarView(AppState& appState, DataStore& dataStore, QWidget* pare
   // scrolls when that is too little for all rows.
   navigationList_ = new QScrollArea(this);
   navigationList_->setFrameShape(QFrame::NoFrame);
+  // Not a stop of its own for Tab: the rows are, and they scroll it into view.
+  navigationList_->setFocusPolicy(Qt::NoFocus);
   navigationList_->setWidgetResizable(true);
   navigationList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   navigationList_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -292,6 +297,7 @@ SidebarView::SidebarView(AppState& appState, DataStore& dataStore, QWidget* pare
   list->setSpacing(2);
   for (const AppState::SidebarTab tab : AppState::navigationTabs()) {
     auto* item = new SidebarNavItem(tab, tab == appState_.selectedTab(), [this, tab] { select(tab); }, listContent);
+    item->installEventFilter(this);
     navItems_.push_back(item);
     list->addWidget(item);
   }
@@ -316,6 +322,7 @@ SidebarView::SidebarView(AppState& appState, DataStore& dataStore, QWidget* pare
   gear->setHighlighted(appState_.selectedTab() == AppState::SidebarTab::settings, false);
   connect(gear, &QAbstractButton::clicked, this, [this] { select(AppState::SidebarTab::settings); });
   gearButton_ = gear;
+  gear->installEventFilter(this);
   footerRow->addWidget(gear, 0, Qt::AlignVCenter);
   column->addWidget(footer);
 
@@ -343,6 +350,33 @@ void SidebarView::showSelection(AppState::SidebarTab tab) {
 
 void SidebarView::refreshSummary() {
   showScore(scoreRing_, scoreLine_, dataStore_.todaySummary());
+}
+
+bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  auto* button = qobject_cast<QAbstractButton*>(watched);
+  if (button == nullptr) return false;
+  // Enter chooses the row as Space does.
+  if (clickOnEnter(*button, *key)) return true;
+  const auto found = std::find(navItems_.begin(), navItems_.end(), button);
+  if (found == navItems_.end()) return false;
+  const int index = static_cast<int>(found - navItems_.begin());
+  const int last = static_cast<int>(navItems_.size()) - 1;
+  int next = index;
+  switch (key->key()) {
+    case Qt::Key_Up: next = std::max(0, index - 1); break;
+    case Qt::Key_Down: next = std::min(last, index + 1); break;
+    case Qt::Key_Home: next = 0; break;
+    case Qt::Key_End: next = last; break;
+    default: return false;
+  }
+  SidebarNavItem* target = navItems_[static_cast<size_t>(next)];
+  // A keyboard move, so the focus ring follows it.
+  target->setFocus(Qt::TabFocusReason);
+  navigationList_->ensureWidgetVisible(target, 0, 8);
+  return true;
 }
 
 void SidebarView::paintEvent(QPaintEvent* event) {

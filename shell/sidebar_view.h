@@ -93,6 +93,8 @@ class SidebarView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The rows' and the gear's keys: Up and Down (Home, End) move between the rows, Enter chooses.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refreshSummary();

@@ -6,7 +6,10 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QToolButton>
@@ -16,6 +19,7 @@
 #include "core/theme.h"
 #include "platform/notifier.h"
 #include "shell/app_state.h"
+#include "shell/components/style.h"
 #include "shell/icons.h"
 #include "shell/main_window_view.h"
 #include "shell/menu_bar_view.h"
@@ -46,6 +50,57 @@ QIcon menuIcon() {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// CommandMenuButton
+
+CommandMenuButton::CommandMenuButton(QWidget* parent) : QToolButton(parent) {
+  setObjectName(QStringLiteral("commandMenuButton"));
+  setIcon(menuIcon());
+  setIconSize(QSize(20, 20));
+  setPopupMode(QToolButton::InstantPopup);
+  // Reached with Tab (and shown with the focus ring); a click does not leave it focused.
+  setFocusPolicy(Qt::TabFocus);
+  setToolTip(QStringLiteral("Menu"));
+  setAccessibleName(QStringLiteral("Menu"));
+}
+
+void CommandMenuButton::setMenu(QMenu* menu) {
+  QToolButton::setMenu(menu);
+  // The pointer left while the menu was open: no Leave reached the button, so it repaints from
+  // where the pointer really is once the menu has gone.
+  if (menu != nullptr) connect(menu, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, [this] { update(); }); });
+}
+
+bool CommandMenuButton::isHighlighted() const {
+  if (isDown() || (menu() != nullptr && menu()->isVisible())) return true;
+  return isVisible() && isEnabled() && rect().contains(mapFromGlobal(QCursor::pos()));
+}
+
+void CommandMenuButton::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down:
+      showMenu();
+      return;
+    default:
+      QToolButton::keyPressEvent(event);
+  }
+}
+
+void CommandMenuButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  if (isHighlighted()) {
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    painter.fillPath(shape, withOpacity(Theme::textPrimary(), isDown() ? 0.14 : 0.08));
+  }
+  const QSize side = iconSize();
+  const QRect box(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side);
+  icon().paint(&painter, box);
+}
+
+// ---------------------------------------------------------------------------------------------
 // AppWindow
 
 AppWindow::AppWindow(QWidget* parent) : QWidget(parent) {
@@ -62,16 +117,7 @@ AppWindow::AppWindow(QWidget* parent) : QWidget(parent) {
 
   // Linux desktops have no application menu: the commands live behind this button, in the
   // empty strip at the top of the window, and as window shortcuts.
-  menuButton_ = new QToolButton(this);
-  menuButton_->setObjectName(QStringLiteral("commandMenuButton"));
-  menuButton_->setAutoRaise(true);
-  menuButton_->setIcon(menuIcon());
-  menuButton_->setIconSize(QSize(20, 20));
-  menuButton_->setPopupMode(QToolButton::InstantPopup);
-  menuButton_->setFocusPolicy(Qt::NoFocus);
-  menuButton_->setToolTip(QStringLiteral("Menu"));
-  menuButton_->setAccessibleName(QStringLiteral("Menu"));
-  menuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+  menuButton_ = new CommandMenuButton(this);
   menuButton_->setGeometry(6, 2, 30, 24);
 }
 
@@ -89,6 +135,10 @@ void AppWindow::setRootView(QWidget* view) {
     view->show();
   }
   menuButton_->raise();
+  // The window itself holds the focus until the user moves it: Enter or Space on a fresh window
+  // must not open the menu or press a button no one chose, and the first Tab goes to the first
+  // control in reading order, the command button.
+  setFocus(Qt::OtherFocusReason);
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {
@@ -201,7 +251,7 @@ void TamsindorApp::buildWindow() {
   menu->addAction(toggleSidebarAction_);
   menu->addSeparator();
   menu->addAction(quitAction_);
-  window_->menuButton()->setMenu(menu);
+  static_cast<CommandMenuButton*>(window_->menuButton())->setMenu(menu);
   for (QAction* action : {checkForUpdatesAction_, settingsAction_, toggleSidebarAction_, quitAction_}) {
     action->setShortcutContext(Qt::WindowShortcut);
     window_->addAction(action);
@@ -237,7 +287,7 @@ void TamsindorApp::start() {
   buildWindow();
 
   if (options_.useTray && QSystemTrayIcon::isSystemTrayAvailable() && trayIcon_ == nullptr) {
-    trayIcon_ = new QSystemTrayIcon(symbolIcon(QStringLiteral("brain.head.profile"), Theme::textPrimary()), this);
+    trayIcon_ = new QSystemTrayIcon(tamsindor::trayIcon(), this);
     trayIcon_->setToolTip(QStringLiteral("Tamsindor"));
     connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
       if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) toggleMenuBarPanel();
@@ -309,6 +359,8 @@ void TamsindorApp::showUpdateResult(const UpdateCheckResult& result) {
   } else {
     box->setStandardButtons(QMessageBox::Ok);
   }
+  // Words alone: the style would put its stock icons on the standard buttons.
+  for (QAbstractButton* button : box->buttons()) button->setIcon(QIcon());
 
   updateDialog_ = box;
   box->show();

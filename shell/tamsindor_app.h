@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QToolButton>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -18,7 +19,7 @@
 
 class QAction;
 class QSystemTrayIcon;
-class QToolButton;
+class QMenu;
 class QVBoxLayout;
 
 namespace tamsindor {
@@ -29,6 +30,21 @@ class MenuBarView;
 
 // The main window: it shows the root view (onboarding, then the main window view) under a small
 // menu button that carries the application's commands.
+// The "⋯" button of the window's commands: highlighted only while pressed, while its menu is
+// open or while the pointer is over it; Tab reaches it and Enter, Space or Down opens the menu.
+class CommandMenuButton : public QToolButton {
+  Q_OBJECT
+
+ public:
+  explicit CommandMenuButton(QWidget* parent = nullptr);
+  void setMenu(QMenu* menu);
+  bool isHighlighted() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+};
+
 class AppWindow : public QWidget {
   Q_OBJECT
 

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +22,7 @@
 #include "shell/components/score_ring.h"
 #include "shell/components/section_header.h"
 #include "shell/components/style.h"
+#include "shell/components/tooltip_style.h"
 #include "shell/motion.h"
 
 namespace tamsindor {
@@ -166,9 +168,17 @@ ScoreInfoPopover::ScoreInfoPopover(QWidget* anchor) : QFrame(anchor, Qt::Popup),
   }
   column->addWidget(new Rule(Qt::Horizontal, 0, this));
   column->addWidget(wrapping(makeLabel(
-      QStringLiteral("Labels: Needs Work <40 \u00B7 Fair 40\u201354 \u00B7 Good 55\u201369 \u00B7 Great 70\u201384 \u00B7 "
-                     "Excellent 85+"),
+      scoreBandsLine(),
       11, QFont::Normal, Theme::textTertiary(), false, this)));
+}
+
+QString ScoreInfoPopover::scoreBandsLine() {
+  const QStringList bands = {QStringLiteral("Needs Work <40"), QStringLiteral("Fair 40\u201354"),
+                             QStringLiteral("Good 55\u201369"), QStringLiteral("Great 70\u201384"),
+                             QStringLiteral("Excellent 85+")};
+  QStringList held;
+  for (QString band : bands) held << band.replace(QLatin1Char(' '), QChar(0x00A0));
+  return QStringLiteral("Labels: ") + held.join(QStringLiteral("\u00A0\u00B7 "));
 }
 
 QStringList ScoreInfoPopover::texts() const {
@@ -193,9 +203,12 @@ void ScoreInfoPopover::open() {
 
 void ScoreInfoPopover::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), Theme::surfaceAlt());
-  painter.setPen(QPen(Theme::border(), 1.0));
-  painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  tooltipStyle::paintPanel(painter, QRectF(rect()));
+}
+
+void ScoreInfoPopover::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  tooltipStyle::shapeWindow(this);
 }
 
 void ScoreInfoPopover::hideEvent(QHideEvent* event) {

@@ -88,12 +88,16 @@ class ScoreInfoPopover : public QFrame {
   void open();
   // Every text shown, in order.
   QStringList texts() const;
+  // "Labels: Needs Work <40 · Fair 40–54 · … · Excellent 85+", where a line may only break after
+  // a "·", never inside a band nor before its separator (no-break spaces hold them together).
+  static QString scoreBandsLine();
 
  Q_SIGNALS:
   void closed();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 

@@ -177,6 +177,12 @@ void LimitedTextLabel::paintEvent(QPaintEvent*) {
 Backdrop::Backdrop(QColor fill, double cornerRadius, QColor outline, QWidget* parent)
     : QWidget(parent), fill_(std::move(fill)), cornerRadius_(cornerRadius), outline_(std::move(outline)) {}
 
+void Backdrop::setFill(const QColor& fill) {
+  if (fill == fill_) return;
+  fill_ = fill;
+  update();
+}
+
 void Backdrop::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);

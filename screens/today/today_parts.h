@@ -89,6 +89,9 @@ class Backdrop : public QWidget {
   // A negative `cornerRadius` draws a capsule (half the height).
   Backdrop(QColor fill, double cornerRadius, QColor outline = QColor(), QWidget* parent = nullptr);
 
+  const QColor& fill() const { return fill_; }
+  void setFill(const QColor& fill);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 

@@ -8,6 +8,7 @@
 #include "core/theme.h"
 #include "shell/components/primitives.h"
 #include "shell/components/style.h"
+#include "shell/components/tooltip_style.h"
 
 namespace tamsindor {
 
@@ -62,10 +63,14 @@ void ChartTooltip::setValueColor(const QColor& color) {
   setTextColor(value_, color);
 }
 
+void ChartTooltip::setValueFont(const QFont& font) {
+  value_->setFont(font);
+  adjustSize();
+}
+
 void ChartTooltip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  paintRoundedPanel(painter, QRectF(rect()), 9, Theme::surfaceAlt(), Theme::border());
+  tooltipStyle::paintPanel(painter, QRectF(rect()));
 }
 
 }  // namespace tamsindor

@@ -25,6 +25,8 @@ class ChartTooltip : public QWidget {
   void setValue(const QString& value);
   void setSubtitle(const std::optional<QString>& subtitle);
   void setValueColor(const QColor& color);
+  // The value's font (16 pt bold unless a chart asks for another).
+  void setValueFont(const QFont& font);
 
   // The number of text lines shown: 2, or 3 with a subtitle.
   int lineCount() const { return subtitle_.has_value() ? 3 : 2; }

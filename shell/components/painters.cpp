@@ -3,6 +3,7 @@
 
 #include <QConicalGradient>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -23,6 +24,59 @@ constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr double kPointsPerUnit = 0.75;
 
 double lineHeight(const QFontMetricsF& metrics) { return metrics.ascent() + metrics.descent(); }
+
+// The score arc for devices that cannot fill an angular gradient (a PDF page would get it as an
+// image): short solid segments whose colours step along the shading, and half discs for the round
+// caps. The arc lies on the ring's track, so every colour is laid over the track colour first
+// and drawn opaque: neighbouring segments can then overlap, leaving no seam between them.
+void paintShadedArcAsShapes(QPainter& painter, const QRectF& circle, double width, double fraction,
+                            const QColor& faint, const QColor& full) {
+  const QColor track = Theme::textMuted();
+  const auto over = [&track](const QColor& c) {
+    const double a = c.alphaF();
+    return QColor::fromRgbF(static_cast<float>(c.redF() * a + track.redF() * (1 - a)),
+                            static_cast<float>(c.greenF() * a + track.greenF() * (1 - a)),
+                            static_cast<float>(c.blueF() * a + track.blueF() * (1 - a)));
+  };
+  // The shading at `t` of the way round from 12 o'clock.
+  const auto shade = [&](double t) {
+    const double u = std::clamp(t, 0.0, 1.0);
+    QColor mixed = QColor::fromRgbF(static_cast<float>(faint.redF() + (full.redF() - faint.redF()) * u),
+                                    static_cast<float>(faint.greenF() + (full.greenF() - faint.greenF()) * u),
+                                    static_cast<float>(faint.blueF() + (full.blueF() - faint.blueF()) * u),
+                                    static_cast<float>(faint.alphaF() + (full.alphaF() - faint.alphaF()) * u));
+    return over(mixed);
+  };
+  const double sweep = 360.0 * fraction;
+  constexpr double kStepDegrees = 3.0;
+  constexpr double kOverlapDegrees = 0.6;
+  const int steps = std::max(1, static_cast<int>(std::ceil(sweep / kStepDegrees)));
+  painter.setBrush(Qt::NoBrush);
+  for (int i = 0; i < steps; ++i) {
+    const double from = sweep * i / steps;
+    const double to = std::min(sweep, sweep * (i + 1) / steps + kOverlapDegrees);
+    QPainterPath segment;
+    segment.arcMoveTo(circle, 90.0 - from);
+    segment.arcTo(circle, 90.0 - from, -(to - from));
+    painter.setPen(QPen(shade((from + to) / 2.0 / 360.0), width, Qt::SolidLine, Qt::FlatCap));
+    painter.drawPath(segment);
+  }
+  // Round caps: the half disc behind the start and the one beyond the end.
+  const double capRadius = width / 2.0;
+  const auto cap = [&](double angle, double capSweep, const QColor& color) {
+    QPainterPath ring;
+    ring.arcMoveTo(circle, angle);
+    const QPointF at = ring.currentPosition();
+    const QRectF disc(at.x() - capRadius, at.y() - capRadius, 2 * capRadius, 2 * capRadius);
+    QPainterPath half;
+    half.moveTo(at);
+    half.arcTo(disc, angle, capSweep);
+    half.closeSubpath();
+    painter.fillPath(half, color);
+  };
+  cap(90.0, 180.0, shade(0.0));
+  cap(90.0 - sweep, -180.0, shade(fraction));
+}
 
 }  // namespace
 
@@ -78,13 +132,18 @@ void paintScoreRing(QPainter& painter, const QRectF& square, int64_t score, doub
       shading.setColorAt(0.0, full);
       shading.setColorAt(1.0, faint);
 
-      QPainterPath arc;
-      arc.arcMoveTo(circle, 90.0);
-      arc.arcTo(circle, 90.0, -360.0 * fraction);
-      QPen pen(QBrush(shading), width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
-      pen.setMiterLimit(10);
-      painter.setPen(pen);
-      painter.drawPath(arc);
+      const QPaintEngine* engine = painter.paintEngine();
+      if (engine != nullptr && !engine->hasFeature(QPaintEngine::ConicalGradientFill)) {
+        paintShadedArcAsShapes(painter, circle, width, fraction, faint, full);
+      } else {
+        QPainterPath arc;
+        arc.arcMoveTo(circle, 90.0);
+        arc.arcTo(circle, 90.0, -360.0 * fraction);
+        QPen pen(QBrush(shading), width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        painter.setPen(pen);
+        painter.drawPath(arc);
+      }
     }
   }
 

@@ -2,9 +2,12 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolTip>
 
 #include "core/theme.h"
+#include "shell/components/focus_ring.h"
 #include "shell/components/style.h"
+#include "shell/components/tooltip_style.h"
 
 namespace tamsindor {
 
@@ -39,6 +42,14 @@ void applyDarkPalette(QApplication& app) {
     p.setColor(QPalette::Disabled, role, Theme::textMuted());
   }
   app.setPalette(p);
+  // What the platform's tooltip still shows (help of menu entries) in the same colours.
+  QToolTip::setPalette(p);
+  QToolTip::setFont(tooltipStyle::textFont());
+
+  // Every widget's hover help in the application's tooltip style, and a visible mark on the
+  // control that has the keyboard focus.
+  HoverHelp::install();
+  FocusRing::install();
 }
 
 }  // namespace tamsindor

@@ -1,5 +1,7 @@
 #include "shell/components/primitives.h"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,6 +13,13 @@
 #include "shell/icons.h"
 
 namespace tamsindor {
+
+bool clickOnEnter(QAbstractButton& button, const QKeyEvent& event) {
+  if (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter) return false;
+  if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  button.click();
+  return true;
+}
 
 void setTextColor(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();

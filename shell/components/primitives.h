@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+class QAbstractButton;
+class QKeyEvent;
 class QLabel;
 class QPainter;
 
@@ -20,6 +22,10 @@ namespace tamsindor {
 void setTextColor(QWidget* widget, const QColor& color);
 // A label of plain text (never read as markup) in `font` and `color`.
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+
+// Clicks `button` when `event` is Enter or Return without a modifier, as Space does, and says
+// whether it did (a custom button's key handler calls it first).
+bool clickOnEnter(QAbstractButton& button, const QKeyEvent& event);
 
 // Draws the symbol `name` at the size that goes with text of `pointSize` points, centred in `box`.
 void drawSymbol(QPainter& painter, const QRectF& box, const QString& name, const QColor& color, double pointSize,

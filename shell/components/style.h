@@ -33,7 +33,8 @@ QColor withOpacity(const QColor& color, double opacity);
 QColor withAlpha(const QColor& color, double alpha);
 
 // The dark colour scheme from Theme for every widget of `app`, under the Fusion style (which draws
-// with the palette; platform styles may not).
+// with the palette; platform styles may not), with the application's own hover help and a
+// focus ring for keyboard navigation.
 void applyDarkPalette(QApplication& app);
 
 }  // namespace tamsindor

@@ -71,6 +71,95 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"com.apple.finder", "", AppCategory::utilities},
         Case{"org.example.tool", "Activity Monitor", AppCategory::utilities}));
 
+// What the tracker reads on Linux desktops: a desktop-entry id with the entry's name, or (for a
+// program without an entry) the WM_CLASS class as both.
+INSTANTIATE_TEST_SUITE_P(
+    LinuxDesktopIds, Categorize,
+    ::testing::Values(
+        // Terminals, editors and developer tools.
+        Case{"org.gnome.Terminal", "Terminal", AppCategory::productive},
+        Case{"XTerm", "XTerm", AppCategory::productive}, Case{"UXTerm", "UXTerm", AppCategory::productive},
+        Case{"org.kde.konsole", "Konsole", AppCategory::productive},
+        Case{"com.gexperts.Tilix", "Tilix", AppCategory::productive},
+        Case{"terminator", "Terminator", AppCategory::productive},
+        Case{"xfce4-terminal", "Xfce Terminal", AppCategory::productive},
+        Case{"org.gnome.Console", "Console", AppCategory::productive},
+        Case{"org.wezfurlong.wezterm", "WezTerm", AppCategory::productive},
+        Case{"Alacritty", "Alacritty", AppCategory::productive},
+        Case{"kitty", "kitty", AppCategory::productive},
+        Case{"guake", "Guake Terminal", AppCategory::productive},
+        Case{"code", "Visual Studio Code", AppCategory::productive},
+        Case{"codium", "VSCodium", AppCategory::productive},
+        Case{"jetbrains-idea-ce", "IntelliJ IDEA Community Edition", AppCategory::productive},
+        Case{"org.gnome.TextEditor", "Text Editor", AppCategory::productive},
+        Case{"org.gnome.gedit", "gedit", AppCategory::productive},
+        Case{"org.kde.kate", "Kate", AppCategory::productive},
+        Case{"geany", "Geany", AppCategory::productive},
+        Case{"emacs", "Emacs", AppCategory::productive},
+        Case{"gvim", "GVim", AppCategory::productive},
+        Case{"org.gnome.gitg", "gitg", AppCategory::productive},
+        Case{"org.wireshark.Wireshark", "Wireshark", AppCategory::productive},
+        Case{"gimp", "GNU Image Manipulation Program", AppCategory::productive},
+        Case{"org.kde.krita", "Krita", AppCategory::productive},
+        Case{"org.kde.kdenlive", "Kdenlive", AppCategory::productive},
+        Case{"libreoffice-writer", "LibreOffice Writer", AppCategory::productive},
+        Case{"org.inkscape.Inkscape", "Inkscape", AppCategory::productive},
+        Case{"net.cozic.joplin_desktop", "Joplin", AppCategory::productive},
+        Case{"org.sqlitebrowser.sqlitebrowser", "DB Browser for SQLite", AppCategory::productive},
+        // Mail, chat and calls.
+        Case{"org.mozilla.Thunderbird", "Thunderbird", AppCategory::communication},
+        Case{"thunderbird", "Thunderbird Mail", AppCategory::communication},
+        Case{"org.gnome.Evolution", "Evolution", AppCategory::communication},
+        Case{"org.gnome.Geary", "Geary", AppCategory::communication},
+        Case{"org.kde.kmail2", "KMail", AppCategory::communication},
+        Case{"im.riot.Riot", "Element", AppCategory::communication},
+        Case{"org.telegram.desktop", "Telegram Desktop", AppCategory::communication},
+        Case{"signal-desktop", "Signal", AppCategory::communication},
+        Case{"com.slack.Slack", "Slack", AppCategory::communication},
+        Case{"pidgin", "Pidgin Internet Messenger", AppCategory::communication},
+        Case{"teams-for-linux", "Teams for Linux", AppCategory::communication},
+        // Social, media and games.
+        Case{"org.kde.tokodon", "Tokodon", AppCategory::distracting},
+        Case{"org.gnome.Rhythmbox3", "Rhythmbox", AppCategory::entertainment},
+        Case{"org.gnome.Totem", "Videos", AppCategory::entertainment},
+        Case{"celluloid", "Celluloid", AppCategory::entertainment},
+        Case{"mpv", "mpv Media Player", AppCategory::entertainment},
+        Case{"vlc", "VLC media player", AppCategory::entertainment},
+        Case{"com.spotify.Client", "Spotify", AppCategory::entertainment},
+        Case{"steam", "Steam", AppCategory::entertainment},
+        Case{"net.lutris.Lutris", "Lutris", AppCategory::entertainment},
+        // File managers, settings, viewers and small tools.
+        Case{"org.gnome.Nautilus", "Files", AppCategory::utilities},
+        Case{"org.kde.dolphin", "Dolphin", AppCategory::utilities},
+        Case{"thunar", "Thunar File Manager", AppCategory::utilities},
+        Case{"pcmanfm", "File Manager PCManFM", AppCategory::utilities},
+        Case{"nemo", "Files", AppCategory::utilities},
+        Case{"caja", "Caja", AppCategory::utilities},
+        Case{"org.gnome.Settings", "Settings", AppCategory::utilities},
+        Case{"gnome-control-center", "Settings", AppCategory::utilities},
+        Case{"systemsettings", "System Settings", AppCategory::utilities},
+        Case{"org.gnome.SystemMonitor", "System Monitor", AppCategory::utilities},
+        Case{"org.kde.plasma-systemmonitor", "System Monitor", AppCategory::utilities},
+        Case{"org.gnome.DiskUtility", "Disks", AppCategory::utilities},
+        Case{"org.gnome.Calculator", "Calculator", AppCategory::utilities},
+        Case{"org.kde.kcalc", "KCalc", AppCategory::utilities},
+        Case{"org.gnome.Calendar", "Calendar", AppCategory::utilities},
+        Case{"org.gnome.Evince", "Document Viewer", AppCategory::utilities},
+        Case{"org.kde.okular", "Okular", AppCategory::utilities},
+        Case{"org.gnome.eog", "Image Viewer", AppCategory::utilities},
+        Case{"org.gnome.Loupe", "Image Viewer", AppCategory::utilities},
+        Case{"org.gnome.Screenshot", "Screenshot", AppCategory::utilities},
+        Case{"org.kde.spectacle", "Spectacle", AppCategory::utilities},
+        Case{"org.flameshot.Flameshot", "Flameshot", AppCategory::utilities},
+        Case{"org.keepassxc.KeePassXC", "KeePassXC", AppCategory::utilities},
+        Case{"org.gnome.Software", "Software", AppCategory::utilities},
+        Case{"org.gnome.FileRoller", "File Roller", AppCategory::utilities},
+        Case{"org.gnome.baobab", "Disk Usage Analyzer", AppCategory::utilities},
+        Case{"org.gnome.Meld", "Meld", AppCategory::utilities},
+        // Browsers stay neutral: what they show decides, not the program.
+        Case{"firefox-esr", "Firefox ESR", AppCategory::neutral},
+        Case{"chromium", "Chromium", AppCategory::neutral}));
+
 TEST(CategorizeLowercasing, IgnoresTheUsersLocale) {
   // Turkish lowercases "I" to a dotless i; matching must not depend on the user's language.
   const QLocale previous;
@@ -202,4 +291,38 @@ TEST(Recategorize, EqualsResolvingEachRecordOnItsOwn) {
   }
   EXPECT_EQ(result[2].category, AppCategory::communication);
   EXPECT_TRUE(MacOSActivityTracker::recategorize({}).empty());
+}
+
+TEST(CategoryOverrides, DecodedOncePerChangeWhoeverWritesThem) {
+  TempStore store;
+  storeRaw(R"({"org.example.a":"Productive"})");
+  const uint64_t before = MacOSActivityTracker::categoryOverridesGeneration();
+  const CategoryOverrides first = MacOSActivityTracker::loadCategoryOverrides();
+  // Served from memory while nothing changed: the same decoded table, not a new one.
+  EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isSharedWith(first));
+  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"org.example.a", u"A"), AppCategory::productive);
+  EXPECT_EQ(MacOSActivityTracker::categoryOverridesGeneration(), before);
+
+  // A write through this process, even of a value of the same length, is seen at once.
+  storeRaw(R"({"org.example.b":"Productive"})");
+  EXPECT_GT(MacOSActivityTracker::categoryOverridesGeneration(), before);
+  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"org.example.b", u"B"), AppCategory::productive);
+  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"org.example.a", u"A"), AppCategory::neutral);
+
+  // Another process's write (another connection to the file) is seen at the next call.
+  const uint64_t beforeOther = MacOSActivityTracker::categoryOverridesGeneration();
+  {
+    Defaults other(store.standard().path());
+    ASSERT_TRUE(other.set(kOverridesKey, QByteArray(R"({"org.example.c":"Distracting"})")));
+  }
+  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"org.example.c", u"C"), AppCategory::distracting);
+  EXPECT_GT(MacOSActivityTracker::categoryOverridesGeneration(), beforeOther);
+
+  // A new store (another data folder) starts afresh.
+  {
+    TempStore other;
+    EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isEmpty());
+  }
+  Defaults::resetSharedForTesting();
+  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"org.example.c", u"C"), AppCategory::distracting);
 }

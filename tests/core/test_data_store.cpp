@@ -286,20 +286,32 @@ TEST_F(DataStoreTest, PastDaysAreRebuiltFromTheirRecordListsOrTheirOwnRecords) {
   saturday.contextSwitches = 3;
   saturday.focusScore = 12;
   ASSERT_TRUE(SharedStore::saveDailySummary(saturday));
+  // Thursday: the summary is gone, the records are not. Friday: the summary does not decode.
+  store.standard().set(calendar::trackerDayKey(day(6)), codec::encode(workDay(6, 1500)));
+  store.standard().set(calendar::trackerDayKey(day(7)), codec::encode(workDay(7, 2500)));
+  store.suite().set(calendar::dailySummaryKey(day(7)), QByteArray("{\"id\":"));
 
   DataStore dataStore(quiet());
   load(dataStore);
 
   const std::vector<DailySummary>& days = dataStore.weeklySummary().days;
-  ASSERT_EQ(days.size(), 4u);
-  EXPECT_EQ(days[0], saturday);
-  EXPECT_DOUBLE_EQ(days[1].productiveTime, 5000.0);
-  EXPECT_DOUBLE_EQ(days[2].productiveTime, 4000.0);
-  EXPECT_DOUBLE_EQ(days[2].distractingTime, 0.0);
-  EXPECT_DOUBLE_EQ(days[2].totalScreenTime, 4600.0);
-  EXPECT_DOUBLE_EQ(days[3].productiveTime, 2000.0);
-  for (size_t i = 1; i < days.size(); ++i) {
-    EXPECT_EQ(days[i].appUsageRecords.front().category, AppCategory::productive) << i;
+  ASSERT_EQ(days.size(), 6u);
+  for (const int d : {6, 7}) {
+    SCOPED_TRACE(d);
+    const DailySummary& rebuilt = days[static_cast<size_t>(d - 6)];
+    EXPECT_EQ(rebuilt.date, calendar::startOfDay(day(d)));
+    EXPECT_DOUBLE_EQ(rebuilt.productiveTime, d == 6 ? 1500.0 : 2500.0);
+    EXPECT_EQ(rebuilt.appUsageRecords.size(), 2u);
+  }
+  EXPECT_EQ(dataStore.scoreHistory().size(), 5u);
+  EXPECT_EQ(days[2], saturday);
+  EXPECT_DOUBLE_EQ(days[3].productiveTime, 5000.0);
+  EXPECT_DOUBLE_EQ(days[4].productiveTime, 4000.0);
+  EXPECT_DOUBLE_EQ(days[4].distractingTime, 0.0);
+  EXPECT_DOUBLE_EQ(days[4].totalScreenTime, 4600.0);
+  EXPECT_DOUBLE_EQ(days[5].productiveTime, 2000.0);
+  for (size_t i = 0; i < days.size(); ++i) {
+    if (i != 2) EXPECT_EQ(days[i].appUsageRecords.front().category, AppCategory::productive) << i;
   }
   // Rebuilt in memory only.
   EXPECT_DOUBLE_EQ(SharedStore::loadDailySummary(day(10))->distractingTime, 1.0);
@@ -371,6 +383,7 @@ TEST_F(DataStoreTest, SwitchesAgainstTheAverageOfTheOtherDays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     store.suite().removeKeysWithPrefix(QStringLiteral("daily_"));
+    store.standard().removeKeysWithPrefix(QStringLiteral("macTracker_"));
     for (size_t i = 0; i < c.earlier.size(); ++i) {
       storeDay(10 + static_cast<int>(i), switchingDay(10 + static_cast<int>(i), c.earlier[i]));
     }
@@ -419,8 +432,14 @@ TEST_F(DataStoreTest, OlderHistoryIsCachedForTheDayUntilInvalidated) {
   EXPECT_EQ(dates(), (std::vector<QDate>{QDate(2025, 3, 1), QDate(2025, 3, 5)}));
   EXPECT_EQ(DataStore::olderScoreHistory().front().score, 80);
 
-  // Deleted days stay in the cache until it is dropped.
+  // A day whose summary is gone comes back from its records.
   store.suite().remove(calendar::dailySummaryKey(day(1)));
+  DataStore::invalidateHistoryCache();
+  EXPECT_EQ(dates(), (std::vector<QDate>{QDate(2025, 3, 1), QDate(2025, 3, 5)}));
+  EXPECT_EQ(DataStore::olderScoreHistory().front().score, 80);
+
+  // Deleted days stay in the cache until it is dropped.
+  store.standard().remove(calendar::trackerDayKey(day(1)));
   EXPECT_EQ(dates().size(), 2u);
   DataStore::invalidateHistoryCache();
   EXPECT_EQ(dates(), (std::vector<QDate>{QDate(2025, 3, 5)}));

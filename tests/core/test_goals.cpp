@@ -194,12 +194,29 @@ TEST(GoalStorage, ReadableListLeavesNoUnreadableCopy) {
   EXPECT_FALSE(store.standard().contains(kUnreadableKey));
 }
 
-TEST(GoalStorage, NonFiniteHoursWriteNothing) {
+TEST(GoalStorage, NonFiniteHoursWriteNothingAndSaySo) {
   TempStore store;
   const Goal kept = goal("kept", 1, AppCategory::productive);
-  saveGoals({kept});
+  EXPECT_TRUE(saveGoals({kept}));
   for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
-    saveGoals({goal("ok", 1, AppCategory::productive), goal("bad", bad, AppCategory::neutral)});
+    EXPECT_FALSE(saveGoals({goal("ok", 1, AppCategory::productive), goal("bad", bad, AppCategory::neutral)}));
     EXPECT_EQ(loadGoals(), std::vector<Goal>{kept});
   }
+}
+
+TEST(GoalStorage, ARefusedWriteIsReportedAndKeepsTheStoredList) {
+  TempStore store;
+  const Goal kept = goal("kept", 1, AppCategory::productive);
+  ASSERT_TRUE(saveGoals({kept}));
+  ASSERT_TRUE(tamsindor::testing::refuseWrites(store.standard().path(), kKey, true));
+  EXPECT_FALSE(saveGoals({kept, goal("new", 2, AppCategory::neutral)}));
+  EXPECT_EQ(loadGoals(), std::vector<Goal>{kept});
+
+  // Over an unreadable list, a refused save keeps the unreadable bytes where they were.
+  ASSERT_TRUE(tamsindor::testing::refuseWrites(store.standard().path(), kKey, false));
+  const QByteArray unreadable = "[" + goalJson("Gaming") + "]";
+  ASSERT_TRUE(store.standard().set(kKey, unreadable));
+  ASSERT_TRUE(tamsindor::testing::refuseWrites(store.standard().path(), kKey, true));
+  EXPECT_FALSE(saveGoals({kept}));
+  EXPECT_EQ(store.standard().dataValue(kKey), unreadable);
 }

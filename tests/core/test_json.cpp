@@ -538,6 +538,32 @@ TEST(JsonCodec, NegativeZeroAndHalfSurrogatesSurviveASaveAndLoad) {
   EXPECT_EQ(back->appName, QStringLiteral("Cut \uFFFD"));
 }
 
+TEST(JsonCodec, TextsStartingWithAByteOrderMarkSurviveEverySave) {
+  const QString name = QStringLiteral("\uFEFF\uFEFFEditor");
+  AppUsageRecord record;
+  record.id = newId();
+  record.appName = name;
+  record.bundleIdentifier = QStringLiteral("\uFEFForg.example.editor");
+  std::vector<AppUsageRecord> records{record};
+  for (int save = 0; save < 3; ++save) {
+    const std::optional<std::vector<AppUsageRecord>> back = codec::decodeRecords(codec::encode(records));
+    ASSERT_TRUE(back.has_value());
+    records = *back;
+  }
+  EXPECT_EQ(records.front().appName, name);
+  EXPECT_EQ(records.front().bundleIdentifier, record.bundleIdentifier);
+  // Escaped or not, in a value or a key.
+  QString text;
+  const QByteArray escapedText(R"("\ufeffA")");
+  json::Reader escaped(escapedText);
+  ASSERT_TRUE(escaped.readString(text));
+  EXPECT_EQ(text, QStringLiteral("\uFEFFA"));
+  const CategoryOverrides overrides{{QStringLiteral("\uFEFFa"), AppCategory::productive}};
+  EXPECT_EQ(codec::decodeCategoryOverrides(codec::encodeCategoryOverrides(overrides)), std::optional(overrides));
+  // A byte order mark before the whole document is still passed over.
+  EXPECT_EQ(codec::decodeRecords("\xEF\xBB\xBF" + codec::encode(records)), std::optional(records));
+}
+
 TEST(JsonCodec, OverridesAndTheSnapshotTakeTheLastOfARepeatedKey) {
   using Overrides = std::optional<CategoryOverrides>;
   const CategoryOverrides productiveA{{QStringLiteral("a"), AppCategory::productive}};

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,9 +14,11 @@
 #include <QTime>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <limits>
 
+#include "core/calendar.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/shared_store.h"
@@ -25,6 +32,13 @@ namespace {
 
 Date local(int year, int month, int day, int hour = 12, int minute = 0, int second = 0) {
   return Date::fromQDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute, second)));
+}
+
+void RawDbExec(const QString& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  sqlite3_close(db);
 }
 
 class CountingWidgetCenter final : public WidgetCenter {
@@ -141,6 +155,91 @@ TEST_F(SharedStoreTest, PurgeKeepsTodayRunsOnceAndAgainAfterTheFlagIsRemoved) {
   SharedStore::purgeDailyOnce();
   EXPECT_FALSE(suite.contains(QStringLiteral("daily_2025-03-05")));
   EXPECT_TRUE(suite.contains(QStringLiteral("daily_2025-03-07")));
+}
+
+TEST_F(SharedStoreTest, PurgeNeverRunsWhenTheFlagCannotBeReadOrHasAnotherType) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& standardPath)> breakStandard;
+  };
+  const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  };
+  const std::vector<Case> cases = {
+      {"garbage", [&](const QString& path) { writeFile(path, QByteArray(4096, 'x')); }},
+      {"truncated",
+       [&](const QString& path) {
+         {
+           Defaults full(path);
+           for (int i = 0; i < 200; ++i) full.set(QStringLiteral("k%1").arg(i), QByteArray(500, 'v'));
+         }
+         QFile::remove(path + QStringLiteral("-wal"));
+         QFile::remove(path + QStringLiteral("-shm"));
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         ASSERT_TRUE(file.resize(50));
+       }},
+      {"a directory", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }},
+      {"a folder that cannot be made",
+       [&](const QString& path) { writeFile(QFileInfo(path).absolutePath(), "not a folder"); }},
+      {"the flag as an int", [](const QString& path) { Defaults(path).set(SharedStore::kPurgedKey, int64_t{1}); }},
+      {"the flag as false", [](const QString& path) { Defaults(path).set(SharedStore::kPurgedKey, false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempStore caseStore;
+    c.breakStandard(Defaults::standardPath());
+    Defaults::resetSharedForTesting();
+    Defaults& suite = caseStore.suite();
+    ASSERT_TRUE(suite.isOpen());
+    ASSERT_NE(&suite, &caseStore.standard());
+    const QStringList days{QStringLiteral("daily_2025-03-05"), QStringLiteral("daily_2025-03-06"),
+                           QStringLiteral("daily_2025-03-07")};
+    for (const QString& key : days) suite.set(key, QByteArray("x"));
+    for (int load = 0; load < 3; ++load) SharedStore::purgeDailyOnce();
+    EXPECT_EQ(suite.keys(QStringLiteral("daily_")), days);
+  }
+}
+
+TEST_F(SharedStoreTest, PurgeRunsOnceInOneTransactionAndKeepsUnreadableCopies) {
+  Defaults& suite = store.suite();
+  for (const char* key : {"daily_2025-03-06", "daily_2025-03-06.unreadable", "daily_2025-03-07", "daily_2025-02-01"}) {
+    suite.set(QString::fromLatin1(key), QByteArray("x"));
+  }
+  // A store that refuses one removal removes none.
+  RawDbExec(suite.path(),
+            "CREATE TRIGGER keep BEFORE DELETE ON defaults WHEN OLD.key = 'daily_2025-02-01'"
+            " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  SharedStore::purgeDailyOnce();
+  EXPECT_EQ(suite.keys(QStringLiteral("daily_")).size(), 4);
+  // The flag was stored first, so no later load tries again.
+  EXPECT_EQ(store.standard().boolValue(SharedStore::kPurgedKey), true);
+  SharedStore::purgeDailyOnce();
+  EXPECT_EQ(suite.keys(QStringLiteral("daily_")).size(), 4);
+
+  store.standard().remove(SharedStore::kPurgedKey);
+  RawDbExec(suite.path(), "DROP TRIGGER keep");
+  SharedStore::purgeDailyOnce();
+  EXPECT_EQ(suite.keys(QStringLiteral("daily_")),
+            (QStringList{QStringLiteral("daily_2025-03-06.unreadable"), QStringLiteral("daily_2025-03-07")}));
+}
+
+TEST_F(SharedStoreTest, SavingTodaysSummaryKeepsEachUnreadableValueAside) {
+  Defaults& suite = store.suite();
+  const QString key = calendar::dailySummaryKey(now_);
+  const DailySummary summary = summaryFor(now_);
+  for (const QByteArray& broken : {QByteArray("{\"id\":"), QByteArray("[1]"), QByteArray("{\"id\":")}) {
+    suite.set(key, broken);
+    ASSERT_TRUE(SharedStore::saveDailySummary(summary));
+    ASSERT_TRUE(SharedStore::saveDailySummary(summary));
+  }
+  EXPECT_EQ(suite.keys(key), (QStringList{key, key + QStringLiteral(".unreadable"), key + QStringLiteral(".unreadable.2")}));
+  EXPECT_EQ(suite.dataValue(key + QStringLiteral(".unreadable")), QByteArray("{\"id\":"));
+  EXPECT_EQ(suite.dataValue(key + QStringLiteral(".unreadable.2")), QByteArray("[1]"));
+  EXPECT_EQ(SharedStore::loadDailySummary(now_), summary);
 }
 
 struct ThrottleCase {

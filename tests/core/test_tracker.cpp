@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -288,25 +287,40 @@ TEST_F(TrackerTest, OwnApplicationIsNeverRecorded) {
   }
 }
 
-TEST_F(TrackerTest, StartUpKeepsTodaysRecordsOfOtherApplicationsRecategorized) {
-  // Stored with a stale category: start-up files it again.
-  const AppUsageRecord kept = record(kTool, at(8, 30), at(8, 45), AppCategory::entertainment);
-  storeDay(at(9, 0), codec::encode(std::vector<AppUsageRecord>{
-                         record(kSelf, at(8, 0), at(8, 30)),
-                         record(kTool, local(2025, 3, 6, 23, 0), local(2025, 3, 6, 23, 30)),
-                         kept,
-                     }));
+TEST_F(TrackerTest, StartUpKeepsEveryStoredRecordOfTheDayRecategorized) {
+  // Stored with a stale category: start-up files it again. A record that starts on another day
+  // (stored before the time zone changed) and one of this application (another writer's) are
+  // the user's data all the same: the next flush writes them back.
+  const std::vector<AppUsageRecord> storedRecords{
+      record(kSelf, at(8, 0), at(8, 30)),
+      record(kTool, local(2025, 3, 6, 23, 0), local(2025, 3, 6, 23, 30), AppCategory::entertainment),
+      record(kTool, at(8, 30), at(8, 45), AppCategory::entertainment),
+  };
+  storeDay(at(9, 0), codec::encode(storedRecords));
   startWith(kEditor);
   setNow(at(9, 10));
   tracker->flush(false);
   const auto records = stored(at(9, 0)).value();
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].id, kept.id);
-  EXPECT_EQ(records[0].startTime, kept.startTime);
-  EXPECT_EQ(records[0].category, MacOSActivityTracker::resolveCategory(kept.bundleIdentifier,
-                                                                       kept.appName));
-  EXPECT_NE(records[0].category, AppCategory::entertainment);
-  EXPECT_EQ(records[1].bundleIdentifier, *kEditor.bundleIdentifier);
+  ASSERT_EQ(records.size(), 4u);
+  for (size_t i = 0; i < storedRecords.size(); ++i) {
+    SCOPED_TRACE(i);
+    AppUsageRecord expected = storedRecords[i];
+    expected.category = MacOSActivityTracker::resolveCategory(expected.bundleIdentifier, expected.appName);
+    EXPECT_EQ(records[i], expected);
+  }
+  EXPECT_NE(records[2].category, AppCategory::entertainment);
+  EXPECT_EQ(records[3].bundleIdentifier, *kEditor.bundleIdentifier);
+
+  // A second start-up, in another time zone, drops nothing either.
+  tracker.reset();
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  startWith(kEditor);
+  setNow(at(9, 20));
+  tracker->flush(false);
+  const auto again = stored(at(9, 0)).value();
+  ASSERT_GE(again.size(), 4u);
+  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(again[i], records[i]) << i;
 }
 
 TEST_F(TrackerTest, ApplicationsWithoutNameOrIdentifierAreRecordedUnderFallbacks) {
@@ -375,7 +389,10 @@ TEST_F(TrackerTest, FlushIntervalComesFromThePreference) {
       {Defaults::Value(QStringLiteral("45")), 30000},
       {Defaults::Value(45.0), 45000},
       {Defaults::Value(int64_t{120}), 120000},
-      {Defaults::Value(0.0001), 1},
+      {Defaults::Value(0.0001), 1000},
+      {Defaults::Value(1e-9), 1000},
+      {Defaults::Value(0.999), 1000},
+      {Defaults::Value(1.5), 1500},
       {Defaults::Value(1e300), std::numeric_limits<int>::max()},
   };
   start();
@@ -433,21 +450,9 @@ TEST_F(TrackerTest, EndOfSessionAndQuitSaveTheRunningSessionWithoutAnnouncing) {
   EXPECT_EQ(flushes->count(), 0);
 }
 
-// Makes the real store refuse every write of a day's record list, as a full disk would.
+// The real store refuses every write of a day's record list, as a full disk would.
 void refuseRecordWrites(const QString& path, bool refuse) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-  const char* sql =
-      refuse ? "CREATE TRIGGER refuse_insert BEFORE INSERT ON defaults"
-               " WHEN NEW.key GLOB 'macTracker_*' BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
-               "CREATE TRIGGER refuse_update BEFORE UPDATE ON defaults"
-               " WHEN NEW.key GLOB 'macTracker_*' BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
-             : "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;";
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK)
-      << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
+  ASSERT_TRUE(tamsindor::testing::refuseWrites(path, QStringLiteral("macTracker_*"), refuse));
 }
 
 TEST_F(TrackerTest, RefusedWriteIsNotAnnouncedAndTheNextFlushTriesAgain) {
@@ -481,3 +486,30 @@ TEST_F(TrackerTest, SharedInstanceFollowsTheInstalledDesktop) {
 }
 
 }  // namespace
+
+TEST_F(TrackerTest, AWatchingTrackerRecordsAndWritesNothingUntilItTakesOver) {
+  // Another session tracks into this data folder and has stored this.
+  const QByteArray theirs = codec::encode(std::vector<AppUsageRecord>{record(kTool, at(8, 0), at(8, 30))});
+  storeDay(at(9, 0), theirs);
+  workspace.setFrontmost(kEditor);
+  tracker = std::make_unique<MacOSActivityTracker>(workspace, idle, MacOSActivityTracker::Mode::watching);
+  QSignalSpy spy(tracker.get(), &MacOSActivityTracker::didFlush);
+  EXPECT_FALSE(tracker->isTracking());
+  setNow(at(9, 10));
+  workspace.activate(kChat);
+  tracker->flush(true);
+  tracker->flushForQuit();
+  tracker->resetToday();
+  EXPECT_EQ(store.standard().dataValue(calendar::trackerDayKey(at(9, 0))), theirs);
+  EXPECT_FALSE(SharedStore::loadDailySummary(at(9, 0)).has_value());
+  EXPECT_EQ(spy.count(), 0);
+
+  // The other session ended: this one tracks from now on, on top of what that one stored.
+  tracker->startTracking();
+  EXPECT_TRUE(tracker->isTracking());
+  setNow(at(9, 20));
+  tracker->flush(true);
+  EXPECT_EQ(storedSpans(at(9, 0)),
+            (std::vector<Span>{span(kTool, at(8, 0), at(8, 30)), span(kChat, at(9, 10), at(9, 20))}));
+  EXPECT_EQ(spy.count(), 1);
+}

@@ -4,7 +4,6 @@
 // folder as PNG files, for a person to look at.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <xcb/xcb.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,7 +24,9 @@
 #include "core/shared_store.h"
 #include "core/tracker.h"
 #include "platform/linux/desktop_entries.h"
+#include "tests/e2e/running_app.h"
 #include "tests/support/temp_store.h"
+#include "tests/support/x11_grab.h"
 
 #ifndef TAMSINDOR_APP_BINARY
 #define TAMSINDOR_APP_BINARY ""
@@ -35,109 +36,16 @@
 #endif
 
 using namespace tamsindor;
+using namespace tamsindor::testing;
 
 namespace {
 
 const QString kOnboardingKey = QStringLiteral("hasCompletedOnboarding");
 
-bool hasDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr && *display != '\0';
-}
-
-// Runs a short command; its standard output, or none when it failed.
-std::optional<QString> run(const QString& program, const QStringList& args, int timeoutMs = 15000) {
-  QProcess process;
-  process.start(program, args);
-  if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
-      process.exitCode() != 0) {
-    process.kill();
-    process.waitForFinished(1000);
-    return std::nullopt;
-  }
-  return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
-std::optional<uint32_t> activeWindow() {
-  const auto out = run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
-  bool ok = false;
-  const uint32_t id = out ? out->toUInt(&ok) : 0;
-  return ok ? std::optional<uint32_t>(id) : std::nullopt;
-}
-
-bool activate(uint32_t window) {
-  return run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                         QString::number(window)})
-      .has_value();
-}
-
-// The visible windows of class "Tamsindor" that belong to `pid` (every process when 0).
-std::vector<uint32_t> tamsindorWindows(qint64 pid = 0) {
-  std::vector<uint32_t> windows;
-  const auto out = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                   QStringLiteral("--class"), QStringLiteral("^Tamsindor$")});
-  if (!out) return windows;
-  for (const QString& line : out->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-    const uint32_t window = line.trimmed().toUInt();
-    if (pid != 0) {
-      const auto owner = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(window)});
-      if (!owner || owner->toLongLong() != pid) continue;
-    }
-    windows.push_back(window);
-  }
-  return windows;
-}
-
-template <typename F>
-bool waitFor(F condition, int timeoutMs) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!condition()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(100);
-  }
-  return true;
-}
-
-// The window's content as the screen shows it (the part that lies on the screen).
-QImage grabWindow(uint32_t window) {
-  int screenNumber = 0;
-  xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-  QImage image;
-  if (xcb_connection_has_error(connection) == 0) {
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
-    const xcb_screen_t* screen = screens.data;
-    xcb_get_geometry_reply_t* geometry =
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-    xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
-        connection, xcb_translate_coordinates(connection, window, screen->root, 0, 0), nullptr);
-    if (geometry != nullptr && origin != nullptr && screen->root_depth == 24) {
-      const QRect onScreen = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height)
-                                 .intersected(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
-      xcb_get_image_reply_t* reply =
-          onScreen.isEmpty()
-              ? nullptr
-              : xcb_get_image_reply(connection,
-                                    xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
-                                                  int16_t(onScreen.x()), int16_t(onScreen.y()),
-                                                  uint16_t(onScreen.width()), uint16_t(onScreen.height()), ~0u),
-                                    nullptr);
-      if (reply != nullptr && xcb_get_image_data_length(reply) == onScreen.width() * onScreen.height() * 4) {
-        image = QImage(xcb_get_image_data(reply), onScreen.width(), onScreen.height(), QImage::Format_RGB32).copy();
-      }
-      std::free(reply);
-    }
-    std::free(origin);
-    std::free(geometry);
-  }
-  xcb_disconnect(connection);
-  return image;
-}
-
 void saveScreenshot(uint32_t window, const QString& name) {
   const QString dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
   QDir().mkpath(dir);
-  const QImage image = grabWindow(window);
+  const QImage image = tamsindor::testing::grabWindow(window);
   ASSERT_FALSE(image.isNull()) << "could not grab window " << window;
   EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));
 }
@@ -168,53 +76,24 @@ class RunningApp : public ::testing::Test {
     store.standard().set(QStringLiteral("settings.flushIntervalSeconds"), int64_t{3600});
   }
 
-  void TearDown() override {
-    for (QProcess* process : {second.get(), app.get(), helper.get()}) {
-      if (process == nullptr || process->state() == QProcess::NotRunning) continue;
-      process->terminate();
-      if (!process->waitForFinished(5000)) {
-        process->kill();
-        process->waitForFinished(2000);
-      }
-    }
-  }
+  void TearDown() override { endProcesses({second.get(), app.get(), helper.get()}); }
 
   std::unique_ptr<QProcess> launch() {
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The test program itself runs offscreen; the program under test uses the real display.
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    process->setProcessEnvironment(env);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->start(QStringLiteral(TAMSINDOR_APP_BINARY), {});
-    EXPECT_TRUE(process->waitForStarted(5000));
+    auto process = launchOnDisplay(QStringLiteral(TAMSINDOR_APP_BINARY));
+    EXPECT_NE(process->state(), QProcess::NotRunning);
     return process;
   }
 
   // Starts the program and waits for its main window.
   uint32_t startApp() {
     app = launch();
-    std::vector<uint32_t> windows;
-    const bool appeared = waitFor(
-        [&] {
-          windows = tamsindorWindows(app->processId());
-          return !windows.empty() || app->state() == QProcess::NotRunning;
-        },
-        20000);
-    EXPECT_TRUE(appeared && !windows.empty()) << "no main window appeared";
-    return windows.empty() ? 0 : windows.front();
+    const uint32_t window = waitForMainWindow(*app);
+    EXPECT_NE(window, 0u) << "no main window appeared";
+    return window;
   }
 
   // Starts another X client whose window is of class "Editor".
-  uint32_t startOtherClient() {
-    helper = std::make_unique<QProcess>();
-    helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper->start(QCoreApplication::applicationDirPath() + QStringLiteral("/x11_client_helper"),
-                  {QStringLiteral("--wm-class"), QStringLiteral("editor"), QStringLiteral("Editor"),
-                   QStringLiteral("--net-wm-pid"), QStringLiteral("--title"), QStringLiteral("Editor")});
-    waitFor([&] { return helper->canReadLine() || helper->state() == QProcess::NotRunning; }, 10000);
-    return QString::fromLatin1(helper->readLine()).trimmed().toUInt();
-  }
+  uint32_t startOtherClient() { return startX11Client(helper, QStringLiteral("editor"), QStringLiteral("Editor")); }
 
   // Ends the program with a signal; true when it exited normally with status 0.
   bool endApp(int signalNumber = SIGTERM) {

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -446,21 +447,28 @@ TEST_F(DefaultsTest, SavingDataKeepsAnUnreadableOldValue) {
     EXPECT_EQ(changed, (c.kept ? QStringList{"goals.unreadable", "goals"} : QStringList{"goals"}));
   }
 
-  // A later unreadable value replaces the older copy; a readable save leaves the copy alone.
+  // Each distinct unreadable value keeps a copy of its own; the same bytes are kept once, and
+  // a readable save leaves the copies alone.
   Defaults store(file());
-  store.set("daily", QByteArray("bad1"));
-  store.setDataKeepingUnreadable("daily", "[1]", isJsonList);
-  store.set("daily", QByteArray("bad2"));
-  store.setDataKeepingUnreadable("daily", "[2]", isJsonList);
-  EXPECT_EQ(store.dataValue("daily.unreadable"), std::optional(QByteArray("bad2")));
-  store.setDataKeepingUnreadable("daily", "[3]", isJsonList);
-  EXPECT_EQ(store.dataValue("daily.unreadable"), std::optional(QByteArray("bad2")));
-  EXPECT_EQ(store.dataValue("daily"), std::optional(QByteArray("[3]")));
+  const auto saveOver = [&](const QByteArray& unreadable, const QByteArray& data) {
+    store.set("daily", unreadable);
+    EXPECT_TRUE(store.setDataKeepingUnreadable("daily", data, isJsonList));
+  };
+  saveOver("bad1", "[1]");
+  saveOver("bad2", "[2]");
+  saveOver("bad1", "[3]");
+  saveOver("bad3", "[4]");
+  EXPECT_TRUE(store.setDataKeepingUnreadable("daily", "[5]", isJsonList));
+  EXPECT_EQ(store.keys("daily"), (QStringList{"daily", "daily.unreadable", "daily.unreadable.2", "daily.unreadable.3"}));
+  EXPECT_EQ(store.dataValue("daily.unreadable"), std::optional(QByteArray("bad1")));
+  EXPECT_EQ(store.dataValue("daily.unreadable.2"), std::optional(QByteArray("bad2")));
+  EXPECT_EQ(store.dataValue("daily.unreadable.3"), std::optional(QByteArray("bad3")));
+  EXPECT_EQ(store.dataValue("daily"), std::optional(QByteArray("[5]")));
 
   // A row another tool wrote with an unfitting class is not readable either: it is kept.
   RawDb(file()).exec("UPDATE defaults SET value = 'as text' WHERE key = 'daily'");
-  store.setDataKeepingUnreadable("daily", "[4]", isJsonList);
-  EXPECT_EQ(store.dataValue("daily.unreadable"), std::optional(QByteArray("as text")));
+  store.setDataKeepingUnreadable("daily", "[6]", isJsonList);
+  EXPECT_EQ(store.dataValue("daily.unreadable.4"), std::optional(QByteArray("as text")));
 }
 
 TEST_F(DefaultsTest, ValueChangedFollowsEverySuccessfulWrite) {
@@ -546,4 +554,125 @@ TEST(SharedDefaults, TempStoreRestoresTheEnvironment) {
   EXPECT_EQ(qEnvironmentVariableIsSet("XDG_DATA_HOME"), wasSet);
   EXPECT_EQ(qgetenv("XDG_DATA_HOME"), before);
   EXPECT_NE(Defaults::standardPath(), inside);
+}
+
+TEST_F(DefaultsTest, AbsentIsToldFromUnreadableAndTheStampFollowsReplacements) {
+  Defaults store(file());
+  EXPECT_EQ(store.hasRow("flag"), std::optional(false));
+  EXPECT_EQ(store.rowStamp("flag"), std::optional(QByteArray()));
+  store.set("flag", int64_t{1});
+  EXPECT_EQ(store.hasRow("flag"), std::optional(true));  // of whatever type
+  const auto first = store.rowStamp("flag");
+  ASSERT_TRUE(first && !first->isEmpty());
+  store.set("flag", QByteArray("longer value"));
+  EXPECT_NE(store.rowStamp("flag"), first);
+
+  QDir().mkpath(dir_.path() + QStringLiteral("/garbage"));
+  {
+    QFile f(file(QStringLiteral("garbage/defaults.sqlite3")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+  }
+  Defaults broken(file(QStringLiteral("garbage/defaults.sqlite3")));
+  EXPECT_EQ(broken.hasRow("flag"), std::nullopt);
+  EXPECT_EQ(broken.rowStamp("flag"), std::nullopt);
+}
+
+TEST_F(DefaultsTest, TextsKeepALeadingByteOrderMark) {
+  Defaults store(file());
+  const QString text = QStringLiteral("\ufeff\ufeffEditor");
+  const QString key = QStringLiteral("\ufeffkey");
+  for (int save = 0; save < 3; ++save) {
+    ASSERT_TRUE(store.set(key, store.stringValue(key).value_or(text)));
+  }
+  EXPECT_EQ(store.stringValue(key), text);
+  EXPECT_EQ(store.keys(), QStringList{key});
+}
+
+TEST_F(DefaultsTest, FailuresNameTheFileAndReasonAndRecoveryIsTold) {
+  StoreHealth& health = StoreHealth::shared();
+  QSignalSpy recovered(&health, &StoreHealth::recovered);
+  const auto problemOf = [&](const QString& path) -> std::optional<QString> {
+    for (const StoreHealth::Problem& p : health.problems()) {
+      if (p.path == path) return p.reason;
+    }
+    return std::nullopt;
+  };
+
+  // A store that refuses writes (as a full disk would), then takes them again.
+  Defaults store(file());
+  ASSERT_TRUE(store.set("k", int64_t{1}));
+  RawDb(file()).exec("CREATE TRIGGER full BEFORE INSERT ON defaults BEGIN SELECT RAISE(ABORT, 'full'); END");
+  EXPECT_FALSE(store.set("k", int64_t{2}));
+  EXPECT_FALSE(store.setDataKeepingUnreadable("d", "[1]", {}));
+  EXPECT_TRUE(problemOf(file()).has_value());
+  RawDb(file()).exec("DROP TRIGGER full");
+  EXPECT_TRUE(store.set("k", int64_t{3}));
+  EXPECT_FALSE(problemOf(file()).has_value());
+  ASSERT_EQ(recovered.count(), 1);
+  EXPECT_EQ(recovered.at(0).at(0).toString(), file());
+
+  // A file that is not a database: not open, the reason is said, and once it is moved away the
+  // store opens by itself at a later write.
+  const QString path = file(QStringLiteral("other/defaults.sqlite3"));
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+  }
+  Defaults broken(path);
+  EXPECT_FALSE(broken.isOpen());
+  EXPECT_FALSE(broken.set("k", true));
+  EXPECT_EQ(problemOf(path), QStringLiteral("the file is not a SQLite database"));
+  ASSERT_TRUE(QFile::remove(path));
+  QThread::msleep(1100);
+  EXPECT_TRUE(broken.set("k", true));
+  EXPECT_TRUE(broken.isOpen());
+  EXPECT_FALSE(problemOf(path).has_value());
+  EXPECT_EQ(recovered.count(), 2);
+}
+
+TEST_F(DefaultsTest, AnImmutableFileOpensButItsWritesFailAsReadOnly) {
+  {
+    Defaults store(file());
+    ASSERT_TRUE(store.set("k", true));
+  }
+  if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), file()}) != 0) {
+    GTEST_SKIP() << "chattr +i is not permitted here";
+  }
+  Defaults store(file());
+  const bool written = store.set("k", false);
+  QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), file()});
+  EXPECT_FALSE(written);
+  EXPECT_EQ(store.boolValue("k"), std::optional(true));
+  bool named = false;
+  for (const StoreHealth::Problem& p : StoreHealth::shared().problems()) {
+    if (p.path == file()) named = p.reason.contains(QStringLiteral("read-only")) || p.reason.contains(QStringLiteral("cannot be opened"));
+  }
+  EXPECT_TRUE(named);
+}
+
+TEST(SharedDefaults, ARelativeDataHomeIsIgnoredAndWithoutHomeThereIsNoFolder) {
+  TempStore temp;
+  const QByteArray home = qgetenv("HOME");
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  qputenv("HOME", QFile::encodeName(temp.dir()));
+  qputenv("XDG_DATA_HOME", "relative/data");
+  EXPECT_EQ(Defaults::dataHome(), temp.dir() + QStringLiteral("/.local/share"));
+  qunsetenv("HOME");
+  EXPECT_EQ(Defaults::dataHome(), QString());
+  EXPECT_EQ(Defaults::standardPath(), QString());
+  Defaults::resetSharedForTesting();
+  EXPECT_FALSE(Defaults::standard().isOpen());
+  EXPECT_FALSE(Defaults::standard().set("k", true));
+  bool said = false;
+  for (const StoreHealth::Problem& p : StoreHealth::shared().problems()) {
+    if (p.path.isEmpty()) said = p.reason.contains(QStringLiteral("HOME is not set"));
+  }
+  EXPECT_TRUE(said);
+  qputenv("HOME", home);
+  qputenv("XDG_DATA_HOME", dataHome);
+  Defaults::resetSharedForTesting();
+  EXPECT_FALSE(QDir(QStringLiteral("relative")).exists());
 }

@@ -22,6 +22,7 @@
 #include "core/shared_store.h"
 #include "core/tracker.h"
 #include "tests/support/fake_workspace.h"
+#include "tests/support/quiet_store.h"
 #include "tests/support/temp_store.h"
 
 namespace screentest {
@@ -218,11 +219,7 @@ class ScreenTest : public ::testing::Test {
 
   DataStore& makeStore() {
     tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
-    DataStore::Options options;
-    options.tracker = tracker.get();
-    options.startTimers = false;
-    options.loadAtStart = false;
-    dataStore = std::make_unique<DataStore>(options);
+    dataStore = tamsindor::testing::quietDataStore(*tracker);
     return *dataStore;
   }
 

@@ -19,6 +19,7 @@
 #include "shell/components/style.h"
 #include "shell/motion.h"
 #include "tests/screens/stored_days.h"
+#include "tests/support/text_lines.h"
 
 using namespace tamsindor;
 using namespace screentest;
@@ -207,10 +208,12 @@ TEST_F(FocusScoreViewTest, TheInfoButtonOpensAndClosesTheExplanation) {
         QStringLiteral("Low Distraction \u2014 25 pts"),
         QStringLiteral("Proportion of time away from distracting & entertainment apps."),
         QStringLiteral("Focus Streak \u2014 20 pts"), QStringLiteral("Your longest uninterrupted productive session."),
-        QStringLiteral("Labels: Needs Work <40 \u00B7 Fair 40\u201354 \u00B7 Good 55\u201369 \u00B7 Great 70\u201384 "
-                       "\u00B7 Excellent 85+")}) {
+        ScoreInfoPopover::scoreBandsLine()}) {
     EXPECT_TRUE(texts.contains(expected)) << expected.toStdString();
   }
+  EXPECT_EQ(QString(ScoreInfoPopover::scoreBandsLine()).replace(QChar(0x00A0), QLatin1Char(' ')),
+            QStringLiteral("Labels: Needs Work <40 \u00B7 Fair 40\u201354 \u00B7 Good 55\u201369 \u00B7 Great 70\u201384 "
+                           "\u00B7 Excellent 85+"));
 
   // Dismissed by the desktop (Escape): closed, and the next click opens it again.
   QTest::keyClick(view->popover(), Qt::Key_Escape);
@@ -232,6 +235,29 @@ TEST_F(FocusScoreViewTest, TheInfoButtonOpensAndClosesTheExplanation) {
   EXPECT_TRUE(open.showScoreInfo());
   open.popover()->close();
   EXPECT_FALSE(open.showScoreInfo());
+}
+
+TEST_F(FocusScoreViewTest, TheBandLineNeverStartsALineWithItsSeparator) {
+  makeStore();
+  textcheck::inEachDesktopFont([&](const QString&) {
+    auto view = showScreen();
+    QTest::mouseClick(view->infoButton(), Qt::LeftButton);
+    ASSERT_TRUE(view->popover()->isVisible());
+    const QLabel* bands = nullptr;
+    for (const QLabel* label : view->popover()->findChildren<QLabel*>()) {
+      if (label->text() == ScoreInfoPopover::scoreBandsLine()) bands = label;
+    }
+    ASSERT_NE(bands, nullptr);
+    // At the popover's width, and at narrower and wider ones, as other fonts would lay it out.
+    for (const int width : {bands->width(), 180, 220, 250, 300, 340}) {
+      const QStringList lines = textcheck::wrappedLines(*bands, width);
+      EXPECT_GE(lines.size(), 1);
+      for (const QString& line : lines) {
+        EXPECT_FALSE(line.startsWith(QChar(0x00B7))) << width << ": " << lines.join(QLatin1Char('|')).toStdString();
+      }
+    }
+    view->popover()->close();
+  });
 }
 
 TEST_F(FocusScoreViewTest, TheComponentRowsExplainThemselves) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCursor>
+#include <QPainter>
+#include <QTimer>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -29,10 +32,14 @@
 #include "core/data_store.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
+#include "screens/goals/goals_view.h"
 #include "screens/today/dashboard_view.h"
 #include "screens/today/focus_score_view.h"
 #include "shell/app_state.h"
+#include "shell/components/focus_ring.h"
 #include "shell/components/style.h"
+#include "shell/components/storage_notice.h"
+#include "shell/icons.h"
 #include "shell/main_window_view.h"
 #include "shell/menu_bar_view.h"
 #include "shell/onboarding_view.h"
@@ -252,10 +259,13 @@ TEST_F(AppTest, SidebarCommandTitleFollowsTheStateAndTheWindowFollowsTheCommand)
   EXPECT_FALSE(mainView()->isSidebarShown());
   EXPECT_FALSE(mainView()->sidebar()->isVisible());
   EXPECT_FALSE(mainView()->rule()->isVisible());
-  // The screen takes the whole window.
+  // The screen takes the whole window below the strip that keeps the command button clear of it.
   QTest::qWait(0);
   mainView()->layout()->activate();
-  EXPECT_EQ(mainView()->tabContent()->geometry(), mainView()->rect());
+  EXPECT_EQ(mainView()->tabContent()->geometry(),
+            mainView()->rect().adjusted(0, MainWindowView::kCommandStripHeight, 0, 0));
+  const QRect button = app->mainWindow()->menuButton()->geometry();
+  EXPECT_LE(button.bottom(), mainView()->tabContent()->mapTo(app->mainWindow(), QPoint(0, 0)).y());
 
   app->toggleSidebarAction()->trigger();
   EXPECT_TRUE(app->appState().isSidebarVisible());
@@ -265,6 +275,86 @@ TEST_F(AppTest, SidebarCommandTitleFollowsTheStateAndTheWindowFollowsTheCommand)
   EXPECT_EQ(mainView()->sidebar()->width(), MainWindowView::kSidebarWidth);
   EXPECT_EQ(mainView()->rule()->width(), 1);
   EXPECT_EQ(mainView()->tabContent()->x(), MainWindowView::kSidebarWidth + 1);
+  EXPECT_EQ(mainView()->tabContent()->y(), 0);
+}
+
+TEST_F(AppTest, TheCommandButtonWorksFromTheKeyboardAndLetsGoOfItsHighlight) {
+  FocusRing::install();
+  store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
+  makeApp().start();
+  AppWindow* window = app->mainWindow();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto* button = qobject_cast<CommandMenuButton*>(window->menuButton());
+  ASSERT_NE(button, nullptr);
+  QMenu* menu = button->menu();
+
+  // Nothing is chosen for the user when the window opens: Enter does nothing.
+  EXPECT_EQ(QApplication::focusWidget(), window);
+  QTest::keyClick(window, Qt::Key_Return);
+  EXPECT_FALSE(menu->isVisible());
+  // The first stop of Tab, marked by the focus ring.
+  QTest::keyClick(window, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), button);
+  QTRY_COMPARE(FocusRing::install().target(), button);
+  QTest::keyClick(button, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<SidebarView*>(mainView()->sidebar())->navItems().front());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), button);
+  ASSERT_NE(FocusRing::install().ring(), nullptr);
+  EXPECT_TRUE(FocusRing::install().ring()->geometry().contains(button->geometry()));
+
+  // Enter, Space and Down each open the menu; it closes with Escape and the button's highlight
+  // goes with it, the pointer being elsewhere.
+  QCursor::setPos(window->mapToGlobal(QPoint(500, 400)));
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Down}) {
+    SCOPED_TRACE(key);
+    bool opened = false;
+    bool highlightedWhileOpen = false;
+    QTimer::singleShot(50, menu, [&] {
+      opened = menu->isVisible();
+      highlightedWhileOpen = button->isHighlighted();
+      menu->close();
+    });
+    QTest::keyClick(button, key);
+    QTRY_VERIFY(!menu->isVisible());
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(highlightedWhileOpen);
+    QTest::qWait(10);
+    EXPECT_FALSE(button->isDown());
+    EXPECT_FALSE(button->isHighlighted());
+  }
+  // Over the button it is highlighted, and not once the pointer has left.
+  QCursor::setPos(button->mapToGlobal(button->rect().center()));
+  EXPECT_TRUE(button->isHighlighted());
+  QCursor::setPos(window->mapToGlobal(QPoint(500, 400)));
+  EXPECT_FALSE(button->isHighlighted());
+}
+
+TEST(TrayIcon, StandsOutOnLightAndDarkPanels) {
+  const QIcon icon = trayIcon();
+  for (const int side : {16, 22, 24, 32}) {
+    const QPixmap pixmap = icon.pixmap(QSize(side, side));
+    ASSERT_EQ(pixmap.size(), QSize(side, side));
+    for (const QColor panel : {QColor(Qt::white), QColor(0xF2, 0xF2, 0xF2), QColor(0x30, 0x30, 0x30), QColor(Qt::black)}) {
+      QImage image(side, side, QImage::Format_ARGB32);
+      image.fill(panel);
+      QPainter painter(&image);
+      painter.drawPixmap(0, 0, pixmap);
+      painter.end();
+      // Most of the icon's square differs clearly from the panel behind it.
+      int distinct = 0;
+      for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+          const QColor c = image.pixelColor(x, y);
+          const int d = std::abs(c.red() - panel.red()) + std::abs(c.green() - panel.green()) +
+                        std::abs(c.blue() - panel.blue());
+          if (d > 120) ++distinct;
+        }
+      }
+      EXPECT_GT(distinct, side * side / 2) << side << " on " << panel.name().toStdString();
+    }
+  }
 }
 
 TEST_F(AppTest, HidingTheSidebarSlidesItOutUnlessMotionIsReduced) {
@@ -288,6 +378,7 @@ TEST_F(AppTest, HidingTheSidebarSlidesItOutUnlessMotionIsReduced) {
 }
 
 TEST_F(AppTest, OpenSettingsSelectsSettingsAndBringsBackAClosedWindow) {
+  FocusRing::install();
   store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
   makeApp().start();
   AppWindow* window = app->mainWindow();
@@ -402,6 +493,7 @@ TEST_F(AppTest, TheSectionScreenIsBuiltAfreshAtEveryChangeOfSection) {
   state.setSelectedTab(Tab::goals);
   QPointer<QWidget> goals = view.tabContent();
   EXPECT_NE(goals.data(), today.data());
+  EXPECT_NE(qobject_cast<GoalsView*>(goals.data()), nullptr);
   EXPECT_EQ(goals->accessibleName(), QStringLiteral("Goals"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return today.isNull(); }, 2000)) << "the old screen lives on";
 
@@ -563,6 +655,7 @@ TEST_F(AppTest, CheckForUpdatesShowsTheAnswerAndOpensTheReleasePageOnlyOnClick) 
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(dialog->text(), QStringLiteral("A new version of Tamsindor is available."));
   EXPECT_TRUE(recorder.opened.isEmpty());
+  for (QAbstractButton* button : dialog->buttons()) EXPECT_TRUE(button->icon().isNull()) << button->text().toStdString();
 
   QPushButton* view = nullptr;
   for (QAbstractButton* button : dialog->buttons()) {
@@ -580,6 +673,8 @@ TEST_F(AppTest, CheckForUpdatesShowsTheAnswerAndOpensTheReleasePageOnlyOnClick) 
   ASSERT_TRUE(again.wait(5000));
   ASSERT_NE(app->updateDialog(), nullptr);
   EXPECT_EQ(app->updateDialog()->text(), QStringLiteral("Updates are not configured."));
+  ASSERT_FALSE(app->updateDialog()->buttons().isEmpty());
+  for (QAbstractButton* button : app->updateDialog()->buttons()) EXPECT_TRUE(button->icon().isNull());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -643,3 +738,21 @@ TEST_F(AppTest, PanelWithSeededDataScreenshot) {
 }
 
 #include "test_app.moc"
+
+TEST_F(AppTest, TheMainWindowAndTheTrayPanelSayWhenTrackingRunsInAnotherSession) {
+  StorageNotice::shared().setTrackingElsewhere(true);
+  store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
+  makeApp();
+  app->start();
+  ASSERT_NE(mainView(), nullptr);
+  for (QWidget* surface : {static_cast<QWidget*>(mainView()), static_cast<QWidget*>(&app->menuBarView())}) {
+    surface->show();
+    auto* line = surface->findChild<StorageNoticeLine*>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_GT(line->height(), 0);
+    EXPECT_TRUE(line->text().startsWith(QStringLiteral("Tracking runs in another session.")));
+  }
+  StorageNotice::shared().setTrackingElsewhere(false);
+  EXPECT_FALSE(mainView()->findChild<StorageNoticeLine*>()->isVisible());
+}

@@ -83,6 +83,24 @@ void showAt(QWidget& widget, int width) {
   ASSERT_EQ(widget.width(), width);
 }
 
+// The read-out is shown standing over `anchor`: centred on it unless pulled in at an edge, clear
+// of it, and inside the chart.
+void expectReadOutOver(const HoverChart& chart, const QPointF& anchor) {
+  const ChartTooltip& tip = *chart.tooltip();
+  ASSERT_TRUE(tip.isVisible());
+  const QRect g = tip.geometry();
+  EXPECT_GE(g.left(), 0);
+  EXPECT_LE(g.right(), chart.width() - 1);
+  EXPECT_GE(g.top(), 0);
+  EXPECT_LE(g.bottom(), chart.height() - 1);
+  if (g.left() > 0 && g.right() < chart.width() - 1) {
+    EXPECT_NEAR(g.x() + g.width() / 2.0, anchor.x(), 1.0);
+  }
+  if (g.width() < chart.width()) {
+    EXPECT_FALSE(QRectF(g).adjusted(-4, -4, 4, 4).contains(anchor));
+  }
+}
+
 int colorDistance(QRgb a, const QColor& b) {
   return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue());
 }
@@ -200,37 +218,76 @@ TEST(ChartKit, ColumnIndexRoundsHalvesAwayFromZeroAndClamps) {
   EXPECT_FALSE(charts::columnIndex(3, 0).has_value());
 }
 
-TEST(ChartKit, NearestInstantPrefersTheEarlierOnATie) {
-  const std::vector<Date> dates = {at(3), at(5), at(6)};
-  EXPECT_EQ(charts::nearestIndex(dates, at(4)), 0u);  // exactly halfway between the first two
-  EXPECT_EQ(charts::nearestIndex(dates, at(4, 0, 1)), 1u);
-  EXPECT_EQ(charts::nearestIndex(dates, at(20)), 2u);
-  EXPECT_EQ(charts::nearestIndex(dates, at(1, 0, 0, 1)), 0u);
-  EXPECT_EQ(charts::nearestIndex({at(3), at(3)}, at(3)), 0u);
-  EXPECT_FALSE(charts::nearestIndex({}, at(3)).has_value());
-  EXPECT_FALSE(charts::nearestIndex(dates, Date(kNaN)).has_value());
-  EXPECT_EQ(charts::nearestIndex({Date(kNaN), at(5)}, at(5)), 1u);  // a broken instant is never nearest
+TEST_F(ChartsTest, TheItemOnTheDayUnderThePointerIsPicked) {
+  // Items dated at midnight, at noon and late in the day; no item on Monday the 3rd.
+  const std::vector<Date> items = {at(1), at(2, 12), at(4, 23, 30), at(5)};
+  struct Case {
+    Date instant;
+    std::optional<size_t> item;
+  };
+  const Case cases[] = {
+      {at(1, 12), 0},  {at(1, 23, 59), 0}, {at(2), 1},  {at(2, 18), 1},          {at(3, 12), std::nullopt},
+      {at(4), 2},      {at(4, 23, 59), 2}, {at(5, 6), 3}, {at(28, 0, 0, 2), 0},  // before the first day
+      {at(9), 3},                                                                  // after the last
+      {Date(kNaN), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(charts::itemOnDayAt(items, c.instant), c.item) << c.instant.secondsSinceReference;
+  EXPECT_FALSE(charts::itemOnDayAt({}, at(3)).has_value());
+  EXPECT_EQ(charts::itemOnDayAt({at(3, 8), at(3, 9)}, at(3, 20)), 0u);  // the first on that day
+  EXPECT_EQ(charts::itemOnDayAt({Date(kNaN), at(5)}, at(5, 1)), 1u);
 }
 
-TEST(ChartKit, TooltipPlacementAndEvenColumns) {
+TEST(ChartKit, ReadOutStandsOverItsAnchorInsideTheChart) {
+  const QSizeF tip(100, 60);
+  const QSizeF chart(400, 160);
   struct Case {
-    double anchor, width, left;
+    QPointF anchor;
+    QPointF topLeft;
   };
-  const Case cases[] = {{30, 400, 0}, {390, 400, 290}, {200, 400, 150}, {385, 400, 290}, {15, 400, 0},
-                        {60, 100, 0}, {10, 50, 0}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(charts::tooltipLeft(c.anchor, c.width), c.left) << c.anchor << "/" << c.width;
+  const Case cases[] = {
+      {{200, 120}, {150, 52}},  // centred, 8 above
+      {{200, 40}, {150, 48}},   // no room above: 8 below
+      {{200, 150}, {150, 82}},
+      {{20, 120}, {0, 52}},     // pulled in at the left edge
+      {{390, 120}, {300, 52}},  // and at the right
+      {{200, 120}, {150, 52}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(charts::readOutPosition(c.anchor, tip, chart, 8), c.topLeft) << c.anchor.x();
+  // Below the anchor but never past the chart's bottom; a chart too small keeps it at 0, 0.
+  EXPECT_EQ(charts::readOutPosition({200, 60}, tip, {400, 100}, 8), QPointF(150, 40));
+  EXPECT_EQ(charts::readOutPosition({40, 10}, tip, {80, 40}, 8), QPointF(0, 0));
+}
 
-  EXPECT_DOUBLE_EQ(*charts::evenColumnCenter(0, 7, 400), 15);
-  EXPECT_DOUBLE_EQ(*charts::evenColumnCenter(3, 7, 400), 200);
-  EXPECT_DOUBLE_EQ(*charts::evenColumnCenter(6, 7, 400), 385);
-  EXPECT_DOUBLE_EQ(*charts::evenColumnCenter(6, 7, 80), 115);  // at least 100 wide, however narrow
-  EXPECT_DOUBLE_EQ(*charts::evenColumnCenter(0, 1, 400), 200);
-  EXPECT_FALSE(charts::evenColumnCenter(7, 7, 400).has_value());
-  EXPECT_FALSE(charts::evenColumnCenter(0, 0, 400).has_value());
+TEST(ChartKit, TooltipDatesFollowTheLocalesOwnOrderAndWords) {
+  struct Case {
+    QLocale::Language language;
+    QLocale::Territory territory;
+    const char* text;  // Saturday 12 December 2026
+  };
+  const Case cases[] = {
+      {QLocale::C, QLocale::AnyTerritory, "Saturday, Dec 12"},
+      {QLocale::English, QLocale::UnitedStates, "Saturday, Dec 12"},
+      {QLocale::English, QLocale::UnitedKingdom, "Saturday, 12 Dec"},
+      {QLocale::German, QLocale::Germany, "Samstag, 12. Dez."},
+      {QLocale::French, QLocale::France, "samedi 12 déc."},
+      {QLocale::Spanish, QLocale::Spain, "sábado, 12 de dic"},
+      {QLocale::Japanese, QLocale::Japan, "12月12日土曜日"},
+      {QLocale::Hungarian, QLocale::Hungary, "dec. 12., szombat"},
+  };
+  const QDateTime day(QDate(2026, 12, 12), QTime(10, 0));
+  for (const Case& c : cases) {
+    const QLocale locale(c.language, c.territory);
+    const QString pattern = charts::weekdayDayMonthPattern(locale);
+    EXPECT_FALSE(pattern.contains(QLatin1Char('y'))) << pattern.toStdString();
+    EXPECT_EQ(locale.toString(day, pattern), QString::fromUtf8(c.text)) << pattern.toStdString();
+  }
 
-  EXPECT_DOUBLE_EQ(charts::fitInside(290, 100, 400), 290);
-  EXPECT_DOUBLE_EQ(charts::fitInside(290, 140, 400), 260);
-  EXPECT_DOUBLE_EQ(charts::fitInside(0, 140, 90), 0);
+  // The read-out's own text takes the program's default locale.
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(charts::weekdayMonthDayText(Date::fromQDateTime(day)), QStringLiteral("Samstag, 12. Dez."));
+  EXPECT_EQ(charts::fullWeekdayText(Date::fromQDateTime(day)), QStringLiteral("Samstag"));
+  QLocale::setDefault(saved);
 }
 
 TEST(ChartKit, CrowdedLabelsAreThinnedFirstToLast) {
@@ -311,44 +368,40 @@ TEST_F(ChartsTest, ScoreBarsHoverTheColumnUnderThePointerAndPlaceTheReadOut) {
   struct Case {
     double x;
     int column;
-    double left;
     const char* title;
     const char* value;
     const char* subtitle;
   };
   const Case cases[] = {
-      {layout.x.map(0), 0, 0, "Saturday, Mar 1", "62", "Good · tap to inspect"},
-      {1, 0, 0, "Saturday, Mar 1", "62", "Good · tap to inspect"},  // left of the first column
-      {layout.x.map(3), 3, 150, "Tuesday, Mar 4", "80", "Great · tap to inspect"},
-      {layout.x.map(2.55), 3, 150, "Tuesday, Mar 4", "80", "Great · tap to inspect"},
-      {layout.x.map(3.45), 3, 150, "Tuesday, Mar 4", "80", "Great · tap to inspect"},
-      {layout.x.map(6), 6, 290, "Today", "74", "Great · tap to inspect"},
-      {399, 6, 290, "Today", "74", "Great · tap to inspect"},  // over the axis labels, right of the last
+      {layout.x.map(0), 0, "Saturday, Mar 1", "62", "Good · tap to inspect"},
+      {1, 0, "Saturday, Mar 1", "62", "Good · tap to inspect"},  // left of the first column
+      {layout.x.map(3), 3, "Tuesday, Mar 4", "80", "Great · tap to inspect"},
+      {layout.x.map(2.55), 3, "Tuesday, Mar 4", "80", "Great · tap to inspect"},
+      {layout.x.map(3.45), 3, "Tuesday, Mar 4", "80", "Great · tap to inspect"},
+      {layout.x.map(6), 6, "Today", "74", "Great · tap to inspect"},
+      {399, 6, "Today", "74", "Great · tap to inspect"},  // over the axis labels, right of the last
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
     hover(chart, c.x);
     ASSERT_TRUE(chart.hoveredSlot().has_value());
     EXPECT_EQ(chart.hoveredSlot()->id, c.column);
-    ASSERT_TRUE(chart.tooltipOffset().has_value());
-    EXPECT_DOUBLE_EQ(chart.tooltipOffset()->x(), c.left);
-    EXPECT_DOUBLE_EQ(chart.tooltipOffset()->y(), 0);
+    ASSERT_TRUE(chart.tooltipAnchor().has_value());
+    const double score = QString::fromUtf8(c.value).toDouble();
+    EXPECT_EQ(*chart.tooltipAnchor(), QPointF(layout.x.map(c.column), layout.y.map(score)));
+    expectReadOutOver(chart, *chart.tooltipAnchor());
     ChartTooltip* tip = chart.tooltip();
-    EXPECT_TRUE(tip->isVisible());
     if (englishNames() || QString::fromUtf8(c.title) == QStringLiteral("Today")) {
       EXPECT_EQ(tip->title(), QString::fromUtf8(c.title));
     }
     EXPECT_EQ(tip->value(), QString::fromUtf8(c.value));
     EXPECT_EQ(tip->subtitle(), QString::fromUtf8(c.subtitle));
     EXPECT_EQ(tip->valueColor(), scoreColor(QString::fromUtf8(c.value).toLongLong()));
-    // Drawn where placed, or pulled back just enough to end inside the chart.
-    EXPECT_LE(tip->geometry().right(), chart.width() - 1);
-    EXPECT_EQ(tip->x(), static_cast<int>(std::min(c.left, 400.0 - tip->width())));
   }
 
   leave(chart);
   EXPECT_FALSE(chart.hoveredSlot().has_value());
-  EXPECT_FALSE(chart.tooltipOffset().has_value());
+  EXPECT_FALSE(chart.tooltipAnchor().has_value());
   EXPECT_FALSE(chart.tooltip()->isVisible());
 }
 
@@ -357,8 +410,7 @@ TEST_F(ChartsTest, ScoreBarsInANarrowChartPutTheReadOutAtTheLeftEdge) {
   showAt(chart, 90);
   for (const double x : {1.0, 45.0, 89.0}) {
     hover(chart, x);
-    ASSERT_TRUE(chart.tooltipOffset().has_value()) << x;
-    EXPECT_DOUBLE_EQ(chart.tooltipOffset()->x(), 0) << x;
+    ASSERT_TRUE(chart.tooltip()->isVisible()) << x;
     EXPECT_EQ(chart.tooltip()->x(), 0);
   }
   hover(chart, 89);
@@ -378,7 +430,7 @@ TEST_F(ChartsTest, ScoreBarsWithoutAnEntryHoverButShowNothingAndIgnoreClicks) {
   ASSERT_TRUE(chart.hoveredSlot().has_value());
   EXPECT_EQ(chart.hoveredSlot()->id, 4);
   EXPECT_FALSE(chart.hoveredSlot()->entry.has_value());
-  EXPECT_FALSE(chart.tooltipOffset().has_value());
+  EXPECT_FALSE(chart.tooltipAnchor().has_value());
   EXPECT_FALSE(chart.tooltip()->isVisible());
   EXPECT_EQ(grabOnBackground(chart), before);  // nothing new is drawn
 
@@ -490,48 +542,64 @@ TEST_F(ChartsTest, LineChartCardShowsHeaderOnlyWithATitleAndAnEmptyStateWithoutE
   EXPECT_FALSE(bare.emptyState()->isVisible());
 }
 
-TEST_F(ChartsTest, LineChartHoversTheNearestEntryAndAnchorsTheReadOutOnItsInstant) {
-  // Entries at different hours, so the read-out's anchor (the exact instant) differs from the
-  // middle of the day where the point is drawn.
+TEST_F(ChartsTest, LineChartHoversThePointUnderThePointerAndStandsTheReadOutOverIt) {
+  // Entries dated at the start of their day as stored, one late in the day, and none on Monday
+  // the 3rd; each point is drawn in the middle of its day.
   std::vector<FocusScoreHistory> history = week();
-  history.front().date = at(1, 0);
-  history[3].date = at(4, 12);
-  history.back().date = at(7, 23);
+  history.erase(history.begin() + 2);
+  history[2].date = at(4, 23);
   HoverableScoreLineChart card(history, QStringLiteral("This Week"));
   ScoreLinePlot& plot = *card.plot();
-  showCardWithPlotWidth(card, 400);
+  showCardWithPlotWidth(card, 420);
   const ScoreLineChartLayout layout = plot.layout();
+  const auto pointOf = [&](const FocusScoreHistory& e) {
+    return QPointF(layout.dayCenterOf(e.date), layout.y.map(static_cast<double>(e.score)));
+  };
 
-  hover(plot, layout.dayCenterOf(at(1)));
-  EXPECT_EQ(plot.hoveredDate(), history[0].date);
-  EXPECT_DOUBLE_EQ(plot.tooltipOffset()->x(), 0);  // anchor at the plot's left edge
+  for (const FocusScoreHistory& e : history) {
+    const QPointF point = pointOf(e);
+    // Exactly over the point, a pixel either side, and whole pixels as a real pointer gives them.
+    for (const double x : {point.x(), point.x() - 1, point.x() + 1, std::floor(point.x()), std::ceil(point.x())}) {
+      SCOPED_TRACE(x);
+      hover(plot, x);
+      ASSERT_EQ(plot.hoveredDate(), e.date);
+      ASSERT_TRUE(plot.tooltipAnchor().has_value());
+      EXPECT_EQ(*plot.tooltipAnchor(), point);
+      expectReadOutOver(plot, point);
+      EXPECT_EQ(plot.tooltip()->value(), QString::number(e.score));
+      EXPECT_EQ(plot.tooltip()->subtitle(), scoreLabel(e.score));
+      EXPECT_EQ(plot.tooltip()->valueColor(), scoreColor(e.score));
+      if (englishNames()) {
+        EXPECT_EQ(plot.tooltip()->title(), calendar::localDateTime(e.date).date().toString(QStringLiteral("dddd")));
+      }
+    }
+  }
 
-  hover(plot, layout.dayCenterOf(at(4)));
+  // Between two points the nearer one wins: a quarter of the way from Tuesday's to Wednesday's.
+  const QPointF tuesday = pointOf(history[2]);
+  const QPointF wednesday = pointOf(history[3]);
+  hover(plot, tuesday.x() + (wednesday.x() - tuesday.x()) * 0.25);
+  EXPECT_EQ(plot.hoveredDate(), history[2].date);
+  hover(plot, tuesday.x() + (wednesday.x() - tuesday.x()) * 0.75);
   EXPECT_EQ(plot.hoveredDate(), history[3].date);
-  // Noon of the middle day of seven is the middle of the plot.
-  EXPECT_NEAR(plot.tooltipOffset()->x(), layout.plot.center().x() - 50, 1e-9);
-  EXPECT_EQ(plot.tooltip()->value(), QStringLiteral("80"));
-  EXPECT_EQ(plot.tooltip()->subtitle(), QStringLiteral("Great"));
-  EXPECT_EQ(plot.tooltip()->valueColor(), scoreColor(80));
-  if (englishNames()) {
-    EXPECT_EQ(plot.tooltip()->title(), QStringLiteral("Tuesday"));
-  }
 
-  for (const double x : {layout.dayCenterOf(at(7)), 399.0}) {
-    hover(plot, x);
-    EXPECT_EQ(plot.hoveredDate(), history[6].date);
-    EXPECT_DOUBLE_EQ(plot.tooltipOffset()->x(), 290);  // 110 short of the right edge
-    EXPECT_LE(plot.tooltip()->geometry().right(), 399);
-  }
+  // Over Monday, which has no point, nothing is read out.
+  hover(plot, layout.dayCenterOf(at(3)));
+  EXPECT_FALSE(plot.hoveredDate().has_value());
+  EXPECT_FALSE(plot.tooltip()->isVisible());
+
+  // Left of the first point and over the axis labels right of the last.
   hover(plot, 1);
-  EXPECT_EQ(plot.hoveredDate(), history[0].date);
+  EXPECT_EQ(plot.hoveredDate(), history.front().date);
+  hover(plot, 419);
+  EXPECT_EQ(plot.hoveredDate(), history.back().date);
+  expectReadOutOver(plot, pointOf(history.back()));
 
   // New entries on the same days keep the highlight on the stored day.
   std::vector<FocusScoreHistory> reloaded = week();
-  reloaded[0].date = at(1, 0);
   card.setHistory(reloaded);
   ASSERT_TRUE(card.hoveredEntry().has_value());
-  EXPECT_EQ(card.hoveredEntry()->id, reloaded[0].id);
+  EXPECT_EQ(card.hoveredEntry()->id, reloaded.back().id);
 
   leave(plot);
   EXPECT_FALSE(card.hoveredDate().has_value());
@@ -546,7 +614,6 @@ TEST_F(ChartsTest, LineChartWithOneEntryPicksItAnywhereAndANarrowChartReadsOutAt
   for (const double x : {1.0, 50.0, 99.0}) {
     hover(plot, x);
     EXPECT_EQ(plot.hoveredDate(), one[0].date) << x;
-    EXPECT_DOUBLE_EQ(plot.tooltipOffset()->x(), 0) << x;
     EXPECT_EQ(plot.tooltip()->x(), 0);
   }
 }
@@ -584,45 +651,40 @@ DailyHours usageWeek() {
   return data;
 }
 
-TEST_F(ChartsTest, DailyBarsHoverTheNearestDayAndSpreadTheReadOutEvenly) {
-  const DailyHours data = usageWeek();
+TEST_F(ChartsTest, DailyBarsHoverTheBarUnderThePointerAndStandTheReadOutOverIt) {
+  // Items dated at noon, as the screens give them, and one at midnight.
+  DailyHours data = usageWeek();
+  data[3].first = at(4);
   HoverableDailyBarChart chart(data, Theme::green());
   EXPECT_EQ(chart.chartWidth(), 280);
-  showAt(chart, 400);
+  showAt(chart, 420);
   const DailyBarChartLayout layout = chart.layout();
-  struct Case {
-    double x;
-    size_t item;
-    double left;
-    const char* title;
-    const char* value;
-    bool today;
-  };
-  const Case cases[] = {
-      {layout.barRect(at(1), 1).center().x(), 0, 0, "Saturday, Mar 1", "1.5h", false},
-      {1, 0, 0, "Saturday, Mar 1", "1.5h", false},
-      {layout.barRect(at(2), 1).center().x(), 1, 15 + 1 / 6.0 * 370 - 50, "Sunday, Mar 2", "0m", false},
-      {layout.barRect(at(4), 1).center().x(), 3, 150, "Tuesday, Mar 4", "24m", false},
-      {layout.barRect(at(7), 1).center().x(), 6, 290, "Friday, Mar 7", "2.1h", true},
-      {399, 6, 290, "Friday, Mar 7", "2.1h", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.x);
-    hover(chart, c.x);
-    ASSERT_EQ(chart.hoveredDate(), data[c.item].first);
-    ASSERT_TRUE(chart.tooltipOffset().has_value());
-    EXPECT_NEAR(chart.tooltipOffset()->x(), c.left, 1e-9);
-    EXPECT_DOUBLE_EQ(chart.tooltipOffset()->y(), 0);
-    ChartTooltip* tip = chart.tooltip();
-    EXPECT_TRUE(tip->isVisible());
-    if (englishNames()) {
-      EXPECT_EQ(tip->title(), QString::fromUtf8(c.title));
+  const char* const titles[] = {"Saturday, Mar 1", "Sunday, Mar 2",  "Monday, Mar 3", "Tuesday, Mar 4",
+                                "Wednesday, Mar 5", "Thursday, Mar 6", "Friday, Mar 7"};
+  const char* const values[] = {"1.5h", "0m", "2.8h", "24m", "3.2h", "1.0h", "2.1h"};
+  for (size_t i = 0; i < data.size(); ++i) {
+    const QRectF bar = layout.barRect(data[i].first, data[i].second);
+    // Over the bar's middle, its left and right edges, and the gap on either side of it.
+    const double step = bar.width() / 0.6;
+    for (const double x : {bar.center().x(), bar.left() + 1, bar.right() - 1, bar.left() - step * 0.15,
+                           bar.right() + step * 0.15}) {
+      SCOPED_TRACE(testing::Message() << "item " << i << " at " << x);
+      hover(chart, x);
+      ASSERT_EQ(chart.hoveredDate(), data[i].first);
+      ASSERT_TRUE(chart.tooltipAnchor().has_value());
+      EXPECT_EQ(*chart.tooltipAnchor(), QPointF(bar.center().x(), bar.top()));
+      expectReadOutOver(chart, *chart.tooltipAnchor());
+      ChartTooltip* tip = chart.tooltip();
+      if (englishNames()) {
+        EXPECT_EQ(tip->title(), QString::fromUtf8(titles[i]));
+      }
+      EXPECT_EQ(tip->value(), QString::fromUtf8(values[i]));
+      EXPECT_EQ(tip->subtitle(), i == 6 ? std::optional<QString>(QStringLiteral("Today")) : std::nullopt);
+      EXPECT_EQ(tip->valueColor(), Theme::green());
     }
-    EXPECT_EQ(tip->value(), QString::fromUtf8(c.value));
-    EXPECT_EQ(tip->subtitle(), c.today ? std::optional<QString>(QStringLiteral("Today")) : std::nullopt);
-    EXPECT_EQ(tip->valueColor(), Theme::green());
-    EXPECT_LE(tip->geometry().right(), 399);
   }
+  hover(chart, 419);  // over the axis labels
+  EXPECT_EQ(chart.hoveredDate(), data.back().first);
   leave(chart);
   EXPECT_FALSE(chart.hoveredDate().has_value());
   EXPECT_FALSE(chart.tooltip()->isVisible());
@@ -634,7 +696,7 @@ TEST_F(ChartsTest, DailyBarsWithOneItemNoItemsOrLittleRoom) {
   for (const double x : {1.0, 200.0, 399.0}) {
     hover(single, x);
     EXPECT_EQ(single.hoveredDate(), at(5, 9));
-    EXPECT_DOUBLE_EQ(single.tooltipOffset()->x(), 150);  // centred: min(290, 200 - 50)
+    expectReadOutOver(single, *single.tooltipAnchor());
     EXPECT_EQ(single.tooltip()->value(), QStringLiteral("45m"));
   }
 
@@ -648,8 +710,7 @@ TEST_F(ChartsTest, DailyBarsWithOneItemNoItemsOrLittleRoom) {
   showAt(narrow, 90);
   for (const double x : {1.0, 45.0, 89.0}) {
     hover(narrow, x);
-    ASSERT_TRUE(narrow.tooltipOffset().has_value());
-    EXPECT_DOUBLE_EQ(narrow.tooltipOffset()->x(), 0);
+    ASSERT_TRUE(narrow.tooltip()->isVisible());
     EXPECT_EQ(narrow.tooltip()->x(), 0);
   }
 }
@@ -672,11 +733,12 @@ TEST_F(ChartsTest, DailyBarsBringTheHoveredDayForward) {
   QImage image = grabOnBackground(chart);
   EXPECT_LT(colorDistance(pixel(image, 7), c), 12);
   EXPECT_LT(colorDistance(pixel(image, 5), over(charts::withOpacity(c, 0.55), background)), 12);
+  // Without the read-out, which stands over the hovered bar.
   hover(chart, layout.barRect(at(5), 1).center().x());
-  image = grabOnBackground(chart);
+  image = grabOnBackground(chart, false);
   EXPECT_LT(colorDistance(pixel(image, 5), c), 12);
   hover(chart, layout.barRect(at(7), 1).center().x());
-  image = grabOnBackground(chart);
+  image = grabOnBackground(chart, false);
   EXPECT_LT(colorDistance(pixel(image, 7), over(charts::withOpacity(Qt::white, 0.9), background)), 12);
 }
 

@@ -8,12 +8,15 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +33,7 @@
 #include "shell/components/stat_badge.h"
 #include "shell/components/stat_column.h"
 #include "shell/components/style.h"
+#include "shell/components/tooltip_style.h"
 #include "shell/components/trend_arrow.h"
 #include "shell/icons.h"
 #include "shell/motion.h"
@@ -497,6 +501,43 @@ TEST_F(ComponentsTest, GallerySavesScreenshots) {
   }
   painter.end();
   EXPECT_TRUE(sheet.save(dir + QStringLiteral("/components_icons.png")));
+}
+
+TEST_F(ComponentsTest, HoverHelpShowsInTheApplicationsTooltipStyleAndGoesWithThePointer) {
+  QWidget window;
+  window.resize(300, 200);
+  auto* row = new QWidget(&window);
+  row->setGeometry(20, 20, 200, 40);
+  row->setToolTip(QStringLiteral("Hours of productive app time (capped at 6h)."));
+  auto* inner = new QLabel(QStringLiteral("Deep Work"), row);  // help comes from the row around it
+  inner->setGeometry(0, 0, 100, 20);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  HoverHelp& help = HoverHelp::install();
+  const QPoint local(10, 10);
+  QHelpEvent event(QEvent::ToolTip, local, inner->mapToGlobal(local));
+  QCoreApplication::sendEvent(inner, &event);
+  ASSERT_NE(help.visibleHelp(), nullptr);
+  EXPECT_EQ(help.text(), row->toolTip());
+  EXPECT_FALSE(QToolTip::isVisible());  // not the platform's plain box
+  // The panel's colours: the alternate surface inside, as a chart's read-out.
+  const QImage image = help.visibleHelp()->grab().toImage();
+  const QColor inside = image.pixelColor(image.width() - 4, image.height() / 2);
+  EXPECT_EQ(inside.rgb(), Theme::surfaceAlt().rgb());
+  // Its corners are cut round.
+  EXPECT_FALSE(help.visibleHelp()->mask().contains(QPoint(0, 0)));
+  EXPECT_TRUE(help.visibleHelp()->mask().contains(QPoint(help.visibleHelp()->width() / 2, 1)));
+  help.visibleHelp()->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/hover-help.png"));
+
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(row, &leave);
+  EXPECT_EQ(help.visibleHelp(), nullptr);
+
+  // No help anywhere up the chain: nothing shows.
+  row->setToolTip(QString());
+  QCoreApplication::sendEvent(inner, &event);
+  EXPECT_EQ(help.visibleHelp(), nullptr);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "shell/components/style.h"
 #include "shell/menu_bar_view.h"
 #include "tests/support/fake_workspace.h"
+#include "tests/support/quiet_store.h"
 #include "tests/support/temp_store.h"
 
 using namespace tamsindor;
@@ -88,11 +89,7 @@ class MenuBarViewTest : public ::testing::Test {
   }
   void startStore() {
     tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
-    DataStore::Options options;
-    options.tracker = tracker.get();
-    options.startTimers = false;
-    options.loadAtStart = false;
-    dataStore = std::make_unique<DataStore>(options);
+    dataStore = tamsindor::testing::quietDataStore(*tracker);
   }
   void load() {
     QSignalSpy finished(dataStore.get(), &DataStore::loadFinished);

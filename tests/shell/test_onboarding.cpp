@@ -14,10 +14,13 @@
 #include "core/tracker.h"
 #include "platform/defaults.h"
 #include "shell/app_state.h"
+#include "shell/components/focus_ring.h"
 #include "shell/components/style.h"
 #include "shell/onboarding_view.h"
 #include "tests/support/fake_workspace.h"
+#include "tests/support/quiet_store.h"
 #include "tests/support/temp_store.h"
+#include "tests/support/text_lines.h"
 
 using namespace tamsindor;
 using tamsindor::testing::FakeIdleClock;
@@ -33,11 +36,7 @@ class OnboardingTest : public ::testing::Test {
     setenv("TAMSINDOR_REDUCE_MOTION", "1", 1);
     applyDarkPalette(*qApp);
     tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
-    DataStore::Options options;
-    options.tracker = tracker.get();
-    options.startTimers = false;
-    options.loadAtStart = false;
-    dataStore = std::make_unique<DataStore>(options);
+    dataStore = tamsindor::testing::quietDataStore(*tracker);
     state = std::make_unique<AppState>();
   }
   void TearDown() override {
@@ -106,6 +105,86 @@ TEST_F(OnboardingTest, StepsGoForwardAndBackWithTheirButtonsAndStoreNothing) {
   EXPECT_FALSE(store.standard().contains(kOnboardingKey));
   EXPECT_FALSE(store.standard().contains(QString(kGoalsKey)));
   EXPECT_FALSE(state->hasCompletedOnboarding());
+}
+
+TEST_F(OnboardingTest, TabGoesThroughTheCardsAndButtonsInReadingOrderAndKeysWorkThem) {
+  OnboardingView view(*state, *dataStore);
+  view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
+  view.show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  const auto focused = [] { return QApplication::focusWidget(); };
+
+  // Step 1: only Continue; Enter goes on.
+  QTest::keyClick(&view, Qt::Key_Tab);
+  ASSERT_EQ(focused(), view.primaryButton());
+  QTRY_COMPARE(FocusRing::install().target(), view.primaryButton());
+  QTest::keyClick(focused(), Qt::Key_Return);
+  settle(view);
+  EXPECT_EQ(view.currentStep(), 1);
+
+  // Step 2: Back, then Continue; Space goes on.
+  QTest::keyClick(focused(), Qt::Key_Tab);
+  ASSERT_EQ(focused(), view.backButton());
+  QTest::keyClick(focused(), Qt::Key_Tab);
+  ASSERT_EQ(focused(), view.primaryButton());
+  QTest::keyClick(focused(), Qt::Key_Space);
+  settle(view);
+  EXPECT_EQ(view.currentStep(), 2);
+
+  // Step 3: the cards left to right, then Back and Start Focusing, and round again.
+  std::vector<QWidget*> order;
+  for (GoalHoursCard* card : view.goalHoursCards()) order.push_back(card);
+  order.push_back(view.backButton());
+  order.push_back(view.primaryButton());
+  order.front()->setFocus(Qt::TabFocusReason);
+  for (size_t i = 1; i <= 2 * order.size(); ++i) {
+    QWidget* expected = order[i % order.size()];
+    SCOPED_TRACE(i);
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    ASSERT_EQ(focused(), expected);
+    EXPECT_EQ(FocusRing::install().target(), expected);
+  }
+  // Shift+Tab walks back; Enter and Space choose a card.
+  view.goalHoursCards()[2]->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(focused(), Qt::Key_Backtab);
+  EXPECT_EQ(focused(), view.goalHoursCards()[1]);
+  QTest::keyClick(focused(), Qt::Key_Return);
+  EXPECT_EQ(view.selectedGoalHours(), view.goalHoursCards()[1]->hours());
+  QTest::keyClick(focused(), Qt::Key_Backtab);
+  QTest::keyClick(focused(), Qt::Key_Space);
+  EXPECT_EQ(view.selectedGoalHours(), view.goalHoursCards()[0]->hours());
+}
+
+TEST_F(OnboardingTest, WrappedTextsKeepTheirLastWordsAndDashesWithTheLineBefore) {
+  textcheck::inEachDesktopFont([&](const QString& family) {
+    OnboardingView view(*state, *dataStore);
+    view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    for (int step = 0; step < OnboardingView::kStepCount; ++step) {
+      if (step > 0) click(view.primaryButton());
+      settle(view);
+      ASSERT_EQ(view.currentStep(), step);
+      for (const QLabel* label : view.stepWidget(step)->findChildren<QLabel*>()) {
+        if (!label->wordWrap() || label->text().isEmpty() || !label->isVisible()) continue;
+        // At the label's width, and at a few narrower ones, as a smaller window or another font
+        // would lay it out.
+        for (const int width : {label->width(), 300, 360, 420}) {
+          const QStringList lines = textcheck::wrappedLines(*label, width);
+          const QString shown = lines.join(QLatin1Char('|'));
+          if (lines.size() > 1) {
+            EXPECT_GE(lines.back().count(QChar(0x00A0)) + lines.back().count(QLatin1Char(' ')), 1)
+                << width << ": " << shown.toStdString();
+          }
+          for (const QString& line : lines) {
+            EXPECT_FALSE(line.startsWith(QChar(0x2014))) << width << ": " << shown.toStdString();
+          }
+        }
+      }
+      saveGrab(view, QStringLiteral("onboarding-%1-%2.png").arg(step + 1).arg(family.section(QLatin1Char(' '), 0, 0)));
+    }
+  });
 }
 
 TEST_F(OnboardingTest, HourCardsSelectOneChoiceAndTheBadgeStaysOnFour) {

@@ -23,10 +23,12 @@
 #include "core/theme.h"
 #include "core/tracker.h"
 #include "shell/app_state.h"
+#include "shell/components/focus_ring.h"
 #include "shell/components/score_ring.h"
 #include "shell/components/style.h"
 #include "shell/sidebar_view.h"
 #include "tests/support/fake_workspace.h"
+#include "tests/support/quiet_store.h"
 #include "tests/support/temp_store.h"
 
 using namespace tamsindor;
@@ -83,11 +85,7 @@ class SidebarTest : public ::testing::Test {
   }
   void startStore() {
     tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
-    DataStore::Options options;
-    options.tracker = tracker.get();
-    options.startTimers = false;
-    options.loadAtStart = false;
-    dataStore = std::make_unique<DataStore>(options);
+    dataStore = tamsindor::testing::quietDataStore(*tracker);
   }
   void load() {
     QSignalSpy finished(dataStore.get(), &DataStore::loadFinished);
@@ -180,6 +178,78 @@ TEST_F(SidebarTest, ListsTheEightSectionsInOrderWithoutSettings) {
   EXPECT_EQ(sidebarSymbol(Tab::settings), QStringLiteral("gearshape.fill"));
   EXPECT_EQ(sidebar.gearButton()->toolTip(), QStringLiteral("Settings"));
   EXPECT_EQ(sidebar.gearButton()->accessibleName(), QStringLiteral("Settings"));
+}
+
+TEST_F(SidebarTest, TheKeyboardReachesAndChoosesEveryRowAndTheGearWithAVisibleRing) {
+  AppState state;
+  SidebarView sidebar(state, emptyStore());
+  sidebar.resize(220, 700);
+  sidebar.show();
+  sidebar.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
+  const std::vector<SidebarNavItem*>& items = sidebar.navItems();
+  FocusRing& ring = FocusRing::install();
+  const auto focused = [] { return QApplication::focusWidget(); };
+  // The ring is drawn around the focused control, in the accent colour.
+  const auto expectRingAround = [&](QWidget* widget) {
+    ASSERT_EQ(ring.target(), widget);
+    ASSERT_NE(ring.ring(), nullptr);
+    EXPECT_TRUE(ring.ring()->geometry().contains(widget->geometry()));
+    QImage image(sidebar.size(), QImage::Format_ARGB32_Premultiplied);
+    sidebar.render(&image);
+    const QPoint edge = widget->mapTo(&sidebar, QPoint(widget->width() / 2, -1));
+    const QColor c = image.pixelColor(edge);
+    EXPECT_LT(std::abs(c.red() - Theme::blue().red()) + std::abs(c.green() - Theme::blue().green()) +
+                  std::abs(c.blue() - Theme::blue().blue()),
+              60)
+        << c.name().toStdString();
+  };
+
+  // As in the window, which holds the focus itself until Tab moves it.
+  sidebar.setFocus();
+  QTest::keyClick(&sidebar, Qt::Key_Tab);
+  ASSERT_EQ(focused(), items[0]);
+  expectRingAround(items[0]);
+
+  QTest::keyClick(focused(), Qt::Key_Down);
+  QTest::keyClick(focused(), Qt::Key_Down);
+  ASSERT_EQ(focused(), items[2]);
+  expectRingAround(items[2]);
+  EXPECT_EQ(state.selectedTab(), Tab::today);  // moving does not choose
+  QTest::keyClick(focused(), Qt::Key_Return);
+  EXPECT_EQ(state.selectedTab(), items[2]->tab());
+  EXPECT_TRUE(items[2]->isSelected());
+
+  QTest::keyClick(focused(), Qt::Key_End);
+  ASSERT_EQ(focused(), items.back());
+  QTest::keyClick(focused(), Qt::Key_Down);  // stays on the last row
+  ASSERT_EQ(focused(), items.back());
+  QTest::keyClick(focused(), Qt::Key_Space);
+  EXPECT_EQ(state.selectedTab(), items.back()->tab());
+  QTest::keyClick(focused(), Qt::Key_Up);
+  EXPECT_EQ(focused(), items[items.size() - 2]);
+  QTest::keyClick(focused(), Qt::Key_Home);
+  EXPECT_EQ(focused(), items[0]);
+  QTest::keyClick(focused(), Qt::Key_Enter);
+  EXPECT_EQ(state.selectedTab(), Tab::today);
+
+  // Tab and Shift+Tab go through the rows in order, then to the gear, which Enter chooses.
+  for (size_t i = 1; i < items.size(); ++i) {
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    ASSERT_EQ(focused(), items[i]);
+  }
+  QTest::keyClick(focused(), Qt::Key_Tab);
+  ASSERT_EQ(focused(), sidebar.gearButton());
+  expectRingAround(sidebar.gearButton());
+  QTest::keyClick(focused(), Qt::Key_Return);
+  EXPECT_EQ(state.selectedTab(), Tab::settings);
+  QTest::keyClick(focused(), Qt::Key_Backtab);
+  EXPECT_EQ(focused(), items.back());
+
+  // A click takes the ring away.
+  QTest::mouseClick(items[1], Qt::LeftButton);
+  EXPECT_EQ(state.selectedTab(), items[1]->tab());
+  EXPECT_EQ(ring.ring(), nullptr);
 }
 
 TEST_F(SidebarTest, ClickingARowAnywhereSelectsItsTabAndMovesTheHighlight) {

@@ -1,5 +1,7 @@
 #include "tests/support/temp_store.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <stdexcept>
@@ -51,5 +53,28 @@ Defaults& TempStore::suite() { return Defaults::appGroup(); }
 QString TempStore::dir() const { return dir_.path(); }
 
 QString TempStore::dataHome() const { return dir_.path() + QStringLiteral("/data"); }
+
+bool refuseWrites(const QString& path, const QString& keyPattern, bool refuse) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
+  QString sql;
+  if (refuse) {
+    // The pattern is the test's own text; quotes are doubled all the same.
+    const QString when = QStringLiteral(" WHEN NEW.key GLOB '") + QString(keyPattern).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                         QStringLiteral("' BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    sql = QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON defaults") + when +
+          QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON defaults") + when;
+  } else {
+    sql = QStringLiteral("DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;");
+  }
+  char* error = nullptr;
+  const bool ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) == SQLITE_OK;
+  sqlite3_free(error);
+  sqlite3_close(db);
+  return ok;
+}
 
 }  // namespace tamsindor::testing

@@ -37,6 +37,11 @@ class TempStore {
   std::vector<SavedVariable> saved_;
 };
 
+// Makes the SQLite file at `path` refuse (or, with `refuse` false, take again) every write of a
+// key matching the GLOB `keyPattern`, as a full disk would. One pattern at a time per file.
+// Returns whether the change reached the file.
+bool refuseWrites(const QString& path, const QString& keyPattern, bool refuse);
+
 }  // namespace tamsindor::testing
 
 // Tests may say TempStore without the namespace.

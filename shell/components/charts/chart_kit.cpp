@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -164,36 +165,30 @@ std::optional<int> columnIndex(double value, int count) {
   return static_cast<int>(std::clamp<int64_t>(rounded, 0, count - 1));
 }
 
-std::optional<size_t> nearestIndex(const std::vector<Date>& instants, Date target) {
-  if (instants.empty() || !finite(target.secondsSinceReference)) return std::nullopt;
-  const auto distance = [target](Date d) {
-    const double diff = std::abs(d - target);
-    return std::isnan(diff) ? std::numeric_limits<double>::infinity() : diff;
-  };
-  size_t best = 0;
-  double bestDistance = distance(instants.front());
-  for (size_t i = 1; i < instants.size(); ++i) {
-    const double d = distance(instants[i]);
-    if (d < bestDistance) {
-      best = i;
-      bestDistance = d;
-    }
+std::optional<size_t> itemOnDayAt(const std::vector<Date>& items, Date instant) {
+  if (!finite(instant.secondsSinceReference)) return std::nullopt;
+  std::optional<Date> first;
+  std::optional<Date> last;
+  for (const Date item : items) {
+    if (!finite(item.secondsSinceReference)) continue;
+    if (!first || item < *first) first = item;
+    if (!last || item > *last) last = item;
   }
-  return best;
+  if (!first) return std::nullopt;
+  Date day = instant;
+  if (day < calendar::startOfDay(*first)) day = *first;
+  if (!(day < nextDayStart(*last))) day = *last;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (finite(items[i].secondsSinceReference) && calendar::isSameDay(items[i], day)) return i;
+  }
+  return std::nullopt;
 }
 
-double tooltipLeft(double anchor, double width) {
-  return std::max(0.0, std::min(width - kTooltipReserve, anchor - kTooltipLead));
-}
-
-std::optional<double> evenColumnCenter(int index, int count, double width) {
-  if (count <= 0 || index < 0 || index >= count) return std::nullopt;
-  if (count == 1) return width * 0.5;
-  return 15.0 + (static_cast<double>(index) / (count - 1)) * std::max(100.0, width - 30.0);
-}
-
-double fitInside(double left, double tooltipWidth, double chartWidth) {
-  return std::max(0.0, std::min(left, chartWidth - tooltipWidth));
+QPointF readOutPosition(const QPointF& anchor, const QSizeF& size, const QSizeF& chart, double clearance) {
+  const double left = std::max(0.0, std::min(anchor.x() - size.width() / 2.0, chart.width() - size.width()));
+  double top = anchor.y() - clearance - size.height();
+  if (top < 0.0) top = std::min(anchor.y() + clearance, chart.height() - size.height());
+  return QPointF(left, std::max(0.0, top));
 }
 
 std::vector<size_t> thinLabels(const std::vector<double>& centers, const std::vector<double>& widths, double gap) {
@@ -267,14 +262,39 @@ std::vector<Date> dayStarts(Date from, Date toExclusive, int limit) {
 
 // ---- Texts ------------------------------------------------------------------------------------
 
+QString weekdayDayMonthPattern(const QLocale& locale) {
+  // The C (POSIX) locale has no country: it writes the English words in the US order.
+  if (locale.language() == QLocale::C) return QStringLiteral("dddd, MMM d");
+  QString pattern = locale.dateFormat(QLocale::LongFormat);
+  // The year with what only belongs to it: the separator or quoted word before it when it ends
+  // the date (", yyyy", " 'de' yyyy"), the marks after it ("yyyy年", "yyyy 'г'.", "yyyy. ").
+  static const QRegularExpression year(QStringLiteral(
+      "(?:[\\s,/.-]*'[^']*')?[\\s,/-]*y+(?:\\s*'[^']*'\\.?|[.\\x{5E74}\\x{B144}])?[\\s,/-]*"));
+  QString withoutYear;
+  qsizetype from = 0;
+  for (QRegularExpressionMatchIterator it = year.globalMatch(pattern); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    withoutYear += pattern.mid(from, match.capturedStart() - from);
+    // Between two fields the year leaves one separator behind: the one after it, or a space.
+    if (match.capturedStart() > 0 && match.capturedEnd() < pattern.size()) {
+      const QString tail = match.captured().section(QLatin1Char('y'), -1).trimmed();
+      withoutYear += tail.isEmpty() || tail.startsWith(QLatin1Char('\'')) ? QStringLiteral(" ") : tail + QLatin1Char(' ');
+    }
+    from = match.capturedEnd();
+  }
+  withoutYear += pattern.mid(from);
+  // The month by its short name: "MMMM" becomes "MMM" (a lone "M", a number, stays).
+  withoutYear.replace(QRegularExpression(QStringLiteral("M{4,}")), QStringLiteral("MMM"));
+  return withoutYear.trimmed();
+}
+
 QString weekdayMonthDayText(Date date) {
-  static const DateFormatter formatter(QStringLiteral("EEEE, MMM d"), QLocale::system(), false);
-  return formatter.string(date);
+  const QLocale locale;
+  return locale.toString(calendar::localDateTime(date), weekdayDayMonthPattern(locale), QCalendar());
 }
 
 QString fullWeekdayText(Date date) {
-  static const DateFormatter formatter(QStringLiteral("EEEE"), QLocale::system(), false);
-  return formatter.string(date);
+  return QLocale().toString(calendar::localDateTime(date), QStringLiteral("dddd"), QCalendar());
 }
 
 double symbolDiameter(double area) {

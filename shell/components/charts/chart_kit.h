@@ -4,6 +4,8 @@
 // QPainter or on plain numbers, so the same code serves the widgets and the PDF pages.
 #include <QColor>
 #include <QFont>
+#include <QPointF>
+#include <QSizeF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,7 @@
 #include "core/date.h"
 #include "shell/components/style.h"
 
+class QLocale;
 class QPainter;
 class QPaintDevice;
 
@@ -68,10 +71,11 @@ QString tickLabel(double value, double step);
 // rounded (halves away from zero) and clamped to that range. None for a non-finite value or no
 // columns.
 std::optional<int> columnIndex(double value, int count);
-// The index of the instant nearest to `target` (smallest absolute difference), scanning in list
-// order and taking a later one only when strictly nearer, so that on a tie the earlier wins.
-// None for an empty list or a target that is not finite.
-std::optional<size_t> nearestIndex(const std::vector<Date>& instants, Date target);
+// The first of `items` on the calendar day holding `instant`, which is where the pointer is when
+// each item's mark is drawn across its own day. An instant before the first item's day counts as
+// on that day, one after the last item's day as on that one (the pointer over the axis labels).
+// None for no items, an instant that is not finite, or a day that holds no item.
+std::optional<size_t> itemOnDayAt(const std::vector<Date>& items, Date instant);
 
 // The plot area of a chart in `frame`: `top` below its top edge, `right` in from its right edge
 // and `bottom` above its bottom edge, its left edge on the frame's; never of negative size.
@@ -98,19 +102,10 @@ struct DayAxisLayout {
   std::optional<Date> dateAt(double locationX) const;
 };
 
-// Space the read-out keeps free to its right and how far left of its anchor it starts.
-inline constexpr double kTooltipReserve = 110.0;
-inline constexpr double kTooltipLead = 50.0;
-// The left edge of a read-out anchored at `anchor` in a chart `width` wide: 50 left of the anchor,
-// never left of 0 and never more than 110 short of the right edge (0 when narrower than 110).
-double tooltipLeft(double anchor, double width);
-// The centre of column `index` of `count` columns spread evenly across a chart `width` wide, as
-// the read-out assumes it: 15 + index / (count - 1) * max(100, width - 30); half the width for a
-// single column. None for no columns or an index outside them.
-std::optional<double> evenColumnCenter(int index, int count, double width);
-// Where a read-out `tooltipWidth` wide is drawn when its placement says `left`: pulled back so
-// that it ends inside the chart when it is wider than the room left, never left of 0.
-double fitInside(double left, double tooltipWidth, double chartWidth);
+// The top-left corner of a read-out of `size` that stands over `anchor` (a point, or the top of a
+// bar) in a chart of `chart` size: centred on it and `clearance` above it; below it where there is
+// no room above; always inside the chart, as far as the chart is large enough.
+QPointF readOutPosition(const QPointF& anchor, const QSizeF& size, const QSizeF& chart, double clearance);
 
 // Labels along an axis: keeps each label whose extent (centre +- width / 2, plus `gap`) does not
 // overlap the last label kept, first to last. Returns the indexes kept.
@@ -125,7 +120,12 @@ Date nextDayStart(Date date);
 
 // `color` with its opacity multiplied by `opacity`.
 using tamsindor::withOpacity;
-// "Friday, Mar 7": the full weekday, abbreviated month and day of the month in the user's locale.
+// The date pattern (Qt's letters) of the full weekday, the day of the month and the abbreviated
+// month in the order and with the words `locale` writes them: the locale's long date without its
+// year ("dddd, MMM d" in the US and in the C locale, "dddd, d. MMM" in Germany).
+QString weekdayDayMonthPattern(const QLocale& locale);
+// "Friday, Mar 7" in the US, "Freitag, 7. März" in Germany: the full weekday, day of the month
+// and abbreviated month in the default locale (the user's unless the program sets another).
 QString weekdayMonthDayText(Date date);
 // "Friday": the full weekday name in the user's locale.
 QString fullWeekdayText(Date date);

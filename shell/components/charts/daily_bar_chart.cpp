@@ -6,7 +6,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 #include "core/calendar.h"
 #include "core/format.h"
@@ -152,13 +151,13 @@ std::optional<size_t> HoverableDailyBarChart::hoveredIndex() const {
   return std::nullopt;
 }
 
-std::optional<QPointF> HoverableDailyBarChart::tooltipOffset() const {
+std::optional<QPointF> HoverableDailyBarChart::tooltipAnchor() const {
   const std::optional<size_t> index = hoveredIndex();
   if (!index) return std::nullopt;
-  const int n = static_cast<int>(std::min<size_t>(data_.size(), static_cast<size_t>(std::numeric_limits<int>::max())));
-  const std::optional<double> center = charts::evenColumnCenter(static_cast<int>(*index), n, chartWidth());
-  if (!center) return std::nullopt;
-  return QPointF(charts::tooltipLeft(*center, chartWidth()), 0.0);
+  const auto& [date, hours] = data_[*index];
+  const QRectF bar = layout().barRect(date, hours);
+  if (!std::isfinite(bar.center().x()) || !std::isfinite(bar.top())) return std::nullopt;
+  return QPointF(bar.center().x(), bar.top());
 }
 
 void HoverableDailyBarChart::paintEvent(QPaintEvent*) {
@@ -168,15 +167,15 @@ void HoverableDailyBarChart::paintEvent(QPaintEvent*) {
 
 void HoverableDailyBarChart::refreshTooltip() {
   const std::optional<size_t> index = hoveredIndex();
-  const std::optional<QPointF> offset = tooltipOffset();
-  if (!index || !offset) {
+  const std::optional<QPointF> anchor = tooltipAnchor();
+  if (!index || !anchor) {
     tooltip()->hide();
     return;
   }
   const auto& [date, hours] = data_[*index];
-  showTooltip(charts::weekdayMonthDayText(date), hoursLabel(hours),
-              calendar::isToday(date) ? std::optional<QString>(QStringLiteral("Today")) : std::nullopt, color_, *offset,
-              chartWidth());
+  showTooltipOver(charts::weekdayMonthDayText(date), hoursLabel(hours),
+                  calendar::isToday(date) ? std::optional<QString>(QStringLiteral("Today")) : std::nullopt, color_,
+                  *anchor);
 }
 
 }  // namespace tamsindor

@@ -1,6 +1,6 @@
 #pragma once
 // One bar per day of an amount of hours in one colour: today's bar at full strength, the other
-// days subdued. Hovering picks the day nearest in time, brings its bar forward and shows a
+// days subdued. Hovering picks the day under the pointer, brings its bar forward and shows a
 // read-out with the date, the hours and, for today, "Today".
 #include <QColor>
 #include <QRectF>
@@ -65,9 +65,9 @@ class HoverableDailyBarChart : public DayHoverChart {
   void setColor(const QColor& color);
 
   DailyBarChartLayout layout() const;
-  // The read-out's placement while one is shown: 50 left of the item's column centre (the items
-  // spread evenly across the width), clamped to 0 ... chartWidth - 110.
-  std::optional<QPointF> tooltipOffset() const;
+  // The middle of the top of the hovered item's bar, which the read-out stands over; none while
+  // nothing is hovered.
+  std::optional<QPointF> tooltipAnchor() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,7 +1,7 @@
 #pragma once
 // What the hoverable charts share: a widget of a fixed height that follows the pointer without a
 // button held and lays a read-out over the chart; and, for the charts of items on calendar days,
-// picking the item nearest in time to the pointer.
+// picking the item whose mark (drawn across its calendar day) is under the pointer.
 #include <QColor>
 #include <QPointF>
 #include <QString>
@@ -35,23 +35,33 @@ class HoverChart : public QWidget {
   // first read-out.
   HoverChart(int height, const QColor& valueColor, QWidget* parent);
 
-  // Brings the read-out up to date with what is hovered: shown with showTooltip(), or hidden.
+  // Brings the read-out up to date with what is hovered: shown with showTooltipOver(), or hidden.
   virtual void refreshTooltip() = 0;
-  // Shows the read-out with these texts at `offset`, pulled back only as far as needed to end
-  // inside a chart `chartWidth` wide, over the chart.
-  void showTooltip(const QString& title, const QString& value, const std::optional<QString>& subtitle,
-                   const QColor& valueColor, const QPointF& offset, double chartWidth);
+  // Shows the read-out with these texts standing over `anchor` (a point, or the top of a bar):
+  // centred on it, above it where there is room and below it otherwise, inside the chart.
+  void showTooltipOver(const QString& title, const QString& value, const std::optional<QString>& subtitle,
+                       const QColor& valueColor, const QPointF& anchor);
 
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void setTooltipTexts(const QString& title, const QString& value, const std::optional<QString>& subtitle,
+                       const QColor& valueColor);
+
   int height_;
   double chartWidth_ = kInitialChartWidth;
   ChartTooltip* tooltip_;
 };
 
-// A hoverable chart of items on calendar days: a pointer move picks the item nearest in time to
-// the instant under the pointer, and leaving the chart drops it.
+// Shows a chart's `readOut` in the chart's window, so that neither the chart nor a card or page
+// around it clips a read-out that stands beyond the chart's edge: its top-left corner at
+// `topLeft` (in the chart's coordinates), pulled inside the window. The read-out leaves the chart
+// for the window on first use; its owner deletes it with the chart.
+void showReadOutInWindow(QWidget& chart, QWidget& readOut, const QPointF& topLeft);
+
+// A hoverable chart of items on calendar days, each drawn across its own day: a pointer move picks
+// the item on the day under the pointer (none over a day without one), and leaving the chart
+// drops it.
 class DayHoverChart : public HoverChart {
   Q_OBJECT
 

@@ -161,11 +161,11 @@ std::optional<int> HoverableScoreBarChart::columnIndexAt(const QPointF& location
   return ScoreBarChartLayout::make(QRectF(rect()), this).columnAt(location.x());
 }
 
-std::optional<QPointF> HoverableScoreBarChart::tooltipOffset() const {
+std::optional<QPointF> HoverableScoreBarChart::tooltipAnchor() const {
   if (!hoveredSlot_ || !hoveredSlot_->entry) return std::nullopt;
-  const std::optional<double> center = charts::evenColumnCenter(hoveredSlot_->id, kColumns, chartWidth());
-  if (!center) return std::nullopt;
-  return QPointF(charts::tooltipLeft(*center, chartWidth()), 0.0);
+  const ScoreBarChartLayout layout = ScoreBarChartLayout::make(QRectF(rect()), this);
+  const double score = std::clamp(static_cast<double>(hoveredSlot_->entry->score), 0.0, 100.0);
+  return QPointF(layout.x.map(hoveredSlot_->id), layout.y.map(score));
 }
 
 void HoverableScoreBarChart::paintEvent(QPaintEvent*) {
@@ -225,16 +225,16 @@ void HoverableScoreBarChart::clearHover() {
 }
 
 void HoverableScoreBarChart::refreshTooltip() {
-  const std::optional<QPointF> offset = tooltipOffset();
-  if (!offset) {
+  const std::optional<QPointF> anchor = tooltipAnchor();
+  if (!anchor) {
     tooltip()->hide();
     return;
   }
   const FocusScoreHistory& entry = *hoveredSlot_->entry;
-  showTooltip(calendar::isToday(hoveredSlot_->date) ? QStringLiteral("Today")
-                                                    : charts::weekdayMonthDayText(hoveredSlot_->date),
-              QString::number(entry.score), scoreLabel(entry.score) + QStringLiteral(" · tap to inspect"),
-              scoreColor(entry.score), *offset, chartWidth());
+  showTooltipOver(calendar::isToday(hoveredSlot_->date) ? QStringLiteral("Today")
+                                                        : charts::weekdayMonthDayText(hoveredSlot_->date),
+                  QString::number(entry.score), scoreLabel(entry.score) + QStringLiteral(" · tap to inspect"),
+                  scoreColor(entry.score), *anchor);
 }
 
 }  // namespace tamsindor

@@ -83,10 +83,9 @@ class HoverableScoreBarChart : public HoverChart {
 
   // The column a location in the widget's coordinates picks.
   std::optional<int> columnIndexAt(const QPointF& location) const;
-  // Where the read-out goes by the placement rule, while one is shown: 50 left of its column's
-  // centre, clamped to 0 ... chartWidth - 110. The read-out is drawn there, pulled back only as
-  // far as needed to end inside the chart when it is wider than the room left.
-  std::optional<QPointF> tooltipOffset() const;
+  // The middle of the top of the hovered column's bar, which the read-out stands over; none
+  // while no scored column is hovered.
+  std::optional<QPointF> tooltipAnchor() const;
 
  Q_SIGNALS:
   void entrySelected(const tamsindor::FocusScoreHistory& entry);

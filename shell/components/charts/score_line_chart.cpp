@@ -152,12 +152,13 @@ void ScoreLinePlot::setHistory(std::vector<FocusScoreHistory> history) {
 
 ScoreLineChartLayout ScoreLinePlot::layout() const { return ScoreLineChartLayout::make(QRectF(rect()), history_, this); }
 
-std::optional<QPointF> ScoreLinePlot::tooltipOffset() const {
+std::optional<QPointF> ScoreLinePlot::tooltipAnchor() const {
   const std::optional<FocusScoreHistory> entry = hoveredEntry();
   if (!entry) return std::nullopt;
-  const double anchor = layout().positionOf(entry->date);
-  if (!std::isfinite(anchor)) return std::nullopt;
-  return QPointF(charts::tooltipLeft(anchor, width()), 0.0);
+  const ScoreLineChartLayout layout = this->layout();
+  const QPointF anchor(layout.dayCenterOf(entry->date), layout.y.map(static_cast<double>(entry->score)));
+  if (!std::isfinite(anchor.x()) || !std::isfinite(anchor.y())) return std::nullopt;
+  return anchor;
 }
 
 std::vector<Date> ScoreLinePlot::itemDates() const { return entryDates(history_); }
@@ -170,14 +171,14 @@ void ScoreLinePlot::paintEvent(QPaintEvent*) {
 }
 
 void ScoreLinePlot::refreshTooltip() {
-  const std::optional<QPointF> offset = tooltipOffset();
+  const std::optional<QPointF> anchor = tooltipAnchor();
   const std::optional<FocusScoreHistory> entry = hoveredEntry();
-  if (!offset || !entry) {
+  if (!anchor || !entry) {
     tooltip()->hide();
     return;
   }
-  showTooltip(charts::fullWeekdayText(entry->date), QString::number(entry->score), scoreLabel(entry->score),
-              scoreColor(entry->score), *offset, width());
+  showTooltipOver(charts::fullWeekdayText(entry->date), QString::number(entry->score), scoreLabel(entry->score),
+                  scoreColor(entry->score), *anchor);
 }
 
 // ---- The card ---------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 // Daily focus scores as a line over a soft filled area, one point per entry, in its own card.
-// Hovering picks the entry nearest in time: its point grows and turns white, the fill deepens and
+// Hovering picks the entry whose point is under the pointer (each point owns its calendar day's
+// width): its point grows and turns white, the fill deepens and
 // a read-out shows the weekday, the score and its band word.
 #include <QRectF>
 #include <QString>
@@ -62,9 +63,9 @@ class ScoreLinePlot : public DayHoverChart {
   std::optional<FocusScoreHistory> hoveredEntry() const { return scoreLineHoveredEntry(history_, hoveredDate()); }
 
   ScoreLineChartLayout layout() const;
-  // The read-out's placement while one is shown: 50 left of the entry's exact instant on the x
-  // axis, clamped to 0 ... width - 110.
-  std::optional<QPointF> tooltipOffset() const;
+  // The centre of the hovered entry's point, which the read-out stands over; none while nothing
+  // is hovered.
+  std::optional<QPointF> tooltipAnchor() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,24 @@
+// The desktop widget reads the snapshot without ever writing: it opens the store read-only,
+// afresh at every read, so a store that the application replaced, or one that was locked or
+// broken a moment ago, is seen as it is now.
+#include "core/shared_store.h"
+#include "platform/defaults.h"
+
+namespace tamsindor {
+
+std::optional<SharedStore::WidgetSnapshot> SharedStore::loadSnapshot() {
+  // The application falls back to the standard defaults when it cannot open the suite, so the
+  // reader looks there in the same case.
+  Defaults suite(Defaults::appGroupPath(), /*readOnly=*/true);
+  std::optional<QByteArray> data;
+  if (suite.isOpen()) {
+    data = suite.dataValue(kSnapshotKey);
+  } else {
+    const Defaults standard(Defaults::standardPath(), /*readOnly=*/true);
+    data = standard.dataValue(kSnapshotKey);
+  }
+  if (!data) return std::nullopt;
+  return codec::decodeWidgetSnapshot(*data);
+}
+
+}  // namespace tamsindor

@@ -1,0 +1,31 @@
+#include "platform/desktop.h"
+
+#include <atomic>
+
+namespace tamsindor {
+
+namespace {
+
+class NoDesktop final : public Desktop {
+ public:
+  bool openUrl(const QUrl&) override { return false; }
+  void revealFile(const QString&) override {}
+};
+
+NoDesktop& noDesktop() {
+  static NoDesktop desktop;
+  return desktop;
+}
+
+std::atomic<Desktop*> installed{nullptr};
+
+}  // namespace
+
+Desktop& Desktop::shared() {
+  Desktop* desktop = installed.load();
+  return desktop != nullptr ? *desktop : noDesktop();
+}
+
+void Desktop::setShared(Desktop* desktop) { installed.store(desktop); }
+
+}  // namespace tamsindor

@@ -1,0 +1,27 @@
+#pragma once
+// Handing things to the desktop: opening an address in the program the user picked for it (a
+// mail program for "mailto:", a browser for web pages) and showing a file in the file manager.
+#include <QString>
+#include <QUrl>
+
+namespace tamsindor {
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+
+  // Opens `url` with the desktop's program for it; false when the desktop refused it (no
+  // program for the scheme, an invalid address). Main thread.
+  virtual bool openUrl(const QUrl& url) = 0;
+  // Shows the file at `path` in the file manager, selected where the file manager can do that,
+  // else opens its folder. Main thread.
+  virtual void revealFile(const QString& path) = 0;
+
+  // The process-wide instance: until the composition root installs one, a desktop that opens
+  // nothing.
+  static Desktop& shared();
+  // Installs `desktop` (not owned; nullptr restores the default).
+  static void setShared(Desktop* desktop);
+};
+
+}  // namespace tamsindor

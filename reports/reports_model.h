@@ -1,0 +1,113 @@
+#pragma once
+// The Reports screen's state without its widgets: the selected range, the loaded days and their
+// totals, and the values the screen and the exports read. One model per visit of the screen,
+// on the main thread.
+//
+// Loading: the past days of a range are read, rebuilt with the current category rules and
+// scored on the thread pool, then published on the main thread together with the data store's
+// live summary of today; only the newest load publishes. Rebuilt past days are kept, keyed by
+// the day and by what changes a rebuild (the category overrides, the minimum session length, a
+// write of the day's stored values), so a reload reads only what changed. When only today
+// changed (the data store published a new today), today's entry is replaced and the totals are
+// recomputed on the spot. A range reads only the days that are stored, however far it reaches.
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/model.h"
+#include "reports/report_range.h"
+
+namespace tamsindor {
+class DataStore;
+}
+
+namespace tamsindor::reports {
+
+class ReportsModel : public QObject {
+  Q_OBJECT
+
+ public:
+  // Follows `dataStore` (which must outlive the model): a publish that changes today's screen
+  // time reloads the range. Nothing is loaded until reloadRange() (the screen calls it when it
+  // appears) or a change of the selection.
+  explicit ReportsModel(DataStore& dataStore, QObject* parent = nullptr);
+  // Waits for a running load's worker; its result is dropped.
+  ~ReportsModel() override;
+
+  // --- Selection; a change reloads the range ---
+  ReportType selectedReport() const { return selectedReport_; }
+  void setSelectedReport(ReportType type);
+  Date customStart() const { return customStart_; }
+  void setCustomStart(Date date);
+  Date customEnd() const { return customEnd_; }
+  void setCustomEnd(Date date);
+  // All three at once, with one reload when anything changed.
+  void select(ReportType type, Date customStart, Date customEnd);
+
+  // --- The loaded range ---
+  const LoadedRange& range() const { return range_; }
+  const std::vector<DailySummary>& cachedSummaries() const { return range_.summaries; }
+  const std::vector<FocusScoreHistory>& cachedScoreHistory() const { return range_.scoreHistory; }
+  double cachedTotalProductive() const { return range_.totalProductive; }
+  int64_t cachedTotalSwitches() const { return range_.totalSwitches; }
+  double cachedAvgScore() const { return range_.avgScore; }
+  Date cachedRangeMidpoint() const { return range_.rangeMidpoint; }
+  Date cachedFirstHalfEnd() const { return range_.firstHalfEnd; }
+  // True while a load runs.
+  bool isLoading() const { return pendingSequence_ != 0; }
+
+  // --- Derived values ---
+  QString rangeLabel() const;
+  QString dataRangeLabel() const;
+  const std::vector<CoachingTip>& rangeCoachingTips() const { return range_.coachingTips; }
+  QString rangeTopInsight() const;
+  AppComparison appComparisonRows() const { return appComparison(range_); }
+  // The summary of the whole range (no day) or of one day, for an export.
+  ExportSummary makeExportSummary(const DailySummary* day = nullptr) const;
+
+  // Loads the selected range. The future finishes on the main thread once this load has
+  // published or was overtaken by a newer one. An empty range clears everything at once.
+  QFuture<void> reloadRange();
+
+ Q_SIGNALS:
+  // The loaded range changed (a publish, a today-only update, or a clear).
+  void rangeChanged();
+  void isLoadingChanged(bool loading);
+
+ private:
+  struct Cache;
+  struct LoadResult;
+
+  void followToday();
+  // Replaces today's entry and recomputes the totals; false when the loaded days may be stale
+  // and a full load is needed.
+  bool updateTodayOnly();
+  void publish(uint64_t sequence, std::shared_ptr<LoadResult> result);
+  void clearRange();
+  // Today's entry: the data store's summary when it is today's, else an empty day.
+  DailySummary todayEntry() const;
+  void setLoading(uint64_t sequence);
+
+  DataStore& dataStore_;
+  ReportType selectedReport_ = ReportType::weekly;
+  Date customStart_;
+  Date customEnd_;
+  LoadedRange range_;
+  // What the published range was loaded for, and the productive hours of its past days.
+  std::optional<RangeBounds> loadedBounds_;
+  ProductiveHours loadedPastHours_;
+  uint64_t loadedWriteMark_ = 0;
+  double lastTodayScreenTime_ = 0.0;
+
+  uint64_t nextSequence_ = 0;
+  uint64_t pendingSequence_ = 0;  // the newest running load, 0 when none runs
+  std::shared_ptr<Cache> cache_;
+  QFuture<void> worker_;
+};
+
+}  // namespace tamsindor::reports

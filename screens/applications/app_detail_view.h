@@ -1,0 +1,150 @@
+#pragma once
+// The right-hand pane of the Applications section: everything known about the selected
+// application over the screen's scope. A header with its category, name and identifier; four
+// figures; its hours on each of the last seven days; how long its sessions last, by bucket, with
+// a read-out under the pointer; and its newest twenty sessions. Read-only: the screen hands it
+// new figures and the pane keeps its one state, the bucket under the pointer, across them.
+#include <QLabel>
+#include <QWidget>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "screens/applications/app_stats.h"
+
+class QVBoxLayout;
+class QVariantAnimation;
+
+namespace tamsindor {
+
+class CategoryIconTile;
+class HoverableDailyBarChart;
+class SectionHeader;
+class SymbolView;
+class TintedCapsule;
+
+namespace todayparts {
+class ElidedLabel;
+}  // namespace todayparts
+
+class AppDetailView;
+
+// One bucket of the session distribution: label, bar and count; hovering it shows its share.
+class DistributionRow : public QWidget {
+  Q_OBJECT
+
+ public:
+  DistributionRow(AppDetailView& pane, QWidget* parent = nullptr);
+
+  void setBucket(const SessionBucket& bucket, int64_t largest, int64_t total, const QColor& color);
+  void setHovered(bool hovered);
+  bool isHovered() const { return hovered_; }
+  const QString& label() const { return bucket_.label; }
+  // The filled part's share of the track (count / largest).
+  double fillFraction() const;
+  QString countText() const;
+  QLabel* countLabel() const { return count_; }
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  friend class DistributionBar;
+  void refreshTexts();
+
+  AppDetailView& pane_;
+  SessionBucket bucket_;
+  int64_t largest_ = 1;
+  int64_t total_ = 0;
+  QColor color_;
+  bool hovered_ = false;
+  // 0 plain ... 1 hovered; eases between the two.
+  double emphasis_ = 0.0;
+  QVariantAnimation* animation_;
+  QLabel* label_;
+  QWidget* bar_;
+  QLabel* count_;
+};
+
+// One of the recent sessions: start, end and length.
+class SessionEntry : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit SessionEntry(QWidget* parent = nullptr);
+  void setSession(const AppUsageRecord& record, const QColor& color);
+
+  QLabel* startLabel() const { return start_; }
+  QLabel* untilLabel() const { return until_; }
+  QLabel* durationLabel() const { return duration_; }
+
+ private:
+  QLabel* start_;
+  QLabel* until_;
+  QLabel* duration_;
+};
+
+class AppDetailView : public QWidget {
+  Q_OBJECT
+
+ public:
+  AppDetailView(const AppStats& stats, const std::vector<DailySummary>& weeklyDays, QWidget* parent = nullptr);
+
+  // New figures (another application, or the same one rebuilt); the hovered bucket stays.
+  void setValues(const AppStats& stats, const std::vector<DailySummary>& weeklyDays);
+
+  const AppStats& stats() const { return stats_; }
+  const std::optional<QString>& hoveredBucket() const { return hoveredBucket_; }
+  void setHoveredBucket(const std::optional<QString>& label);
+
+  // The parts as shown, for tests.
+  QLabel* nameLabel() const;
+  QLabel* categoryLabel() const { return badgeText_; }
+  QLabel* bundleLabel() const { return bundle_; }
+  const std::array<QLabel*, 4>& tileValues() const { return tileValues_; }
+  HoverableDailyBarChart* chart() const { return chart_; }
+  QLabel* noUsageLabel() const { return noUsage_; }
+  const std::array<DistributionRow*, kBucketCount>& distributionRows() const { return buckets_; }
+  QLabel* noDistributionLabel() const { return noDistribution_; }
+  SectionHeader* recentHeader() const { return recentHeader_; }
+  // The entries shown (the first n of the pool) and the dividers between them.
+  const std::vector<SessionEntry*>& sessionEntries() const { return entries_; }
+  int shownEntryCount() const { return shownEntries_; }
+  int shownDividerCount() const;
+  QLabel* noSessionsLabel() const { return noSessions_; }
+
+ private:
+  QWidget* header();
+  QWidget* tiles();
+  QWidget* dailyCard();
+  QWidget* distributionCard();
+  QWidget* recentCard();
+
+  AppStats stats_;
+  std::optional<QString> hoveredBucket_;
+
+  CategoryIconTile* tile_ = nullptr;
+  QLabel* name_ = nullptr;
+  SymbolView* badgeSymbol_ = nullptr;
+  QLabel* badgeText_ = nullptr;
+  TintedCapsule* badge_ = nullptr;
+  QLabel* bundle_ = nullptr;
+  std::array<QLabel*, 4> tileValues_{};
+  SymbolView* totalSymbol_ = nullptr;
+  HoverableDailyBarChart* chart_ = nullptr;
+  QLabel* noUsage_ = nullptr;
+  std::array<DistributionRow*, kBucketCount> buckets_{};
+  QWidget* bucketList_ = nullptr;
+  QLabel* noDistribution_ = nullptr;
+  SectionHeader* recentHeader_ = nullptr;
+  QWidget* entryList_ = nullptr;
+  QVBoxLayout* entryLayout_ = nullptr;
+  std::vector<SessionEntry*> entries_;
+  std::vector<QWidget*> dividers_;
+  int shownEntries_ = 0;
+  QLabel* noSessions_ = nullptr;
+};
+
+}  // namespace tamsindor

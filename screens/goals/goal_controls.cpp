@@ -1,0 +1,200 @@
+#include "screens/goals/goal_controls.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "core/theme.h"
+#include "shell/components/primitives.h"
+#include "shell/components/style.h"
+#include "shell/icons.h"
+
+namespace tamsindor::goalparts {
+
+namespace {
+
+// The ring drawn around a control that has the keyboard focus, along `box`.
+void paintFocusRing(QPainter& painter, const QRectF& box, double radius, const QColor& color) {
+  painter.setPen(QPen(color, 1.5));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(box, radius, radius);
+}
+
+}  // namespace
+
+// --- GradientButton ---
+
+GradientButton::GradientButton(double cornerRadius, QWidget* parent)
+    : LayoutButton(QColor(), cornerRadius, QColor(), parent), cornerRadius_(cornerRadius) {
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void GradientButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const QPainterPath shape = roundedPanelShape(QRectF(rect()), cornerRadius_, false);
+  painter.fillPath(shape, QBrush(Theme::focusGradient()));
+  if (isDown()) painter.fillPath(shape, QColor(0, 0, 0, 30));
+  // White reads on both ends of the gradient, where the shared blue ring would not.
+  if (hasFocus()) {
+    paintFocusRing(painter, QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), std::max(0.0, cornerRadius_ - 1.5),
+                   Qt::white);
+  }
+}
+
+// --- CategoryTile ---
+
+namespace {
+constexpr double kTileSymbolPoints = 13;
+constexpr int kTileSpacing = 8;
+constexpr int kTilePaddingX = 12;
+constexpr int kTilePaddingY = 8;
+}  // namespace
+
+CategoryTile::CategoryTile(AppCategory category, QString label, QString symbol, QWidget* parent)
+    : QAbstractButton(parent), category_(category), label_(std::move(label)), symbol_(std::move(symbol)) {
+  setText(label_);
+  setAccessibleName(label_);
+  setCheckable(false);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setFont(tamsindor::font(12, QFont::Medium));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void CategoryTile::setSelected(bool selected) {
+  if (selected_ == selected) return;
+  selected_ = selected;
+  update();
+}
+
+QSize CategoryTile::sizeHint() const {
+  const QFontMetricsF metrics(font());
+  const int symbol = symbolPixelSize(kTileSymbolPoints);
+  const double width = kTilePaddingX * 2 + symbol + kTileSpacing + metrics.horizontalAdvance(label_);
+  const double height = kTilePaddingY * 2 + std::max<double>(symbol, metrics.height());
+  return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+}
+
+void CategoryTile::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const QColor categoryColor = color(category_);
+  const QRectF box(rect());
+  paintRoundedPanel(painter, box, 8, selected_ ? categoryColor : Theme::surfaceRaised(),
+                    selected_ ? QColor() : Theme::border());
+  if (isDown()) painter.fillPath(roundedPanelShape(box, 8, false), QColor(255, 255, 255, 24));
+
+  const int symbol = symbolPixelSize(kTileSymbolPoints);
+  const QRectF symbolBox(kTilePaddingX, (height() - symbol) / 2.0, symbol, symbol);
+  drawSymbol(painter, symbolBox, symbol_, selected_ ? QColor(Qt::white) : categoryColor, kTileSymbolPoints,
+             devicePixelRatioF());
+  painter.setFont(font());
+  painter.setPen(selected_ ? QColor(Qt::white) : Theme::textPrimary());
+  const QRectF textBox(symbolBox.right() + kTileSpacing, 0, width() - symbolBox.right() - kTileSpacing - kTilePaddingX,
+                       height());
+  const QString shown = QFontMetricsF(font()).elidedText(label_, Qt::ElideRight, textBox.width());
+  painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, shown);
+
+  if (hasFocus()) {
+    paintFocusRing(painter, box.adjusted(1.5, 1.5, -1.5, -1.5), 6.5, selected_ ? QColor(Qt::white) : Theme::blue());
+  }
+}
+
+// --- TintedSlider ---
+
+namespace {
+constexpr double kKnob = 18.0;
+constexpr double kTrack = 4.0;
+}  // namespace
+
+TintedSlider::TintedSlider(QColor color, QWidget* parent) : QSlider(Qt::Horizontal, parent), color_(std::move(color)) {
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setFixedHeight(24);
+}
+
+void TintedSlider::setColor(const QColor& color) {
+  color_ = color;
+  update();
+}
+
+void TintedSlider::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const double left = kKnob / 2.0 + 2.0;
+  const double right = width() - kKnob / 2.0 - 2.0;
+  const double span = std::max(1.0, right - left);
+  const double cy = height() / 2.0;
+  const int range = std::max(1, maximum() - minimum());
+  const double at = left + span * (value() - minimum()) / range;
+
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Theme::border());
+  painter.drawRoundedRect(QRectF(left, cy - kTrack / 2.0, span, kTrack), kTrack / 2.0, kTrack / 2.0);
+  painter.setBrush(color_);
+  painter.drawRoundedRect(QRectF(left, cy - kTrack / 2.0, at - left, kTrack), kTrack / 2.0, kTrack / 2.0);
+
+  const QRectF knob(at - kKnob / 2.0, cy - kKnob / 2.0, kKnob, kKnob);
+  if (hasFocus()) {
+    painter.setBrush(withAlpha(color_, 0.35));
+    painter.drawEllipse(knob.adjusted(-3, -3, 3, 3));
+  }
+  painter.setBrush(Qt::white);
+  painter.drawEllipse(knob);
+  painter.setBrush(color_);
+  painter.drawEllipse(knob.adjusted(6, 6, -6, -6));
+}
+
+void TintedSlider::moveTo(double x) {
+  const double left = kKnob / 2.0 + 2.0;
+  const double span = std::max(1.0, width() - kKnob - 4.0);
+  const double share = std::clamp((x - left) / span, 0.0, 1.0);
+  setValue(minimum() + static_cast<int>(std::lround(share * (maximum() - minimum()))));
+}
+
+void TintedSlider::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QSlider::mousePressEvent(event);
+    return;
+  }
+  setFocus(Qt::MouseFocusReason);
+  setSliderDown(true);
+  moveTo(event->position().x());
+  event->accept();
+}
+
+void TintedSlider::mouseMoveEvent(QMouseEvent* event) {
+  if (!isSliderDown()) return;
+  moveTo(event->position().x());
+  event->accept();
+}
+
+void TintedSlider::mouseReleaseEvent(QMouseEvent* event) {
+  if (!isSliderDown()) return;
+  moveTo(event->position().x());
+  setSliderDown(false);
+  event->accept();
+}
+
+// --- FieldFrame ---
+
+FieldFrame::FieldFrame(double cornerRadius, QWidget* parent) : QWidget(parent), cornerRadius_(cornerRadius) {
+  connect(qApp, &QApplication::focusChanged, this, [this] { update(); });
+}
+
+void FieldFrame::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const QWidget* focused = QApplication::focusWidget();
+  const bool focusInside = focused != nullptr && isAncestorOf(focused);
+  paintRoundedPanel(painter, QRectF(rect()), cornerRadius_, Theme::surfaceRaised(),
+                    focusInside ? Theme::blue() : Theme::border());
+}
+
+}  // namespace tamsindor::goalparts

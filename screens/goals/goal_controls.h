@@ -1,0 +1,97 @@
+#pragma once
+// The controls of the goal screens that the shared components do not have: a button on the focus
+// gradient, a category tile and a slider drawn in a chosen colour (the switch is a shared
+// component). Each shows a visible focus ring and works from the keyboard (Space presses the
+// buttons; the arrow keys, Page Up/Down, Home and End move the slider).
+#include <QAbstractButton>
+#include <QColor>
+#include <QSlider>
+#include <QString>
+
+#include "core/model.h"
+#include "screens/today/today_parts.h"
+
+namespace tamsindor::goalparts {
+
+// A button whose label is the layout the owner gives it, on the focus gradient (green to teal).
+class GradientButton : public todayparts::LayoutButton {
+  Q_OBJECT
+
+ public:
+  explicit GradientButton(double cornerRadius, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double cornerRadius_;
+};
+
+// One category of the add-goal sheet: its symbol and label on a rounded tile, filled with the
+// category's colour while selected.
+class CategoryTile : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  CategoryTile(AppCategory category, QString label, QString symbol, QWidget* parent = nullptr);
+
+  AppCategory category() const { return category_; }
+  const QString& label() const { return label_; }
+  const QString& symbol() const { return symbol_; }
+  bool isSelected() const { return selected_; }
+  void setSelected(bool selected);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  AppCategory category_;
+  QString label_;
+  QString symbol_;
+  bool selected_ = false;
+};
+
+// A horizontal slider drawn in one colour: the part up to the knob filled, the rest a plain track.
+// A press anywhere on it moves the knob there.
+class TintedSlider : public QSlider {
+  Q_OBJECT
+
+ public:
+  explicit TintedSlider(QColor color, QWidget* parent = nullptr);
+
+  const QColor& color() const { return color_; }
+  void setColor(const QColor& color);
+
+  QSize sizeHint() const override { return {200, 24}; }
+  QSize minimumSizeHint() const override { return {60, 24}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void moveTo(double x);
+  QColor color_;
+};
+
+// A rounded text-field frame: Theme::surfaceRaised with a 1-px border, the border blue while a
+// widget inside it has the keyboard focus.
+class FieldFrame : public QWidget {
+  Q_OBJECT
+
+ public:
+  FieldFrame(double cornerRadius, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double cornerRadius_;
+};
+
+}  // namespace tamsindor::goalparts

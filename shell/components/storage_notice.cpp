@@ -1,0 +1,83 @@
+#include "shell/components/storage_notice.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+
+#include "core/theme.h"
+#include "shell/components/style.h"
+
+namespace tamsindor {
+
+StorageNotice& StorageNotice::shared() {
+  static StorageNotice* const instance = new StorageNotice;
+  return *instance;
+}
+
+StorageNotice::StorageNotice() {
+  StoreHealth& health = StoreHealth::shared();
+  // Reports arrive from any thread; these run on the main thread.
+  connect(&health, &StoreHealth::changed, this, &StorageNotice::changed);
+  connect(&health, &StoreHealth::recovered, this, [this](const QString& path) {
+    if (!recovered_.contains(path)) recovered_.append(path);
+    Q_EMIT changed();
+    QTimer::singleShot(kRecoveredMilliseconds, this, [this, path] {
+      if (recovered_.removeAll(path) > 0) Q_EMIT changed();
+    });
+  });
+}
+
+void StorageNotice::setTrackingElsewhere(bool elsewhere) {
+  if (trackingElsewhere_ == elsewhere) return;
+  trackingElsewhere_ = elsewhere;
+  Q_EMIT changed();
+}
+
+QString StorageNotice::text() const { return text(trackingElsewhere_, StoreHealth::shared().problems(), recovered_); }
+
+QString StorageNotice::text(bool trackingElsewhere, const std::vector<StoreHealth::Problem>& problems,
+                            const QStringList& recovered) {
+  QStringList lines;
+  if (trackingElsewhere) {
+    lines.append(QStringLiteral("Tracking runs in another session. This window shows what it records."));
+  }
+  for (const StoreHealth::Problem& problem : problems) {
+    if (problem.path.isEmpty()) {
+      lines.append(QStringLiteral("Tamsindor cannot save: %1.").arg(problem.reason));
+    } else {
+      lines.append(QStringLiteral("Tamsindor cannot save to %1: %2.").arg(problem.path, problem.reason));
+    }
+  }
+  for (const QString& path : recovered) {
+    const bool failingAgain = std::any_of(problems.begin(), problems.end(),
+                                          [&path](const StoreHealth::Problem& p) { return p.path == path; });
+    if (!failingAgain) lines.append(QStringLiteral("Saving to %1 works again.").arg(path));
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+StorageNoticeLine::StorageNoticeLine(QWidget* parent) : QLabel(parent) {
+  setObjectName(QStringLiteral("storageNotice"));
+  // File names are shown as they are, never read as markup.
+  setTextFormat(Qt::PlainText);
+  setWordWrap(true);
+  setFont(tamsindor::font(11, QFont::Medium));
+  setContentsMargins(14, 8, 14, 8);
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Theme::surfaceRaised());
+  palette.setColor(QPalette::WindowText, Theme::amber());
+  setPalette(palette);
+  setTextInteractionFlags(Qt::TextSelectableByMouse);
+  connect(&StorageNotice::shared(), &StorageNotice::changed, this, &StorageNoticeLine::refresh);
+  refresh();
+}
+
+void StorageNoticeLine::refresh() {
+  const QString text = StorageNotice::shared().text();
+  setText(text);
+  setAccessibleName(text);
+  setVisible(!text.isEmpty());
+}
+
+}  // namespace tamsindor

@@ -1,0 +1,53 @@
+#pragma once
+// What the user must know about where their data goes, shown as a line in the main window and
+// in the tray panel: that tracking runs in another desktop session (this instance only shows
+// what that one stores), that a store cannot be written (naming the file and the reason), and,
+// for a minute afterwards, that saving works again.
+#include <QLabel>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "platform/defaults.h"
+
+namespace tamsindor {
+
+class StorageNotice : public QObject {
+  Q_OBJECT
+
+ public:
+  // How long "works again" stays shown.
+  static constexpr int kRecoveredMilliseconds = 60000;
+
+  // The process-wide notice, on the main thread.
+  static StorageNotice& shared();
+
+  void setTrackingElsewhere(bool elsewhere);
+  bool isTrackingElsewhere() const { return trackingElsewhere_; }
+  // One line per thing to tell; empty when all is well.
+  QString text() const;
+  static QString text(bool trackingElsewhere, const std::vector<StoreHealth::Problem>& problems,
+                      const QStringList& recovered);
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  StorageNotice();
+  bool trackingElsewhere_ = false;
+  QStringList recovered_;
+};
+
+// The notice as a line of text; hidden while there is nothing to tell.
+class StorageNoticeLine : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit StorageNoticeLine(QWidget* parent = nullptr);
+
+ private:
+  void refresh();
+};
+
+}  // namespace tamsindor

@@ -1,0 +1,354 @@
+// The Notion client against a local stand-in of the API: what each call sends (path, headers,
+// body), how each kind of answer and failure is reported, paging, the stored connection, and the
+// safety limits (plain HTTP, redirects, size, time, the token in a header).
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
+#include "platform/defaults.h"
+#include "reports/notion_service.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/fake_notion_server.h"
+#include "tests/support/memory_secret_store.h"
+#include "tests/support/temp_store.h"
+
+using namespace tamsindor;
+using namespace tamsindor::reports;
+using tamsindor::testing::FakeNotionServer;
+using tamsindor::testing::MemorySecretStore;
+using Kind = NotionError::Kind;
+
+namespace {
+
+const QString kService = QString::fromLatin1(NotionService::kKeychainService);
+const QString kAccount = QString::fromLatin1(NotionService::kKeychainAccount);
+
+QJsonObject database(const QString& id, const QString& name) {
+  return {{"object", "database"}, {"id", id}, {"title", QJsonArray{QJsonObject{{"type", "text"}, {"plain_text", name}}}}};
+}
+
+class NotionServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    server.databases = {database("db-1", "Focus log"), database("db-2", "Reports")};
+    service = makeService({});
+  }
+
+  std::unique_ptr<NotionService> makeService(NotionService::Options options) {
+    if (options.baseURL == NotionService::Options{}.baseURL) options.baseURL = server.baseURL();
+    return std::make_unique<NotionService>(secrets, store.standard(), options);
+  }
+
+  template <typename T>
+  NotionResult<T> wait(const std::function<void(NotionService::Done<T>)>& call) {
+    std::optional<NotionResult<T>> result;
+    call([&](const NotionResult<T>& r) { result = r; });
+    EXPECT_TRUE(tamsindor::testing::waitUntil([&] { return result.has_value(); }, 15000));
+    return result.value_or(NotionResult<T>(NotionError(Kind::network, QStringLiteral("no answer"))));
+  }
+  NotionResult<QString> test(const QString& token, NotionService* on = nullptr) {
+    return wait<QString>([&](auto done) { (on ? on : service.get())->testConnection(token, nullptr, done); });
+  }
+  NotionResult<std::vector<NotionDatabase>> list(const QString& token, NotionService* on = nullptr) {
+    return wait<std::vector<NotionDatabase>>([&](auto done) { (on ? on : service.get())->listDatabases(token, nullptr, done); });
+  }
+  NotionResult<NotionService::Sent> send() {
+    return wait<NotionService::Sent>([&](auto done) {
+      service->sendReport(report(), {{newId(), Date::fromUnixSeconds(1741608000.0), 72, {}}}, QStringLiteral("Weekly"),
+                          QStringLiteral("Mar 10 – Mar 16"), nullptr, done);
+    });
+  }
+  static WeeklySummary report() {
+    WeeklySummary s;
+    s.weekStartDate = Date::fromUnixSeconds(1741608000.0);
+    s.weeklyFocusScore = 81;
+    s.totalProductiveTime = 7200;
+    s.topInsight = QStringLiteral("Insight");
+    return s;
+  }
+  void configure() {
+    secrets.items.insert({kService, kAccount}, QString::fromLatin1(server.token));
+    store.standard().set(QString::fromLatin1(NotionService::kDatabaseIDKey), QStringLiteral("db-2"));
+  }
+
+  TempStore store;
+  FakeNotionServer server;
+  MemorySecretStore secrets;
+  std::unique_ptr<NotionService> service;
+};
+
+TEST_F(NotionServiceTest, TestConnectionSendsTheTokenAndReadsTheName) {
+  const NotionResult<QString> ok = test(QStringLiteral("secret_test_token"));
+  ASSERT_TRUE(ok.ok()) << ok.error().description().toStdString();
+  EXPECT_EQ(ok.value(), QStringLiteral("Tamsindor Reports"));
+  ASSERT_EQ(server.requests().size(), 1u);
+  const FakeNotionServer::Request& request = server.requests()[0];
+  EXPECT_EQ(request.method, "GET");
+  EXPECT_EQ(request.path, QStringLiteral("/v1/users/me"));
+  EXPECT_EQ(request.headers.value("authorization"), "Bearer secret_test_token");
+  EXPECT_EQ(request.headers.value("notion-version"), "2022-06-28");
+  EXPECT_FALSE(request.headers.contains("content-type"));
+  EXPECT_TRUE(request.body.isEmpty());
+
+  // What each answer becomes. Only a rejection of the token is called an invalid token.
+  struct Case {
+    const char* name;
+    FakeNotionServer::Response response;
+    std::optional<QString> value;
+    Kind kind;
+    QString description;
+  };
+  FakeNotionServer::Response limited = FakeNotionServer::error(429, "rate_limited", "Slow down.");
+  limited.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("7")));
+  const QString invalid = QStringLiteral("Invalid Notion token. Check your integration secret.");
+  const std::vector<Case> cases = {
+      {"a list", {200, "[1,2]", {}, false}, QStringLiteral("Connected"), Kind::apiError, {}},
+      {"no name", FakeNotionServer::json({{"object", "user"}, {"name", QJsonValue()}}), QStringLiteral("Connected"), Kind::apiError, {}},
+      {"not JSON", {200, "<html>", {}, false}, {}, Kind::invalidAnswer, {}},
+      {"401", FakeNotionServer::error(401, "unauthorized", "API token is invalid."), {}, Kind::invalidToken, invalid},
+      {"400", FakeNotionServer::error(400, "invalid_request", "Bad."), {}, Kind::invalidToken, invalid},
+      {"429", limited, {}, Kind::rateLimited,
+       QStringLiteral("Notion is receiving too many requests. Try again in 7 seconds.")},
+      {"500", FakeNotionServer::error(500, "internal_server_error", "Oops."), {}, Kind::serverError,
+       QStringLiteral("Notion is not available right now (HTTP 500). Try again later.")},
+      {"503", FakeNotionServer::error(503, "service_unavailable", "Down."), {}, Kind::serverError,
+       QStringLiteral("Notion is not available right now (HTTP 503). Try again later.")},
+  };
+  for (const Case& c : cases) {
+    server.script(QStringLiteral("/v1/users/me"), c.response);
+    const NotionResult<QString> result = test(QStringLiteral("secret_test_token"));
+    ASSERT_EQ(result.ok(), c.value.has_value()) << c.name;
+    if (c.value) {
+      EXPECT_EQ(result.value(), *c.value) << c.name;
+      continue;
+    }
+    EXPECT_EQ(result.error().kind, c.kind) << c.name;
+    if (!c.description.isEmpty()) {
+      EXPECT_EQ(result.error().description(), c.description) << c.name;
+    }
+  }
+
+  // A wrong token reaches the server and is rejected there; one that could break the header
+  // never leaves the process.
+  EXPECT_EQ(test(QStringLiteral("secret_wrong")).error().kind, Kind::invalidToken);
+  const size_t before = server.requests().size();
+  EXPECT_EQ(test(QStringLiteral("secret_test_token\r\nX-Evil: 1")).error().kind, Kind::invalidToken);
+  EXPECT_EQ(test(QString()).error().kind, Kind::invalidToken);
+  EXPECT_EQ(server.requests().size(), before);
+}
+
+TEST_F(NotionServiceTest, ListingPagesThroughEveryResult) {
+  for (int i = 3; i <= 150; ++i) server.databases.append(database(QStringLiteral("db-%1").arg(i), QStringLiteral("Base %1").arg(i)));
+  const auto listed = list(QStringLiteral("secret_test_token"));
+  ASSERT_TRUE(listed.ok()) << listed.error().description().toStdString();
+  ASSERT_EQ(listed.value().size(), 150u);
+  EXPECT_EQ(listed.value()[0], (NotionDatabase{"db-1", "Focus log"}));
+  EXPECT_EQ(listed.value()[149], (NotionDatabase{"db-150", "Base 150"}));
+
+  ASSERT_EQ(server.requests().size(), 2u);
+  const QJsonObject filter{{"value", "database"}, {"property", "object"}};
+  const FakeNotionServer::Request& first = server.requests()[0];
+  EXPECT_EQ(first.method, "POST");
+  EXPECT_EQ(first.path, QStringLiteral("/v1/search"));
+  EXPECT_EQ(first.headers.value("content-type"), "application/json");
+  EXPECT_EQ(first.headers.value("authorization"), "Bearer secret_test_token");
+  EXPECT_EQ(first.headers.value("notion-version"), "2022-06-28");
+  EXPECT_EQ(first.json(), (QJsonObject{{"filter", filter}}));
+  EXPECT_EQ(server.requests()[1].json(), (QJsonObject{{"filter", filter}, {"start_cursor", "100"}}));
+}
+
+TEST_F(NotionServiceTest, ListingReadsOddResultsAndStopsWhereItShould) {
+  const auto page = [](QJsonArray results, QJsonValue next, QJsonValue more) {
+    return FakeNotionServer::json({{"object", "list"}, {"results", results}, {"next_cursor", next}, {"has_more", more}});
+  };
+  const QString path = QStringLiteral("/v1/search");
+  const QString token = QStringLiteral("secret_test_token");
+
+  // No id: skipped; an empty title, a title without plain text: "Untitled". More is announced
+  // without a cursor: the listing ends there.
+  server.script(path, page({QJsonObject{{"title", QJsonArray{}}}, QJsonObject{{"id", "a"}, {"title", QJsonArray{}}},
+                            QJsonObject{{"id", "b"}, {"title", QJsonArray{QJsonObject{{"type", "text"}}}}},
+                            QJsonObject{{"id", "c"}}},
+                           QJsonValue(), true));
+  auto listed = list(token);
+  ASSERT_TRUE(listed.ok());
+  EXPECT_EQ(listed.value(), (std::vector<NotionDatabase>{{"a", "Untitled"}, {"b", "Untitled"}, {"c", "Untitled"}}));
+  EXPECT_EQ(server.requests().size(), 1u);
+
+  // A server that hands out the same cursor again is not followed round in circles.
+  server.script(path, page({database("x", "X")}, "c1", true));
+  server.script(path, page({database("y", "Y")}, "c1", true));
+  listed = list(token);
+  ASSERT_TRUE(listed.ok());
+  EXPECT_EQ(listed.value(), (std::vector<NotionDatabase>{{"x", "X"}, {"y", "Y"}}));
+  EXPECT_EQ(server.requests().size(), 3u);
+
+  // Nor for ever with new cursors: a bounded number of pages.
+  NotionService::Options options;
+  options.maxSearchPages = 4;
+  const auto bounded = makeService(options);
+  for (int i = 0; i < 10; ++i) server.script(path, page({database(QString::number(i), "N")}, QString::number(i), true));
+  listed = list(token, bounded.get());
+  ASSERT_TRUE(listed.ok());
+  EXPECT_EQ(listed.value().size(), 4u);
+  EXPECT_EQ(server.requests().size(), 7u);
+
+  // A rejected token on the second page drops the first page's entries; other errors say what
+  // Notion said.
+  server.script(path, page({database("x", "X")}, "c1", true));
+  server.script(path, FakeNotionServer::error(401, "unauthorized", "API token is invalid."));
+  EXPECT_EQ(list(token).error().kind, Kind::invalidToken);
+  server.script(path, FakeNotionServer::error(403, "restricted_resource", "No search."));
+  const NotionError restricted = list(token).error();
+  EXPECT_EQ(restricted.kind, Kind::apiError);
+  EXPECT_TRUE(restricted.description().startsWith(QStringLiteral("Notion API error: {")));
+  EXPECT_TRUE(restricted.description().contains(QStringLiteral("restricted_resource")));
+  server.script(path, FakeNotionServer::error(429, "rate_limited", "Slow down."));
+  EXPECT_EQ(list(token).error().kind, Kind::rateLimited);
+  server.script(path, {200, "{\"results\": [", {}, false});
+  EXPECT_EQ(list(token).error().kind, Kind::invalidAnswer);
+}
+
+TEST_F(NotionServiceTest, SendingAReportCreatesThePage) {
+  // Nothing stored, or a token without a database: not configured, and no request at all.
+  EXPECT_EQ(send().error().description(), QStringLiteral("Notion integration not configured. Add your token in Settings."));
+  secrets.items.insert({kService, kAccount}, QString::fromLatin1(server.token));
+  EXPECT_EQ(send().error().kind, Kind::notConfigured);
+  EXPECT_TRUE(server.requests().empty());
+
+  configure();
+  const auto sent = send();
+  ASSERT_TRUE(sent.ok()) << sent.error().description().toStdString();
+  ASSERT_EQ(server.requests().size(), 1u);
+  const FakeNotionServer::Request& request = server.requests()[0];
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.path, QStringLiteral("/v1/pages"));
+  EXPECT_EQ(request.headers.value("authorization"), "Bearer secret_test_token");
+  EXPECT_EQ(request.headers.value("notion-version"), "2022-06-28");
+  EXPECT_EQ(request.headers.value("content-type"), "application/json");
+  const QJsonObject expected = NotionService::makePageBody(
+      report(), {{newId(), Date::fromUnixSeconds(1741608000.0), 72, {}}}, QStringLiteral("db-2"),
+      QStringLiteral("Weekly report · Mar 10 – Mar 16 — Score 81"));
+  EXPECT_EQ(request.json(), expected);
+  const QJsonObject properties = request.json()["properties"].toObject();
+  EXPECT_EQ(properties["Name"]["title"][0]["text"]["content"],
+            QStringLiteral("Weekly report · Mar 10 – Mar 16 — Score 81"));
+
+  // A database no longer shared: Notion's own words; an answer that is not UTF-8: "unknown error".
+  store.standard().set(QString::fromLatin1(NotionService::kDatabaseIDKey), QStringLiteral("gone"));
+  const NotionError missing = send().error();
+  EXPECT_EQ(missing.kind, Kind::apiError);
+  EXPECT_TRUE(missing.description().contains(QStringLiteral("Could not find database with ID: gone")));
+  server.script(QStringLiteral("/v1/pages"), {400, QByteArray("\xff\xfe bad", 6), {}, false});
+  EXPECT_EQ(send().error().description(), QStringLiteral("Notion API error: unknown error"));
+  server.script(QStringLiteral("/v1/pages"), FakeNotionServer::error(502, "bad_gateway", "Bad gateway."));
+  EXPECT_EQ(send().error().kind, Kind::serverError);
+}
+
+TEST_F(NotionServiceTest, AnswersAreBoundedAndTheTokenStaysHome) {
+  const QString token = QStringLiteral("secret_test_token");
+
+  // Plain HTTP to anything but 127.0.0.1 is refused before sending.
+  NotionService::Options plain;
+  plain.baseURL = QUrl(QStringLiteral("http://localhost:%1/v1").arg(server.port()));
+  EXPECT_EQ(test(token, makeService(plain).get()).error().kind, Kind::network);
+  EXPECT_TRUE(server.requests().empty());
+
+  // A redirect to another origin is not followed: the other host never sees the token.
+  FakeNotionServer elsewhere;
+  FakeNotionServer::Response redirect{302, {}, {{"Location", QStringLiteral("http://localhost:%1/v1/users/me").arg(elsewhere.port()).toLatin1()}}, false};
+  server.script(QStringLiteral("/v1/users/me"), redirect);
+  const NotionError redirected = test(token).error();
+  EXPECT_EQ(redirected.kind, Kind::network);
+  EXPECT_TRUE(redirected.description().contains(QStringLiteral("redirect"))) << redirected.description().toStdString();
+  tamsindor::testing::pump(200);
+  EXPECT_TRUE(elsewhere.requests().empty());
+
+  // Too large an answer, and one that never comes.
+  NotionService::Options small;
+  small.maxAnswerBytes = 1000;
+  small.timeoutMilliseconds = 500;
+  const auto bounded = makeService(small);
+  server.script(QStringLiteral("/v1/users/me"), {200, QByteArray(5000, ' ') + "{}", {}, false});
+  const NotionError large = test(token, bounded.get()).error();
+  EXPECT_EQ(large.kind, Kind::network);
+  EXPECT_TRUE(large.description().contains(QStringLiteral("larger"))) << large.description().toStdString();
+  server.script(QStringLiteral("/v1/users/me"), {200, {}, {}, true});
+  const NotionError slow = test(token, bounded.get()).error();
+  EXPECT_EQ(slow.kind, Kind::network);
+  EXPECT_TRUE(slow.description().contains(QStringLiteral("did not answer"))) << slow.description().toStdString();
+
+  // Nobody listening: a network failure, not an invalid token.
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  NotionService::Options closed;
+  closed.baseURL = QUrl(QStringLiteral("http://127.0.0.1:%1/v1").arg(probe.serverPort()));
+  probe.close();
+  const NotionError refused = test(token, makeService(closed).get()).error();
+  EXPECT_EQ(refused.kind, Kind::network);
+  EXPECT_TRUE(refused.description().startsWith(QStringLiteral("Could not reach Notion: ")));
+
+  // No message ever carries the token.
+  for (const NotionError& error : {redirected, large, slow, refused}) {
+    EXPECT_FALSE(error.description().contains(token));
+  }
+}
+
+TEST_F(NotionServiceTest, TheStoredConnection) {
+  Defaults& defaults = store.standard();
+  const QString legacyKey = QString::fromLatin1(NotionService::kLegacyTokenKey);
+  const QString idKey = QString::fromLatin1(NotionService::kDatabaseIDKey);
+
+  // A refused write keeps the former token and says so; nothing says connected without a token.
+  ASSERT_TRUE(service->saveToken(QStringLiteral("old")).ok);
+  secrets.refuseWrites = true;
+  const NotionStoreResult refused = service->saveConfiguration(QStringLiteral("new"), QStringLiteral("db-1"));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, QStringLiteral("The keyring is locked."));
+  EXPECT_EQ(service->readToken(), QStringLiteral("old"));
+  EXPECT_FALSE(service->storedDatabaseID().has_value());
+  secrets.refuseWrites = false;
+
+  defaults.set(legacyKey, QStringLiteral("legacy"));
+  ASSERT_TRUE(service->saveConfiguration(QStringLiteral("new"), QStringLiteral("db-1")).ok);
+  EXPECT_EQ(service->readToken(), QStringLiteral("new"));
+  EXPECT_EQ(service->storedDatabaseID(), QStringLiteral("db-1"));
+  EXPECT_FALSE(defaults.contains(legacyKey));
+
+  // Disconnecting removes the token, the id and a legacy token, and leaves the name.
+  defaults.set(legacyKey, QStringLiteral("legacy"));
+  defaults.set(QString::fromLatin1(NotionService::kDatabaseNameKey), QStringLiteral("Focus log"));
+  EXPECT_TRUE(service->disconnect().ok);
+  EXPECT_TRUE(secrets.items.isEmpty());
+  EXPECT_FALSE(defaults.contains(idKey));
+  EXPECT_FALSE(defaults.contains(legacyKey));
+  EXPECT_EQ(service->storedDatabaseName(), QStringLiteral("Focus log"));
+
+  // A refused move of a legacy token keeps its key for the next try (the move itself is tested
+  // against the real keyring under tests/e2e).
+  defaults.set(legacyKey, QStringLiteral("legacy"));
+  secrets.refuseWrites = true;
+  EXPECT_FALSE(service->loadToken().has_value());
+  EXPECT_EQ(defaults.stringValue(legacyKey), QStringLiteral("legacy"));
+  secrets.refuseWrites = false;
+
+  // A keyring that cannot even be read: the send says so rather than "not configured", and a
+  // legacy token stays where it is.
+  defaults.set(idKey, QStringLiteral("db-1"));
+  defaults.set(legacyKey, QStringLiteral("legacy"));
+  secrets.refuse = true;
+  const NotionError locked = send().error();
+  EXPECT_EQ(locked.kind, Kind::keyring);
+  EXPECT_EQ(locked.description(), QStringLiteral("Could not read the Notion token from the keyring: The keyring is locked."));
+  EXPECT_EQ(defaults.stringValue(legacyKey), QStringLiteral("legacy"));
+  EXPECT_FALSE(service->disconnect().ok);
+  EXPECT_FALSE(defaults.contains(idKey));
+}
+
+}  // namespace

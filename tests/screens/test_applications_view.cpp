@@ -1,0 +1,282 @@
+// The Applications section against a data store that loads stored days for real: the pick kept
+// across reloads and scopes, a reload that changes nothing, search and chips together, the
+// keyboard, the empty state and its Refresh button; plus screenshots.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/format.h"
+#include "screens/applications/app_detail_view.h"
+#include "screens/applications/app_list_row.h"
+#include "screens/applications/applications_view.h"
+#include "screens/today/today_parts.h"
+#include "shell/components/charts/daily_bar_chart.h"
+#include "shell/components/section_header.h"
+#include "tests/screens/stored_days.h"
+
+using namespace tamsindor;
+using namespace screentest;
+
+namespace {
+
+class ApplicationsViewTest : public ScreenTest {
+ protected:
+  std::unique_ptr<ApplicationsView> showView() {
+    auto view = std::make_unique<ApplicationsView>(*dataStore);
+    view->resize(1019, 820);
+    view->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    return view;
+  }
+
+  static QStringList shownNames(const ApplicationsView& view) {
+    QStringList names;
+    for (const AppStats& s : view.listModel()->rows()) names << s.appName;
+    return names;
+  }
+
+  static void clickRow(ApplicationsView& view, const QString& bundle) {
+    const int row = view.listModel()->rowOf(bundle);
+    ASSERT_GE(row, 0) << bundle.toStdString();
+    AppListView* list = view.listView();
+    const QModelIndex index = view.listModel()->index(row);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+  }
+
+  static QString selectedBundle(const ApplicationsView& view) {
+    return view.selectedApp() ? view.selectedApp()->bundleIdentifier : QString();
+  }
+};
+
+}  // namespace
+
+TEST_F(ApplicationsViewTest, TheSelectionFollowsItsApplicationAcrossReloadsAndScopes) {
+  storeWeek();
+  makeStore();
+  load();
+  auto view = showView();
+  ASSERT_FALSE(view->isShowingEmptyLayout());
+  EXPECT_TRUE(view->placeholder()->isVisibleTo(view.get()));
+  EXPECT_EQ(view->detailView(), nullptr);
+
+  const QString terminal = QStringLiteral("com.example.terminal");
+  clickRow(*view, terminal);
+  ASSERT_EQ(selectedBundle(*view), terminal);
+  AppDetailView* pane = view->detailView();
+  ASSERT_NE(pane, nullptr);
+  EXPECT_TRUE(pane->isVisibleTo(view.get()));
+  EXPECT_EQ(pane->nameLabel()->text(), QStringLiteral("Terminal"));
+  const AppStats before = *view->selectedApp();
+  EXPECT_TRUE(view->listModel()->isSelected(view->listModel()->rowOf(terminal)));
+
+  // A reload that changes nothing today builds nothing and touches no row.
+  const int builds = view->cacheBuildCount();
+  const int resets = view->listModel()->resetCount();
+  const int changed = view->listModel()->changedEntryCount();
+  load();
+  EXPECT_EQ(view->cacheBuildCount(), builds);
+  EXPECT_EQ(view->listModel()->resetCount(), resets);
+  EXPECT_EQ(view->listModel()->changedEntryCount(), changed);
+
+  // Ten more minutes in the terminal: the same application stays picked with new figures, in
+  // the same pane.
+  workspace.activate(tamsindor::testing::runningApp(terminal, QStringLiteral("Terminal")));
+  setNow(day(kToday, 15, 10));
+  load();
+  EXPECT_EQ(view->cacheBuildCount(), builds + 1);
+  ASSERT_EQ(selectedBundle(*view), terminal);
+  EXPECT_NE(view->selectedApp()->id, before.id);
+  EXPECT_DOUBLE_EQ(view->selectedApp()->totalTime, before.totalTime + 600);
+  EXPECT_EQ(view->detailView(), pane);
+  EXPECT_EQ(pane->tileValues()[0]->text(), formatDurationDetailed(before.totalTime + 600));
+  EXPECT_EQ(pane->tileValues()[1]->text(), QString::number(before.sessionCount + 1));
+
+  // Tapping the picked row keeps it; a filter that hides it keeps the pane.
+  clickRow(*view, terminal);
+  EXPECT_EQ(selectedBundle(*view), terminal);
+  view->tapChip(AppCategory::communication);
+  EXPECT_EQ(view->listModel()->rowOf(terminal), -1);
+  EXPECT_EQ(selectedBundle(*view), terminal);
+  EXPECT_EQ(view->detailView(), pane);
+  view->tapChip(std::nullopt);
+
+  // Over seven days the pick moves to the week's figures. An application used only on past days
+  // loses its pick when the scope goes back to today: the placeholder shows.
+  view->setScope(ApplicationsView::Scope::week);
+  ASSERT_EQ(selectedBundle(*view), terminal);
+  EXPECT_GT(view->selectedApp()->totalTime, before.totalTime + 600);
+  const QString db = QStringLiteral("com.example.db");
+  clickRow(*view, db);
+  ASSERT_EQ(selectedBundle(*view), db);
+  view->setScope(ApplicationsView::Scope::today);
+  EXPECT_FALSE(view->selectedApp().has_value());
+  EXPECT_EQ(view->detailView(), nullptr);
+  EXPECT_TRUE(view->placeholder()->isVisibleTo(view.get()));
+}
+
+TEST_F(ApplicationsViewTest, SearchAndChipsNarrowTheRowsUnderUnchangedHeaderFigures) {
+  storeWeek();
+  makeStore();
+  load();
+  auto view = showView();
+  const QString count = view->countLabel()->text();
+  EXPECT_EQ(count, QStringLiteral("%1 apps \u00B7 %2")
+                       .arg(view->cachedStats().size())
+                       .arg(formatDurationDetailed(view->totalCachedTime())));
+  EXPECT_EQ(view->listModel()->rows().size(), view->cachedStats().size());
+  EXPECT_FALSE(view->clearSearchButton()->isVisibleTo(view.get()));
+
+  // Typed into the field: every name containing "e", case ignored.
+  QTest::keyClicks(view->searchField(), QStringLiteral("E"));
+  EXPECT_EQ(view->searchText(), QStringLiteral("E"));
+  EXPECT_TRUE(view->clearSearchButton()->isVisibleTo(view.get()));
+  for (const QString& name : shownNames(*view))
+    EXPECT_TRUE(name.contains(QLatin1Char('e'), Qt::CaseInsensitive)) << name.toStdString();
+
+  // With the Productive chip: productive names with an "e" only, in the order chosen.
+  CategoryChip* productive = view->chips()[1];
+  QTest::mouseClick(productive, Qt::LeftButton);
+  EXPECT_EQ(view->selectedCategory(), AppCategory::productive);
+  EXPECT_TRUE(productive->isSelected());
+  EXPECT_FALSE(view->chips()[0]->isSelected());
+  view->setSortOrder(AppSortOrder::appName);
+  EXPECT_EQ(view->sortButton()->text(), QStringLiteral("Sort: Name"));
+  EXPECT_EQ(shownNames(*view), (QStringList{"Code Editor", "Design Studio", "Sheets", "Terminal"}));
+  EXPECT_EQ(view->countLabel()->text(), count);
+
+  // Nothing matches: an empty list, the two panes stay.
+  QTest::keyClicks(view->searchField(), QStringLiteral("zzz"));
+  EXPECT_TRUE(view->listModel()->rows().empty());
+  EXPECT_FALSE(view->isShowingEmptyLayout());
+
+  // The clear button empties the search; the same chip again returns to All.
+  QTest::mouseClick(view->clearSearchButton(), Qt::LeftButton);
+  EXPECT_TRUE(view->searchField()->text().isEmpty());
+  EXPECT_FALSE(view->clearSearchButton()->isVisibleTo(view.get()));
+  QTest::mouseClick(productive, Qt::LeftButton);
+  EXPECT_FALSE(view->selectedCategory().has_value());
+  EXPECT_TRUE(view->chips()[0]->isSelected());
+  QTest::mouseClick(view->chips()[0], Qt::LeftButton);
+  EXPECT_TRUE(view->chips()[0]->isSelected());
+  EXPECT_EQ(view->listModel()->rows().size(), view->cachedStats().size());
+
+  // None of this rebuilt the statistics.
+  EXPECT_EQ(view->cacheBuildCount(), 1);
+}
+
+TEST_F(ApplicationsViewTest, TheKeyboardPicksRowsAndTheRowsSayWhatTheyShow) {
+  storeWeek();
+  makeStore();
+  load();
+  auto view = showView();
+  AppListView* list = view->listView();
+  list->setFocus();
+  // Focus puts the cursor on the first row; Space picks it, the arrows move the pick.
+  EXPECT_FALSE(view->selectedApp().has_value());
+  QTest::keyClick(list, Qt::Key_Space);
+  ASSERT_TRUE(view->selectedApp().has_value());
+  const AppStats first = view->listModel()->rows().front();
+  EXPECT_EQ(selectedBundle(*view), first.bundleIdentifier);
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(selectedBundle(*view), view->listModel()->rows()[1].bundleIdentifier);
+
+  const QModelIndex index = view->listModel()->index(0);
+  EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString(),
+            QStringLiteral("%1, %2, %3, %4 sessions")
+                .arg(first.appName, rawValue(first.category), formatDurationDetailed(first.totalTime))
+                .arg(first.sessionCount));
+  // The default order: total time, largest first.
+  const auto& rows = view->listModel()->rows();
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i - 1].totalTime, rows[i].totalTime);
+  EXPECT_DOUBLE_EQ(AppListRow::shareFillWidth(25, 100), 15.0);
+  EXPECT_DOUBLE_EQ(AppListRow::shareFillWidth(25, 0), 0.0);
+}
+
+TEST_F(ApplicationsViewTest, WithoutUsageTheEmptyStateOffersARefresh) {
+  // Only a past day holds usage: today is empty, the week is not.
+  storeDay(kToday - 1, workDay(kToday - 1, 0));
+  makeStore();
+  load();
+  auto view = showView();
+  EXPECT_TRUE(view->isShowingEmptyLayout());
+  EXPECT_EQ(view->countLabel()->text(), QStringLiteral("0 apps \u00B7 0s"));
+  EXPECT_TRUE(view->searchField()->isVisibleTo(view.get()));
+  EXPECT_TRUE(view->refreshButton()->isVisibleTo(view.get()));
+
+  QSignalSpy finished(dataStore.get(), &DataStore::loadFinished);
+  QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
+  ASSERT_TRUE(finished.wait(20000));
+  EXPECT_TRUE(view->isShowingEmptyLayout());
+
+  view->setScope(ApplicationsView::Scope::week);
+  EXPECT_FALSE(view->isShowingEmptyLayout());
+  EXPECT_FALSE(view->listModel()->rows().empty());
+  EXPECT_TRUE(view->searchField()->isVisibleTo(view.get()));
+}
+
+TEST_F(ApplicationsViewTest, TheDetailPaneCountsTheScopesSessions) {
+  storeWeek();
+  makeStore();
+  load();
+  auto view = showView();
+  clickRow(*view, QStringLiteral("com.example.editor"));
+  AppDetailView* pane = view->detailView();
+  ASSERT_NE(pane, nullptr);
+  const AppStats& stats = *view->selectedApp();
+  EXPECT_EQ(pane->categoryLabel()->text(), QStringLiteral("Productive"));
+  EXPECT_EQ(pane->bundleLabel()->text(), QStringLiteral("com.example.editor"));
+  EXPECT_EQ(pane->shownEntryCount(), stats.sessionCount);
+  EXPECT_EQ(pane->shownDividerCount(), stats.sessionCount - 1);
+  EXPECT_EQ(pane->recentHeader()->subtitle(), QStringLiteral("Last %1 sessions").arg(stats.sessionCount));
+  // The chart shows the past days from the week even in the Today scope.
+  EXPECT_TRUE(pane->chart()->isVisibleTo(pane));
+  EXPECT_EQ(pane->chart()->data().size(), 7u);
+  EXPECT_GT(pane->chart()->data()[5].second, 0);
+
+  // Hover: the bucket's count and share; leaving clears it.
+  DistributionRow* row = pane->distributionRows()[4];
+  const QString plain = row->countLabel()->text();
+  int64_t total = 0;
+  for (DistributionRow* r : pane->distributionRows()) total += r->countLabel()->text().toLongLong();
+  EXPECT_EQ(total, stats.sessionCount);
+  pane->setHoveredBucket(row->label());
+  EXPECT_TRUE(row->isHovered());
+  EXPECT_EQ(row->countLabel()->text(),
+            QStringLiteral("%1 \u00B7 %2%").arg(plain).arg(bucketPercent(plain.toLongLong(), total)));
+  // Another application keeps the pane and its hovered bucket.
+  clickRow(*view, QStringLiteral("com.example.mail"));
+  EXPECT_EQ(view->detailView(), pane);
+  EXPECT_EQ(pane->hoveredBucket(), row->label());
+  pane->setHoveredBucket(std::nullopt);
+  for (DistributionRow* r : pane->distributionRows()) EXPECT_FALSE(r->isHovered());
+}
+
+TEST_F(ApplicationsViewTest, Screenshots) {
+  storeWeek();
+  makeStore();
+  load();
+  auto view = showView();
+  clickRow(*view, QStringLiteral("com.example.editor"));
+  view->detailView()->setHoveredBucket(view->detailView()->distributionRows()[3]->label());
+  QTest::qWait(250);
+  ASSERT_TRUE(view->grab().save(screenshotPath(QStringLiteral("applications.png"))));
+  view->setScope(ApplicationsView::Scope::week);
+  view->setSearchText(QStringLiteral("o"));
+  view->tapChip(AppCategory::productive);
+  ASSERT_TRUE(view->grab().save(screenshotPath(QStringLiteral("applications_week_filtered.png"))));
+
+  removeDay(kToday);
+  for (int d = kToday - 6; d < kToday; ++d) removeDay(d);
+  dataStore.reset();
+  tracker.reset();
+  makeStore();
+  load();
+  auto empty = showView();
+  ASSERT_TRUE(empty->isShowingEmptyLayout());
+  ASSERT_TRUE(empty->grab().save(screenshotPath(QStringLiteral("applications_empty.png"))));
+}

@@ -1,0 +1,517 @@
+// The heatmap, the category donut and the hourly bar chart: their colours, band texts, hit
+// testing and read-out placement as plain functions, then the widgets under simulated pointer
+// events offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "core/clock.h"
+#include "core/data_store.h"
+#include "core/theme.h"
+#include "shell/components/chart_tooltip.h"
+#include "shell/components/charts/donut_chart.h"
+#include "shell/components/charts/heatmap_chart.h"
+#include "shell/components/charts/hour_text.h"
+#include "shell/components/charts/hourly_bar_chart.h"
+#include "shell/components/style.h"
+#include "tests/support/text_lines.h"
+
+namespace tamsindor {
+namespace {
+
+using namespace charts;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+Date at(int day, int hour = 0) { return Date::fromQDateTime(QDateTime(QDate(2025, 3, day), QTime(hour, 0))); }
+
+void move(QWidget& widget, double x, double y) {
+  const QPointF local(x, y);
+  QMouseEvent event(QEvent::MouseMove, local, widget.mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &event);
+}
+
+void leave(QWidget& widget) {
+  QEvent event(QEvent::Leave);
+  QCoreApplication::sendEvent(&widget, &event);
+}
+
+class AnalyticsChartsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    setenv("TAMSINDOR_REDUCE_MOTION", "1", 1);
+    clock::setNowProviderForTesting([] { return at(12, 15); });  // Wednesday 12 March 2025
+    applyDarkPalette(*qApp);
+  }
+  void TearDown() override {
+    clock::setNowProviderForTesting({});
+    unsetenv("TAMSINDOR_REDUCE_MOTION");
+  }
+};
+
+// ---- Texts and colours ------------------------------------------------------------------------
+
+TEST_F(AnalyticsChartsTest, HourTextsOnATwelveHourClock) {
+  const std::pair<int, const char*> cases[] = {{0, "12am"}, {7, "7am"}, {11, "11am"}, {12, "12pm"},
+                                               {15, "3pm"}, {21, "9pm"}, {23, "11pm"}};
+  for (const auto& [hour, text] : cases) EXPECT_EQ(shortHourText(hour), QString::fromLatin1(text)) << hour;
+}
+
+TEST_F(AnalyticsChartsTest, HeatmapBandsColoursAndMinutesAtTheirEdges) {
+  struct Case {
+    double intensity;
+    const char* band;
+    double opacity;  // 0 for the empty cell colour
+  };
+  const Case cases[] = {{0.0, "No data", 0},           {0.0099, "No data", 0},       {kNaN, "No data", 0},
+                        {0.01, "Low focus", 0.2872},   {0.3, "Low focus", 0.496},    {0.31, "Moderate focus", 0.5032},
+                        {0.6, "Moderate focus", 0.712}, {0.61, "High focus", 0.7192}, {1.5, "High focus", 1.0},
+                        {kInf, "High focus", 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intensity);
+    EXPECT_EQ(heatmapBandText(c.intensity), QString::fromLatin1(c.band));
+    const QColor color = heatmapCellColor(c.intensity);
+    if (c.opacity == 0) {
+      EXPECT_EQ(color, Theme::surfaceRaised());
+    } else {
+      EXPECT_EQ(color.rgb(), Theme::blue().rgb());
+      EXPECT_NEAR(color.alphaF(), c.opacity, 0.003);
+    }
+  }
+  EXPECT_EQ(heatmapMinutesText(0.005), QStringLiteral("Under 1m productive"));
+  EXPECT_EQ(heatmapMinutesText(1.0 / 120.0), QStringLiteral("1m productive"));  // half a minute rounds up
+  EXPECT_EQ(heatmapMinutesText(0.01), QStringLiteral("1m productive"));
+  EXPECT_EQ(heatmapMinutesText(0.5), QStringLiteral("30m productive"));
+  EXPECT_EQ(heatmapMinutesText(1.5), QStringLiteral("90m productive"));
+  // Values no clock produces still give a defined text.
+  EXPECT_EQ(heatmapMinutesText(kNaN), QStringLiteral("Under 1m productive"));
+  EXPECT_EQ(heatmapMinutesText(1e300), QStringLiteral("%1m productive").arg(std::numeric_limits<int64_t>::max()));
+}
+
+TEST_F(AnalyticsChartsTest, HourlyBarColoursAndPercentages) {
+  struct Case {
+    double value;
+    QColor bar;
+    QColor figure;
+    const char* percent;
+  };
+  const Case cases[] = {{0.71, Theme::green(), Theme::green(), "71%"},
+                        {0.7, Theme::blue(), Theme::blue(), "70%"},
+                        {0.46, Theme::blue(), Theme::blue(), "46%"},
+                        {0.45, withAlpha(Theme::red(), 0.7), Theme::red(), "45%"},
+                        {0.58, Theme::blue(), Theme::blue(), "58%"},  // 0.58 * 100 is 57.999...
+                        {0.999, Theme::green(), Theme::green(), "99%"},
+                        {1.0 / 3.0, withAlpha(Theme::red(), 0.7), Theme::red(), "33%"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(hourlyBarColor(c.value, false), c.bar);
+    EXPECT_EQ(hourlyTooltipColor(c.value), c.figure);
+    EXPECT_EQ(hourlyPercentText(c.value), QString::fromLatin1(c.percent));
+  }
+  EXPECT_EQ(hourlyBarColor(0.9, true), withAlpha(Qt::white, 0.9));
+  EXPECT_EQ(hourlyPercentText(kNaN), QStringLiteral("0%"));
+
+  EXPECT_EQ(parseWholeNumber(u"12"), 12);
+  EXPECT_EQ(parseWholeNumber(u"+7"), 7);
+  EXPECT_EQ(parseWholeNumber(u"-3"), -3);
+  for (const char16_t* bad : {u"", u"+", u"1.5", u" 7", u"7a", u"99999999999"}) {
+    EXPECT_FALSE(parseWholeNumber(bad).has_value()) << QString::fromUtf16(bad).toStdString();
+  }
+}
+
+// ---- Heatmap geometry -------------------------------------------------------------------------
+
+TEST_F(AnalyticsChartsTest, HeatmapHitTestingAtTheGridsBordersAndGaps) {
+  HeatmapGeometry g;
+  g.gridW = 480;  // stride (480 + 3) / 24 = 20.125
+  EXPECT_DOUBLE_EQ(g.stride(), 20.125);
+  EXPECT_EQ(g.cellAt({20.1, 5}), (HeatmapCell{0, 0}));  // the gap after column 0 is column 0
+  EXPECT_EQ(g.cellAt({20.2, 5}), (HeatmapCell{0, 1}));
+  EXPECT_EQ(g.cellAt({5, 20.9}), (HeatmapCell{0, 0}));  // the gap below row 0 is row 0
+  EXPECT_EQ(g.cellAt({5, 21}), (HeatmapCell{1, 0}));
+  EXPECT_EQ(g.cellAt({0, 0}), (HeatmapCell{0, 0}));
+  EXPECT_EQ(g.cellAt({480, g.gridHeight()}), (HeatmapCell{6, 23}));
+  EXPECT_FALSE(g.cellAt({483, 5}).has_value());    // column 24
+  EXPECT_FALSE(g.cellAt({5, 7 * 21}).has_value());  // row 7
+  EXPECT_FALSE(g.cellAt({-21, 5}).has_value());
+  EXPECT_FALSE(g.cellAt({kNaN, 5}).has_value());
+  EXPECT_FALSE(g.cellAt({1e300, 5}).has_value());
+  g.gridW = 0;  // not measured yet
+  EXPECT_FALSE(g.cellAt({5, 5}).has_value());
+}
+
+TEST_F(AnalyticsChartsTest, HeatmapReadOutOpensTowardsTheGridsMiddle) {
+  HeatmapGeometry g;
+  g.gridW = 480;
+  const QSizeF size(120, 60);
+  const double s = g.stride();
+  const double w = s - 3;
+  // Column 11 starts on the cell's leading edge, column 12 ends on its trailing edge.
+  EXPECT_DOUBLE_EQ(g.tooltipTopLeft({0, 11}, size).x(), 11 * s);
+  EXPECT_DOUBLE_EQ(g.tooltipTopLeft({0, 12}, size).x(), 12 * s + w - 120);
+  // Row 2 opens 6 below the cell, row 3 ends 6 above it.
+  EXPECT_DOUBLE_EQ(g.tooltipTopLeft({2, 0}, size).y(), 2 * 21 + 18 + 6);
+  EXPECT_DOUBLE_EQ(g.tooltipTopLeft({3, 0}, size).y(), 3 * 21 - 6 - 60);
+}
+
+TEST_F(AnalyticsChartsTest, HeatmapDayLabelsNameTheWeekTheyAreGiven) {
+  const QStringList labels = heatmapDayLabels(weekDates(at(12, 15)));
+  EXPECT_EQ(labels, (QStringList{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}));
+  // A short or missing row reads 0; the labels never run out before the rows.
+  const HeatmapRows rows = {{0.5}, {}};
+  EXPECT_EQ(heatmapValue(rows, 0, 0), 0.5);
+  EXPECT_EQ(heatmapValue(rows, 0, 1), 0.0);
+  EXPECT_EQ(heatmapValue(rows, 5, 3), 0.0);
+  EXPECT_EQ(heatmapCellName(labels, {0, 15}), QStringLiteral("Mon, 3pm"));
+  EXPECT_EQ(heatmapCellName({}, {6, 0}), QStringLiteral(", 12am"));
+}
+
+// ---- Donut ------------------------------------------------------------------------------------
+
+TEST_F(AnalyticsChartsTest, DonutMapsAnglesToSectors) {
+  const CategorySeconds two = {{AppCategory::productive, 100}, {AppCategory::neutral, 100}};
+  // Frame 400 x 180: R = 90, hole 52.2; centre (200, 90).
+  EXPECT_EQ(donutCategoryAt(two, 400, 180, 260, 90), AppCategory::productive);  // a = 90, on the ring
+  EXPECT_EQ(donutCategoryAt(two, 400, 180, 140, 90), AppCategory::neutral);     // a = 270
+  EXPECT_EQ(donutCategoryAt(two, 400, 180, 200, 180), AppCategory::productive);  // a = 180, the boundary
+  EXPECT_EQ(donutCategoryAt(two, 400, 180, 200, 10), AppCategory::productive);   // a = 0, straight up
+  EXPECT_EQ(donutCategoryAt(two, 400, 180, 290, 90), AppCategory::productive);   // exactly R away
+  EXPECT_FALSE(donutCategoryAt(two, 400, 180, 250, 90).has_value());             // in the hole
+  EXPECT_FALSE(donutCategoryAt(two, 400, 180, 290.5, 90).has_value());           // outside the ring
+  EXPECT_EQ(donutCategoryAt(two, 400, 180, 200 + 52.25, 90), AppCategory::productive);  // by the hole's edge
+
+  // The last sector reaches 360; a single category owns the whole ring.
+  const CategorySeconds three = {
+      {AppCategory::productive, 50}, {AppCategory::communication, 25}, {AppCategory::utilities, 25}};
+  EXPECT_EQ(donutCategoryAt(three, 180, 180, 89.9, 20), AppCategory::utilities);  // just before 12 o'clock
+  const CategorySeconds one = {{AppCategory::distracting, 30}};
+  EXPECT_EQ(donutCategoryAt(one, 180, 180, 89.9, 20), AppCategory::distracting);
+  // An empty week or a total of 0 finds nothing.
+  EXPECT_FALSE(donutCategoryAt({}, 180, 180, 160, 90).has_value());
+  EXPECT_FALSE(donutCategoryAt({{AppCategory::neutral, 0}}, 180, 180, 160, 90).has_value());
+  EXPECT_TRUE(donutSectors({{AppCategory::neutral, 0}}).empty());
+  // A category without time draws no sector, so the pointer is never over it, not even on the
+  // boundary where its empty sector would lie.
+  const CategorySeconds gaps = {
+      {AppCategory::neutral, 0}, {AppCategory::productive, 100}, {AppCategory::utilities, 0}, {AppCategory::distracting, 100}};
+  EXPECT_EQ(donutCategoryAt(gaps, 180, 180, 90, 10), AppCategory::productive);   // 12 o'clock
+  EXPECT_EQ(donutCategoryAt(gaps, 180, 180, 90, 170), AppCategory::productive);  // 6 o'clock, the boundary
+  EXPECT_EQ(donutCategoryAt(gaps, 180, 180, 10, 90), AppCategory::distracting);
+
+  EXPECT_EQ(donutAngle(0, -1), 0.0);
+  EXPECT_EQ(donutAngle(1, 0), 90.0);
+  EXPECT_EQ(donutAngle(-1, -0.0), 270.0);
+}
+
+TEST_F(AnalyticsChartsTest, DonutCentreAndColoursFollowTheHoveredCategory) {
+  const CategorySeconds three = {
+      {AppCategory::productive, 3600}, {AppCategory::neutral, 600}, {AppCategory::entertainment, 59}};
+  const DonutCenter total = donutCenter(three, std::nullopt);
+  EXPECT_EQ(total.value, QStringLiteral("1h 10m"));
+  EXPECT_EQ(total.caption, QStringLiteral("Total"));
+  EXPECT_EQ(total.valueColor, Theme::textPrimary());
+  const DonutCenter neutral = donutCenter(three, AppCategory::neutral);
+  EXPECT_EQ(neutral.value, QStringLiteral("10m"));
+  EXPECT_EQ(neutral.caption, QStringLiteral("Neutral"));
+  EXPECT_EQ(neutral.valueColor, Theme::blue());
+  // A hovered category missing from the list leaves the total in the hole and dims everything.
+  EXPECT_EQ(donutCenter(three, AppCategory::utilities).caption, QStringLiteral("Total"));
+  EXPECT_NEAR(donutSectorColor(AppCategory::productive, AppCategory::utilities).alphaF(), 0.35, 0.003);
+  EXPECT_EQ(donutSectorColor(AppCategory::neutral, AppCategory::neutral), Theme::blue());
+  EXPECT_EQ(donutSectorColor(AppCategory::neutral, std::nullopt), Theme::blue());
+  EXPECT_EQ(donutCenter({}, std::nullopt).value, QStringLiteral("0s"));
+}
+
+// ---- Hourly bar chart geometry ----------------------------------------------------------------
+
+HourlyValues fifteenHours() {
+  HourlyValues values;
+  for (int h = 7; h <= 21; ++h) values.emplace_back(h, (h - 6) / 16.0);
+  return values;
+}
+
+TEST_F(AnalyticsChartsTest, HourlyChartMapsPositionsToHoursAndPlacesItsReadOut) {
+  const HourlyBarLayout layout = HourlyBarLayout::make(QRectF(0, 0, 450, 180), fifteenHours(), nullptr);
+  EXPECT_EQ(layout.xValueAt(0), QStringLiteral("7"));
+  EXPECT_EQ(layout.xValueAt(450), QStringLiteral("21"));
+  EXPECT_EQ(layout.xValueAt(*layout.positionOf(QStringLiteral("12"))), QStringLiteral("12"));
+  // Half of each gap belongs to the bar on its side.
+  const double between = (layout.x.start(5) + layout.x.bandwidth() + layout.x.start(6)) / 2.0;
+  EXPECT_EQ(layout.xValueAt(between - 0.1), QStringLiteral("12"));
+  EXPECT_EQ(layout.xValueAt(between + 0.1), QStringLiteral("13"));
+  EXPECT_FALSE(layout.xValueAt(-1).has_value());
+  EXPECT_FALSE(layout.xValueAt(kNaN).has_value());
+  EXPECT_FALSE(layout.positionOf(QStringLiteral("3")).has_value());
+  // Labels every third hour from the first.
+  ASSERT_EQ(layout.labelled.size(), 5u);
+  EXPECT_EQ(layout.categories[layout.labelled[1]], QStringLiteral("10"));
+
+  // The read-out's anchor is the bar's top, however short the bar.
+  const QRectF noon = layout.barRect(5, 0.375);
+  EXPECT_EQ(layout.barTop(QStringLiteral("12"), 0.375), QPointF(noon.center().x(), noon.top()));
+  EXPECT_DOUBLE_EQ(layout.barTop(QStringLiteral("12"), 0.0)->y(), layout.plot.bottom());
+  EXPECT_DOUBLE_EQ(layout.barTop(QStringLiteral("12"), 1.0)->y(), layout.plot.top());
+  EXPECT_FALSE(layout.barTop(QStringLiteral("3"), 0.5).has_value());
+}
+
+// ---- Widgets under the pointer ----------------------------------------------------------------
+
+// The hourly chart 120 below the top of a window, with room above it for its read-out.
+struct ChartInWindow {
+  QWidget window;
+  HoverableBarChart* chart = new HoverableBarChart(fifteenHours(), &window);
+
+  ChartInWindow() {
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 120, 0, 0);
+    column->addWidget(chart);
+    window.resize(450, 320);
+    window.show();
+  }
+};
+
+TEST_F(AnalyticsChartsTest, HeatmapHoverShowsTheReadOutAndLeavingRemovesIt) {
+  HoverableHeatmap heatmap(18, 3, 30, 16);
+  HeatmapRows rows(7, std::vector<double>(24, 0.0));
+  rows[1][15] = 0.75;
+  rows[5][2] = 0.005;
+  heatmap.setData(rows, weekDates(at(12, 15)));
+  // Hovering before the first layout shows nothing.
+  move(heatmap, 100, 40);
+  EXPECT_FALSE(heatmap.hoveredCell().has_value());
+
+  heatmap.resize(36 + 480, heatmap.height());
+  heatmap.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&heatmap));
+  ASSERT_DOUBLE_EQ(heatmap.gridW(), 480);
+  QSignalSpy changes(&heatmap, &HoverableHeatmap::hoveredCellChanged);
+
+  const auto cellPoint = [&heatmap](int row, int column) {
+    const auto& g = heatmap.geometry();
+    return QPointF(g.gridLeft() + column * g.stride() + 2, g.gridTop() + row * g.rowPitch() + 2);
+  };
+  QPointF p = cellPoint(1, 15);
+  move(heatmap, p.x(), p.y());
+  ASSERT_EQ(heatmap.hoveredCell(), (HeatmapCell{1, 15}));
+  EXPECT_TRUE(heatmap.tooltip()->isVisible());
+  EXPECT_EQ(heatmap.tooltip()->title(), QStringLiteral("Tue  3pm"));
+  EXPECT_EQ(heatmap.tooltip()->bandText(), QStringLiteral("High focus"));
+  EXPECT_EQ(heatmap.tooltip()->minutesText(), QStringLiteral("45m productive"));
+  // Column 15: the read-out ends on the cell's trailing edge; row 1: it opens below the cell.
+  const QRect tip = heatmap.tooltip()->geometry();
+  const auto& g = heatmap.geometry();
+  EXPECT_NEAR(tip.right() + 1, g.gridLeft() + 15 * g.stride() + g.cellWidth(), 1.0);
+  EXPECT_NEAR(tip.top(), g.gridTop() + g.rowPitch() + 18 + 6, 1.0);
+  EXPECT_TRUE(heatmap.tooltip()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  // With reduce motion on: no enlargement.
+  EXPECT_EQ(heatmap.hoveredScale(), 1.0);
+
+  // Moving within the cell changes nothing.
+  move(heatmap, p.x() + 3, p.y() + 3);
+  EXPECT_EQ(changes.count(), 1);
+
+  // A nearly empty cell reads "No data" without a minutes line, with a tertiary dot.
+  p = cellPoint(5, 2);
+  move(heatmap, p.x(), p.y());
+  EXPECT_EQ(heatmap.tooltip()->bandText(), QStringLiteral("No data"));
+  EXPECT_TRUE(heatmap.tooltip()->minutesText().isEmpty());
+  EXPECT_EQ(heatmap.tooltip()->dotColor(), Theme::textTertiary());
+  EXPECT_LE(heatmap.tooltip()->geometry().bottom(), g.gridTop() + 5 * g.rowPitch() - 6);
+
+  // The labels beside the grid are not part of it; leaving clears at once.
+  move(heatmap, 10, p.y());
+  EXPECT_FALSE(heatmap.hoveredCell().has_value());
+  move(heatmap, p.x(), p.y());
+  leave(heatmap);
+  EXPECT_FALSE(heatmap.hoveredCell().has_value());
+  EXPECT_FALSE(heatmap.tooltip()->isVisible());
+
+  // New data while a cell is hovered refreshes the open read-out.
+  p = cellPoint(1, 15);
+  move(heatmap, p.x(), p.y());
+  rows[1][15] = 0.2;
+  heatmap.setData(rows, weekDates(at(12, 15)));
+  EXPECT_EQ(heatmap.hoveredCell(), (HeatmapCell{1, 15}));
+  EXPECT_EQ(heatmap.tooltip()->bandText(), QStringLiteral("Low focus"));
+}
+
+TEST_F(AnalyticsChartsTest, HeatmapReadOutReachesPastTheHeatmapUnclippedInEitherFont) {
+  textcheck::inEachDesktopFont([&](const QString&) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 100, 0, 100);
+    auto* heatmap = new HoverableHeatmap(18, 3, 30, 16, &window);
+    column->addWidget(heatmap);
+    heatmap->setData(HeatmapRows(7, std::vector<double>(24, 0.5)), weekDates(at(12, 15)));
+    window.resize(36 + 480, 100 + heatmap->height() + 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const HeatmapGeometry& g = heatmap->geometry();
+    for (const HeatmapCell cell : {HeatmapCell{0, 0}, HeatmapCell{2, 11}, HeatmapCell{3, 12}, HeatmapCell{6, 23}}) {
+      const QRectF box = g.cellRect(cell).translated(g.gridLeft(), g.gridTop());
+      move(*heatmap, box.center().x(), box.center().y());
+      ASSERT_EQ(heatmap->hoveredCell(), cell);
+      HeatmapTooltip* tip = heatmap->tooltip();
+      ASSERT_TRUE(tip->isVisible());
+      // Whole in the window, beside the cell and clear of it.
+      const QRect shown = tip->geometry();
+      EXPECT_EQ(tip->parentWidget(), &window);
+      EXPECT_TRUE(window.rect().contains(shown)) << cell.row << "," << cell.column;
+      const QRect cellInWindow = QRectF(heatmap->mapTo(&window, box.topLeft()), box.size()).toAlignedRect();
+      EXPECT_FALSE(shown.intersects(cellInWindow.adjusted(1, 1, -1, -1))) << cell.row << "," << cell.column;
+      EXPECT_GE(shown.height(), tip->sizeHint().height());
+    }
+  });
+}
+
+TEST_F(AnalyticsChartsTest, HeatmapEnlargesTheHoveredCellUnlessMotionIsReduced) {
+  unsetenv("TAMSINDOR_REDUCE_MOTION");
+  HoverableHeatmap heatmap(18, 3, 30, 16);
+  heatmap.setData({}, weekDates(at(12, 15)));
+  heatmap.resize(516, heatmap.height());
+  heatmap.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&heatmap));
+  move(heatmap, 40, 22);
+  ASSERT_TRUE(heatmap.hoveredCell().has_value());
+  EXPECT_TRUE(QTest::qWaitFor([&heatmap] { return heatmap.hoveredScale() == 1.15; }, 2000));
+}
+
+TEST_F(AnalyticsChartsTest, DonutHoverAndLeave) {
+  HoverableDonut donut({{AppCategory::productive, 100}, {AppCategory::neutral, 100}, {AppCategory::utilities, 100}});
+  donut.resize(400, 180);
+  donut.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&donut));
+  QSignalSpy changes(&donut, &HoverableDonut::hoveredCategoryChanged);
+  move(donut, 200 + 70, 90 + 10);  // just past 3 o'clock: the first third ends at 4 o'clock
+  EXPECT_EQ(donut.hoveredCategory(), AppCategory::productive);
+  move(donut, 200, 90 + 70);  // 6 o'clock: the second third
+  EXPECT_EQ(donut.hoveredCategory(), AppCategory::neutral);
+  EXPECT_EQ(donut.center().caption, QStringLiteral("Neutral"));
+  move(donut, 200, 90 + 71);  // the same sector: nothing to redraw
+  EXPECT_EQ(changes.count(), 2);
+  move(donut, 200, 90);  // the hole
+  EXPECT_FALSE(donut.hoveredCategory().has_value());
+  move(donut, 200 - 70, 90);
+  leave(donut);
+  EXPECT_FALSE(donut.hoveredCategory().has_value());
+  EXPECT_EQ(donut.center().caption, QStringLiteral("Total"));
+}
+
+TEST_F(AnalyticsChartsTest, HourlyChartHoversTheBarUnderThePointerWithItsReadOutOverIt) {
+  ChartInWindow shown;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+  QWidget& window = shown.window;
+  HoverableBarChart* chart = shown.chart;
+  const HourlyBarLayout layout = chart->layout();
+  const HourlyValues& data = chart->hourlyData();
+  ChartTooltip* tip = chart->tooltip();
+  for (size_t i = 0; i < data.size(); ++i) {
+    const auto& [hour, value] = data[i];
+    const QRectF bar = layout.barRect(i, value);
+    // Over the bar's middle, near its foot, and either side of the gap that follows it.
+    for (const QPointF at : {QPointF(bar.center().x(), bar.center().y()), QPointF(bar.left() + 0.5, bar.bottom() - 1),
+                             QPointF(bar.right() - 0.5, 20)}) {
+      move(*chart, at.x(), at.y());
+      EXPECT_EQ(chart->hoveredHour(), hour) << at.x();
+    }
+    const QRect shown = tip->geometry();
+    const QPoint top = chart->mapTo(&window, QPointF(bar.center().x(), bar.top()).toPoint());
+    // Above the bar, clear of it, and over it even where the window's edge pulls it aside.
+    EXPECT_LT(shown.bottom(), top.y()) << hour;
+    EXPECT_GE(shown.top(), 0) << hour;
+    EXPECT_TRUE(shown.left() <= top.x() && top.x() <= shown.right()) << hour;
+    EXPECT_TRUE(shown.left() >= 0 && shown.right() < window.width()) << hour;
+    if (i + 1 < data.size()) {
+      const double gapMiddle = (bar.right() + layout.x.start(static_cast<int>(i + 1))) / 2.0;
+      move(*chart, gapMiddle - 0.25, 100);
+      EXPECT_EQ(chart->hoveredHour(), hour);
+      move(*chart, gapMiddle + 0.25, 100);
+      EXPECT_EQ(chart->hoveredHour(), data[i + 1].first);
+    }
+  }
+}
+
+TEST_F(AnalyticsChartsTest, ReadOutsInTheWindowMoveWithTheirChartWhenThePageScrolls) {
+  QWidget window;
+  auto* scroll = new QScrollArea(&window);
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 200, 0, 400);
+  auto* chart = new HoverableBarChart(fifteenHours(), page);
+  auto* heatmap = new HoverableHeatmap(18, 3, 30, 16, page);
+  heatmap->setData(HeatmapRows(7, std::vector<double>(24, 0.5)), weekDates(at(12, 15)));
+  column->addWidget(chart);
+  column->addWidget(heatmap);
+  scroll->setWidget(page);
+  scroll->setWidgetResizable(true);
+  (new QVBoxLayout(&window))->addWidget(scroll);
+  window.resize(500, 500);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  move(*chart, *chart->layout().positionOf(QStringLiteral("12")), 100);
+  move(*heatmap, 100, 60);
+  ASSERT_TRUE(chart->tooltip()->isVisible());
+  ASSERT_TRUE(heatmap->tooltip()->isVisible());
+  const QPoint hourlyBefore = chart->tooltip()->pos() - chart->mapTo(&window, QPoint(0, 0));
+  const QPoint heatmapBefore = heatmap->tooltip()->pos() - heatmap->mapTo(&window, QPoint(0, 0));
+  scroll->verticalScrollBar()->setValue(60);
+  EXPECT_EQ(chart->tooltip()->pos() - chart->mapTo(&window, QPoint(0, 0)), hourlyBefore);
+  EXPECT_EQ(heatmap->tooltip()->pos() - heatmap->mapTo(&window, QPoint(0, 0)), heatmapBefore);
+}
+
+TEST_F(AnalyticsChartsTest, HourlyChartHoverKeepsTheLastBarWhereThereIsNoneAndClearsOnLeaving) {
+  ChartInWindow shown;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+  QWidget& window = shown.window;
+  HoverableBarChart* chart = shown.chart;
+  const HourlyBarLayout layout = chart->layout();
+
+  const double x12 = *layout.positionOf(QStringLiteral("12"));
+  move(*chart, x12, 100);
+  ASSERT_EQ(chart->hoveredHour(), 12);
+  ChartTooltip* tip = chart->tooltip();
+  EXPECT_TRUE(tip->isVisible());
+  EXPECT_EQ(tip->title(), QStringLiteral("12pm"));
+  EXPECT_EQ(tip->value(), QStringLiteral("37%"));  // 6 / 16 = 0.375
+  EXPECT_EQ(*tip->subtitle(), QStringLiteral("productive"));
+  EXPECT_EQ(tip->valueColor(), Theme::red());
+  // Centred over the bar's top; not clipped by the chart, since it stands in the window.
+  const QPointF anchor = *chart->tooltipAnchor();
+  EXPECT_DOUBLE_EQ(anchor.y(), layout.barRect(5, 0.375).top());
+  const QPoint barTop = chart->mapTo(&window, anchor.toPoint());
+  EXPECT_NEAR(tip->geometry().center().x(), barTop.x(), 1.5);
+  EXPECT_LT(tip->geometry().bottom(), barTop.y());
+
+  // The last bar's read-out stays inside the window at the right edge.
+  move(*chart, 449, 100);
+  EXPECT_EQ(chart->hoveredHour(), 21);
+  EXPECT_LE(tip->geometry().right(), window.width() - 1);
+  EXPECT_EQ(tip->value(), QStringLiteral("93%"));
+  EXPECT_GE(tip->geometry().top(), 0);
+
+  // Left of the plot the chart has no x value: the last bar stays hovered.
+  move(*chart, -5, 100);
+  EXPECT_EQ(chart->hoveredHour(), 21);
+  leave(*chart);
+  EXPECT_FALSE(chart->hoveredHour().has_value());
+  EXPECT_FALSE(tip->isVisible());
+}
+
+}  // namespace
+}  // namespace tamsindor

@@ -1,0 +1,59 @@
+// The line that tells the user where their data goes, in the main window and the tray panel.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "shell/components/storage_notice.h"
+
+using namespace tamsindor;
+
+TEST(StorageNotice, TellsWhatIsWrongAndWhatWorksAgain) {
+  using P = StoreHealth::Problem;
+  const QString file = QStringLiteral("/home/ada/.local/share/com.halvoro.Tamsindor/defaults.sqlite3");
+  struct Case {
+    const char* name;
+    bool elsewhere;
+    std::vector<P> problems;
+    QStringList recovered;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+      {"all well", false, {}, {}, QString()},
+      {"tracking elsewhere", true, {}, {},
+       QStringLiteral("Tracking runs in another session. This window shows what it records.")},
+      {"full disk", false, {P{file, QStringLiteral("the disk is full")}}, {},
+       QStringLiteral("Tamsindor cannot save to %1: the disk is full.").arg(file)},
+      {"no folder", false, {P{QString(), QStringLiteral("there is no data folder (HOME is not set)")}}, {},
+       QStringLiteral("Tamsindor cannot save: there is no data folder (HOME is not set).")},
+      {"works again", false, {}, {file}, QStringLiteral("Saving to %1 works again.").arg(file)},
+      {"failing again", false, {P{file, QStringLiteral("the disk is full")}}, {file},
+       QStringLiteral("Tamsindor cannot save to %1: the disk is full.").arg(file)},
+      {"both", true, {P{file, QStringLiteral("permission denied")}}, {},
+       QStringLiteral("Tracking runs in another session. This window shows what it records.\n"
+                      "Tamsindor cannot save to %1: permission denied.")
+           .arg(file)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(StorageNotice::text(c.elsewhere, c.problems, c.recovered), c.expected);
+  }
+}
+
+TEST(StorageNotice, TheLineFollowsTheStoresAndShowsOnlyWhenThereIsSomethingToTell) {
+  QWidget window;
+  auto& line = *new StorageNoticeLine(&window);
+  window.show();
+  EXPECT_FALSE(line.isVisible());
+  const QString path = QStringLiteral("/tmp/notice-test/defaults.sqlite3");
+  StoreHealth::shared().report(path, QStringLiteral("the disk is full"));
+  EXPECT_TRUE(line.isVisible());
+  EXPECT_TRUE(line.text().contains(path));
+  EXPECT_EQ(line.textFormat(), Qt::PlainText);
+
+  StoreHealth::shared().report(path, std::nullopt);
+  EXPECT_EQ(line.text(), QStringLiteral("Saving to %1 works again.").arg(path));
+
+  StorageNotice::shared().setTrackingElsewhere(true);
+  EXPECT_TRUE(line.text().startsWith(QStringLiteral("Tracking runs in another session.")));
+  StorageNotice::shared().setTrackingElsewhere(false);
+}
