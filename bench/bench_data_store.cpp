@@ -4,12 +4,15 @@
 #include <QCoreApplication>
 #include <QFuture>
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <optional>
 
 #include "bench/bench_common.h"
 #include "bench/synthetic.h"
 #include "core/calendar.h"
+#include "core/coaching.h"
 #include "core/data_store.h"
 #include "core/shared_store.h"
 #include "platform/defaults.h"
@@ -74,6 +77,44 @@ void BM_HourlyHeatmap_SevenHeavyDays(benchmark::State& state) {
 }
 BENCHMARK(BM_HourlyHeatmap_SevenHeavyDays)->Apply(reportMedian);
 
+// TZ unset for the scope, as on a desktop (the C library then follows /etc/localtime), when
+// `unset`; the pinned zone comes back at the end.
+class ZoneUnsetScope {
+ public:
+  explicit ZoneUnsetScope(bool unset) : unset_(unset) {
+    if (!unset_) return;
+    unsetenv("TZ");
+    tzset();
+  }
+  ~ZoneUnsetScope() {
+    if (unset_) pinBenchEnvironment();
+  }
+  ZoneUnsetScope(const ZoneUnsetScope&) = delete;
+  ZoneUnsetScope& operator=(const ZoneUnsetScope&) = delete;
+
+ private:
+  bool unset_;
+};
+
+// The coaching tips and the heatmap of the week, which convert every record's instants to local
+// time, with TZ pinned (tzUnset:0) and unset (tzUnset:1).
+void BM_TipsAndHeatmap_SevenHeavyDays(benchmark::State& state) {
+  const BenchWeek& week = benchWeek();
+  std::vector<DailySummary> recent;
+  for (const auto& day : week.days) recent.push_back(day.summary);
+  const DailySummary& today = recent.back();
+  const ZoneUnsetScope zone(state.range(0) != 0);
+  const double before = processCpuSeconds();
+  for (auto _ : state) {
+    auto tips = makeCoachingTips(today, recent);
+    auto heatmap = DataStore::hourlyHeatmap(today, recent);
+    benchmark::DoNotOptimize(tips);
+    benchmark::DoNotOptimize(heatmap);
+  }
+  reportProcessCpu(state, processCpuSeconds() - before);
+}
+BENCHMARK(BM_TipsAndHeatmap_SevenHeavyDays)->ArgName("tzUnset")->Arg(0)->Arg(1)->Apply(reportMedian);
+
 // A reload later in the day: seven heavy days read, rebuilt and analysed, today's records
 // flushed first, everything published and the widget snapshot written.
 void BM_Reload_SevenHeavyDays_Warm(benchmark::State& state) {
@@ -86,7 +127,9 @@ void BM_Reload_SevenHeavyDays_Warm(benchmark::State& state) {
     state.SkipWithError("the load did not see the seven stored days of the benchmark week");
     return;
   }
+  const double before = processCpuSeconds();
   for (auto _ : state) awaitLoad(store);
+  reportProcessCpu(state, processCpuSeconds() - before);
 }
 BENCHMARK(BM_Reload_SevenHeavyDays_Warm)->Apply(reportMedian);
 

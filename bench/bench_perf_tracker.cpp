@@ -67,13 +67,6 @@ bool restoreStoredToday(const StoredDay& day) {
   return Defaults::standard().set(calendar::trackerDayKey(day.dayStart), codec::encode(day.records));
 }
 
-double processCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // A flush later in the day: the tracker already wrote the day once; its 2,000 records and the
 // running session are re-filed, summarised, encoded and written durably to both stores.
 void BM_Flush_HeavyDay(benchmark::State& state) {
@@ -96,7 +89,13 @@ void BM_Flush_HeavyDay(benchmark::State& state) {
     state.SkipWithError("the flush did not store the heavy day and the running session");
     return;
   }
-  for (auto _ : state) tracker.flush(true);
+  // The timer's flushes: the running session grows by the flush interval each time.
+  const double before = processCpuSeconds();
+  for (auto _ : state) {
+    pinned.advance(MacOSActivityTracker::kDefaultFlushInterval);
+    tracker.flush(true);
+  }
+  reportProcessCpu(state, processCpuSeconds() - before);
   state.counters["records"] = static_cast<double>(stored->size());
 }
 BENCHMARK(BM_Flush_HeavyDay)->Apply(reportMedian);

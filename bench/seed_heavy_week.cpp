@@ -1,6 +1,9 @@
-// Writes seven heavy days, the last one today, into the stored values under $XDG_DATA_HOME, with
-// the synthetic category overrides and onboarding marked done: a full week to look at the
-// screens by hand. Point XDG_DATA_HOME at a throwaway folder first; it replaces stored days.
+// Stores a heavy week ending today in the stores of the current XDG_DATA_HOME, with the
+// synthetic category overrides, the onboarding done and the one-time clean-up marked as run:
+// what a long-time heavy user's store holds. For runs of the real program (scripts/bench-desktop.sh);
+// it refuses to write where stored days exist already.
+//
+//   seed_heavy_week [days, default 7]
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -9,35 +12,30 @@
 #include "bench/synthetic.h"
 #include "core/calendar.h"
 #include "core/clock.h"
-#include "core/codec.h"
 #include "core/shared_store.h"
-#include "core/tracker.h"
 #include "platform/defaults.h"
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   using namespace tamsindor;
-  if (std::getenv("XDG_DATA_HOME") == nullptr) {
-    std::fprintf(stderr, "seed_heavy_week: set XDG_DATA_HOME to a throwaway folder first\n");
+  QCoreApplication app(argc, argv);
+  const int days = argc > 1 ? std::atoi(argv[1]) : 7;
+  if (days < 1 || days > 400) {
+    std::fprintf(stderr, "usage: %s [days, 1-400]\n", argv[0]);
     return 2;
   }
   try {
     Defaults& standard = Defaults::standard();
-    Defaults& suite = Defaults::appGroup();
-    MacOSActivityTracker::saveCategoryOverrides(bench::syntheticOverrides());
-    const Date today = calendar::startOfDay(clock::now());
-    for (int i = 0; i < 7; ++i) {
-      const Date day = calendar::startOfDay(calendar::addDays(today, i - 6).value());
-      const auto records = MacOSActivityTracker::recategorize(bench::heavyDay(day, bench::daySeed(0x5EED, i)));
-      const DailySummary summary = MacOSActivityTracker::buildDailySummary(records, day);
-      if (!standard.set(calendar::trackerDayKey(day), codec::encode(records)) ||
-          !suite.set(calendar::dailySummaryKey(day), codec::encode(summary))) {
-        std::fprintf(stderr, "seed_heavy_week: a day could not be written\n");
-        return 1;
-      }
+    if (!standard.keys(QStringLiteral("macTracker_")).isEmpty()) {
+      std::fprintf(stderr, "seed_heavy_week: %s holds recorded days already; nothing written\n",
+                   qPrintable(standard.path()));
+      return 1;
     }
-    standard.set(SharedStore::kPurgedKey, true);
+    bench::SyntheticStore::writeOverridesHere();
+    const Date first = calendar::addDays(clock::now(), 1 - days).value_or(clock::now());
+    bench::writeHeavyDaysHere(first, days, 0x5EED0011);
     standard.set(QStringLiteral("hasCompletedOnboarding"), true);
+    standard.set(SharedStore::kPurgedKey, true);
+    std::printf("stored %d heavy days under %s\n", days, qPrintable(standard.path()));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "seed_heavy_week: %s\n", error.what());
     return 1;

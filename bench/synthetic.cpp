@@ -489,8 +489,13 @@ SyntheticStore::~SyntheticStore() {
 QString SyntheticStore::dataHome() const { return dir_.path() + QStringLiteral("/data"); }
 
 std::vector<StoredDay> SyntheticStore::writeHeavyDays(Date firstDay, int count, uint64_t seed) {
+  return writeHeavyDaysHere(firstDay, count, seed);
+}
+
+std::vector<StoredDay> writeHeavyDaysHere(Date firstDay, int count, uint64_t seed) {
   Defaults& standard = Defaults::standard();
   Defaults& suite = Defaults::appGroup();
+  const auto dataHome = [&standard] { return standard.path(); };
   if (!standard.isOpen() || !suite.isOpen()) {
     throw std::runtime_error("SyntheticStore: the stored values under " + dataHome().toStdString() +
                              " cannot be opened");
@@ -515,7 +520,10 @@ std::vector<StoredDay> SyntheticStore::writeHeavyDays(Date firstDay, int count, 
   return days;
 }
 
-CategoryOverrides SyntheticStore::writeOverrides(int count) {
+CategoryOverrides SyntheticStore::writeOverrides(int count) { return writeOverridesHere(count); }
+
+CategoryOverrides SyntheticStore::writeOverridesHere(int count) {
+  const auto dataHome = [] { return Defaults::standard().path(); };
   CategoryOverrides overrides = syntheticOverrides(count);
   MacOSActivityTracker::saveCategoryOverrides(overrides);
   // The save reports nothing: read back to be sure the benchmarks run with what they claim.

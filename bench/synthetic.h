@@ -72,11 +72,17 @@ class SyntheticStore {
 
   // Stores syntheticOverrides(count) as the user's category overrides and returns them.
   CategoryOverrides writeOverrides(int count = kBenchOverrideCount);
+  // The same in the stores of the current XDG_DATA_HOME.
+  static CategoryOverrides writeOverridesHere(int count = kBenchOverrideCount);
 
  private:
   QTemporaryDir dir_;
   std::optional<QByteArray> savedDataHome_;
 };
+
+// What SyntheticStore::writeHeavyDays writes, written to the stores of the current
+// XDG_DATA_HOME (the seeding of a real session's store).
+std::vector<StoredDay> writeHeavyDaysHere(Date firstDay, int count, uint64_t seed);
 
 // --- The fixed setting every benchmark program runs in ---
 

@@ -1,7 +1,15 @@
 #include "core/calendar.h"
 
+#include <sys/stat.h>
+
 #include <QTime>
+#include <optional>
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
 
 #include "core/clock.h"
 
@@ -76,6 +84,145 @@ std::optional<qint64> localInstant(QDate day, QTime time, std::optional<qint64> 
   return firstInstantAtOrAfter(day, time);
 }
 
+// ---- Days read without asking the C library for every instant ----
+//
+// Each local conversion through the C library re-checks the zone, and with TZ unset (as on a
+// desktop) that means looking at /etc/localtime again: a system call per converted instant. Most
+// days have one UTC offset from their midnight to the next, 24 hours later; once such a day is
+// known, any instant in it converts by subtraction. Each thread keeps the last few days it met
+// and drops them when the zone may have changed: at once when TZ changes, within a second when
+// the zone file changes.
+
+constexpr qint64 kMillisecondsPerDay = 24 * kMillisecondsPerHour;
+// How often, at most, the zone file is looked at while TZ is unset.
+constexpr qint64 kZoneFileCheckMilliseconds = 1000;
+
+qint64 offsetMilliseconds(qint64 instant) {
+  return static_cast<qint64>(QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime).offsetFromUtc()) * 1000;
+}
+
+struct RegularDay {
+  qint64 startMs = 0;  // its midnight
+  QDate day;
+  bool holds(qint64 ms) const { return ms >= startMs && ms < startMs + kMillisecondsPerDay; }
+};
+
+struct FileIdentity {
+  bool present = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  bool operator==(const FileIdentity& o) const {
+    return present == o.present && device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+FileIdentity identityOf(const char* path, bool followLink) {
+  struct stat info {};
+  FileIdentity identity;
+  if ((followLink ? ::stat(path, &info) : ::lstat(path, &info)) != 0) return identity;
+  identity.present = true;
+  identity.device = info.st_dev;
+  identity.inode = info.st_ino;
+  identity.size = info.st_size;
+  identity.modified = info.st_mtim;
+  return identity;
+}
+
+qint64 monotonicMilliseconds() {
+  timespec now{};
+  // The coarse clock is read without a system call.
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+class KnownDays {
+ public:
+  // The regular day holding `ms`, when there is one.
+  const RegularDay* find(qint64 ms) {
+    followZone();
+    for (size_t i = 0; i < count_; ++i) {
+      if (days_[i].holds(ms)) return &days_[i];
+    }
+    if (irregular_ && irregular_->holds(ms)) return nullptr;
+    return learn(ms);
+  }
+
+ private:
+  static constexpr size_t kCapacity = 16;
+
+  void forget() {
+    count_ = 0;
+    next_ = 0;
+    irregular_.reset();
+  }
+
+  void followZone() {
+    const char* tz = std::getenv("TZ");
+    const bool tzSet = tz != nullptr;
+    if (tzSet != tzSet_ || (tzSet && std::strcmp(tz, tz_.c_str()) != 0)) {
+      tzSet_ = tzSet;
+      tz_ = tzSet ? tz : "";
+      forget();
+    }
+    // A named zone's file is read once by the C library; only the default zone is followed.
+    if (tzSet) return;
+    const qint64 now = monotonicMilliseconds();
+    if (checkedAt_ && now - *checkedAt_ < kZoneFileCheckMilliseconds && now >= *checkedAt_) return;
+    checkedAt_ = now;
+    const std::array<FileIdentity, 2> file = {identityOf("/etc/localtime", false), identityOf("/etc/localtime", true)};
+    if (file != zoneFile_) {
+      zoneFile_ = file;
+      forget();
+    }
+  }
+
+  const RegularDay* learn(qint64 ms) {
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    const QDate day = local.date();
+    const QDateTime midnightAsUtc(day, QTime(0, 0), Qt::UTC);
+    if (!day.isValid() || !midnightAsUtc.isValid()) return nullptr;
+    const qint64 offset = static_cast<qint64>(local.offsetFromUtc()) * 1000;
+    const qint64 start = midnightAsUtc.toMSecsSinceEpoch() - offset;
+    // One offset from just before its midnight (so no earlier instant showed that midnight),
+    // at every hour, to its last instant: no clock change within it.
+    bool regular = offsetMilliseconds(start - 1) == offset;
+    for (qint64 hour = 0; hour <= 24 && regular; ++hour) {
+      const qint64 probe = hour < 24 ? start + hour * kMillisecondsPerHour : start + kMillisecondsPerDay - 1;
+      regular = offsetMilliseconds(probe) == offset;
+    }
+    if (!regular) {
+      // Remembered so the day's other instants do not probe it again.
+      irregular_ = RegularDay{start, day};
+      return nullptr;
+    }
+    RegularDay& slot = days_[next_];
+    slot = RegularDay{start, day};
+    next_ = (next_ + 1) % kCapacity;
+    count_ = std::max(count_, next_ == 0 ? kCapacity : next_);
+    return &slot;
+  }
+
+  std::array<RegularDay, kCapacity> days_{};
+  size_t count_ = 0;
+  size_t next_ = 0;
+  // The last day met that has a clock change (its start as read from the instant met).
+  std::optional<RegularDay> irregular_;
+  bool tzSet_ = false;
+  std::string tz_;
+  std::optional<qint64> checkedAt_;
+  std::array<FileIdentity, 2> zoneFile_{};
+};
+
+thread_local KnownDays t_knownDays;
+
+const RegularDay* regularDayOf(Date date) {
+  if (!std::isfinite(date.secondsSinceReference)) return nullptr;
+  return t_knownDays.find(toMilliseconds(date));
+}
+
 QString padded(qint64 value, int width) {
   return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
 }
@@ -86,10 +233,14 @@ QDateTime localDateTime(Date date) {
   return QDateTime::fromMSecsSinceEpoch(toMilliseconds(date), Qt::LocalTime);
 }
 
-QDate localDate(Date date) { return localDateTime(date).date(); }
+QDate localDate(Date date) {
+  if (const RegularDay* day = regularDayOf(date)) return day->day;
+  return localDateTime(date).date();
+}
 
 Date startOfDay(Date date) {
   if (!std::isfinite(date.secondsSinceReference)) return date;
+  if (const RegularDay* day = regularDayOf(date)) return fromMilliseconds(day->startMs);
   if (const auto ms = localInstant(localDate(date), QTime(0, 0))) return fromMilliseconds(*ms);
   return date;
 }
@@ -97,6 +248,17 @@ Date startOfDay(Date date) {
 std::optional<Date> addDays(Date date, int days) {
   if (!std::isfinite(date.secondsSinceReference)) return std::nullopt;
   const qint64 ms = toMilliseconds(date);
+  // Between two days without a clock change the same wall-clock time lies as far apart as their
+  // midnights.
+  constexpr int kFastDays = 100'000;
+  if (const RegularDay* found = t_knownDays.find(ms); found != nullptr && days > -kFastDays && days < kFastDays) {
+    const RegularDay from = *found;
+    const QDate target = from.day.addDays(days);
+    const RegularDay* to = t_knownDays.find(ms + static_cast<qint64>(days) * kMillisecondsPerDay);
+    if (to != nullptr && to->day == target) {
+      return Date(date.secondsSinceReference + static_cast<double>(to->startMs - from.startMs) / 1000.0);
+    }
+  }
   const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
   const QDate day = local.date().addDays(days);
   if (!day.isValid()) return std::nullopt;
@@ -118,7 +280,17 @@ bool isSameDay(Date a, Date b) { return localDate(a) == localDate(b); }
 
 bool isToday(Date date) { return isSameDay(date, clock::now()); }
 
-int hourOf(Date date) { return localDateTime(date).time().hour(); }
+int hourOf(Date date) {
+  if (const RegularDay* day = regularDayOf(date)) {
+    return static_cast<int>((toMilliseconds(date) - day->startMs) / kMillisecondsPerHour);
+  }
+  return localDateTime(date).time().hour();
+}
+
+std::optional<std::pair<QDate, qint64>> regularDay(Date date) {
+  if (const RegularDay* day = regularDayOf(date)) return std::make_pair(day->day, day->startMs);
+  return std::nullopt;
+}
 
 QString dayText(Date date) {
   // Built from the numbers rather than through a locale, so the user's digits, calendar and

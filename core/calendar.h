@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <utility>
 
 #include "core/date.h"
 
@@ -31,6 +32,9 @@ bool isSameDay(Date a, Date b);
 bool isToday(Date date);
 // Clock hour 0-23 of the instant in local time.
 int hourOf(Date date);
+// The local day holding `date` and its midnight (milliseconds since 1970) when that day runs
+// 24 hours under one UTC offset, as most days do; none for a day with a clock change.
+std::optional<std::pair<QDate, qint64>> regularDay(Date date);
 
 // "yyyy-MM-dd" of the local calendar date, Gregorian, ASCII digits, whatever the user's
 // locale, calendar or time-zone history.

@@ -17,10 +17,12 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/coaching.h"
+#include "core/day_cache.h"
 #include "core/format.h"
 #include "core/goal_alerts.h"
 #include "core/shared_store.h"
@@ -95,9 +97,11 @@ FocusScoreHistory historyEntry(Date date, const FocusScoreBreakdown& parts) {
 }
 
 // One of the last seven days as a load reads it: the day's stored summary, rebuilt, and the
-// score parts of a past day with screen time. Each day is independent of the others.
+// score parts of a past day with screen time. Each day is independent of the others. A past
+// day comes from the cache of rebuilt days when it holds the day, and goes into it otherwise.
 struct RecentDay {
   Date date;                                     // the day asked for
+  QString dayText;
   QString summaryKey;                            // its keys in the two stores
   QString recordsKey;
   std::optional<DailySummary> preRead;           // its stored summary when read already
@@ -106,17 +110,45 @@ struct RecentDay {
   DailySummary rebuilt;
   std::optional<FocusScoreBreakdown> pastParts;  // for a rebuilt past day with screen time
 
-  void rebuild() {
+  bool isPast(Date todayStart) const {
+    return !hasPreRead && summaryKey != calendar::dailySummaryKey(todayStart);
+  }
+
+  // Whether the day came from the cache.
+  bool takeCached(Date todayStart) {
+    if (!isPast(todayStart)) return false;
+    std::optional<PastDayCache::Entry> cached = PastDayCache::shared().find(dayText, todayStart);
+    if (!cached) return false;
+    storedDate = cached->storedDate;
+    rebuilt = std::move(cached->rebuilt);
+    pastParts = cached->pastParts;
+    return true;
+  }
+
+  void rebuild(Date todayStart) {
+    PastDayCache& cache = PastDayCache::shared();
+    const bool past = isPast(todayStart);
+    const uint64_t stamp = cache.stamp();
     std::optional<DailySummary> stored = hasPreRead ? std::move(preRead) : DataStore::storedDaySummary(date);
     preRead.reset();
     hasPreRead = false;
     storedDate.reset();
     rebuilt = DailySummary();
     pastParts.reset();
-    if (!stored) return;
-    storedDate = stored->date;
-    rebuilt = DataStore::summaryForPastDay(*stored);
-    if (rebuilt.hasData() && !calendar::isToday(rebuilt.date)) pastParts = partsOf(rebuilt);
+    if (stored) {
+      storedDate = stored->date;
+      // The day the tracker wrote a moment ago rebuilds to what it built, unless changed since.
+      std::optional<DailySummary> written;
+      if (stored->hasData()) written = WrittenDay::shared().rebuilt(summaryKey, recordsKey);
+      if (written) {
+        rebuilt = std::move(*written);
+        rebuilt.id = newId();
+      } else {
+        rebuilt = DataStore::summaryForPastDay(*stored);
+      }
+      if (rebuilt.hasData() && !calendar::isToday(rebuilt.date)) pastParts = partsOf(rebuilt);
+    }
+    if (past) cache.insert(dayText, todayStart, stamp, {storedDate, rebuilt, pastParts});
   }
 };
 
@@ -131,6 +163,7 @@ std::vector<RecentDay> recentDays() {
     if (!date) continue;
     RecentDay& day = days.emplace_back();
     day.date = *date;
+    day.dayText = calendar::dayText(*date);
     day.summaryKey = calendar::dailySummaryKey(*date);
     day.recordsKey = calendar::trackerDayKey(*date);
   }
@@ -142,10 +175,32 @@ bool sameDays(const std::vector<RecentDay>& a, const std::vector<RecentDay>& b) 
                     [](const RecentDay& x, const RecentDay& y) { return x.summaryKey == y.summaryKey; });
 }
 
-// Every day rebuilds from thousands of decoded records, so the days run side by side on the
-// pool (this thread takes part, so no free pool thread is needed).
-void rebuildAll(const std::vector<RecentDay*>& days) {
-  QtConcurrent::blockingMap(days, [](RecentDay* day) { day->rebuild(); });
+// Loads and their rebuilds run on threads that stay, each keeping its SQLite connections (and
+// the schema they read): threads that expired between loads would open new ones for each load.
+// Never destroyed; the stores close the connections of its threads when they go.
+QThreadPool& loadPool() {
+  static QThreadPool* const pool = [] {
+    auto* made = new QThreadPool;
+    made->setExpiryTimeout(-1);
+    made->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 4));
+    return made;
+  }();
+  return *pool;
+}
+
+// Every day rebuilds from thousands of decoded records, so the days the cache does not hold run
+// side by side on the pool (this thread takes part, so no free pool thread is needed).
+void rebuildAll(const std::vector<RecentDay*>& days, Date todayStart) {
+  std::vector<RecentDay*> left;
+  for (RecentDay* day : days) {
+    if (!day->takeCached(todayStart)) left.push_back(day);
+  }
+  // Usually only today is left: it is done here, without waking other threads.
+  if (left.size() == 1) {
+    left.front()->rebuild(todayStart);
+    return;
+  }
+  QtConcurrent::blockingMap(&loadPool(), left, [todayStart](RecentDay* day) { day->rebuild(todayStart); });
 }
 
 // The keys written through the shared stores while the log lives, from any thread.
@@ -238,6 +293,8 @@ class FlushDoneOnExit {
 // oldest first, each rebuilt, with the score parts of the past days with screen time.
 struct StoredDays {
   std::optional<DailySummary> today;
+  // Today's summary built again from its own records, when known without building it.
+  std::optional<DailySummary> todayRebuilt;
   std::vector<DailySummary> recent;
   std::vector<std::optional<FocusScoreBreakdown>> recentParts;
 };
@@ -278,7 +335,7 @@ std::optional<StoredDays> readStoredDays(MacOSActivityTracker* tracker, QObject*
         if (day.summaryKey != todayKey) rebuiltEarly.push_back(&day);
       }
       try {
-        rebuildAll(rebuiltEarly);
+        rebuildAll(rebuiltEarly, dayStart);
       } catch (...) {
         done->wait();
         throw;
@@ -307,7 +364,14 @@ std::optional<StoredDays> readStoredDays(MacOSActivityTracker* tracker, QObject*
   }
 
   StoredDays result;
-  result.today = SharedStore::loadDailySummary(dayStart);
+  // As SharedStore::loadDailySummary(dayStart) reads it; what the tracker just wrote is not
+  // read back.
+  result.today = WrittenDay::shared().summary(todayKey);
+  if (result.today) {
+    result.todayRebuilt = WrittenDay::shared().rebuiltFromItself(todayKey);
+  } else {
+    result.today = SharedStore::loadDailySummary(dayStart);
+  }
 
   // The days as they are after the flush; those rebuilt early stand when nothing changed them.
   std::vector<RecentDay> after = recentDays();
@@ -325,7 +389,7 @@ std::optional<StoredDays> readStoredDays(MacOSActivityTracker* tracker, QObject*
     }
     rest.push_back(&day);
   }
-  rebuildAll(rest);
+  rebuildAll(rest, dayStart);
 
   std::vector<RecentDay*> present;
   for (RecentDay& day : days) {
@@ -441,7 +505,7 @@ QFuture<void> DataStore::loadData() {
   }
   const QPointer<DataStore> self(this);
   // The worker reports through `load`; its own future is not needed.
-  static_cast<void>(QtConcurrent::run(QThreadPool::globalInstance(), [shared = shared_, load, self, store = this] {
+  static_cast<void>(QtConcurrent::run(&loadPool(), [shared = shared_, load, self, store = this] {
     std::shared_ptr<LoadResult> result;
     try {
       result = compute(*shared, load->sequence);
@@ -458,7 +522,7 @@ QFuture<void> DataStore::loadData() {
             if (self) self->finishLoad(load->sequence, result);
             load->promise.finish();
             // What the publish replaced went into the result: it is freed off the main thread.
-            if (result) QThreadPool::globalInstance()->start([dropped = std::move(result)] {});
+            if (result) loadPool().start([dropped = std::move(result)] {});
           },
           Qt::QueuedConnection);
     }
@@ -492,7 +556,10 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64
   DailySummary today = stored->today ? std::move(*stored->today) : DailySummary::empty(clock::now());
 
   // 4. Rebuilt with the current category rules.
-  if (today.hasData()) {
+  if (today.hasData() && stored->todayRebuilt) {
+    today = std::move(*stored->todayRebuilt);
+    today.id = newId();
+  } else if (today.hasData()) {
     today = MacOSActivityTracker::buildDailySummary(MacOSActivityTracker::recategorize(today.appUsageRecords),
                                                     today.date);
   }
@@ -660,7 +727,7 @@ std::vector<FocusScoreHistory> DataStore::olderScoreHistory() {
   for (int offset = 0; offset > -kDays; --offset) {
     if (const std::optional<Date> date = calendar::addDays(now, offset)) days.push_back({*date, {}, {}});
   }
-  QtConcurrent::blockingMap(days, [cutoff](OlderDay& day) {
+  QtConcurrent::blockingMap(&loadPool(), days, [cutoff](OlderDay& day) {
     const std::optional<DailySummary> summary = storedDaySummary(day.date);
     if (!summary) return;
     day.stored = summary->date;
@@ -681,6 +748,7 @@ std::vector<FocusScoreHistory> DataStore::olderScoreHistory() {
 }
 
 void DataStore::invalidateHistoryCache() {
+  PastDayCache::shared().clear();
   OlderHistoryCache& cache = olderHistoryCache();
   std::lock_guard lock(cache.mutex);
   cache.entry.reset();

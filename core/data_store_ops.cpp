@@ -94,6 +94,14 @@ struct DayHours {
   qint64 firstMs = 0;
   qint64 endMs = 0;
 
+  // A day the calendar knows to run 24 hours from `startMs` under one offset.
+  DayHours(QDate date, qint64 startMs) : day(date), regular(true), firstMs(startMs), endMs(startMs + 24 * kMillisecondsPerHour) {
+    for (int hour = 0; hour < 24; ++hour) {
+      slotStarts[static_cast<size_t>(hour)] =
+          Date::fromUnixSeconds(static_cast<double>(startMs + hour * kMillisecondsPerHour) / 1000.0);
+    }
+  }
+
   explicit DayHours(QDate date) : day(date) {
     std::array<std::optional<qint64>, 25> bounds;
     for (int hour = 0; hour < 24; ++hour) {
@@ -124,11 +132,11 @@ std::vector<double> heatmapRow(const DailySummary& summary) {
   // The days the records start on (nearly always one); a deque keeps references stable.
   std::deque<DayHours> days;
   const DayHours* lastDay = nullptr;
-  const auto hoursOfDay = [&days](QDate day) -> const DayHours& {
+  const auto hoursOfDay = [&days](QDate day, std::optional<qint64> regularStart) -> const DayHours& {
     for (const DayHours& known : days) {
       if (known.day == day) return known;
     }
-    return days.emplace_back(day);
+    return regularStart ? days.emplace_back(day, *regularStart) : days.emplace_back(day);
   };
 
   for (const AppUsageRecord& record : summary.appUsageRecords) {
@@ -139,10 +147,13 @@ std::vector<double> heatmapRow(const DailySummary& summary) {
     int startHour = 0;
     if (lastDay != nullptr && lastDay->holds(startMs)) {
       startHour = lastDay->hourOf(startMs);
+    } else if (const auto regular = calendar::regularDay(record.startTime)) {
+      lastDay = &hoursOfDay(regular->first, regular->second);
+      startHour = static_cast<int>((startMs - regular->second) / kMillisecondsPerHour);
     } else {
       const QDateTime start = calendar::localDateTime(record.startTime);
       startHour = start.time().hour();
-      lastDay = &hoursOfDay(start.date());
+      lastDay = &hoursOfDay(start.date(), std::nullopt);
     }
     const DayHours& day = *lastDay;
     // The part of a session after midnight is not carried into the next day.

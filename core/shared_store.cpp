@@ -58,6 +58,10 @@ std::optional<DailySummary> SharedStore::loadDailySummary(Date date) {
 bool SharedStore::saveDailySummary(const DailySummary& summary) {
   const QByteArray data = codec::encode(summary);
   if (data.isEmpty()) return false;
+  return saveDailySummary(summary, data);
+}
+
+bool SharedStore::saveDailySummary(const DailySummary& summary, const QByteArray& data) {
   Defaults& store = sharedDefaults();
   if (!writeSummary(store, calendar::dailySummaryKey(summary.date), data)) return false;
   store.set(kLastUpdatedKey, clock::now());

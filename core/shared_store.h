@@ -55,6 +55,8 @@ class SharedStore {
   // summary that does not decode is kept aside first. Returns whether the summary reached the
   // store.
   static bool saveDailySummary(const DailySummary& summary);
+  // The same with the summary's JSON already made (codec::encode(summary), not empty).
+  static bool saveDailySummary(const DailySummary& summary, const QByteArray& encoded);
   // The stored summaries of today and the `days` - 1 days before it, oldest first; days
   // without a readable summary are skipped.
   static std::vector<DailySummary> loadRecentDailySummaries(int days);

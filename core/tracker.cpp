@@ -1,11 +1,15 @@
 // The tracker's running state: sessions from workspace, lock, sleep and idle events, the day
 // roll-over at midnight and the periodic flush of the day.
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cmath>
+#include <cstring>
 
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/codec.h"
+#include "core/day_cache.h"
 #include "core/format.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
@@ -16,6 +20,8 @@ namespace tamsindor {
 namespace {
 
 const QString kFlushIntervalKey = QStringLiteral("settings.flushIntervalSeconds");
+const QLatin1String kOverridesKey("tamsindor.categoryOverrides");
+const QLatin1String kMinSessionKey("settings.minSessionSeconds");
 const QString kOwnBundlePrefix = QStringLiteral("com.halvoro.tamsindor");
 const QString kOwnName = QStringLiteral("tamsindor");
 
@@ -44,6 +50,19 @@ bool isOwn(const QString& bundleIdentifier, const QString& name) {
 
 }  // namespace
 
+// Set from the writing thread, read and cleared by the tracker at its flushes.
+struct MacOSActivityTracker::SettingsWatch {
+  std::atomic<bool> overridesChanged{true};
+  std::atomic<bool> minimumChanged{false};
+  std::atomic<const Defaults*> store{nullptr};
+  QMetaObject::Connection written;
+  QMetaObject::Connection destroyed;
+  ~SettingsWatch() {
+    QObject::disconnect(written);
+    QObject::disconnect(destroyed);
+  }
+};
+
 MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle,
                                            QObject* parent)
     : MacOSActivityTracker(workspace, idle, Mode::tracking, parent) {}
@@ -56,7 +75,9 @@ MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock
       sessionStart_(clock::now()),
       idleTimer_(this),
       flushTimer_(this),
-      trackingDay_(calendar::startOfDay(clock::now())) {
+      trackingDay_(calendar::startOfDay(clock::now())),
+      settingsWatch_(std::make_shared<SettingsWatch>()) {
+  watchSettings();
   if (mode == Mode::tracking) startTracking();
 }
 
@@ -150,6 +171,10 @@ void MacOSActivityTracker::loadTodayRecords() {
   // Every record read is written back: one that starts on another day (the time zone changed
   // since it was stored) or that another program stored is still the user's data.
   todayRecords_ = recategorize(*records);
+  // What was encoded before belongs to another list.
+  closedEncoded_.clear();
+  encodedCount_ = 0;
+  markChanged();
 }
 
 void MacOSActivityTracker::startFrontmostSession(Date start) {
@@ -170,6 +195,7 @@ void MacOSActivityTracker::handleActivation(const RunningApplication& app) {
   if (currentApp_ && !sameApp) {
     if (auto record = closeSession(*currentApp_, sessionStart_, now)) {
       todayRecords_.push_back(std::move(*record));
+      markChanged();
     }
   }
   currentApp_ = app;
@@ -184,6 +210,8 @@ void MacOSActivityTracker::endSession(Date end) {
   if (auto record = closeSession(*currentApp_, sessionStart_, closedAt)) {
     todayRecords_.push_back(std::move(*record));
   }
+  // The running session leaves the stored day even when it was too short to keep.
+  markChanged();
   currentApp_.reset();
 }
 
@@ -243,6 +271,9 @@ void MacOSActivityTracker::rollOverDay(Date now) {
   }
   persistDay(todayRecords_, trackingDay_);
   todayRecords_.clear();
+  closedEncoded_.clear();
+  encodedCount_ = 0;
+  markChanged();
   trackingDay_ = midnight;
 }
 
@@ -262,9 +293,7 @@ bool writeRecordList(const QString& key, const QByteArray& data, const QByteArra
 
 }  // namespace
 
-bool MacOSActivityTracker::storeRefusedOwnRecords(const std::vector<AppUsageRecord>& records,
-                                                  Date day) {
-  const QByteArray data = codec::encode(records);
+bool MacOSActivityTracker::storeRefusedOwnRecords(const QByteArray& data, Date day) {
   if (data.isEmpty()) return false;
   const QString key = calendar::trackerDayKey(day);
   const QByteArray known = key == lastWrittenKey_ ? lastWrittenRecords_ : QByteArray();
@@ -278,25 +307,162 @@ void MacOSActivityTracker::persistDay(const std::vector<AppUsageRecord>& records
   const std::vector<AppUsageRecord> recategorized = recategorize(records);
   if (recategorized.empty()) return;
   SharedStore::saveDailySummary(buildDailySummary(recategorized, day));
-  storeRefusedOwnRecords(recategorized, day);
+  storeRefusedOwnRecords(codec::encode(recategorized), day);
+}
+
+void MacOSActivityTracker::markChanged() { changedSinceWrite_ = true; }
+
+void MacOSActivityTracker::watchSettings() {
+  Defaults& store = Defaults::standard();
+  if (settingsWatch_->store.load() == &store) return;
+  QObject::disconnect(settingsWatch_->written);
+  QObject::disconnect(settingsWatch_->destroyed);
+  // Another store: what it holds is read afresh.
+  settingsWatch_->overridesChanged = true;
+  settingsWatch_->minimumChanged = true;
+  settingsWatch_->store = &store;
+  const std::weak_ptr<SettingsWatch> watch = settingsWatch_;
+  settingsWatch_->written = connect(&store, &Defaults::valueChanged, [watch](const QString& key) {
+    const auto alive = watch.lock();
+    if (!alive) return;
+    if (key.startsWith(kOverridesKey)) alive->overridesChanged = true;
+    if (key == kMinSessionKey) alive->minimumChanged = true;
+  });
+  settingsWatch_->destroyed = connect(&store, &QObject::destroyed, [watch] {
+    if (const auto alive = watch.lock()) alive->store = nullptr;
+  });
+}
+
+void MacOSActivityTracker::recategorizeClosedRecords() {
+  // Cleared before the overrides are read, so an edit made meanwhile is seen next time.
+  if (!settingsWatch_->overridesChanged.exchange(false)) return;
+  std::vector<AppUsageRecord> refiled = recategorize(todayRecords_);
+  for (size_t i = 0; i < refiled.size(); ++i) {
+    if (refiled[i].category == todayRecords_[i].category) continue;
+    closedEncoded_.clear();
+    encodedCount_ = 0;
+    break;
+  }
+  todayRecords_ = std::move(refiled);
+  markChanged();
+}
+
+namespace {
+
+// Equal down to the bits of every number, so that equal records encode to equal text.
+bool sameRecord(const AppUsageRecord& a, const AppUsageRecord& b) {
+  const auto sameBits = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  return a.id == b.id && a.category == b.category && sameBits(a.startTime.secondsSinceReference, b.startTime.secondsSinceReference) &&
+         sameBits(a.endTime.secondsSinceReference, b.endTime.secondsSinceReference) &&
+         sameBits(a.sessionDuration, b.sessionDuration) && a.bundleIdentifier == b.bundleIdentifier &&
+         a.appName == b.appName;
+}
+
+}  // namespace
+
+QByteArray MacOSActivityTracker::encodeSummary(const DailySummary& summary) {
+  // The summary's JSON starts with its record list: the rest is encoded with no records and the
+  // list put in front of it.
+  static const QByteArray head = QByteArrayLiteral("{\"appUsageRecords\":[");
+  DailySummary withoutRecords = summary;
+  withoutRecords.appUsageRecords.clear();
+  const QByteArray rest = codec::encode(withoutRecords);
+  if (!rest.startsWith(head + ']')) return codec::encode(summary);
+
+  const std::vector<AppUsageRecord>& records = summary.appUsageRecords;
+  std::vector<QByteArray> json(records.size());
+  qsizetype size = rest.size();
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (i < summaryRecords_.size() && sameRecord(records[i], summaryRecords_[i])) {
+      json[i] = summaryRecordsJson_[i];
+    } else {
+      json[i] = codec::encode(records[i]);
+      if (json[i].isEmpty()) return {};
+    }
+    size += json[i].size() + 1;
+  }
+  QByteArray data;
+  data.reserve(size);
+  data.append(head);
+  for (size_t i = 0; i < json.size(); ++i) {
+    if (i > 0) data.append(',');
+    data.append(json[i]);
+  }
+  data.append(QByteArrayView(rest).sliced(head.size()));
+  summaryRecords_ = records;
+  summaryRecordsJson_ = std::move(json);
+  return data;
+}
+
+QByteArray MacOSActivityTracker::encodeToday(const std::optional<AppUsageRecord>& running) {
+  if (encodedCount_ > todayRecords_.size()) {
+    closedEncoded_.clear();
+    encodedCount_ = 0;
+  }
+  for (; encodedCount_ < todayRecords_.size(); ++encodedCount_) {
+    const QByteArray record = codec::encode(todayRecords_[encodedCount_]);
+    if (record.isEmpty()) return {};
+    if (encodedCount_ > 0) closedEncoded_.append(',');
+    closedEncoded_.append(record);
+  }
+  QByteArray last;
+  if (running) {
+    last = codec::encode(*running);
+    if (last.isEmpty()) return {};
+  }
+  QByteArray data;
+  data.reserve(closedEncoded_.size() + last.size() + 3);
+  data.append('[');
+  data.append(closedEncoded_);
+  if (!last.isEmpty()) {
+    if (encodedCount_ > 0) data.append(',');
+    data.append(last);
+  }
+  data.append(']');
+  return data;
 }
 
 void MacOSActivityTracker::flush(bool notify) {
   // Another session tracks into this data folder: what it stores is not ours to replace.
   if (!tracking_) return;
   rollOverDay(clock::now());
-  todayRecords_ = recategorize(todayRecords_);
-  std::vector<AppUsageRecord> snapshot = todayRecords_;
+  watchSettings();
   const Date now = clock::now();
-  if (currentApp_) {
-    if (auto running = closeSession(*currentApp_, sessionStart_, now)) {
-      snapshot.push_back(std::move(*running));
+  if (settingsWatch_->minimumChanged.exchange(false)) markChanged();
+  const double sinceWrite = now - lastWriteAt_;
+  if (!changedSinceWrite_ && !settingsWatch_->overridesChanged.load() && sinceWrite >= 0.0 &&
+      sinceWrite < kFlushCoalesceSeconds) {
+    return;
+  }
+  // Taken before the overrides and the minimum session length are read for this write.
+  const uint64_t settingsStamp = PastDayCache::shared().stamp();
+  recategorizeClosedRecords();
+  std::optional<AppUsageRecord> running;
+  if (currentApp_) running = closeSession(*currentApp_, sessionStart_, now);
+  if (todayRecords_.empty() && !running) return;
+  std::vector<AppUsageRecord> snapshot;
+  snapshot.reserve(todayRecords_.size() + 1);
+  snapshot = todayRecords_;
+  if (running) snapshot.push_back(*running);
+
+  DailySummary summary = buildDailySummary(snapshot, trackingDay_);
+  const QByteArray summaryBytes = encodeSummary(summary);
+  const bool summarySaved = !summaryBytes.isEmpty() && SharedStore::saveDailySummary(summary, summaryBytes);
+  const QByteArray recordsBytes = encodeToday(running);
+  const bool refused = storeRefusedOwnRecords(recordsBytes, trackingDay_);
+  if (!refused) {
+    lastWriteAt_ = now;
+    changedSinceWrite_ = false;
+    // The data store's next load takes the summary built here instead of reading it back.
+    if (summarySaved && !recordsBytes.isEmpty()) {
+      const bool exact = std::all_of(snapshot.begin(), snapshot.end(), [](const AppUsageRecord& r) {
+        return std::isfinite(r.startTime.secondsSinceReference) && std::isfinite(r.endTime.secondsSinceReference) &&
+               r.sessionDuration == r.endTime - r.startTime;
+      });
+      WrittenDay::shared().remember({calendar::dailySummaryKey(trackingDay_), calendar::trackerDayKey(trackingDay_),
+                                     std::move(summary), settingsStamp, exact});
     }
   }
-  if (snapshot.empty()) return;
-
-  SharedStore::saveDailySummary(buildDailySummary(snapshot, trackingDay_));
-  const bool refused = storeRefusedOwnRecords(snapshot, trackingDay_);
   // A list the store refused (full disk, read-only store) is not announced as saved; the next
   // flush writes the whole day again.
   if (notify && !refused) Q_EMIT didFlush();
@@ -307,6 +473,9 @@ void MacOSActivityTracker::flushForQuit() { flush(false); }
 void MacOSActivityTracker::resetToday() {
   if (!tracking_) return;
   todayRecords_.clear();
+  closedEncoded_.clear();
+  encodedCount_ = 0;
+  markChanged();
   sessionStart_ = clock::now();
   Defaults::standard().remove(calendar::trackerDayKey(trackingDay_));
 }

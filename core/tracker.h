@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -75,6 +76,9 @@ class MacOSActivityTracker : public QObject {
   static constexpr double kIdleThreshold = 300.0;
   static constexpr int kIdleCheckMilliseconds = 15000;
   static constexpr double kDefaultFlushInterval = 30.0;
+  // A flush this soon after the last write, with no session closed in between, writes nothing:
+  // the day stored a moment ago still stands (the data store's flush right after the timer's).
+  static constexpr double kFlushCoalesceSeconds = 1.0;
 
  Q_SIGNALS:
   // A flush wrote the day (never for flush(false)).
@@ -121,12 +125,22 @@ class MacOSActivityTracker : public QObject {
   // `app` is this application.
   static std::optional<AppUsageRecord> closeSession(const RunningApplication& app, Date start,
                                                     Date end);
-  // Writes the day's record list, keeping a stored value that could not be read. True when the
+  // Writes the day's record list (its JSON), keeping a stored value that could not be read. True when the
   // store refused the write (an encoding failure skips it and is not a refusal). A stored value
   // equal to the bytes this tracker last wrote under that key is known to be readable and is not
   // decoded again; any other stored value (the first write of a day after start-up, or one
   // written by someone else since) is decoded to check it.
-  bool storeRefusedOwnRecords(const std::vector<AppUsageRecord>& records, Date day);
+  bool storeRefusedOwnRecords(const QByteArray& data, Date day);
+  // The JSON of todayRecords_ followed by `running` (when present), as codec::encode writes
+  // the list: the closed records' part is kept from the last flush and only the records closed
+  // since are encoded. Empty when a record cannot be written.
+  QByteArray encodeToday(const std::optional<AppUsageRecord>& running);
+  // Something the stored day depends on changed: the next flush writes.
+  void markChanged();
+  // Re-files the closed records when the overrides may have changed since the last time.
+  void recategorizeClosedRecords();
+  // Follows the writes of the current standard defaults (tests replace it).
+  void watchSettings();
 
   WorkspaceEvents& workspace_;
   IdleClock& idle_;
@@ -141,6 +155,21 @@ class MacOSActivityTracker : public QObject {
   // The key and the bytes of the last record list this tracker wrote successfully.
   QString lastWrittenKey_;
   QByteArray lastWrittenRecords_;
+  // The instant of the last write, and whether a session closed (or anything else that changes
+  // the stored day happened) since.
+  Date lastWriteAt_ = Date::distantPast();
+  bool changedSinceWrite_ = true;
+  // The JSON of a summary, reusing the encoded form of the records it shares, slot for slot,
+  // with the summary encoded last time (most of a day's merged sessions stay as they were).
+  QByteArray encodeSummary(const DailySummary& summary);
+  std::vector<AppUsageRecord> summaryRecords_;
+  std::vector<QByteArray> summaryRecordsJson_;
+  // The first encodedCount_ closed records, encoded and joined by commas.
+  QByteArray closedEncoded_;
+  size_t encodedCount_ = 0;
+  // Raised from any thread when the overrides or the minimum session length are written.
+  struct SettingsWatch;
+  std::shared_ptr<SettingsWatch> settingsWatch_;
   bool tracking_ = false;
 };
 

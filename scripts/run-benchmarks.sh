@@ -5,6 +5,7 @@
 #   scripts/run-benchmarks.sh [--idle-minute] [extra benchmark flags, e.g. --benchmark_filter=Decode]
 #
 # --idle-minute also runs tracker_idle_cpu: the tracker's CPU time over a quiet minute (60 s).
+# scripts/bench-desktop.sh measures the real program on an X11 display (about 20 minutes).
 #
 # BUILD_DIR   build directory (default: build-bench in the source tree)
 # JOBS        parallel build jobs (default: 4)
@@ -67,23 +68,29 @@ done
 python3 - "$OUT_DIR" <<'PY'
 import json, pathlib, re, sys
 
-# Median limits that this machine is expected to meet.
+# Median limits that this machine is expected to meet: wall-clock time, or the CPU time of all
+# the process's threads where a benchmark reports it (the work of a load is spread over threads).
 targets = {
     "BM_BuildDailySummary_HeavyDay": 2.0,
     "BM_DecodeRecords_HeavyDay": 4.0,
     "BM_Analytics_SevenHeavyDays/allSessions:0": 20.0,
-    "BM_Flush_HeavyDay": 10.0,
-    "BM_Reload_SevenHeavyDays_Warm": 40.0,
     "BM_FirstLoadOfDay_YearOfHeavyDays": 500.0,
     "BM_TimelineLoadPastDay_HeavyDay": 15.0,
     "BM_TimelineRunsAndHourGroups_HeavyDay": 2.0,
 }
+cpu_targets = {
+    "BM_Flush_HeavyDay": 3.0,
+    "BM_Reload_SevenHeavyDays_Warm": 3.0,
+}
+# Benchmarks run with TZ unset that must stay within a ratio of the same with TZ pinned.
+zone_pairs = {"BM_TipsAndHeatmap_SevenHeavyDays/tzUnset:1": ("BM_TipsAndHeatmap_SevenHeavyDays/tzUnset:0", 1.2)}
 to_ms = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 def short(name):
     return re.sub(r"/(min_time|repeats):[^/]*", "", name)
 
 rows = []
+medians = {}
 for path in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
     for b in json.loads(path.read_text()).get("benchmarks", []):
         if b.get("error_occurred"):
@@ -94,17 +101,32 @@ for path in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
         if kind == "median":
             scale = to_ms[b.get("time_unit", "ns")]
             ms, cpu = b["real_time"] * scale, b["cpu_time"] * scale
+            all_threads = b.get("all_threads_cpu_ms")
+            if all_threads is not None:
+                cpu = all_threads
+            medians[name] = ms
             limit = targets.get(name)
             verdict = "" if limit is None else ("met (<= %g ms)" % limit if ms <= limit else "MISSED (> %g ms)" % limit)
+            cpu_limit = cpu_targets.get(name)
+            if cpu_limit is not None:
+                verdict = ("met (CPU of all threads <= %g ms)" % cpu_limit if cpu <= cpu_limit
+                           else "MISSED (CPU of all threads > %g ms)" % cpu_limit)
             rows.append((name, "%.4f" % ms, "%.4f" % cpu, verdict))
         elif kind == "BigO":
             rows.append((name + " fit", "%.1f %s x N" % (b["real_coefficient"], b["time_unit"]), "", b.get("big_o", "")))
         elif kind == "RMS":
             rows.append((name + " fit error", "%.1f %%" % (100 * b["rms"]), "", ""))
 
+for name, (pinned, ratio) in zone_pairs.items():
+    if name in medians and pinned in medians and medians[pinned] > 0:
+        got = medians[name] / medians[pinned]
+        rows.append((name + " / pinned", "%.2f x" % got, "",
+                     ("met (<= %.2f x)" % ratio) if got <= ratio else ("MISSED (> %.2f x)" % ratio)))
+
 width = max([len(r[0]) for r in rows] + [9])
 print()
 print("%-*s  %14s  %10s  %s" % (width, "benchmark", "median ms", "cpu ms", "target"))
+# "cpu ms" is the CPU time of all threads where the benchmark reports it, else the calling thread's.
 print("-" * (width + 46))
 for row in rows:
     print("%-*s  %14s  %10s  %s" % ((width,) + row))

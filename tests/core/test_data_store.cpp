@@ -10,7 +10,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
+#include "core/day_cache.h"
 #include "core/goals.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
@@ -630,4 +633,182 @@ TEST_F(DataStoreTest, RefreshTicksReloadOnlyMoreThan55SecondsAfterTheLastLoad) {
     settle();
     EXPECT_EQ(dataStore.lastLoadDate(), firstLoad + later);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Past days kept between loads: each change to what a past day is built from shows at the next
+// load, so the cache never serves stale figures.
+
+namespace {
+
+// The published past day `d`, if the week holds it.
+std::optional<DailySummary> publishedDay(const DataStore& dataStore, int d) {
+  for (const DailySummary& summary : dataStore.weeklySummary().days) {
+    if (calendar::isSameDay(summary.date, day(d))) return summary;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TEST_F(DataStoreTest, ACachedPastDayIsRebuiltAfterEachChangeToWhatItIsBuiltFrom) {
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    double productive;    // day 10's productive seconds after the change; < 0: day gone
+    double distracting;
+  };
+  const std::vector<Case> cases = {
+      {"a rewrite of its record list",
+       [this] {
+         store.standard().set(calendar::trackerDayKey(day(10)), codec::encode(workDay(10, 1800)));
+       },
+       1800, 0},
+      {"a new summary without a record list",
+       [this] {
+         store.standard().remove(calendar::trackerDayKey(day(10)));
+         storeDay(10, workDay(10, 2400), false);
+       },
+       2400, 0},
+      {"an override edit",
+       [] {
+         MacOSActivityTracker::saveCategoryOverrides(
+             {{kEditor, AppCategory::distracting}, {kNotes, AppCategory::neutral}});
+       },
+       0, 3600},
+      {"a new minimum session",
+       [this] { store.standard().set(QStringLiteral("settings.minSessionSeconds"), 4000.0); }, 0,
+       0},
+      {"a clearing",
+       [this] {
+         store.standard().removeKeysWithPrefix(QStringLiteral("macTracker_"));
+         store.suite().removeKeysWithPrefix(QStringLiteral("daily_"));
+       },
+       -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    TearDown();
+    store.standard().remove(QStringLiteral("settings.minSessionSeconds"));
+    SetUp();
+    storeDay(10, workDay(10, 3600));
+    storeDay(9, workDay(9, 600));
+    DataStore dataStore(quiet());
+    load(dataStore);
+    load(dataStore);  // served from the cache
+    ASSERT_TRUE(publishedDay(dataStore, 10));
+    EXPECT_EQ(publishedDay(dataStore, 10)->productiveTime, 3600);
+
+    c.apply();
+    load(dataStore);
+    const std::optional<DailySummary> after = publishedDay(dataStore, 10);
+    if (c.productive < 0) {
+      EXPECT_FALSE(after);
+      continue;
+    }
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->productiveTime, c.productive);
+    EXPECT_EQ(after->distractingTime, c.distracting);
+    // The history entry of the day follows its rebuilt figures.
+    const auto entry = std::find_if(dataStore.scoreHistory().begin(), dataStore.scoreHistory().end(),
+                                    [](const FocusScoreHistory& e) { return calendar::isSameDay(e.date, day(10)); });
+    if (after->hasData()) {
+      ASSERT_NE(entry, dataStore.scoreHistory().end());
+      EXPECT_EQ(entry->score, after->focusScore);
+    } else {
+      EXPECT_EQ(entry, dataStore.scoreHistory().end());
+    }
+  }
+}
+
+TEST_F(DataStoreTest, AtTheDaysTurnYesterdayBecomesAPastDayWithTheTrackersLastWrite) {
+  // The tracker records today until the day turns; the store has cached the past days.
+  workspace.activate(tamsindor::testing::runningApp(kEditor, QStringLiteral("Editor")));
+  DataStore dataStore(quiet());
+  load(dataStore);
+  storeDay(10, workDay(10, 3600));
+  load(dataStore);
+  EXPECT_FALSE(publishedDay(dataStore, 11));
+
+  // 23:00 to 00:30: the session runs over midnight; the day's turn writes day 12 as it ended.
+  setNow(local(3, kTodayDay, 15) + 8 * 3600.0);
+  tracker->flush(true);
+  load(dataStore);
+  setNow(local(3, kTodayDay + 1, 0, 30));
+  load(dataStore);
+
+  const std::optional<DailySummary> yesterday = publishedDay(dataStore, kTodayDay);
+  ASSERT_TRUE(yesterday);
+  // From 15:00 to midnight, written by the tracker at the turn.
+  EXPECT_EQ(yesterday->productiveTime, 9 * 3600.0);
+  EXPECT_TRUE(calendar::isSameDay(dataStore.todaySummary().date, local(3, kTodayDay + 1)));
+  EXPECT_EQ(dataStore.todaySummary().productiveTime, 30 * 60.0);
+  ASSERT_TRUE(publishedDay(dataStore, 10));
+  EXPECT_EQ(publishedDay(dataStore, 10)->productiveTime, 3600);
+}
+
+TEST_F(DataStoreTest, APastDayTheTrackerWritesAfterItWasCachedIsReadAgain) {
+  // A second tracker that started yesterday and has not flushed since: its day's turn writes a
+  // day the store already holds in its cache.
+  setNow(local(3, kTodayDay - 1, 22));
+  FakeWorkspace lateDesktop;
+  lateDesktop.setFrontmost(tamsindor::testing::runningApp(kEditor, QStringLiteral("Editor")));
+  MacOSActivityTracker late(lateDesktop, idle);
+  late.flushTimer().stop();
+  setNow(local(3, kTodayDay, 15));
+  storeDay(kTodayDay - 1, workDay(kTodayDay - 1, 600));
+  DataStore dataStore(quiet());
+  load(dataStore);
+  ASSERT_TRUE(publishedDay(dataStore, kTodayDay - 1));
+  EXPECT_EQ(publishedDay(dataStore, kTodayDay - 1)->productiveTime, 600);
+
+  late.flush(false);  // closes 22:00-24:00 into day 11 and stores that day
+  load(dataStore);
+  ASSERT_TRUE(publishedDay(dataStore, kTodayDay - 1));
+  EXPECT_EQ(publishedDay(dataStore, kTodayDay - 1)->productiveTime, 2 * 3600.0);
+}
+
+// A load right after the tracker's flush takes the day the tracker built instead of reading it
+// back: it publishes exactly what reading and rebuilding the stored day publishes.
+TEST_F(DataStoreTest, TheDayTheTrackerJustWroteIsPublishedAsReadingItBackWould) {
+  // Sessions that merge (a return within 30 s), one too short to keep and plain switches.
+  const auto app = [](const QString& bundle) {
+    return tamsindor::testing::runningApp(bundle, bundle.section(QLatin1Char('.'), -1));
+  };
+  const std::vector<std::pair<QString, double>> visits = {
+      {kEditor, 1200}, {kNotes, 20}, {kEditor, 900}, {kVideo, 8}, {kNotes, 400}, {kEditor, 3000}, {kVideo, 700}};
+  Date t = now();
+  for (const auto& [bundle, seconds] : visits) {
+    workspace.activate(app(bundle));
+    t = t + seconds;
+    setNow(t);
+  }
+  storeDay(10, workDay(10, 3600, 600, 300));
+  tracker->flush(true);
+
+  DataStore dataStore(quiet());
+  load(dataStore);
+  const DailySummary taken = dataStore.todaySummary();
+  const WeeklySummary takenWeek = dataStore.weeklySummary();
+  const auto takenStats = dataStore.switchStats();
+  const auto takenHeatmap = dataStore.hourlyHeatmapData();
+  const auto takenTop = dataStore.topProductiveApps();
+
+  WrittenDay::shared().forget(QString());
+  load(dataStore);
+  const auto sameButId = [](DailySummary a, DailySummary b) {
+    a.id = b.id = QUuid();
+    return a == b;
+  };
+  EXPECT_TRUE(taken.hasData());
+  EXPECT_TRUE(sameButId(taken, dataStore.todaySummary()));
+  ASSERT_EQ(takenWeek.days.size(), dataStore.weeklySummary().days.size());
+  for (size_t i = 0; i < takenWeek.days.size(); ++i) {
+    EXPECT_TRUE(sameButId(takenWeek.days[i], dataStore.weeklySummary().days[i])) << i;
+  }
+  EXPECT_EQ(takenWeek.weeklyFocusScore, dataStore.weeklySummary().weeklyFocusScore);
+  EXPECT_EQ(takenWeek.topInsight, dataStore.weeklySummary().topInsight);
+  EXPECT_EQ(takenStats.size(), dataStore.switchStats().size());
+  EXPECT_EQ(takenHeatmap, dataStore.hourlyHeatmapData());
+  EXPECT_EQ(takenTop, dataStore.topProductiveApps());
 }

@@ -1,7 +1,8 @@
 // The work-saving paths of the categoriser, the tracker's flush, the heatmap and the data
 // store's load, each against the plain computation it stands for: lowercasing without QString,
 // resolving each application once per re-categorising, skipping the check of bytes the tracker
-// wrote itself, the hour slots worked out once per day, the older history read side by side,
+// wrote itself, flushes that write only what changed, local days read without the C library,
+// the hour slots worked out once per day, the older history read side by side,
 // and the past days read while the tracker flushes.
 #include <gtest/gtest.h>
 
@@ -198,6 +199,75 @@ TEST(TrackerOwnWrites, AValueWrittenBySomeoneElseSinceIsStillCheckedBeforeReplac
   clock::setNowProviderForTesting({});
 }
 
+// A flush right after the previous one with no session closed in between (the data store's flush
+// right after the timer's) writes nothing; the record list that later flushes write piece by
+// piece is exactly what encoding the whole list gives.
+TEST(TrackerOwnWrites, AFlushSoonAfterTheLastWithNothingClosedWritesNothing) {
+  ZoneScope zone;
+  zone.set("Europe/Berlin");
+  TempStore store;
+  const Date start = localTime(QDate(2025, 3, 7), 9);
+  auto now = std::make_shared<Date>(start);
+  clock::setNowProviderForTesting([now] { return *now; });
+  FakeWorkspace workspace;
+  FakeIdleClock idle;
+  workspace.setFrontmost(runningApp(QStringLiteral("org.example.editor"), QStringLiteral("Editor")));
+  auto tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+  tracker->flushTimer().stop();
+  QSignalSpy writes(&store.standard(), &Defaults::valueChanged);
+  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  const QString key = calendar::trackerDayKey(start);
+
+  *now = start + 60;
+  tracker->flush(true);
+  EXPECT_EQ(writes.count(), 1);
+  *now = start + 60.5;
+  tracker->flush(false);  // within a second, nothing closed
+  EXPECT_EQ(writes.count(), 1);
+  *now = start + 61.2;
+  tracker->flush(true);  // a second on: the running session has grown
+  EXPECT_EQ(writes.count(), 2);
+  EXPECT_EQ(flushes.count(), 2);
+
+  // Switches close sessions: each is written however soon it comes.
+  const std::array<const char*, 4> apps = {"org.example.notes", "org.example.editor", "org.example.video",
+                                           "org.example.notes"};
+  for (size_t i = 0; i < apps.size(); ++i) {
+    *now = *now + (i == 2 ? 0.3 : 30.0);
+    workspace.activate(runningApp(QString::fromLatin1(apps[i]), QStringLiteral("App")));
+  }
+  // The third switch came 0.3 s after the second; its closed session is too short to keep, so
+  // nothing closed: only the others wrote.
+  EXPECT_EQ(writes.count(), 5);
+  // An override edit re-files the kept records and is written at the next flush.
+  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::distracting}});
+  *now = *now + 0.2;
+  tracker->flush(false);
+  *now = *now + 45;
+  tracker->flush(false);
+
+  const std::optional<QByteArray> stored = store.standard().dataValue(key);
+  ASSERT_TRUE(stored);
+  const auto records = codec::decodeRecords(*stored);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 4u);
+  EXPECT_EQ(codec::encode(*records), *stored);
+  EXPECT_EQ(records->front().category, AppCategory::distracting);
+  EXPECT_NEAR(records->back().sessionDuration, 45.2, 1e-6);
+
+  // A reset starts the list afresh.
+  tracker->resetToday();
+  *now = *now + 20;
+  tracker->flush(false);
+  const auto afterReset = codec::decodeRecords(store.standard().dataValue(key).value_or(QByteArray()));
+  ASSERT_TRUE(afterReset);
+  ASSERT_EQ(afterReset->size(), 1u);
+  EXPECT_EQ(codec::encode(*afterReset), store.standard().dataValue(key));
+
+  tracker.reset();
+  clock::setNowProviderForTesting({});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Heatmap
 
@@ -298,6 +368,65 @@ TEST(HeatmapSlots, EqualTheLocalClockInZonesWithUnusualClockChanges) {
     }
   }
   clock::setNowProviderForTesting({});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Local days
+
+// The calendar's readings, which skip the C library for days without a clock change, against
+// the C library's own, in zones whose clocks change at midnight, by half an hour or by a day.
+TEST(LocalDays, EqualTheLocalClockInZonesWithUnusualClockChanges) {
+  ZoneScope zone;
+  for (const char* name : {"Europe/Berlin", "America/Sao_Paulo", "Australia/Lord_Howe", "Pacific/Apia",
+                           "America/Havana", "Asia/Gaza"}) {
+    SCOPED_TRACE(name);
+    zone.set(name);
+    const qint64 from = QDateTime(QDate(2011, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 to = QDateTime(QDate(2012, 12, 31), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    int mismatches = 0;
+    for (qint64 ms = from; ms < to && mismatches < 5; ms += 47 * 60'000 + 13'001) {
+      const Date date = Date::fromUnixSeconds(static_cast<double>(ms) / 1000.0);
+      const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+      // Clock changes move the day's start by a few hours at most.
+      const qint64 dayStart =
+          firstReadingAtOrAfter(local.date(), 0, ms - local.time().msecsSinceStartOfDay() - 3 * 3'600'000LL);
+      const bool same = calendar::localDate(date) == local.date() && calendar::hourOf(date) == local.time().hour() &&
+                        calendar::startOfDay(date) == Date::fromUnixSeconds(static_cast<double>(dayStart) / 1000.0);
+      if (!same) {
+        ++mismatches;
+        ADD_FAILURE() << "at " << local.toString(Qt::ISODateWithMs).toStdString();
+      }
+      // A week on at the same wall-clock time, where that time exists once.
+      const QDateTime weekOn = local.addDays(7);
+      const auto offsetAt = [](qint64 at) { return QDateTime::fromMSecsSinceEpoch(at, Qt::LocalTime).offsetFromUtc(); };
+      const qint64 target = weekOn.toMSecsSinceEpoch();
+      if (weekOn.date() == local.date().addDays(7) && weekOn.time() == local.time() && offsetAt(target - 3 * 3'600'000LL) == offsetAt(target + 3 * 3'600'000LL)) {
+        const std::optional<Date> moved = calendar::addDays(date, 7);
+        if (!moved || *moved != Date::fromUnixSeconds(static_cast<double>(target) / 1000.0)) {
+          ++mismatches;
+          ADD_FAILURE() << "a week after " << local.toString(Qt::ISODateWithMs).toStdString();
+        }
+      }
+    }
+  }
+}
+
+// A change of zone shows at the next reading, with no stale day kept from the zone before.
+TEST(LocalDays, FollowAChangeOfZoneAtOnce) {
+  ZoneScope zone;
+  zone.set("Europe/Berlin");
+  const Date instant = Date::fromQDateTime(QDateTime(QDate(2025, 3, 7), QTime(23, 30), Qt::UTC));
+  EXPECT_EQ(calendar::localDate(instant), QDate(2025, 3, 8));
+  EXPECT_EQ(calendar::hourOf(instant), 0);
+  // Without a call to tzset: the zone is taken from TZ as it stands.
+  setenv("TZ", "America/New_York", 1);
+  EXPECT_EQ(calendar::localDate(instant), QDate(2025, 3, 7));
+  EXPECT_EQ(calendar::hourOf(instant), 18);
+  EXPECT_EQ(calendar::dayText(instant), QStringLiteral("2025-03-07"));
+  unsetenv("TZ");
+  const QDateTime system = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(instant.unixSeconds() * 1000), Qt::LocalTime);
+  EXPECT_EQ(calendar::localDate(instant), system.date());
+  EXPECT_EQ(calendar::hourOf(instant), system.time().hour());
 }
 
 // ---------------------------------------------------------------------------------------------
