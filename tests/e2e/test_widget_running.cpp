@@ -195,8 +195,10 @@ TEST_F(RunningWidget, ShowsTheNewScoreWhenTheApplicationAsks) {
       << property(window, "WM_PROTOCOLS").toStdString();
   run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)});
   QTest::qWait(300);
-  const auto active = run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
-  EXPECT_NE(active.value_or(QString()).toUInt(), window) << "the widget took the focus";
+  // The keyboard focus is what the widget must never take. (Which window the window manager
+  // calls active can lag behind after another client's window went away.)
+  const auto focused = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
+  EXPECT_NE(focused.value_or(QString()).toUInt(), window) << "the widget took the keyboard focus";
   EXPECT_TRUE(property(window, "WM_CLASS").contains(QStringLiteral("\"TamsindorWidget\"")));
 
   // The application stores a snapshot and asks for a reload.
