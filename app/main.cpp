@@ -27,6 +27,7 @@
 #include "platform/secret_store.h"
 #include "platform/tracking_lock.h"
 #include "platform/widget_center.h"
+#include "reports/notion_publisher.h"
 #include "reports/notion_service.h"
 #include "shell/components/storage_notice.h"
 #include "shell/components/style.h"
@@ -119,6 +120,9 @@ int main(int argc, char** argv) {
   SecretStore::setShared(&secretStore);
   XdgLoginItem loginItem;
   LoginItem::setShared(&loginItem);
+  // The reports screen's "Send to Notion" goes through the shared Notion client.
+  reports::NotionServicePublisher notionPublisher;
+  reports::NotionPublisher::setShared(&notionPublisher);
   // A clearing of all data that the last run did not finish is finished before anything loads.
   usage::finishInterruptedClearing();
 
@@ -154,6 +158,7 @@ int main(int argc, char** argv) {
     // running loads, while everything they use still exists.
   }
 
+  reports::NotionPublisher::setShared(nullptr);
   SecretStore::setShared(nullptr);
   LoginItem::setShared(nullptr);
   Desktop::setShared(nullptr);

@@ -21,6 +21,7 @@
 #include "screens/goals/goals_view.h"
 #include "screens/today/dashboard_view.h"
 #include "screens/today/focus_score_view.h"
+#include "settings/notion_rows.h"
 #include "settings/settings_view.h"
 #include "shell/components/primitives.h"
 #include "shell/components/storage_notice.h"
@@ -129,7 +130,11 @@ QWidget* MainWindowView::makeScreen(AppState::SidebarTab tab, DataStore& dataSto
   if (tab == AppState::SidebarTab::timeline) return new TimelineView(dataStore, parent);
   if (tab == AppState::SidebarTab::applications) return new ApplicationsView(dataStore, parent);
   if (tab == AppState::SidebarTab::appSwitcher) return new AppSwitcherView(dataStore, parent);
-  if (tab == AppState::SidebarTab::settings) return new SettingsView(dataStore, nullptr, parent);
+  if (tab == AppState::SidebarTab::settings) {
+    auto* settings = new SettingsView(dataStore, nullptr, parent);
+    settings->setNotionRows(new NotionSettingsRows);
+    return settings;
+  }
   if (tab == AppState::SidebarTab::reports) return new reports::ReportsView(dataStore, parent);
   return new SectionPlaceholderView(AppState::title(tab), parent);
 }

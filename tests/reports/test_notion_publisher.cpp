@@ -1,0 +1,80 @@
+// The reports screen's Notion publisher over the Notion client: one result per send, the
+// client's own sentence on failure.
+#include <gtest/gtest.h>
+
+#include "platform/defaults.h"
+#include "reports/notion_publisher.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/fake_notion_server.h"
+#include "tests/support/memory_secret_store.h"
+#include "tests/support/temp_store.h"
+
+using namespace tamsindor;
+using namespace tamsindor::reports;
+using tamsindor::testing::FakeNotionServer;
+using tamsindor::testing::MemorySecretStore;
+
+namespace {
+
+TEST(NotionPublisherTest, ReportsEachSendOnceWithTheErrorText) {
+  TempStore store;
+  FakeNotionServer server;
+  MemorySecretStore secrets;
+  server.databases = {QJsonObject{{"object", "database"}, {"id", "db-1"}}};
+  NotionService::Options options;
+  options.baseURL = server.baseURL();
+  NotionService service(secrets, store.standard(), options);
+  NotionServicePublisher publisher(&service);
+  secrets.items.insert({QString::fromLatin1(NotionService::kKeychainService),
+                        QString::fromLatin1(NotionService::kKeychainAccount)},
+                       QString::fromLatin1(server.token));
+  store.standard().set(QString::fromLatin1(NotionService::kDatabaseIDKey), QStringLiteral("db-1"));
+
+  WeeklySummary summary;
+  summary.weekStartDate = Date::fromUnixSeconds(1741608000.0);
+  summary.weeklyFocusScore = 64;
+  struct Case {
+    const char* name;
+    std::optional<FakeNotionServer::Response> answer;
+    std::optional<QString> errorStart;  // none: sent
+  };
+  const std::vector<Case> cases = {
+      {"sent", std::nullopt, std::nullopt},
+      {"rejected", FakeNotionServer::error(400, "validation_error", "Focus Score is not a property."),
+       QStringLiteral("Notion API error: ")},
+      {"server error", FakeNotionServer::error(502, "bad_gateway", "Bad gateway."),
+       QStringLiteral("Notion is not available right now (HTTP 502). Try again later.")},
+  };
+  for (const Case& c : cases) {
+    if (c.answer) server.script(QStringLiteral("/v1/pages"), *c.answer);
+    int calls = 0;
+    std::optional<QString> error;
+    publisher.sendReport(summary, {}, QStringLiteral("Weekly"), QStringLiteral("Mar 10 – Mar 16"),
+                         [&](std::optional<QString> e) {
+                           ++calls;
+                           error = std::move(e);
+                         });
+    ASSERT_TRUE(tamsindor::testing::waitUntil([&] { return calls > 0; }, 15000)) << c.name;
+    tamsindor::testing::pump(200);
+    EXPECT_EQ(calls, 1) << c.name;
+    ASSERT_EQ(error.has_value(), c.errorStart.has_value()) << c.name;
+    if (error) EXPECT_TRUE(error->startsWith(*c.errorStart)) << c.name << ": " << error->toStdString();
+  }
+
+  // Without a stored database nothing is requested and the send says so, once.
+  store.standard().remove(QString::fromLatin1(NotionService::kDatabaseIDKey));
+  const size_t before = server.requests().size();
+  int calls = 0;
+  std::optional<QString> error;
+  publisher.sendReport(summary, {}, QStringLiteral("Weekly"), QStringLiteral("Mar 10"), [&](std::optional<QString> e) {
+    ++calls;
+    error = std::move(e);
+  });
+  ASSERT_TRUE(tamsindor::testing::waitUntil([&] { return calls > 0; }, 5000));
+  tamsindor::testing::pump(100);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(error.has_value() && !error->isEmpty());
+  EXPECT_EQ(server.requests().size(), before);
+}
+
+}  // namespace

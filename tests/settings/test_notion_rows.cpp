@@ -1,0 +1,212 @@
+// The settings screen's Notion rows against the local stand-in of the API and a keyring in
+// memory: each state, the way between them, and what is stored; the secret stays hidden and a
+// refused keyring never leads to "connected".
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "platform/defaults.h"
+#include "reports/notion_service.h"
+#include "settings/notion_rows.h"
+#include "settings/settings_parts.h"
+#include "screens/today/today_parts.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/fake_notion_server.h"
+#include "tests/support/memory_secret_store.h"
+#include "tests/support/temp_store.h"
+
+using namespace tamsindor;
+using namespace tamsindor::reports;
+using tamsindor::testing::FakeNotionServer;
+using tamsindor::testing::MemorySecretStore;
+using State = NotionSettingsRows::State;
+
+namespace {
+
+const QString kService = QString::fromLatin1(NotionService::kKeychainService);
+const QString kAccount = QString::fromLatin1(NotionService::kKeychainAccount);
+const QString kIDKey = QString::fromLatin1(NotionService::kDatabaseIDKey);
+const QString kNameKey = QString::fromLatin1(NotionService::kDatabaseNameKey);
+
+QJsonObject database(const QString& id, const QString& name) {
+  return {{"object", "database"}, {"id", id}, {"title", QJsonArray{QJsonObject{{"type", "text"}, {"plain_text", name}}}}};
+}
+
+QString title(const todayparts::LayoutButton* button) { return settingsparts::buttonLabel(button)->text(); }
+
+class NotionSettingsRowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.databases = {database("db-1", "Focus log"), database("db-2", "Reports"), database("db-3", "Archive")};
+    NotionService::Options options;
+    options.baseURL = server.baseURL();
+    options.timeoutMilliseconds = 10000;
+    service = std::make_unique<NotionService>(secrets, store.standard(), options);
+  }
+
+  std::unique_ptr<NotionSettingsRows> makeRows() {
+    auto rows = std::make_unique<NotionSettingsRows>(service.get());
+    rows->resize(520, 160);
+    rows->show();
+    // The stored-token check runs once the rows are up.
+    QCoreApplication::processEvents();
+    return rows;
+  }
+
+  // Types a secret and presses Connect; waits for the end of the connect.
+  static void connectWith(NotionSettingsRows& rows, const QString& secret) {
+    rows.tokenField()->clear();
+    QTest::keyClicks(rows.tokenField(), secret);
+    ASSERT_TRUE(rows.connectButton()->isEnabled());
+    QTest::mouseClick(rows.connectButton(), Qt::LeftButton);
+    EXPECT_EQ(title(rows.connectButton()), QStringLiteral("Connecting\u2026"));
+    EXPECT_FALSE(rows.connectButton()->isEnabled());
+    EXPECT_TRUE(rows.tokenField()->isEnabled());
+    ASSERT_TRUE(tamsindor::testing::waitUntil([&] { return !rows.isWorking(); }, 15000));
+  }
+
+  std::optional<QString> storedToken() const {
+    const auto found = secrets.items.constFind({kService, kAccount});
+    return found == secrets.items.cend() ? std::nullopt : std::optional<QString>(*found);
+  }
+
+  TempStore store;
+  FakeNotionServer server;
+  MemorySecretStore secrets;
+  std::unique_ptr<NotionService> service;
+};
+
+TEST_F(NotionSettingsRowsTest, ConnectPickSaveAndDisconnect) {
+  auto rows = makeRows();
+  EXPECT_EQ(rows->state(), State::notConnected);
+  EXPECT_TRUE(rows->explanationLabel()->isVisible());
+  EXPECT_TRUE(rows->tokenField()->text().isEmpty());
+  EXPECT_EQ(rows->tokenField()->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(rows->tokenField()->placeholderText(), QStringLiteral("Integration secret"));
+  EXPECT_FALSE(rows->connectButton()->isEnabled());
+  EXPECT_FALSE(rows->errorLabel()->isVisible());
+
+  connectWith(*rows, QString::fromLatin1(server.token));
+  ASSERT_EQ(rows->state(), State::picking);
+  EXPECT_EQ(title(rows->connectButton()), QStringLiteral("Connect"));
+  ASSERT_EQ(rows->databasePicker()->count(), 3);
+  EXPECT_EQ(rows->databasePicker()->itemText(0), QStringLiteral("Focus log"));
+  EXPECT_EQ(rows->databasePicker()->itemText(2), QStringLiteral("Archive"));
+  EXPECT_EQ(rows->databasePicker()->currentIndex(), 0);
+  EXPECT_EQ(rows->pickedID(), QStringLiteral("db-1"));
+  EXPECT_TRUE(rows->saveButton()->isEnabled());
+  // The token was checked and then the databases listed, with the typed secret.
+  ASSERT_GE(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[0].path, QStringLiteral("/v1/users/me"));
+  EXPECT_EQ(server.requests()[1].path, QStringLiteral("/v1/search"));
+
+  // Picking another database from the keyboard, then Save.
+  rows->databasePicker()->setFocus();
+  QTest::keyClick(rows->databasePicker(), Qt::Key_Down);
+  EXPECT_EQ(rows->pickedID(), QStringLiteral("db-2"));
+  QTest::mouseClick(rows->saveButton(), Qt::LeftButton);
+  ASSERT_EQ(rows->state(), State::connected);
+  EXPECT_EQ(rows->connectedLabel()->text(), QStringLiteral("Sending reports to Reports"));
+  EXPECT_EQ(storedToken(), QString::fromLatin1(server.token));
+  EXPECT_EQ(store.standard().stringValue(kIDKey), QStringLiteral("db-2"));
+  EXPECT_EQ(store.standard().stringValue(kNameKey), QStringLiteral("Reports"));
+  EXPECT_TRUE(rows->tokenField()->text().isEmpty());
+
+  // A new visit starts connected from what is stored.
+  rows = makeRows();
+  EXPECT_EQ(rows->state(), State::connected);
+  EXPECT_EQ(rows->connectedLabel()->text(), QStringLiteral("Sending reports to Reports"));
+
+  QTest::mouseClick(rows->disconnectButton(), Qt::LeftButton);
+  EXPECT_EQ(rows->state(), State::notConnected);
+  EXPECT_TRUE(rows->explanationLabel()->isVisible());
+  EXPECT_TRUE(rows->tokenField()->text().isEmpty());
+  EXPECT_EQ(store.standard().stringValue(kIDKey), QString());
+  EXPECT_EQ(store.standard().stringValue(kNameKey), QString());
+  EXPECT_FALSE(storedToken().has_value());
+}
+
+TEST_F(NotionSettingsRowsTest, FailedConnectsKeepTheSecretAndSayWhy) {
+  auto rows = makeRows();
+  struct Case {
+    const char* name;
+    QString secret;
+    std::optional<FakeNotionServer::Response> answer;
+    QString error;
+  };
+  const std::vector<Case> cases = {
+      {"wrong secret", QStringLiteral("secret_wrong"), std::nullopt,
+       QStringLiteral("Invalid Notion token. Check your integration secret.")},
+      {"server down", QString::fromLatin1(server.token), FakeNotionServer::error(503, "service_unavailable", "Down."),
+       QStringLiteral("Notion is not available right now (HTTP 503). Try again later.")},
+      {"nothing shared", QString::fromLatin1(server.token),
+       FakeNotionServer::json({{"object", "list"}, {"results", QJsonArray()}, {"has_more", false}}),
+       QStringLiteral("No databases are shared with this integration yet.")},
+  };
+  for (const Case& c : cases) {
+    if (c.answer) server.script(QStringLiteral("/v1/search"), *c.answer);
+    connectWith(*rows, c.secret);
+    EXPECT_EQ(rows->state(), State::notConnected) << c.name;
+    EXPECT_EQ(rows->tokenField()->text(), c.secret) << c.name;
+    EXPECT_EQ(title(rows->connectButton()), QStringLiteral("Connect")) << c.name;
+    EXPECT_TRUE(rows->connectButton()->isEnabled()) << c.name;
+    EXPECT_TRUE(rows->errorLabel()->isVisible()) << c.name;
+    EXPECT_EQ(rows->errorLabel()->text(), c.error) << c.name;
+    EXPECT_FALSE(store.standard().contains(kIDKey)) << c.name;
+  }
+  // The next connect clears the line first, and a good one leaves it clear.
+  connectWith(*rows, QString::fromLatin1(server.token));
+  EXPECT_EQ(rows->state(), State::picking);
+  EXPECT_FALSE(rows->errorLabel()->isVisible());
+}
+
+TEST_F(NotionSettingsRowsTest, RefusedKeyringKeepsTheSecretAndNeverShowsConnected) {
+  auto rows = makeRows();
+  connectWith(*rows, QString::fromLatin1(server.token));
+  ASSERT_EQ(rows->state(), State::picking);
+
+  secrets.refuseWrites = true;
+  QTest::mouseClick(rows->saveButton(), Qt::LeftButton);
+  EXPECT_EQ(rows->state(), State::picking);
+  EXPECT_FALSE(rows->connectedLabel()->isVisible());
+  EXPECT_EQ(rows->tokenField()->text(), QString::fromLatin1(server.token));
+  EXPECT_TRUE(rows->errorLabel()->isVisible());
+  EXPECT_TRUE(rows->errorLabel()->text().contains(QStringLiteral("The keyring is locked.")))
+      << rows->errorLabel()->text().toStdString();
+  EXPECT_FALSE(rows->errorLabel()->text().contains(QString::fromLatin1(server.token)));
+  EXPECT_FALSE(store.standard().contains(kIDKey));
+  EXPECT_TRUE(rows->saveButton()->isEnabled());
+
+  // Once the keyring takes it, the same secret saves.
+  secrets.refuseWrites = false;
+  QTest::mouseClick(rows->saveButton(), Qt::LeftButton);
+  EXPECT_EQ(rows->state(), State::connected);
+  EXPECT_FALSE(rows->errorLabel()->isVisible());
+  EXPECT_EQ(storedToken(), QString::fromLatin1(server.token));
+}
+
+TEST_F(NotionSettingsRowsTest, StoredDatabaseWithoutATokenIsNotConnected) {
+  // A database id with no name reads "your database" while the token is there.
+  store.standard().set(kIDKey, QStringLiteral("db-1"));
+  secrets.items.insert({kService, kAccount}, QStringLiteral("secret_test_token"));
+  auto rows = makeRows();
+  EXPECT_EQ(rows->state(), State::connected);
+  EXPECT_EQ(rows->connectedLabel()->text(), QStringLiteral("Sending reports to your database"));
+
+  // The keyring lost the token, or cannot be read: connect again, told why.
+  secrets.items.clear();
+  rows = makeRows();
+  EXPECT_EQ(rows->state(), State::notConnected);
+  EXPECT_FALSE(rows->connectedLabel()->isVisible());
+  EXPECT_TRUE(rows->errorLabel()->isVisible());
+
+  secrets.refuse = true;
+  rows = makeRows();
+  EXPECT_EQ(rows->state(), State::notConnected);
+  EXPECT_TRUE(rows->errorLabel()->text().contains(QStringLiteral("The keyring is locked.")));
+}
+
+}  // namespace
