@@ -8,7 +8,6 @@
 
 #include "core/calendar.h"
 #include "core/format.h"
-#include "core/local_clock.h"
 
 namespace tamsindor {
 
@@ -123,11 +122,10 @@ std::optional<int> ProductiveHours::peak() const {
 ProductiveHours productiveHours(const DailySummary& day) {
   ProductiveHours hours;
   if (!day.hasData()) return hours;
-  calendar::LocalReader reader;
   for (const AppUsageRecord& record : day.appUsageRecords) {
     if (record.category != AppCategory::productive) continue;
     // A session counts wholly to the hour it started in.
-    const int hour = reader.hour(record.startTime);
+    const int hour = calendar::hourOf(record.startTime);
     if (hour < 0 || hour > 23) continue;
     hours.seconds[static_cast<size_t>(hour)] += record.sessionDuration;
     hours.collected[static_cast<size_t>(hour)] = true;

@@ -10,8 +10,6 @@ namespace tamsindor::calendar {
 
 namespace {
 
-constexpr int64_t kMillisecondsPerDay = 86'400'000;
-
 // The instant as calendar::localDateTime takes it: milliseconds, fractions rounded down,
 // NaN as 0, clamped to about ±273,790 years.
 int64_t milliseconds(Date date) {
@@ -21,15 +19,6 @@ int64_t milliseconds(Date date) {
   if (ms <= -kMaxMilliseconds) return static_cast<int64_t>(-kMaxMilliseconds);
   if (ms >= kMaxMilliseconds) return static_cast<int64_t>(kMaxMilliseconds);
   return static_cast<int64_t>(ms);
-}
-
-int64_t offsetAt(int64_t ms) {
-  return static_cast<int64_t>(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc()) * 1000;
-}
-
-int64_t floorDiv(int64_t a, int64_t b) {
-  const int64_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
 void appendPadded(QString& out, int value, int width) {
@@ -44,33 +33,16 @@ void appendPadded(QString& out, int value, int width) {
 }  // namespace
 
 LocalReader::Reading LocalReader::read(Date date) {
-  const int64_t ms = milliseconds(date);
-  if (ms >= spanStart_ && ms < spanEnd_) {
-    const int64_t inDay = ms + offset_ - dayReading_;
-    const int64_t seconds = inDay / 1000;
-    return {day_, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60)};
+  // Days that run 24 hours under one offset are read from the calendar's own cache of them;
+  // only days with a clock change go to the time zone.
+  if (const auto day = regularDay(date)) {
+    const int64_t seconds = (milliseconds(date) - day->second) / 1000;
+    return {day->first, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+            static_cast<int>(seconds % 60)};
   }
-
-  const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+  const QDateTime local = QDateTime::fromMSecsSinceEpoch(milliseconds(date), Qt::LocalTime);
   const QTime time = local.time();
-  const Reading reading{local.date(), time.hour(), time.minute(), time.second()};
-
-  // The day around this instant, kept when one offset holds from its midnight to its end.
-  spanStart_ = 1;
-  spanEnd_ = 0;
-  const int64_t offset = static_cast<int64_t>(local.offsetFromUtc()) * 1000;
-  const int64_t dayReading = floorDiv(ms + offset, kMillisecondsPerDay) * kMillisecondsPerDay;
-  const int64_t start = dayReading - offset;
-  const int64_t end = start + kMillisecondsPerDay;
-  if (offsetAt(start) == offset && offsetAt(end - 1) == offset &&
-      QDateTime::fromMSecsSinceEpoch(dayReading, Qt::UTC).date() == reading.date) {
-    spanStart_ = start;
-    spanEnd_ = end;
-    offset_ = offset;
-    dayReading_ = dayReading;
-    day_ = reading.date;
-  }
-  return reading;
+  return {local.date(), time.hour(), time.minute(), time.second()};
 }
 
 QString LocalReader::timestampText(Date date) {
