@@ -81,6 +81,16 @@ std::optional<DailySummary> WrittenDay::rebuiltFromItself(const QString& summary
   return built;
 }
 
+bool WrittenDay::stands(const QString& summaryKey, const QString& recordsKey) const {
+  uint64_t stamp = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (!entry_ || entry_->summaryKey != summaryKey || entry_->recordsKey != recordsKey) return false;
+    stamp = entry_->stamp;
+  }
+  return !PastDayCache::shared().settingsWrittenSince(stamp);
+}
+
 PastDayCache& PastDayCache::shared() {
   static PastDayCache* const cache = new PastDayCache;  // never destroyed: used from any thread
   return *cache;

@@ -45,6 +45,10 @@ class WrittenDay {
   std::optional<DailySummary> rebuilt(const QString& summaryKey, const QString& recordsKey) const;
   // The summary built again from its own re-filed records, when that is known to give it back.
   std::optional<DailySummary> rebuiltFromItself(const QString& summaryKey) const;
+  // Whether both values the tracker last wrote under these keys still stand as written, with
+  // the settings that built the summary unchanged since: writing the same record list again
+  // would store what is there already.
+  bool stands(const QString& summaryKey, const QString& recordsKey) const;
   // A write of `key` (or, with an empty key, of anything) makes the entry unknown.
   void forget(const QString& key);
 

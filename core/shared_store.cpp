@@ -28,7 +28,8 @@ LastSummary& lastSummary() {
 
 // Replaces the summary under `key`; a stored value there that does not decode is kept aside
 // first (Defaults::setDataKeepingUnreadable).
-bool writeSummary(Defaults& store, const QString& key, const QByteArray& data) {
+bool writeSummary(Defaults& store, const QString& key, const QByteArray& data,
+                  const std::vector<std::pair<QString, Defaults::Value>>& alongside) {
   LastSummary& last = lastSummary();
   QByteArray known;
   {
@@ -38,7 +39,7 @@ bool writeSummary(Defaults& store, const QString& key, const QByteArray& data) {
   const bool ok = store.setDataKeepingUnreadable(key, data, [&known](const QByteArray& stored) {
     if (!known.isEmpty() && stored == known) return true;
     return codec::decodeDailySummary(stored).has_value();
-  });
+  }, alongside);
   if (ok) {
     std::lock_guard lock(last.mutex);
     last.bytes = data;
@@ -63,9 +64,8 @@ bool SharedStore::saveDailySummary(const DailySummary& summary) {
 
 bool SharedStore::saveDailySummary(const DailySummary& summary, const QByteArray& data) {
   Defaults& store = sharedDefaults();
-  if (!writeSummary(store, calendar::dailySummaryKey(summary.date), data)) return false;
-  store.set(kLastUpdatedKey, clock::now());
-  return true;
+  // One commit for both: a flush runs at every switch, and each commit waits for the disk.
+  return writeSummary(store, calendar::dailySummaryKey(summary.date), data, {{kLastUpdatedKey, clock::now()}});
 }
 
 std::vector<DailySummary> SharedStore::loadRecentDailySummaries(int days) {
@@ -104,9 +104,6 @@ void SharedStore::saveSnapshot(const WidgetSnapshot& snapshot) {
   const QByteArray data = codec::encode(snapshot);
   if (data.isEmpty()) return;
   Defaults& store = sharedDefaults();
-  // Nothing new reached the widget's store, so there is nothing new to redraw.
-  if (!store.set(kSnapshotKey, data)) return;
-
   // Values of the wrong type count as absent, so the widget is reloaded.
   const Date lastReloadAt = store.dateValue(kReloadedAtKey).value_or(Date::distantPast());
   const std::optional<int64_t> lastScore = store.intValue(kReloadedScoreKey);
@@ -114,11 +111,16 @@ void SharedStore::saveSnapshot(const WidgetSnapshot& snapshot) {
   const bool sameDay = calendar::isSameDay(lastReloadAt, snapshot.updatedAt);
   // A negative difference (the clock was set back) also counts as recent.
   const bool recent = snapshot.updatedAt - lastReloadAt < kReloadInterval;
-  if (sameScore && sameDay && recent) return;
+  const bool reload = !(sameScore && sameDay && recent);
 
-  store.set(kReloadedAtKey, snapshot.updatedAt);
-  store.set(kReloadedScoreKey, snapshot.score);
-  WidgetCenter::shared().reloadAllTimelines();
+  std::vector<std::pair<QString, Defaults::Value>> values{{kSnapshotKey, data}};
+  if (reload) {
+    values.emplace_back(kReloadedAtKey, snapshot.updatedAt);
+    values.emplace_back(kReloadedScoreKey, int64_t{snapshot.score});
+  }
+  // One commit. Nothing new reached the widget's store, so there is nothing new to redraw.
+  if (!store.removeAndSet({}, {}, values)) return;
+  if (reload) WidgetCenter::shared().reloadAllTimelines();
 }
 
 }  // namespace tamsindor

@@ -310,6 +310,15 @@ void MacOSActivityTracker::persistDay(const std::vector<AppUsageRecord>& records
   storeRefusedOwnRecords(codec::encode(recategorized), day);
 }
 
+std::optional<std::pair<QByteArray, QByteArray>> MacOSActivityTracker::storedStamps(const QString& summaryKey,
+                                                                                   const QString& recordsKey) {
+  const auto summary = SharedStore::sharedDefaults().rowStamp(summaryKey);
+  const auto records = Defaults::standard().rowStamp(recordsKey);
+  // An unreadable store never vouches for what it holds.
+  if (!summary || !records || summary->isEmpty() || records->isEmpty()) return std::nullopt;
+  return std::pair{*summary, *records};
+}
+
 void MacOSActivityTracker::markChanged() { changedSinceWrite_ = true; }
 
 void MacOSActivityTracker::watchSettings() {
@@ -440,6 +449,19 @@ void MacOSActivityTracker::flush(bool notify) {
   std::optional<AppUsageRecord> running;
   if (currentApp_) running = closeSession(*currentApp_, sessionStart_, now);
   if (todayRecords_.empty() && !running) return;
+  const QByteArray recordsBytes = encodeToday(running);
+  const QString summaryKey = calendar::dailySummaryKey(trackingDay_);
+  const QString recordsKey = calendar::trackerDayKey(trackingDay_);
+  // The same list as the one stored, with both stored values as this tracker wrote them and
+  // the settings unchanged: the day's summary would come out the same too (but for its random
+  // id), so there is nothing to save, and nothing to announce. An idle desktop costs no write.
+  // Another process's write is told by the rows' stamps, which are read without the values.
+  if (!recordsBytes.isEmpty() && recordsKey == lastWrittenKey_ && recordsBytes == lastWrittenRecords_ &&
+      WrittenDay::shared().stands(summaryKey, recordsKey) && storedStamps(summaryKey, recordsKey) == writtenStamps_) {
+    lastWriteAt_ = now;
+    changedSinceWrite_ = false;
+    return;
+  }
   std::vector<AppUsageRecord> snapshot;
   snapshot.reserve(todayRecords_.size() + 1);
   snapshot = todayRecords_;
@@ -448,7 +470,6 @@ void MacOSActivityTracker::flush(bool notify) {
   DailySummary summary = buildDailySummary(snapshot, trackingDay_);
   const QByteArray summaryBytes = encodeSummary(summary);
   const bool summarySaved = !summaryBytes.isEmpty() && SharedStore::saveDailySummary(summary, summaryBytes);
-  const QByteArray recordsBytes = encodeToday(running);
   const bool refused = storeRefusedOwnRecords(recordsBytes, trackingDay_);
   if (!refused) {
     lastWriteAt_ = now;
@@ -459,8 +480,10 @@ void MacOSActivityTracker::flush(bool notify) {
         return std::isfinite(r.startTime.secondsSinceReference) && std::isfinite(r.endTime.secondsSinceReference) &&
                r.sessionDuration == r.endTime - r.startTime;
       });
-      WrittenDay::shared().remember({calendar::dailySummaryKey(trackingDay_), calendar::trackerDayKey(trackingDay_),
-                                     std::move(summary), settingsStamp, exact});
+      WrittenDay::shared().remember({summaryKey, recordsKey, std::move(summary), settingsStamp, exact});
+      writtenStamps_ = storedStamps(summaryKey, recordsKey);
+    } else {
+      writtenStamps_.reset();
     }
   }
   // A list the store refused (full disk, read-only store) is not announced as saved; the next
@@ -475,6 +498,7 @@ void MacOSActivityTracker::resetToday() {
   todayRecords_.clear();
   closedEncoded_.clear();
   encodedCount_ = 0;
+  writtenStamps_.reset();
   markChanged();
   sessionStart_ = clock::now();
   Defaults::standard().remove(calendar::trackerDayKey(trackingDay_));

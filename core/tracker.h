@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/model.h"
@@ -135,6 +136,10 @@ class MacOSActivityTracker : public QObject {
   // the list: the closed records' part is kept from the last flush and only the records closed
   // since are encoded. Empty when a record cannot be written.
   QByteArray encodeToday(const std::optional<AppUsageRecord>& running);
+  // The row stamps (Defaults::rowStamp) of the day's stored summary and record list; none when
+  // either is absent or cannot be read.
+  static std::optional<std::pair<QByteArray, QByteArray>> storedStamps(const QString& summaryKey,
+                                                                      const QString& recordsKey);
   // Something the stored day depends on changed: the next flush writes.
   void markChanged();
   // Re-files the closed records when the overrides may have changed since the last time.
@@ -155,6 +160,8 @@ class MacOSActivityTracker : public QObject {
   // The key and the bytes of the last record list this tracker wrote successfully.
   QString lastWrittenKey_;
   QByteArray lastWrittenRecords_;
+  // The stamps of both stored values right after the last flush wrote them.
+  std::optional<std::pair<QByteArray, QByteArray>> writtenStamps_;
   // The instant of the last write, and whether a session closed (or anything else that changes
   // the stored day happened) since.
   Date lastWriteAt_ = Date::distantPast();

@@ -20,4 +20,10 @@ void tuneAllocator() {
 #endif
 }
 
+void releaseFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace tamsindor

@@ -6,4 +6,8 @@ namespace tamsindor {
 // which costs more than the work itself; this keeps a bounded amount of freed memory for reuse.
 void tuneAllocator();
 
+// Hands the freed memory that the allocator keeps back to the system (after a closed window's
+// widgets are gone, say). Costs a walk over the free blocks: not for every event.
+void releaseFreeMemory();
+
 }  // namespace tamsindor

@@ -699,9 +699,13 @@ bool Defaults::removeAndSet(const QStringList& prefixes, const QStringList& keys
                             const std::vector<std::pair<QString, Value>>& values) {
   if (readOnly_) return false;
   auto c = impl_->connection();
-  if (!c) return false;
+  if (!c) {
+    impl_->noteWrite(false, kNotOpen);
+    return false;
+  }
   QStringList changed;
   bool ok;
+  int code = SQLITE_OK;
   {
     std::lock_guard lock(c->mutex);
     ok = impl_->transaction(*c, [&] {
@@ -721,7 +725,9 @@ bool Defaults::removeAndSet(const QStringList& prefixes, const QStringList& keys
       }
       return true;
     });
+    if (!ok) code = c->errorCode();
   }
+  impl_->noteWrite(ok, code);
   if (!ok) return false;
   changed.removeDuplicates();
   for (const QString& key : changed) Q_EMIT valueChanged(key);
@@ -729,7 +735,8 @@ bool Defaults::removeAndSet(const QStringList& prefixes, const QStringList& keys
 }
 
 bool Defaults::setDataKeepingUnreadable(const QString& key, const QByteArray& data,
-                                        const std::function<bool(const QByteArray&)>& isReadable) {
+                                        const std::function<bool(const QByteArray&)>& isReadable,
+                                        const std::vector<std::pair<QString, Value>>& alongside) {
   if (readOnly_) return false;
   auto c = impl_->connection();
   if (!c) {
@@ -756,7 +763,11 @@ bool Defaults::setDataKeepingUnreadable(const QString& key, const QByteArray& da
           }
         }
       }
-      return impl_->write(*c, utf8Key, Value(data));
+      if (!impl_->write(*c, utf8Key, Value(data))) return false;
+      for (const auto& [otherKey, value] : alongside) {
+        if (!impl_->write(*c, otherKey.toUtf8(), value)) return false;
+      }
+      return true;
     });
     if (!ok) code = c->errorCode();
   }
@@ -764,6 +775,7 @@ bool Defaults::setDataKeepingUnreadable(const QString& key, const QByteArray& da
   if (!ok) return false;
   if (!keptKey.isEmpty()) Q_EMIT valueChanged(keptKey);
   Q_EMIT valueChanged(key);
+  for (const auto& entry : alongside) Q_EMIT valueChanged(entry.first);
   return true;
 }
 

@@ -73,9 +73,11 @@ class Defaults : public QObject {
   // `isReadable` (data that does not decode, or a value of another type), its bytes are first
   // kept, in the same transaction, under `key` + ".unreadable", or ".unreadable.2", ".3", … when
   // that holds other bytes already: a save never destroys a value that could not be read, and
-  // the same unreadable bytes are kept once.
+  // the same unreadable bytes are kept once. `alongside` is written in the same transaction
+  // (one durable commit instead of one per value).
   bool setDataKeepingUnreadable(const QString& key, const QByteArray& data,
-                                const std::function<bool(const QByteArray&)>& isReadable);
+                                const std::function<bool(const QByteArray&)>& isReadable,
+                                const std::vector<std::pair<QString, Value>>& alongside = {});
 
   // The process-wide stores under $XDG_DATA_HOME (default ~/.local/share):
   //   com.halvoro.Tamsindor/defaults.sqlite3 and

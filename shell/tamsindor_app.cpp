@@ -17,6 +17,7 @@
 
 #include "core/data_store.h"
 #include "core/theme.h"
+#include "platform/allocator.h"
 #include "platform/notifier.h"
 #include "shell/app_state.h"
 #include "shell/components/style.h"
@@ -146,6 +147,15 @@ void AppWindow::closeEvent(QCloseEvent* event) {
   // second launch.
   event->accept();
   Q_EMIT closed();
+  // A program that stays in the background all day gives back what only the window needs: its
+  // native window with a full window of pixels, and the memory of the screens deleted with the
+  // root view. Showing the window again creates the native window anew. Later than the root's
+  // deletion, which waits for the event loop.
+  QTimer::singleShot(kReleaseAfterCloseMs, this, [this] {
+    if (isVisible()) return;
+    destroy();
+    releaseFreeMemory();
+  });
 }
 
 void AppWindow::resizeEvent(QResizeEvent* event) {

@@ -57,7 +57,7 @@ class AppWindow : public QWidget {
   QToolButton* menuButton() const { return menuButton_; }
 
  Q_SIGNALS:
-  // The user closed the window (it is hidden, not destroyed).
+  // The user closed the window (it is hidden, and its native window is released soon after).
   void closed();
 
  protected:
@@ -65,6 +65,7 @@ class AppWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  static constexpr int kReleaseAfterCloseMs = 200;
   QVBoxLayout* layout_;
   QPointer<QWidget> rootView_;
   QToolButton* menuButton_;

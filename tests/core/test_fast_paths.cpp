@@ -268,6 +268,80 @@ TEST(TrackerOwnWrites, AFlushSoonAfterTheLastWithNothingClosedWritesNothing) {
   clock::setNowProviderForTesting({});
 }
 
+// An idle desktop: with nothing new to store, a flush writes and announces nothing, until the
+// stored day is touched (by another process too) or a setting it is built with changes.
+TEST(TrackerOwnWrites, AFlushWithNothingNewWritesNothingUntilTheStoredDayIsTouched) {
+  ZoneScope zone;
+  zone.set("Europe/Berlin");
+  TempStore store;
+  const Date start = localTime(QDate(2025, 3, 7), 9);
+  auto now = std::make_shared<Date>(start);
+  clock::setNowProviderForTesting([now] { return *now; });
+  FakeWorkspace workspace;
+  FakeIdleClock idle;
+  workspace.setFrontmost(runningApp(QStringLiteral("org.example.editor"), QStringLiteral("Editor")));
+  auto tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+  tracker->flushTimer().stop();
+  QSignalSpy standardWrites(&store.standard(), &Defaults::valueChanged);
+  QSignalSpy suiteWrites(&store.suite(), &Defaults::valueChanged);
+  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  const QString summaryKey = calendar::dailySummaryKey(start);
+  const QString recordsKey = calendar::trackerDayKey(start);
+
+  // Ten minutes of work, then five idle ones: the session ends at the last input.
+  *now = start + 900;
+  idle.setSeconds(300);
+  tracker->checkIdle();
+  ASSERT_EQ(flushes.count(), 1);
+  const auto writes = [&] { return standardWrites.count() + suiteWrites.count(); };
+  const int afterIdle = writes();
+  const auto storedRecords = store.standard().dataValue(recordsKey);
+  const auto storedSummary = store.suite().dataValue(summaryKey);
+  ASSERT_TRUE(storedRecords && storedSummary);
+
+  // The periodic flushes of the quiet desktop.
+  for (int i = 1; i <= 3; ++i) {
+    *now = start + 900 + 30 * i;
+    tracker->flush(true);
+  }
+  EXPECT_EQ(writes(), afterIdle);
+  EXPECT_EQ(flushes.count(), 1);
+  EXPECT_EQ(store.standard().dataValue(recordsKey), storedRecords);
+  EXPECT_EQ(store.suite().dataValue(summaryKey), storedSummary);
+
+  struct Touch {
+    const char* what;
+    std::function<void()> touch;
+  };
+  const std::vector<Touch> touches = {
+      // Another process (its own connection: nothing is heard of it) stores other bytes.
+      {"another process's record list",
+       [&] { ASSERT_TRUE(Defaults(store.standard().path()).set(recordsKey, codec::encode(std::vector<AppUsageRecord>{}))); }},
+      // Or removes the summary.
+      {"another process's removal", [&] { ASSERT_TRUE(Defaults(store.suite().path()).remove(summaryKey)); }},
+      // The minimum session length that the summary is built with.
+      {"a new minimum session", [&] { ASSERT_TRUE(store.standard().set(QStringLiteral("settings.minSessionSeconds"), 60.0)); }},
+  };
+  for (const Touch& t : touches) {
+    const int flushesBefore = static_cast<int>(flushes.count());
+    t.touch();
+    *now = *now + 30;
+    tracker->flush(true);
+    EXPECT_EQ(flushes.count(), flushesBefore + 1) << t.what;
+    EXPECT_EQ(store.standard().dataValue(recordsKey), storedRecords) << t.what;
+    const auto summary = codec::decodeDailySummary(store.suite().dataValue(summaryKey).value_or(QByteArray()));
+    ASSERT_TRUE(summary) << t.what;
+    EXPECT_EQ(summary->totalScreenTime, 600.0) << t.what;
+    // And the flush after it has nothing to write again.
+    *now = *now + 30;
+    tracker->flush(true);
+    EXPECT_EQ(flushes.count(), flushesBefore + 1) << t.what;
+  }
+
+  tracker.reset();
+  clock::setNowProviderForTesting({});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Heatmap
 

@@ -408,12 +408,21 @@ TEST_F(AppTest, PanelOpenRowReopensAClosedWindowWithFreshContent) {
   store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
   makeApp().start();
   QPointer<QWidget> firstRoot = app->rootView();
-  app->mainWindow()->close();
+  AppWindow* window = app->mainWindow();
+  window->resize(1300, 900);
+  window->close();
   EXPECT_TRUE(QTest::qWaitFor([&] { return firstRoot.isNull(); }, 2000));
+  // The closed window gives back its native window and pixels.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->testAttribute(Qt::WA_WState_Created); }, 2000));
 
   app->menuBarView().openButton()->click();
-  EXPECT_TRUE(app->mainWindow()->isVisible());
-  EXPECT_NE(mainView(), nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->testAttribute(Qt::WA_WState_Created));
+  EXPECT_EQ(window->size(), QSize(1300, 900));
+  ASSERT_NE(mainView(), nullptr);
+  // The new root paints into the new native window.
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+  EXPECT_FALSE(window->grab().isNull());
 }
 
 TEST_F(AppTest, WithoutATrayThePanelStillOpensAsAPopupAndCloses) {
