@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -22,6 +23,7 @@
 #include "core/theme.h"
 #include "shell/components/chart_tooltip.h"
 #include "shell/components/charts/donut_chart.h"
+#include "shell/components/charts/heatmap_accessible.h"
 #include "shell/components/charts/heatmap_chart.h"
 #include "shell/components/charts/hour_text.h"
 #include "shell/components/charts/hourly_bar_chart.h"
@@ -455,6 +457,27 @@ TEST_F(AnalyticsChartsTest, HeatmapCellsAreAccessibleElementsNamedByDayAndHour) 
   EXPECT_EQ(first->text(QAccessible::Value), QStringLiteral("No data"));
   EXPECT_EQ(last->text(QAccessible::Name), QStringLiteral("Wed, 11pm"));
   EXPECT_EQ(last->text(QAccessible::Value), QStringLiteral("High focus"));
+}
+
+TEST_F(AnalyticsChartsTest, HeatmapCellChangesAreTheCellsWhoseNameOrBandChanged) {
+  const QStringList week = heatmapDayLabels(weekDates(at(12, 15)));
+  HeatmapRows before(7, std::vector<double>(24, 0.0));
+  HeatmapRows after = before;
+  after[2][9] = 0.7;     // into another band
+  after[4][4] = 0.001;   // within its band
+  after.resize(6);       // a row gone: all of it still "No data"
+  HeatmapCellChanges changes = heatmapCellChanges(week, before, week, after);
+  EXPECT_TRUE(changes.names.empty());
+  EXPECT_EQ(changes.values, std::vector<int>{2 * 24 + 9});
+
+  // Rows of a week that starts on another day: every name changes, no band does.
+  changes = heatmapCellChanges(week, after, week.mid(3) + week.mid(0, 3), after);
+  EXPECT_EQ(changes.names.size(), 7u * 24u);
+  EXPECT_TRUE(changes.values.empty());
+  // Labels for fewer rows: only the rows that lost theirs.
+  changes = heatmapCellChanges(week, after, week.mid(0, 6), after);
+  EXPECT_EQ(changes.names.size(), 24u);
+  EXPECT_EQ(changes.names.front(), 6 * 24);
 }
 
 TEST_F(AnalyticsChartsTest, DonutHoverAndLeave) {

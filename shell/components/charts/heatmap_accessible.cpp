@@ -140,22 +140,35 @@ void installHeatmapAccessibility() {
   (void)installed;
 }
 
+namespace charts {
+
+HeatmapCellChanges heatmapCellChanges(const QStringList& labelsBefore, const HeatmapRows& rowsBefore,
+                                      const QStringList& labels, const HeatmapRows& rows) {
+  HeatmapCellChanges changes;
+  for (int index = 0; index < kCellCount; ++index) {
+    const HeatmapCell cell = cellOf(index);
+    if (cellName(labels, cell) != cellName(labelsBefore, cell)) changes.names.push_back(index);
+    if (cellBand(rows, cell) != cellBand(rowsBefore, cell)) changes.values.push_back(index);
+  }
+  return changes;
+}
+
+}  // namespace charts
+
 void announceHeatmapChanges(HoverableHeatmap& heatmap, const QStringList& labelsBefore, const HeatmapRows& rowsBefore) {
+  // Only worth the 168 comparisons (and the cells' elements) while something listens.
   if (!QAccessible::isActive()) return;
   QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(&heatmap);
   if (chart == nullptr) return;
-  for (int index = 0; index < kCellCount; ++index) {
-    const charts::HeatmapCell cell = cellOf(index);
-    const QString name = cellName(heatmap.dayLabels(), cell);
-    if (name != cellName(labelsBefore, cell)) {
-      QAccessibleEvent event(chart->child(index), QAccessible::NameChanged);
-      QAccessible::updateAccessibility(&event);
-    }
-    const QString band = cellBand(heatmap.data(), cell);
-    if (band != cellBand(rowsBefore, cell)) {
-      QAccessibleValueChangeEvent event(chart->child(index), band);
-      QAccessible::updateAccessibility(&event);
-    }
+  const charts::HeatmapCellChanges changes =
+      charts::heatmapCellChanges(labelsBefore, rowsBefore, heatmap.dayLabels(), heatmap.data());
+  for (const int index : changes.names) {
+    QAccessibleEvent event(chart->child(index), QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+  }
+  for (const int index : changes.values) {
+    QAccessibleValueChangeEvent event(chart->child(index), chart->child(index)->text(QAccessible::Value));
+    QAccessible::updateAccessibility(&event);
   }
 }
 
