@@ -18,10 +18,6 @@ charts::HeatmapCell cellOf(int index) {
   return {index / charts::kHeatmapColumns, index % charts::kHeatmapColumns};
 }
 
-QString cellName(const QStringList& dayLabels, charts::HeatmapCell cell) {
-  return charts::heatmapCellName(dayLabels, cell);
-}
-
 QString cellBand(const HeatmapRows& rows, charts::HeatmapCell cell) {
   return charts::heatmapBandText(charts::heatmapValue(rows, cell.row, cell.column));
 }
@@ -53,7 +49,7 @@ class HeatmapCellAccessible : public QAccessibleInterface {
     if (heatmap_.isNull()) return {};
     switch (t) {
       case QAccessible::Name:
-        return cellName(heatmap_->dayLabels(), cell_);
+        return charts::heatmapCellName(heatmap_->dayLabels(), cell_);
       case QAccessible::Value:
         return cellBand(heatmap_->data(), cell_);
       default:
@@ -147,7 +143,7 @@ HeatmapCellChanges heatmapCellChanges(const QStringList& labelsBefore, const Hea
   HeatmapCellChanges changes;
   for (int index = 0; index < kCellCount; ++index) {
     const HeatmapCell cell = cellOf(index);
-    if (cellName(labels, cell) != cellName(labelsBefore, cell)) changes.names.push_back(index);
+    if (charts::heatmapCellName(labels, cell) != charts::heatmapCellName(labelsBefore, cell)) changes.names.push_back(index);
     if (cellBand(rows, cell) != cellBand(rowsBefore, cell)) changes.values.push_back(index);
   }
   return changes;
