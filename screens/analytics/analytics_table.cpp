@@ -1,17 +1,24 @@
 #include "screens/analytics/analytics_table.h"
 
 #include <QChildEvent>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
 
 #include "core/format.h"
 #include "core/theme.h"
 #include "screens/today/today_parts.h"
 #include "shell/components/primitives.h"
 #include "shell/components/style.h"
+#include "shell/motion.h"
 
 namespace tamsindor::analytics {
 
@@ -53,6 +60,29 @@ QWidget* fixedSpace(int width, QWidget* parent) {
 }  // namespace
 
 QString sessionTimeText(Date date) { return QLocale().toString(date.toQDateTime().time(), QLocale::ShortFormat); }
+
+// ---- SessionListMotion ------------------------------------------------------------------------
+
+int SessionListMotion::aim(bool expanded, bool animate) {
+  expanded_ = expanded;
+  const double target = expanded ? 1.0 : 0.0;
+  const int milliseconds = animate ? static_cast<int>(std::lround(std::abs(target - progress_) * kMilliseconds)) : 0;
+  if (milliseconds == 0) progress_ = target;
+  return milliseconds;
+}
+
+void SessionListMotion::setProgress(double progress) {
+  progress_ = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : (expanded_ ? 1.0 : 0.0);
+}
+
+SessionListFrame SessionListMotion::frameAt(double progress, int fullHeight) {
+  const double p = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
+  const double eased = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(p);
+  const int full = std::max(0, fullHeight);
+  const int height = static_cast<int>(std::lround(eased * full));
+  // The list's bottom edge stays on the bottom of its space: it comes down from under the row.
+  return {height, height - full, eased};
+}
 
 // ---- SessionLine ------------------------------------------------------------------------------
 
@@ -166,10 +196,29 @@ AppRow::AppRow(const GroupedAppStat& stat, bool expanded, QWidget* parent) : QWi
   line->addWidget(average_);
   line->addWidget(chevron_, 0, Qt::AlignVCenter | Qt::AlignRight);
 
+  // The sessions' space: it clips the list while it slides in or out.
+  sessionClip_ = new QWidget(this);
+  sessionClip_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  sessionClip_->setFixedHeight(0);
+  sessionClip_->hide();
+  sessionClip_->installEventFilter(this);
+
+  animation_ = new QVariantAnimation(this);
+  animation_->setEasingCurve(QEasingCurve::Linear);  // the frames ease the progress themselves
+  connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    motion_.setProgress(value.toDouble());
+    applyFrame();
+  });
+  connect(animation_, &QVariantAnimation::finished, this, [this] {
+    motion_.setProgress(motion_.expanded() ? 1.0 : 0.0);
+    applyFrame();
+  });
+
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(0);
   layout_->addWidget(button_);
+  layout_->addWidget(sessionClip_);
   auto* divider = new Backdrop(withAlpha(Theme::border(), 0.5), 0, QColor(), this);
   divider->setFixedHeight(1);
   layout_->addWidget(divider);
@@ -178,7 +227,8 @@ AppRow::AppRow(const GroupedAppStat& stat, bool expanded, QWidget* parent) : QWi
 }
 
 void AppRow::setExpanded(bool expanded) {
-  if (expanded == expanded_ && (sessionList_ != nullptr) == expanded) return;
+  // Asked again for where it is going already: the transition runs on undisturbed.
+  if (expanded == expanded_) return;
   expanded_ = expanded;
   const QColor rowColor = color(stat_.category);
   tileSymbol_->setSymbol(expanded ? QStringLiteral("checkmark.circle.fill") : icon(stat_.category), rowColor);
@@ -186,20 +236,66 @@ void AppRow::setExpanded(bool expanded) {
   button_->setBackground(expanded ? withAlpha(rowColor, kExpandedTint) : QColor());
   button_->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
   if (expanded && sessionList_ == nullptr) {
-    sessionList_ = new QWidget(this);
+    sessionList_ = new QWidget(sessionClip_);
     auto* list = new QVBoxLayout(sessionList_);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
     for (const AppUsageRecord& record : stat_.sessions) list->addWidget(new SessionLine(record, rowColor, sessionList_));
-    layout_->insertWidget(1, sessionList_);
-  } else if (!expanded && sessionList_ != nullptr) {
+    fade_ = new QGraphicsOpacityEffect(sessionList_);
+    sessionList_->setGraphicsEffect(fade_);
+    sessionList_->show();
+  }
+  // A second toggle on the way turns the list round from where it stands.
+  const int milliseconds = motion_.aim(expanded, isVisible() && !reduceMotion());
+  const double from = motion_.progress();
+  {
+    // Stopping and setting up the animation passes through values of the previous run: none of
+    // them may move the list.
+    const QSignalBlocker quiet(animation_);
+    animation_->stop();
+    if (milliseconds > 0) {
+      animation_->setDuration(milliseconds);
+      animation_->setStartValue(from);
+      animation_->setEndValue(expanded ? 1.0 : 0.0);
+    }
+  }
+  if (milliseconds > 0) animation_->start();
+  applyFrame();
+}
+
+void AppRow::applyFrame() {
+  if (sessionList_ != nullptr && !motion_.expanded() && motion_.isSettled()) {
+    // Gone: nothing of it stays behind.
     delete sessionList_;
     sessionList_ = nullptr;
+    fade_ = nullptr;
   }
+  if (sessionList_ == nullptr) {
+    sessionClip_->setFixedHeight(0);
+    sessionClip_->hide();
+    return;
+  }
+  const int fullHeight = sessionList_->sizeHint().height();
+  const SessionListFrame frame = motion_.frame(fullHeight);
+  sessionClip_->setFixedHeight(frame.height);
+  sessionClip_->show();
+  sessionList_->setGeometry(0, frame.contentOffset, sessionClip_->width(), fullHeight);
+  fade_->setOpacity(frame.opacity);
+  // Drawn straight (not through the effect's off-screen copy) once it is fully shown.
+  fade_->setEnabled(frame.opacity < 1.0);
+}
+
+bool AppRow::isAnimating() const { return animation_->state() == QAbstractAnimation::Running; }
+
+bool AppRow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == sessionClip_ && event->type() == QEvent::Resize && sessionList_ != nullptr) {
+    sessionList_->resize(sessionClip_->width(), sessionList_->height());
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 std::vector<SessionLine*> AppRow::sessionLines() const {
-  if (sessionList_ == nullptr) return {};
+  if (sessionList_ == nullptr || !expanded_) return {};
   const QList<SessionLine*> lines = sessionList_->findChildren<SessionLine*>(Qt::FindDirectChildrenOnly);
   return {lines.begin(), lines.end()};
 }

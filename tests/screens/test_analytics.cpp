@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
+#include <QVariantAnimation>
+#include <cmath>
 
 #include "core/format.h"
 #include "screens/analytics/analytics_data.h"
@@ -132,6 +136,10 @@ class AnalyticsViewTest : public ScreenTest {
     ScreenTest::SetUp();
     applyDarkPalette(*qApp);
   }
+  void TearDown() override {
+    unsetenv("TAMSINDOR_REDUCE_MOTION");
+    ScreenTest::TearDown();
+  }
   std::unique_ptr<AnalyticsView> showView() {
     auto view = std::make_unique<AnalyticsView>(*dataStore);
     view->resize(1019, 820);
@@ -253,6 +261,97 @@ TEST_F(AnalyticsViewTest, RowsExpandAndCollapseByMouseAndKeyboard) {
   EXPECT_FALSE(view->expandedApp().has_value());
 }
 
+TEST_F(AnalyticsViewTest, SessionsSlideAndFadeInAndOutAndTurnRoundMidway) {
+  setenv("TAMSINDOR_REDUCE_MOTION", "0", 1);
+  storeDay(kToday, sessions(day(kToday, 9), {{"com.example.editor", 20},
+                                             {"com.example.chat", 0.5},
+                                             {"com.example.editor", 19.99},
+                                             {"com.example.video", 120},
+                                             {"com.example.editor", 5}}));
+  makeStore();
+  load();
+  auto view = showView();
+  view->resize(1019, 1400);  // the whole page in view
+  QTest::qWait(50);
+  const auto& rows = view->table()->rows();
+  ASSERT_EQ(rows.size(), 3u);
+  AppRow* editor = rows[1];
+  AppRow* chat = rows[2];
+  ASSERT_EQ(editor->stat().appName, QStringLiteral("Code Editor"));
+  auto* animation = editor->findChild<QVariantAnimation*>();
+  ASSERT_NE(animation, nullptr);
+  const int chatTop = chat->y();
+  const auto fade = [editor] { return qobject_cast<QGraphicsOpacityEffect*>(editor->sessionList()->graphicsEffect()); };
+  // What the window's backing store holds of the table: the painting as it was done, piece by
+  // piece, not drawn anew.
+  const auto onScreen = [&view] {
+    QTest::qWait(50);
+    const QRect table(view->table()->mapTo(view.get(), QPoint(0, 0)), view->table()->size());
+    return view->screen()->grabWindow(view->winId()).toImage().copy(table);
+  };
+
+  editor->button()->setFocus();
+  const QImage before = onScreen();
+  ASSERT_FALSE(before.isNull());
+  QTest::keyClick(editor->button(), Qt::Key_Space);
+  ASSERT_TRUE(editor->isAnimating());
+  ASSERT_EQ(editor->sessionLines().size(), 3u);
+  const int full = editor->sessionList()->sizeHint().height();
+  ASSERT_GT(full, 0);
+
+  // Held midway: the list has part of its space, stands partly under the row, is half faded,
+  // and the rows below have moved down by as much.
+  ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->motion().progress() >= 0.4; }, 1000));
+  animation->pause();
+  QTest::qWait(50);
+  const SessionListFrame mid = SessionListMotion::frameAt(editor->motion().progress(), full);
+  EXPECT_GT(mid.height, 0);
+  EXPECT_LT(mid.height, full);
+  EXPECT_EQ(editor->sessionClip()->height(), mid.height);
+  EXPECT_EQ(editor->sessionList()->y(), mid.contentOffset);
+  EXPECT_TRUE(fade()->isEnabled());
+  EXPECT_DOUBLE_EQ(fade()->opacity(), mid.opacity);
+  EXPECT_EQ(chat->y(), chatTop + mid.height);
+  EXPECT_TRUE(view->grab().toImage().save(screenshotPath(QStringLiteral("analytics-expanding.png"))));
+
+  // A second toggle turns it round from where it stands, back up and away.
+  QTest::keyClick(editor->button(), Qt::Key_Space);
+  EXPECT_FALSE(editor->isExpanded());
+  EXPECT_TRUE(editor->isAnimating());
+  EXPECT_EQ(editor->motion().frame(full), mid);
+  EXPECT_EQ(editor->sessionClip()->minimumHeight(), mid.height);
+  EXPECT_TRUE(editor->sessionLines().empty());
+  ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->isAnimating(); }, 1000));
+  EXPECT_EQ(editor->sessionList(), nullptr);
+  EXPECT_FALSE(editor->sessionClip()->isVisible());
+  // The row keeps the focus, and nothing of the sessions is left on the screen.
+  EXPECT_TRUE(editor->button()->hasFocus());
+  EXPECT_EQ(onScreen(), before);
+  EXPECT_EQ(chat->y(), chatTop);
+
+  // All the way in: at rest it takes its whole height and is drawn without the fade.
+  QTest::mouseClick(editor->button(), Qt::LeftButton, {}, QPoint(10, 10));
+  ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->isAnimating(); }, 1000));
+  QTest::qWait(50);
+  EXPECT_EQ(editor->sessionClip()->height(), full);
+  EXPECT_EQ(editor->sessionList()->y(), 0);
+  EXPECT_FALSE(fade()->isEnabled());
+  EXPECT_EQ(chat->y(), chatTop + full);
+  EXPECT_TRUE(view->grab().toImage().save(screenshotPath(QStringLiteral("analytics-expanded.png"))));
+
+  // With less motion asked for it goes and comes at once.
+  setenv("TAMSINDOR_REDUCE_MOTION", "1", 1);
+  QTest::mouseClick(editor->button(), Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_FALSE(editor->isAnimating());
+  EXPECT_EQ(editor->sessionList(), nullptr);
+  QTest::mouseClick(editor->button(), Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_FALSE(editor->isAnimating());
+  EXPECT_EQ(editor->sessionClip()->minimumHeight(), full);
+  EXPECT_FALSE(fade()->isEnabled());
+  QTest::qWait(50);
+  EXPECT_EQ(chat->y(), chatTop + full);
+}
+
 TEST_F(AnalyticsViewTest, TheTableRegroupsOnlyWhenTodaysTotalOrCategoriesChange) {
   storeWeek();
   makeStore();
@@ -284,6 +383,36 @@ TEST_F(AnalyticsDataTest, TheWatchedValuesAreTodaysTotalAndCategories) {
   summary.appUsageRecords.front().category = AppCategory::productive;
   summary.totalScreenTime = 601;
   EXPECT_FALSE(RecordsKey::of(summary) == before);
+}
+
+TEST_F(AnalyticsDataTest, SessionListFramesAndTurningRoundMidway) {
+  // From hidden under the row to shown: its space grows, it comes down and fades in, eased.
+  EXPECT_EQ(SessionListMotion::frameAt(0.0, 120), (SessionListFrame{0, -120, 0.0}));
+  EXPECT_EQ(SessionListMotion::frameAt(0.25, 120), (SessionListFrame{15, -105, 0.125}));
+  EXPECT_EQ(SessionListMotion::frameAt(0.5, 120), (SessionListFrame{60, -60, 0.5}));
+  EXPECT_EQ(SessionListMotion::frameAt(1.0, 120), (SessionListFrame{120, 0, 1.0}));
+  EXPECT_EQ(SessionListMotion::frameAt(std::nan(""), 120), SessionListMotion::frameAt(0.0, 120));
+  EXPECT_EQ(SessionListMotion::frameAt(3.0, 120), SessionListMotion::frameAt(1.0, 120));
+
+  SessionListMotion motion;
+  EXPECT_TRUE(motion.isSettled());
+  EXPECT_EQ(motion.aim(true, true), 200);
+  EXPECT_FALSE(motion.isSettled());
+  motion.setProgress(0.5);
+  const SessionListFrame midway = motion.frame(120);
+  // Turned round midway it keeps its frame and takes half the time back.
+  EXPECT_EQ(motion.aim(false, true), 100);
+  EXPECT_FALSE(motion.expanded());
+  EXPECT_EQ(motion.frame(120), midway);
+  motion.setProgress(0.3);
+  EXPECT_EQ(motion.aim(true, true), 140);
+  EXPECT_EQ(motion.frame(120), SessionListMotion::frameAt(0.3, 120));
+  // Without animation (less motion asked for) it is there at once, either way.
+  EXPECT_EQ(motion.aim(false, false), 0);
+  EXPECT_TRUE(motion.isSettled());
+  EXPECT_EQ(motion.frame(120), (SessionListFrame{0, -120, 0.0}));
+  EXPECT_EQ(motion.aim(true, false), 0);
+  EXPECT_EQ(motion.frame(120), (SessionListFrame{120, 0, 1.0}));
 }
 
 TEST_F(AnalyticsViewTest, TheHeatmapNamesTheDaysOfItsOwnRowsAfterTheWeekTurns) {

@@ -3,6 +3,7 @@
 // events offscreen.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLocale>
@@ -12,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -21,6 +23,7 @@
 #include "core/theme.h"
 #include "shell/components/chart_tooltip.h"
 #include "shell/components/charts/donut_chart.h"
+#include "shell/components/charts/heatmap_accessible.h"
 #include "shell/components/charts/heatmap_chart.h"
 #include "shell/components/charts/hour_text.h"
 #include "shell/components/charts/hourly_bar_chart.h"
@@ -389,6 +392,92 @@ TEST_F(AnalyticsChartsTest, HeatmapEnlargesTheHoveredCellUnlessMotionIsReduced) 
   move(heatmap, 40, 22);
   ASSERT_TRUE(heatmap.hoveredCell().has_value());
   EXPECT_TRUE(QTest::qWaitFor([&heatmap] { return heatmap.hoveredScale() == 1.15; }, 2000));
+}
+
+TEST_F(AnalyticsChartsTest, HeatmapCellsAreAccessibleElementsNamedByDayAndHour) {
+  HoverableHeatmap heatmap(18, 3, 30, 16);
+  HeatmapRows rows(7, std::vector<double>(24, 0.0));
+  rows[0][0] = 0.6;  // the upper edge of "Moderate focus"
+  rows[6][23] = 0.61;
+  rows[3] = {0.3};  // a short row: the rest of it reads as no data
+  rows.resize(5);   // and two rows missing
+  heatmap.setData(rows, weekDates(at(12, 15)));
+  heatmap.resize(36 + 480, heatmap.height());
+  heatmap.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&heatmap));
+
+  QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(&heatmap);
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->text(QAccessible::Name), QStringLiteral("Focus heatmap"));
+  ASSERT_EQ(chart->childCount(), 7 * 24);
+
+  struct Case {
+    int row;
+    int column;
+    const char* name;
+    const char* value;
+  };
+  const Case cases[] = {{0, 0, "Mon, 12am", "Moderate focus"}, {0, 23, "Mon, 11pm", "No data"},
+                        {6, 0, "Sun, 12am", "No data"},        {6, 23, "Sun, 11pm", "No data"},
+                        {3, 0, "Thu, 12am", "Low focus"},      {3, 15, "Thu, 3pm", "No data"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int index = c.row * 24 + c.column;
+    QAccessibleInterface* cell = chart->child(index);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->role(), QAccessible::Cell);
+    EXPECT_EQ(cell->text(QAccessible::Name), QString::fromUtf8(c.name));
+    EXPECT_EQ(cell->text(QAccessible::Value), QString::fromUtf8(c.value));
+    EXPECT_EQ(cell->parent(), chart);
+    EXPECT_EQ(chart->indexOfChild(cell), index);
+    EXPECT_EQ(chart->child(index), cell);  // one and the same element every time
+    // On screen where it is drawn; the point at its centre finds it again.
+    const QRectF drawn = heatmap.cellRectInWidget({c.row, c.column});
+    EXPECT_EQ(cell->rect(), drawn.translated(QPointF(heatmap.mapToGlobal(QPoint(0, 0)))).toAlignedRect());
+    const QPoint centre = cell->rect().center();
+    EXPECT_EQ(chart->childAt(centre.x(), centre.y()), cell);
+  }
+  // The first cell sits right of the day labels (30 + 6) and under the hour labels (16 + 3).
+  EXPECT_EQ(chart->child(0)->rect().topLeft(), heatmap.mapToGlobal(QPoint(36, 19)));
+  EXPECT_EQ(chart->child(0)->rect().height(), 18);
+  // Over the day labels there is no cell.
+  const QPoint label = heatmap.mapToGlobal(QPoint(10, 40));
+  EXPECT_EQ(chart->childAt(label.x(), label.y()), nullptr);
+
+  // New data for a week that starts on a Thursday: the same elements now name its days, and
+  // the values follow the new rows.
+  QAccessibleInterface* first = chart->child(0);
+  QAccessibleInterface* last = chart->child(7 * 24 - 1);
+  rows.assign(7, std::vector<double>(24, 0.0));
+  rows[6][23] = 0.61;
+  std::vector<Date> thursdayFirst;
+  for (int d = 13; d < 20; ++d) thursdayFirst.push_back(at(d));
+  heatmap.setData(rows, thursdayFirst);
+  EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("Thu, 12am"));
+  EXPECT_EQ(first->text(QAccessible::Value), QStringLiteral("No data"));
+  EXPECT_EQ(last->text(QAccessible::Name), QStringLiteral("Wed, 11pm"));
+  EXPECT_EQ(last->text(QAccessible::Value), QStringLiteral("High focus"));
+}
+
+TEST_F(AnalyticsChartsTest, HeatmapCellChangesAreTheCellsWhoseNameOrBandChanged) {
+  const QStringList week = heatmapDayLabels(weekDates(at(12, 15)));
+  HeatmapRows before(7, std::vector<double>(24, 0.0));
+  HeatmapRows after = before;
+  after[2][9] = 0.7;     // into another band
+  after[4][4] = 0.001;   // within its band
+  after.resize(6);       // a row gone: all of it still "No data"
+  HeatmapCellChanges changes = heatmapCellChanges(week, before, week, after);
+  EXPECT_TRUE(changes.names.empty());
+  EXPECT_EQ(changes.values, std::vector<int>{2 * 24 + 9});
+
+  // Rows of a week that starts on another day: every name changes, no band does.
+  changes = heatmapCellChanges(week, after, week.mid(3) + week.mid(0, 3), after);
+  EXPECT_EQ(changes.names.size(), 7u * 24u);
+  EXPECT_TRUE(changes.values.empty());
+  // Labels for fewer rows: only the rows that lost theirs.
+  changes = heatmapCellChanges(week, after, week.mid(0, 6), after);
+  EXPECT_EQ(changes.names.size(), 24u);
+  EXPECT_EQ(changes.names.front(), 6 * 24);
 }
 
 TEST_F(AnalyticsChartsTest, DonutHoverAndLeave) {

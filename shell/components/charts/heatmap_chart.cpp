@@ -9,10 +9,12 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/format.h"
 #include "core/theme.h"
 #include "shell/components/charts/chart_kit.h"
+#include "shell/components/charts/heatmap_accessible.h"
 #include "shell/components/charts/hour_text.h"
 #include "shell/components/charts/hover_chart.h"
 #include "shell/components/primitives.h"
@@ -251,7 +253,8 @@ void HeatmapTooltip::paintEvent(QPaintEvent*) {
 // ---- HoverableHeatmap -------------------------------------------------------------------------
 
 HoverableHeatmap::HoverableHeatmap(double cellH, double gap, double dayLabelW, double hourLabelH, QWidget* parent)
-    : QWidget(parent), animation_(new QVariantAnimation(this)), tooltip_(new HeatmapTooltip(this)) {
+    // Before anything can ask how to read it (as setting a name does), so that its cells are asked too.
+    : QWidget((installHeatmapAccessibility(), parent)), animation_(new QVariantAnimation(this)), tooltip_(new HeatmapTooltip(this)) {
   geometry_.cellH = cellH;
   geometry_.gap = gap;
   geometry_.dayLabelW = dayLabelW;
@@ -284,8 +287,9 @@ HoverableHeatmap::~HoverableHeatmap() {
 }
 
 void HoverableHeatmap::setData(HeatmapRows rows, const std::vector<Date>& week) {
-  rows_ = std::move(rows);
-  dayLabels_ = charts::heatmapDayLabels(week);
+  const HeatmapRows rowsBefore = std::exchange(rows_, std::move(rows));
+  const QStringList labelsBefore = std::exchange(dayLabels_, charts::heatmapDayLabels(week));
+  announceHeatmapChanges(*this, labelsBefore, rowsBefore);
   refreshTooltip();
   update();
 }
@@ -330,16 +334,20 @@ void HoverableHeatmap::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
 }
 
-void HoverableHeatmap::updateHover(const std::optional<QPointF>& widgetPoint) {
-  if (!widgetPoint) {
-    setHoveredCell(std::nullopt);
-    return;
-  }
+std::optional<charts::HeatmapCell> HoverableHeatmap::cellAtPoint(const QPointF& widgetPoint) const {
   // The hover layer covers the cell grid only: the labels around it count as outside.
-  const QPointF gridPoint = *widgetPoint - QPointF(geometry_.gridLeft(), geometry_.gridTop());
+  const QPointF gridPoint = widgetPoint - QPointF(geometry_.gridLeft(), geometry_.gridTop());
   const bool inside = gridPoint.x() >= 0.0 && gridPoint.y() >= 0.0 && gridPoint.x() <= geometry_.gridW &&
                       gridPoint.y() <= geometry_.gridHeight();
-  setHoveredCell(inside ? geometry_.cellAt(gridPoint) : std::nullopt);
+  return inside ? geometry_.cellAt(gridPoint) : std::nullopt;
+}
+
+QRectF HoverableHeatmap::cellRectInWidget(charts::HeatmapCell cell) const {
+  return geometry_.cellRect(cell).translated(geometry_.gridLeft(), geometry_.gridTop());
+}
+
+void HoverableHeatmap::updateHover(const std::optional<QPointF>& widgetPoint) {
+  setHoveredCell(widgetPoint ? cellAtPoint(*widgetPoint) : std::nullopt);
 }
 
 void HoverableHeatmap::setHoveredCell(const std::optional<charts::HeatmapCell>& cell) {

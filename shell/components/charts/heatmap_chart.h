@@ -158,6 +158,10 @@ class HoverableHeatmap : public QWidget {
   HeatmapTooltip* tooltip() const { return tooltip_; }
   // The hovered cell's scale now (1 at rest, up to 1.15 while enlarged).
   double hoveredScale() const;
+  // The cell under a point of the widget, as the pointer finds it; none off the cell grid.
+  std::optional<charts::HeatmapCell> cellAtPoint(const QPointF& widgetPoint) const;
+  // A cell's rectangle in widget coordinates.
+  QRectF cellRectInWidget(charts::HeatmapCell cell) const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
