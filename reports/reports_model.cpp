@@ -88,10 +88,11 @@ std::shared_ptr<const PastDay> buildPastDay(const QString& key) {
     if (!whole) return day;
     records = std::move(whole->appUsageRecords);
   }
-  DailySummary rebuilt =
-      MacOSActivityTracker::buildDailySummary(MacOSActivityTracker::recategorize(*records), stored->date);
+  // The parts the rebuild scored the day with are scorePartsOf() of it: a day with screen time
+  // has records.
+  DailySummary rebuilt = MacOSActivityTracker::buildDailySummary(MacOSActivityTracker::recategorize(*records),
+                                                                 stored->date, day->parts);
   if (!rebuilt.hasData()) return day;
-  day->parts = scorePartsOf(rebuilt);
   day->hours = productiveHours(rebuilt);
   day->summary = std::move(rebuilt);
   return day;
