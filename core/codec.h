@@ -29,6 +29,7 @@ std::optional<AppUsageRecord> decodeRecord(const QByteArray& json);
 std::optional<std::vector<AppUsageRecord>> decodeRecords(const QByteArray& json);
 std::optional<DailySummary> decodeDailySummary(const QByteArray& json);
 std::optional<ContextSwitchEvent> decodeSwitchEvent(const QByteArray& json);
+std::optional<CoachingTip> decodeCoachingTip(const QByteArray& json);
 
 // For reading many stored days at once. The same value as decodeRecords(), its records sharing
 // one QString for each distinct text (a day names a few hundred applications in thousands of
@@ -38,6 +39,5 @@ std::optional<std::vector<AppUsageRecord>> decodeRecordsSharingTexts(const QByte
 // is only checked (every record in full), not built: appUsageRecords comes back empty. For a
 // reader that takes the day's records from their own key.
 std::optional<DailySummary> decodeDailySummaryCheckingRecords(const QByteArray& json);
-std::optional<CoachingTip> decodeCoachingTip(const QByteArray& json);
 
 }  // namespace tamsindor::codec

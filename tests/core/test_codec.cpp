@@ -377,7 +377,9 @@ TEST(Codec, ReadersForManyDaysGiveWhatThePlainDecodersGive) {
       "[]",
       "[" + firstRecord + "," + firstRecord + "]",
       QByteArray(list).replace("\"category\":\"Productive\"", "\"category\":\"Games\""),
-      QByteArray(list).replace("\"bundleIdentifier\":\"com.example.editor\"", "\"bundleIdentifier\":\"com.ex\\u0061mple.editor\""),
+      // An escaped text shares with the same text unescaped.
+      QByteArray(list).replace("\"bundleIdentifier\":\"com.example.editor\"",
+                               "\"bundleIdentifier\":\"com.ex\\u0061mple.editor\""),
       "[" + firstRecord + ",{]",
       list + " ",
       "\xEF\xBB\xBF" + list,
