@@ -377,7 +377,7 @@ TEST(Codec, ReadersForManyDaysGiveWhatThePlainDecodersGive) {
       "[]",
       "[" + firstRecord + "," + firstRecord + "]",
       QByteArray(list).replace("\"category\":\"Productive\"", "\"category\":\"Games\""),
-      // An escaped text shares with the same text unescaped.
+      // Escaped texts read as their plain form.
       QByteArray(list).replace("\"bundleIdentifier\":\"com.example.editor\"",
                                "\"bundleIdentifier\":\"com.ex\\u0061mple.editor\""),
       "[" + firstRecord + ",{]",
