@@ -1,5 +1,6 @@
 #include "core/codec.h"
 
+#include <QHash>
 #include <array>
 #include <string_view>
 
@@ -62,15 +63,17 @@ qsizetype sizeHint(const std::vector<AppUsageRecord>& list) {
 constexpr std::array<std::string_view, 7> kRecordKeys = {
     "id", "bundleIdentifier", "appName", "category", "startTime", "endTime", "sessionDuration"};
 
-Outcome readRecord(json::Reader& in, AppUsageRecord& r) {
+// `text(in, out)` reads the record's two texts (readText, or a TextPool's or checkText's form).
+template <typename ReadRecordText>
+Outcome readRecordWith(json::Reader& in, AppUsageRecord& r, ReadRecordText&& text) {
   return readObject(in, kRecordKeys, [&](size_t field) {
     switch (field) {
       case 0:
         return readUuid(in, r.id);
       case 1:
-        return readText(in, r.bundleIdentifier);
+        return text(in, r.bundleIdentifier);
       case 2:
-        return readText(in, r.appName);
+        return text(in, r.appName);
       case 3:
         return readCategory(in, r.category);
       case 4:
@@ -83,15 +86,49 @@ Outcome readRecord(json::Reader& in, AppUsageRecord& r) {
   });
 }
 
+Outcome readRecord(json::Reader& in, AppUsageRecord& r) { return readRecordWith(in, r, readText); }
+
 Outcome readRecordList(json::Reader& in, std::vector<AppUsageRecord>& list) {
   return readList(in, list, readRecord);
 }
+
+// The texts of one decode, each built once: a day's thousands of records name a few hundred
+// applications, and a QString shared between records costs no allocation. The values are those
+// readText() gives.
+class TextPool {
+ public:
+  Outcome read(json::Reader& in, QString& out) {
+    if (const Outcome o = expect(in, json::Type::string); o != Outcome::ok) return o;
+    std::string_view utf8;
+    if (!in.readString(utf8)) return Outcome::malformed;
+    // The view is valid until the next read: looked up without a copy, copied when kept.
+    const auto size = static_cast<qsizetype>(utf8.size());
+    auto found = texts_.constFind(QByteArray::fromRawData(utf8.data(), size));
+    if (found == texts_.constEnd()) found = texts_.insert(QByteArray(utf8.data(), size), json::textFromUtf8(utf8));
+    out = found.value();
+    return Outcome::ok;
+  }
+
+ private:
+  QHash<QByteArray, QString> texts_;
+};
+
+// A text checked as readText() checks it, and not kept.
+Outcome checkText(json::Reader& in, QString&) {
+  if (const Outcome o = expect(in, json::Type::string); o != Outcome::ok) return o;
+  std::string_view utf8;
+  return in.readString(utf8) ? Outcome::ok : Outcome::malformed;
+}
+
+Outcome checkRecord(json::Reader& in, AppUsageRecord& r) { return readRecordWith(in, r, checkText); }
 
 constexpr std::array<std::string_view, 10> kSummaryKeys = {
     "id",          "date",           "totalScreenTime",    "productiveTime", "distractingTime",
     "neutralTime", "contextSwitches", "longestFocusStreak", "focusScore",     "appUsageRecords"};
 
-Outcome readSummary(json::Reader& in, DailySummary& s) {
+// `records(in, list)` reads the record list (readRecordList, or a form that only checks it).
+template <typename ReadRecords>
+Outcome readSummaryWith(json::Reader& in, DailySummary& s, ReadRecords&& records) {
   return readObject(in, kSummaryKeys, [&](size_t field) {
     switch (field) {
       case 0:
@@ -113,10 +150,12 @@ Outcome readSummary(json::Reader& in, DailySummary& s) {
       case 8:
         return readInteger(in, s.focusScore);
       default:
-        return readRecordList(in, s.appUsageRecords);
+        return records(in, s.appUsageRecords);
     }
   });
 }
+
+Outcome readSummary(json::Reader& in, DailySummary& s) { return readSummaryWith(in, s, readRecordList); }
 
 constexpr std::array<std::string_view, 9> kSwitchEventKeys = {
     "id", "fromApp", "fromBundleID", "toApp", "toBundleID", "fromCategory", "toCategory", "timestamp",
@@ -259,6 +298,24 @@ std::optional<std::vector<AppUsageRecord>> decodeRecords(const QByteArray& json)
 
 std::optional<DailySummary> decodeDailySummary(const QByteArray& json) {
   return decodeWhole<DailySummary>(json, readSummary);
+}
+
+std::optional<std::vector<AppUsageRecord>> decodeRecordsSharingTexts(const QByteArray& json) {
+  TextPool pool;
+  return decodeWhole<std::vector<AppUsageRecord>>(json, [&pool](json::Reader& in, std::vector<AppUsageRecord>& list) {
+    return readList(in, list, [&pool](json::Reader& r, AppUsageRecord& record) {
+      return readRecordWith(r, record, [&pool](json::Reader& t, QString& out) { return pool.read(t, out); });
+    });
+  });
+}
+
+std::optional<DailySummary> decodeDailySummaryCheckingRecords(const QByteArray& json) {
+  return decodeWhole<DailySummary>(json, [](json::Reader& in, DailySummary& s) {
+    return readSummaryWith(in, s, [](json::Reader& r, std::vector<AppUsageRecord>&) {
+      CheckedList<AppUsageRecord> checked;
+      return readList(r, checked, checkRecord);
+    });
+  });
 }
 
 std::optional<ContextSwitchEvent> decodeSwitchEvent(const QByteArray& json) {

@@ -31,4 +31,13 @@ std::optional<DailySummary> decodeDailySummary(const QByteArray& json);
 std::optional<ContextSwitchEvent> decodeSwitchEvent(const QByteArray& json);
 std::optional<CoachingTip> decodeCoachingTip(const QByteArray& json);
 
+// For reading many stored days at once. The same value as decodeRecords(), its records sharing
+// one QString for each distinct text (a day names a few hundred applications in thousands of
+// records): equal values, without an allocation per record.
+std::optional<std::vector<AppUsageRecord>> decodeRecordsSharingTexts(const QByteArray& json);
+// Valid exactly when decodeDailySummary() is, with the same values, except that the record list
+// is only checked (every record in full), not built: appUsageRecords comes back empty. For a
+// reader that takes the day's records from their own key.
+std::optional<DailySummary> decodeDailySummaryCheckingRecords(const QByteArray& json);
+
 }  // namespace tamsindor::codec

@@ -108,9 +108,11 @@ Outcome readObject(json::Reader& in, const std::array<std::string_view, N>& name
 }
 
 // An array whose every element `read(in, element)` reads; one that it cannot read spoils the
-// list. The rest of the list is still walked, so that the text after it can be read.
-template <typename T, typename ReadElement>
-Outcome readList(json::Reader& in, std::vector<T>& list, ReadElement&& read) {
+// list. The rest of the list is still walked, so that the text after it can be read. `list` is
+// a std::vector, or any type with its value_type, clear() and push_back() (CheckedList).
+template <typename List, typename ReadElement>
+Outcome readList(json::Reader& in, List& list, ReadElement&& read) {
+  using T = typename List::value_type;
   list.clear();
   if (const Outcome o = expect(in, json::Type::array); o != Outcome::ok) return o;
   if (!in.beginArray()) return Outcome::malformed;
@@ -128,6 +130,15 @@ Outcome readList(json::Reader& in, std::vector<T>& list, ReadElement&& read) {
   if (in.failed()) return Outcome::malformed;
   return outcome;
 }
+
+// A list that is read and checked element by element, as a std::vector would be, without
+// keeping anything: for a value whose validity matters but whose elements come from elsewhere.
+template <typename T>
+struct CheckedList {
+  using value_type = T;
+  void clear() {}
+  void push_back(T&&) {}
+};
 
 // The whole text is one value that `read(in, value)` reads, and nothing follows it.
 template <typename T, typename Read>

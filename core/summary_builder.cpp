@@ -59,6 +59,12 @@ int64_t MacOSActivityTracker::countContextSwitches(const std::vector<AppUsageRec
 }
 
 DailySummary MacOSActivityTracker::buildDailySummary(const std::vector<AppUsageRecord>& records, Date date) {
+  FocusScoreBreakdown parts;
+  return buildDailySummary(records, date, parts);
+}
+
+DailySummary MacOSActivityTracker::buildDailySummary(const std::vector<AppUsageRecord>& records, Date date,
+                                                     FocusScoreBreakdown& scoreParts) {
   const double minimum = minimumSessionSeconds();
 
   std::vector<AppUsageRecord> longEnough;
@@ -81,7 +87,8 @@ DailySummary MacOSActivityTracker::buildDailySummary(const std::vector<AppUsageR
 
   const std::vector<ContextSwitchEvent> events = contextSwitchEvents(day);
   summary.longestFocusStreak = computeLongestFocusStreak(day, events);
-  summary.focusScore = focusScoreParts(day, events).total();
+  scoreParts = focusScoreParts(day, events);
+  summary.focusScore = scoreParts.total();
   summary.appUsageRecords = std::move(day);
   return summary;
 }

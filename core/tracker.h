@@ -106,6 +106,10 @@ class MacOSActivityTracker : public QObject {
 
   // --- Daily summary builder ---
   static DailySummary buildDailySummary(const std::vector<AppUsageRecord>& records, Date date);
+  // The same, with the parts its focus score was made of (focusScoreParts() of its records and
+  // their switches), for a caller that keeps them.
+  static DailySummary buildDailySummary(const std::vector<AppUsageRecord>& records, Date date,
+                                        FocusScoreBreakdown& scoreParts);
   static std::vector<AppUsageRecord> sortAndMerge(const std::vector<AppUsageRecord>& records);
   static int64_t countContextSwitches(const std::vector<AppUsageRecord>& records);
 

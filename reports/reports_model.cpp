@@ -17,6 +17,7 @@
 #include "core/codec.h"
 #include "core/data_store.h"
 #include "core/shared_store.h"
+#include "core/tracker.h"
 #include "platform/defaults.h"
 
 namespace tamsindor::reports {
@@ -66,17 +67,32 @@ QString dayOfKey(const QString& key) {
 QDate parseDay(const QString& text) { return QDate::fromString(text, Qt::ISODate); }
 
 // The stored summary under `key`, rebuilt from the day's stored records (or its own) with the
-// current rules, as the data store rebuilds a past day.
+// current rules: what DataStore::summaryForPastDay() gives, read with half the work. A day's
+// summary embeds its records, which the rebuild takes from the day's record list: the summary is
+// checked in full (a day whose summary does not decode is left out, whatever its records) but
+// its records are built only when the record list is missing or does not decode.
 std::shared_ptr<const PastDay> buildPastDay(const QString& key) {
   auto day = std::make_shared<PastDay>();
   const std::optional<QByteArray> data = SharedStore::sharedDefaults().dataValue(key);
   if (!data) return day;
-  std::optional<DailySummary> stored = codec::decodeDailySummary(*data);
+  std::optional<DailySummary> stored = codec::decodeDailySummaryCheckingRecords(*data);
   // A day without screen time is left out without reading its records.
   if (!stored || !stored->hasData()) return day;
-  DailySummary rebuilt = DataStore::summaryForPastDay(*stored);
+
+  std::optional<std::vector<AppUsageRecord>> records;
+  if (const std::optional<QByteArray> list = Defaults::standard().dataValue(calendar::trackerDayKey(stored->date))) {
+    records = codec::decodeRecordsSharingTexts(*list);
+  }
+  if (!records) {
+    std::optional<DailySummary> whole = codec::decodeDailySummary(*data);
+    if (!whole) return day;
+    records = std::move(whole->appUsageRecords);
+  }
+  // The parts the rebuild scored the day with are scorePartsOf() of it: a day with screen time
+  // has records.
+  DailySummary rebuilt = MacOSActivityTracker::buildDailySummary(MacOSActivityTracker::recategorize(*records),
+                                                                 stored->date, day->parts);
   if (!rebuilt.hasData()) return day;
-  day->parts = scorePartsOf(rebuilt);
   day->hours = productiveHours(rebuilt);
   day->summary = std::move(rebuilt);
   return day;

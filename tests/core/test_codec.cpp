@@ -317,3 +317,75 @@ TEST(Codec, ValuesJsonCannotExpressFailToEncode) {
   huge.replace("\"sessionDuration\":90.25", "\"sessionDuration\":1e400");
   EXPECT_FALSE(codec::decodeRecord(huge).has_value());
 }
+
+// The readers for many stored days at once: a summary whose records are only checked is valid
+// exactly when the plain decoder's is, with the same values; a record list whose texts are
+// shared is the plain decoder's list.
+TEST(Codec, ReadersForManyDaysGiveWhatThePlainDecodersGive) {
+  DailySummary summary = sampleSummary();
+  const QString names[] = {QStringLiteral("Say \"hi\"\\ \n\t now"), QStringLiteral("\uFEFFMarked"),
+                           QStringLiteral("Caf\u00E9 \U0001F600"), QString(), sampleRecord().appName};
+  for (int i = 0; i < 12; ++i) {
+    AppUsageRecord r = sampleRecord();
+    r.id = QUuid::createUuid();
+    r.appName = names[i % 5];
+    r.bundleIdentifier = i % 2 == 0 ? QStringLiteral("com.example.Editor") : QStringLiteral("com.example.editor");
+    summary.appUsageRecords.push_back(r);
+  }
+  const QByteArray valid = codec::encode(summary);
+  const QByteArray list = codec::encode(summary.appUsageRecords);
+  const QByteArray firstRecord = codec::encode(summary.appUsageRecords.front());
+  const auto withRecords = [&valid, &list](const QByteArray& records) {
+    QByteArray text = valid;
+    return text.replace(list, records);
+  };
+  const QByteArray summaries[] = {
+      valid,
+      withRecords("[]"),
+      withRecords(QByteArray(list).replace("\"category\":\"Productive\"", "\"category\":\"productive\"")),
+      withRecords(QByteArray(list).replace("\"appName\":\"Caf", "\"appNam\":\"Caf")),
+      withRecords(QByteArray(list).replace("\"id\":\"0A1B2C3D", "\"id\":\"0A1B2C3X")),
+      withRecords(QByteArray(list).replace("\"sessionDuration\":90.25", "\"sessionDuration\":\"90.25\"")),
+      withRecords(QByteArray(list).replace("\"appName\":\"\"", "\"appName\":null")),
+      withRecords(QByteArray(list).replace("\"appName\":", "\"extra\":{\"a\":[1,{}]},\"appName\":")),
+      withRecords("[" + firstRecord + ",7]"),
+      withRecords("{}"),
+      withRecords("[" + firstRecord + ",{]"),
+      withRecords("[" + firstRecord.left(firstRecord.size() - 1) + "]"),
+      withRecords("[\"\\ud800\"]"),
+      // The last of a repeated key counts, whichever of the two is bad.
+      withRecords("[1]," + QByteArray("\"appUsageRecords\":") + list),
+      withRecords(list + ",\"appUsageRecords\":[1]"),
+      QByteArray(valid).replace("\"focusScore\":87", "\"focusScore\":87.5"),
+      QByteArray(valid).replace("\"appUsageRecords\":", "\"appUsageRecord\":"),
+      valid.left(valid.size() - 1),
+      valid + "x",
+  };
+  for (const QByteArray& text : summaries) {
+    std::optional<DailySummary> plain = codec::decodeDailySummary(text);
+    const std::optional<DailySummary> checked = codec::decodeDailySummaryCheckingRecords(text);
+    ASSERT_EQ(checked.has_value(), plain.has_value()) << text.constData();
+    if (!plain) continue;
+    EXPECT_TRUE(checked->appUsageRecords.empty());
+    plain->appUsageRecords.clear();
+    EXPECT_EQ(*checked, *plain);
+  }
+  EXPECT_TRUE(codec::decodeDailySummaryCheckingRecords(valid));
+
+  const QByteArray lists[] = {
+      list,
+      "[]",
+      "[" + firstRecord + "," + firstRecord + "]",
+      QByteArray(list).replace("\"category\":\"Productive\"", "\"category\":\"Games\""),
+      // Escaped texts read as their plain form.
+      QByteArray(list).replace("\"bundleIdentifier\":\"com.example.editor\"",
+                               "\"bundleIdentifier\":\"com.ex\\u0061mple.editor\""),
+      "[" + firstRecord + ",{]",
+      list + " ",
+      "\xEF\xBB\xBF" + list,
+  };
+  for (const QByteArray& text : lists) {
+    EXPECT_EQ(codec::decodeRecordsSharingTexts(text), codec::decodeRecords(text)) << text.constData();
+  }
+  EXPECT_EQ(codec::decodeRecordsSharingTexts(list), summary.appUsageRecords);
+}

@@ -450,6 +450,154 @@ TEST_F(ReportsModelTest, OnlyTheNewestLoadPublishes) {
   EXPECT_EQ(m.cachedSummaries().size(), 7u);
 }
 
+// What loading a range stands for: each stored past day of it decoded in full and rebuilt by the
+// data store's own rebuild, in date order, with today's live summary after them.
+LoadedRange eachDayDecodedAndRebuilt(const RangeBounds& bounds, const DailySummary& today) {
+  LoadedRange range;
+  ProductiveHours pastHours;
+  const QDate todayDate = calendar::localDate(today.date);
+  for (const QString& key : SharedStore::sharedDefaults().keys(QStringLiteral("daily_"))) {
+    const QDate date = QDate::fromString(key.mid(6), Qt::ISODate);
+    if (!date.isValid() || date == todayDate || !bounds.contains(date)) continue;
+    const std::optional<DailySummary> stored = codec::decodeDailySummary(*SharedStore::sharedDefaults().dataValue(key));
+    if (!stored || !stored->hasData()) continue;
+    const DailySummary rebuilt = DataStore::summaryForPastDay(*stored);
+    if (!rebuilt.hasData()) continue;
+    range.summaries.push_back(rebuilt);
+    range.scoreHistory.push_back({newId(), rebuilt.date, rebuilt.focusScore, scorePartsOf(rebuilt)});
+    pastHours.add(productiveHours(rebuilt));
+  }
+  range.summaries.push_back(today);
+  if (today.hasData()) range.scoreHistory.push_back({newId(), today.date, today.focusScore, scorePartsOf(today)});
+  range.firstHalfEnd = bounds.firstHalfEnd;
+  range.rangeMidpoint = bounds.rangeMidpoint;
+  computeTotals(range, pastHours);
+  return range;
+}
+
+// Ids are made afresh at every rebuild; everything else is compared.
+template <typename T>
+T withoutId(T value) {
+  value.id = QUuid();
+  return value;
+}
+
+void expectSameRange(const LoadedRange& loaded, const LoadedRange& expected) {
+  ASSERT_EQ(datesOf(loaded.summaries), datesOf(expected.summaries));
+  for (size_t i = 0; i < expected.summaries.size(); ++i) {
+    EXPECT_EQ(withoutId(loaded.summaries[i]), withoutId(expected.summaries[i])) << i;
+  }
+  ASSERT_EQ(loaded.scoreHistory.size(), expected.scoreHistory.size());
+  for (size_t i = 0; i < expected.scoreHistory.size(); ++i) {
+    EXPECT_EQ(loaded.scoreHistory[i].date, expected.scoreHistory[i].date) << i;
+    EXPECT_EQ(loaded.scoreHistory[i].score, expected.scoreHistory[i].score) << i;
+    EXPECT_EQ(loaded.scoreHistory[i].breakdown, expected.scoreHistory[i].breakdown) << i;
+  }
+  EXPECT_EQ(loaded.totalProductive, expected.totalProductive);
+  EXPECT_EQ(loaded.totalSwitches, expected.totalSwitches);
+  EXPECT_EQ(loaded.avgScore, expected.avgScore);
+  EXPECT_EQ(loaded.firstHalfEnd, expected.firstHalfEnd);
+  EXPECT_EQ(loaded.rangeMidpoint, expected.rangeMidpoint);
+  ASSERT_EQ(loaded.coachingTips.size(), expected.coachingTips.size());
+  for (size_t i = 0; i < expected.coachingTips.size(); ++i) {
+    EXPECT_EQ(withoutId(loaded.coachingTips[i]), withoutId(expected.coachingTips[i])) << i;
+  }
+
+  const AppComparison rows = appComparison(loaded);
+  const AppComparison expectedRows = appComparison(expected);
+  ASSERT_EQ(rows.rows.size(), expectedRows.rows.size());
+  for (size_t i = 0; i < expectedRows.rows.size(); ++i) {
+    EXPECT_EQ(rows.rows[i].name, expectedRows.rows[i].name);
+    EXPECT_EQ(rows.rows[i].thisWeek, expectedRows.rows[i].thisWeek);
+    EXPECT_EQ(rows.rows[i].lastWeek, expectedRows.rows[i].lastWeek);
+  }
+  EXPECT_EQ(rows.barScale, expectedRows.barScale);
+  EXPECT_EQ(rows.firstHalfRecords, expectedRows.firstHalfRecords);
+
+  const ExportSummary exported = makeExportSummary(loaded, nullptr, Date());
+  const ExportSummary expectedExport = makeExportSummary(expected, nullptr, Date());
+  EXPECT_EQ(exported.summary.weeklyFocusScore, expectedExport.summary.weeklyFocusScore);
+  EXPECT_EQ(exported.summary.totalProductiveTime, expectedExport.summary.totalProductiveTime);
+  EXPECT_EQ(exported.summary.totalContextSwitches, expectedExport.summary.totalContextSwitches);
+  EXPECT_EQ(exported.summary.weekStartDate, expectedExport.summary.weekStartDate);
+  EXPECT_EQ(exported.summary.topInsight, expectedExport.summary.topInsight);
+  EXPECT_EQ(dataRangeLabel(loaded.summaries, QString()), dataRangeLabel(expected.summaries, QString()));
+}
+
+TEST_F(ReportsModelTest, ALoadedRangeIsEachStoredDayDecodedAndRebuiltWhateverItsStoredValues) {
+  // A month of days, filed when stored by the rules of the time, some of them damaged or partial.
+  storeOn(at(2025, 2, 10, 12), workOn(at(2025, 2, 10)));  // the day before the range
+  storeOn(at(2025, 2, 11, 12), workOn(at(2025, 2, 11), 40));
+  storeOn(at(2025, 2, 20, 12), workOn(at(2025, 2, 20), 90));
+  storeDay(1, workDay(1, 0));
+  storeDay(2, distractedDay(2));
+  // A summary that does not decode, beside records that do.
+  storeDay(3, workDay(3, 1));
+  store->suite().set(calendar::dailySummaryKey(day(3)), QByteArray("{\"id\": 3}"));
+  // A summary without a record list: its own records are rebuilt.
+  storeDay(4, workDay(4, 2));
+  store->standard().remove(calendar::trackerDayKey(day(4)));
+  // A record list without a summary.
+  store->standard().set(calendar::trackerDayKey(day(5)), codec::encode(workDay(5, 3)));
+  // A summary that decodes but for one of its embedded records, beside a good record list: the
+  // whole summary does not decode.
+  {
+    storeDay(6, workDay(6, 0));
+    const QString key = calendar::dailySummaryKey(day(6));
+    QByteArray text = *store->suite().dataValue(key);
+    text.replace("\"category\":\"Distracting\"", "\"category\":\"Games\"");
+    store->suite().set(key, text);
+    ASSERT_FALSE(codec::decodeDailySummary(text));
+  }
+  // A record list that does not decode: the summary's own records stand in.
+  storeDay(7, distractedDay(7));
+  store->standard().set(calendar::trackerDayKey(day(7)), QByteArray("[{]"));
+  // Names that need escapes, or hold a byte order mark or characters beyond Latin-1, and
+  // names that differ only in case.
+  {
+    std::vector<AppUsageRecord> records = workDay(8, 1);
+    const QString names[] = {QStringLiteral("Say \"hi\"\\ \n now"), QStringLiteral("\uFEFFMarked"),
+                             QStringLiteral("Caf\u00E9 \U0001F600"), QStringLiteral("code editor")};
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (i % 3 == 0) records[i].appName = names[i / 3 % 4];
+      if (i % 4 == 1) records[i].bundleIdentifier = records[i].bundleIdentifier.toUpper();
+    }
+    storeDay(8, records);
+  }
+  // No screen time, and records that do not decode.
+  ASSERT_TRUE(SharedStore::saveDailySummary(DailySummary::empty(day(9, 12))));
+  store->standard().set(calendar::trackerDayKey(day(9)), QByteArray("not json"));
+  storeDay(10, weekendDay(10, true));
+  storeDay(11, workDay(11, 3));
+  storeDay(kToday, todaySoFar(kToday));
+  // Rules changed since the days were stored: the editor is distracting now, and an unknown
+  // application is filed.
+  CategoryOverrides overrides = MacOSActivityTracker::loadCategoryOverrides();
+  overrides.insert(QStringLiteral("com.example.editor"), AppCategory::distracting);
+  overrides.insert(QStringLiteral("com.example.notes"), AppCategory::productive);
+  MacOSActivityTracker::saveCategoryOverrides(overrides);
+
+  makeStore();
+  load();
+  ReportsModel& m = makeModel();
+  m.setSelectedReport(ReportType::monthly);
+  reload();
+  const RangeBounds bounds = *rangeBounds(ReportType::monthly, {}, {}, clock::now());
+  const LoadedRange expected = eachDayDecodedAndRebuilt(bounds, dataStore->todaySummary());
+  EXPECT_EQ(datesOf(expected.summaries), (std::vector<QDate>{{2025, 2, 11}, {2025, 2, 20}, {2025, 3, 1}, {2025, 3, 2},
+                                                             {2025, 3, 4}, {2025, 3, 7}, {2025, 3, 8}, {2025, 3, 10},
+                                                             {2025, 3, 11}, {2025, 3, 12}}));
+  expectSameRange(m.range(), expected);
+
+  // The same once more from the kept days, and after the rules change again.
+  reload();
+  expectSameRange(m.range(), expected);
+  overrides.insert(QStringLiteral("com.example.social"), AppCategory::productive);
+  MacOSActivityTracker::saveCategoryOverrides(overrides);
+  reload();
+  expectSameRange(m.range(), eachDayDecodedAndRebuilt(bounds, dataStore->todaySummary()));
+}
+
 TEST(ExportSummaryTest, RoundingAveragesAndOneDayExports) {
   setenv("TZ", "Europe/Berlin", 1);
   tzset();
