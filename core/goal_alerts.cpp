@@ -181,6 +181,8 @@ void checkGoalAlerts(const DailySummary& today, Notifier& notifier) {
   QSet<QString> notified = readNotified(defaults);
   std::vector<GoalAlertEngine::AlertResult> alerts = GoalAlertEngine::evaluateGoals(*goals, today, notified);
   if (alerts.empty()) return;
+  // Marks that would only be taken back again (see checkLowScoreNotification).
+  if (notifier.knownUnauthorized()) return;
 
   // Mark before delivery is known, so that a second check before the answer comes does not
   // post the same alerts again; deliverAlerts takes back what could not be posted.
@@ -200,6 +202,9 @@ void checkLowScoreNotification(const DailySummary& today, Notifier& notifier) {
   const QString key(kScoreNotifyDateKey);
   const double dayStart = currentDayStart();
   if (!(dayStart > storedDayStart(defaults, kScoreNotifyDateKey))) return;
+  // The mark below would only be given back: a desktop without notifications would pay two
+  // durable writes and a bus call at every load.
+  if (notifier.knownUnauthorized()) return;
 
   // Record the day now, on the main thread, so that a second load checking before the answer
   // comes finds the day taken and posts nothing; give it back when posting is not allowed.

@@ -30,6 +30,10 @@ class Notifier {
   // Whether notifications can be shown now. Asynchronous: `done` runs later on the main
   // thread, never inside this call's caller frame on a real service. Call on the main thread.
   virtual void queryAuthorization(AuthorizationHandler done) = 0;
+  // True while an answer to queryAuthorization() is known to be "no" without asking again (no
+  // notification service answered a moment ago, and none has appeared since). Checks that run
+  // at every load skip their bookkeeping writes then, rather than making and undoing them.
+  virtual bool knownUnauthorized() const { return false; }
   // Shows the request at once. `done` (may be empty) runs on the main thread. Call on the
   // main thread.
   virtual void add(const NotificationRequest& request, CompletionHandler done) = 0;

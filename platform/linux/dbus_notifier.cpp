@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QMetaObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -13,7 +14,18 @@ namespace tamsindor {
 DBusNotifier::DBusNotifier(QObject* parent) : DBusNotifier(QDBusConnection::sessionBus(), kDefaultTimeoutMs, parent) {}
 
 DBusNotifier::DBusNotifier(const QDBusConnection& connection, int timeoutMs, QObject* parent)
-    : QObject(parent), connection_(connection), timeoutMs_(timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs) {}
+    : QObject(parent), connection_(connection), timeoutMs_(timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs) {
+  if (!connection_.isConnected()) return;
+  // A service that appears is asked at the next check, however recent the last refusal.
+  auto* watcher = new QDBusServiceWatcher(QString::fromLatin1(kService), connection_,
+                                          QDBusServiceWatcher::WatchForRegistration, this);
+  connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { refusedSince_.invalidate(); });
+}
+
+bool DBusNotifier::knownUnauthorized() const {
+  if (!connection_.isConnected()) return true;
+  return refusedSince_.isValid() && refusedSince_.elapsed() < kRefusalMemoryMs;
+}
 
 QString DBusNotifier::escaped(const QString& text) {
   QString out;
@@ -45,8 +57,13 @@ void DBusNotifier::queryAuthorization(AuthorizationHandler done) {
                                      QString::fromLatin1(kInterface), QStringLiteral("GetServerInformation"));
   auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(message, timeoutMs_), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [done = std::move(done)](QDBusPendingCallWatcher* call) {
+          [this, done = std::move(done)](QDBusPendingCallWatcher* call) {
             call->deleteLater();
+            if (call->isError()) {
+              refusedSince_.start();
+            } else {
+              refusedSince_.invalidate();
+            }
             if (done) done(!call->isError());
           });
 }

@@ -5,6 +5,7 @@
 // the time limit. A request replaces the notification its identifier showed last. Without a bus
 // or a service nothing is shown and the callers are told so; nothing is logged.
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -25,6 +26,9 @@ class DBusNotifier final : public QObject, public Notifier {
   static constexpr const char* kDesktopEntry = "com.halvoro.Tamsindor";
   static constexpr const char* kSoundName = "message-new-instant";
   static constexpr int kDefaultTimeoutMs = 3000;
+  // How long a missing service is believed missing unless its name appears on the bus first
+  // (a service that is started on demand takes the name only when called).
+  static constexpr qint64 kRefusalMemoryMs = 10 * 60 * 1000;
 
   explicit DBusNotifier(QObject* parent = nullptr);  // the session bus of the process
   explicit DBusNotifier(const QDBusConnection& connection, int timeoutMs = kDefaultTimeoutMs,
@@ -33,6 +37,8 @@ class DBusNotifier final : public QObject, public Notifier {
   // Both on the thread this object lives in (the main thread); the callbacks run there too,
   // never before the call returns, and never after this object is destroyed.
   void queryAuthorization(AuthorizationHandler done) override;
+  // After a failed answer, for kRefusalMemoryMs or until a service takes the name.
+  bool knownUnauthorized() const override;
   void add(const NotificationRequest& request, CompletionHandler done) override;
 
   // `&`, `<` and `>` as entities for the body, which servers may read as markup (goal titles and
@@ -45,6 +51,7 @@ class DBusNotifier final : public QObject, public Notifier {
 
   QDBusConnection connection_;
   int timeoutMs_;
+  QElapsedTimer refusedSince_;  // valid while the last answer was a refusal
   // Identifier -> the id the service gave its last notification, passed as replaces_id.
   QHash<QString, uint> shownIds_;
 };

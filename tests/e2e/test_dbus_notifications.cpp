@@ -7,6 +7,7 @@
 #include <QDBusReply>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 #include <memory>
@@ -231,6 +232,47 @@ TEST_F(DBusNotifications, GoalMarksAreTakenBackWhenTheServiceIsMissing) {
                                QByteArray("[]"); },
                   10000);
   EXPECT_EQ(store.standard().dataValue(QStringLiteral("tamsindor.goalNotify.ids")), QByteArray("[]"));
+}
+
+// A desktop without a notification service: once it is known to refuse, the checks that run at
+// every load leave the store alone instead of marking and taking back; a service that appears is
+// asked at the next check.
+TEST_F(DBusNotifications, AKnownRefusalSkipsTheMarksUntilAServiceAppears) {
+  TempStore store;
+  const QString id = QStringLiteral("6F1C2E0A-3B4D-4E5F-8A9B-0C1D2E3F4A5B");
+  store.standard().set(QStringLiteral("tamsindor.goals.v1"),
+                       QByteArray(R"([{"id":")") + id.toLatin1() +
+                           R"(","title":"Deep","targetHours":0,"category":"Neutral","isEnabled":true,"icon":"x"}])");
+  DailySummary low = DailySummary::empty(clock::now());
+  low.totalScreenTime = 7200.0;
+  low.focusScore = 20;
+  DBusNotifier notifier;
+  EXPECT_FALSE(notifier.knownUnauthorized()) << "nothing asked yet";
+  EXPECT_EQ(authorize(notifier), false);
+  EXPECT_TRUE(notifier.knownUnauthorized());
+
+  // The day's first check still forgets earlier marks; no mark is made.
+  checkGoalAlerts(low, notifier);
+  checkLowScoreNotification(low, notifier);
+  EXPECT_FALSE(store.standard().contains(QStringLiteral("tamsindor.goalNotify.ids")));
+  EXPECT_FALSE(store.standard().contains(QStringLiteral("tamsindor.scoreNotify.date")));
+  // The later loads' checks write nothing at all, and nothing is taken back afterwards.
+  QSignalSpy writes(&store.standard(), &Defaults::valueChanged);
+  for (int i = 0; i < 3; ++i) {
+    checkGoalAlerts(low, notifier);
+    checkLowScoreNotification(low, notifier);
+  }
+  QTest::qWait(200);
+  EXPECT_EQ(writes.count(), 0);
+
+  FakeNotificationServer& server = startServer();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !notifier.knownUnauthorized(); }, 5000));
+  checkGoalAlerts(low, notifier);
+  checkLowScoreNotification(low, notifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return server.calls().size() == 2u; }, 10000));
+  EXPECT_EQ(store.standard().dataValue(QStringLiteral("tamsindor.goalNotify.ids")),
+            QByteArray("[\"") + id.toLatin1() + "\"]");
+  EXPECT_TRUE(store.standard().contains(QStringLiteral("tamsindor.scoreNotify.date")));
 }
 
 }  // namespace
