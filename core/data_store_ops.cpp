@@ -259,7 +259,8 @@ DailySummary DataStore::summaryForPastDay(const DailySummary& stored) {
 
   std::optional<std::vector<AppUsageRecord>> records;
   if (const std::optional<QByteArray> data = Defaults::standard().dataValue(calendar::trackerDayKey(stored.date))) {
-    records = codec::decodeRecords(*data);
+    // Rebuilt past days stay cached: their records share one copy of each text.
+    records = codec::decodeRecordsSharingTexts(*data);
   }
   // A missing or unreadable record list falls back to the records kept in the summary.
   const std::vector<AppUsageRecord>& source = records ? *records : stored.appUsageRecords;

@@ -165,7 +165,8 @@ std::optional<AppUsageRecord> MacOSActivityTracker::closeSession(const RunningAp
 void MacOSActivityTracker::loadTodayRecords() {
   const auto data = Defaults::standard().dataValue(calendar::trackerDayKey(trackingDay_));
   if (!data) return;
-  const auto records = codec::decodeRecords(*data);
+  // Kept all day: the records share one copy of each application's texts.
+  const auto records = codec::decodeRecordsSharingTexts(*data);
   // An unreadable day starts empty here; its bytes are kept aside at the first write.
   if (!records) return;
   // Every record read is written back: one that starts on another day (the time zone changed

@@ -10,12 +10,13 @@ namespace tamsindor {
 
 void tuneAllocator() {
 #if defined(__GLIBC__)
-  // Blocks up to 16 MiB come from the heap rather than fresh mappings, and up to 8 MiB of freed
-  // heap stays with the process instead of being returned after every flush (a program that runs
-  // all day should not keep a day's peak). Two arenas serve every thread, so the load threads do
-  // not each keep freed memory of their own.
+  // Blocks up to 16 MiB come from the heap rather than fresh mappings, and up to 1 MiB of freed
+  // heap top stays with the process instead of being returned after every flush (a program that
+  // runs all day should not keep a day's peak; a flush and its load free a few MiB each time).
+  // Two arenas serve every thread, so the load threads do not each keep freed memory of their
+  // own.
   mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 1 * 1024 * 1024);
   mallopt(M_ARENA_MAX, 2);
 #endif
 }

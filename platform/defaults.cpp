@@ -23,6 +23,11 @@ namespace tamsindor {
 
 namespace {
 
+bool onMainThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
+
 // How long a write waits for another connection's lock before it reports failure.
 constexpr int kBusyTimeoutMs = 5000;
 // Stands for "the store could not be opened" where an SQLite error code is expected.
@@ -397,6 +402,11 @@ struct Defaults::Impl {
       sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
       sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     }
+    // Every thread keeps a connection to each store all day. The main thread writes a whole
+    // day's values at each flush and keeps SQLite's default page cache, which holds such a
+    // transaction without spilling it; the load threads only read, and a value read once per
+    // load gains nothing from pages kept in between.
+    if (!onMainThread()) sqlite3_exec(db, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
     // Reading the schema reads the header: a file that is not a database fails here.
     bool usable = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (usable && first && !readOnly) {
@@ -469,6 +479,17 @@ struct Defaults::Impl {
   }
 
   // The row under `key` in `out` (none when absent); false when the file could not be read.
+  // Empty when absent, none when the row cannot be read.
+  std::optional<QByteArray> stamp(Connection& c, const QByteArray& key) {
+    Use s(c.statement(kSelectStamp));
+    if (!s || !bindText(s.get(), 1, key)) return std::nullopt;
+    const int rc = sqlite3_step(s.get());
+    if (rc == SQLITE_DONE) return QByteArray();
+    if (rc != SQLITE_ROW) return std::nullopt;
+    return QByteArray::number(static_cast<qlonglong>(sqlite3_column_int64(s.get(), 0))) + ':' +
+           columnBytes(s.get(), 1) + ':' + QByteArray::number(static_cast<qlonglong>(sqlite3_column_int64(s.get(), 2)));
+  }
+
   bool row(Connection& c, const QByteArray& key, std::optional<StoredRow>& out) {
     out.reset();
     Use s(c.statement(kSelectValue));
@@ -583,13 +604,7 @@ std::optional<QByteArray> Defaults::rowStamp(const QString& key) const {
   auto c = impl_->connection();
   if (!c) return std::nullopt;
   std::lock_guard lock(c->mutex);
-  Use s(c->statement(kSelectStamp));
-  if (!s || !bindText(s.get(), 1, key.toUtf8())) return std::nullopt;
-  const int rc = sqlite3_step(s.get());
-  if (rc == SQLITE_DONE) return QByteArray();
-  if (rc != SQLITE_ROW) return std::nullopt;
-  return QByteArray::number(static_cast<qlonglong>(sqlite3_column_int64(s.get(), 0))) + ':' + columnBytes(s.get(), 1) +
-         ':' + QByteArray::number(static_cast<qlonglong>(sqlite3_column_int64(s.get(), 2)));
+  return impl_->stamp(*c, key.toUtf8());
 }
 
 std::optional<Defaults::Type> Defaults::type(const QString& key) const {
