@@ -16,7 +16,7 @@ void tuneAllocator() {
   // Two arenas serve every thread, so the load threads do not each keep freed memory of their
   // own.
   mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 1 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
   mallopt(M_ARENA_MAX, 2);
 #endif
 }

@@ -23,9 +23,10 @@ namespace tamsindor {
 
 namespace {
 
+// Before the application object exists only the main thread runs.
 bool onMainThread() {
   const QCoreApplication* app = QCoreApplication::instance();
-  return app != nullptr && QThread::currentThread() == app->thread();
+  return app == nullptr || QThread::currentThread() == app->thread();
 }
 
 // How long a write waits for another connection's lock before it reports failure.
