@@ -145,17 +145,33 @@ TEST(RecategorizeMemo, EveryRecordGetsWhatResolvingItAloneGives) {
 // ---------------------------------------------------------------------------------------------
 // The tracker's writes
 
-TEST(TrackerOwnWrites, AValueWrittenBySomeoneElseSinceIsStillCheckedBeforeReplacing) {
+// A tracker at 09:00 in Berlin over a throwaway store, with an editor in front; the tests move
+// the clock through `now`.
+class TrackerOwnWrites : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zone.set("Europe/Berlin");
+    start = localTime(QDate(2025, 3, 7), 9);
+    now = std::make_shared<Date>(start);
+    clock::setNowProviderForTesting([now = now] { return *now; });
+    workspace.setFrontmost(runningApp(QStringLiteral("org.example.editor"), QStringLiteral("Editor")));
+    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+  }
+  void TearDown() override {
+    tracker.reset();
+    clock::setNowProviderForTesting({});
+  }
+
   ZoneScope zone;
-  zone.set("Europe/Berlin");
   TempStore store;
-  const Date start = localTime(QDate(2025, 3, 7), 9);
-  auto now = std::make_shared<Date>(start);
-  clock::setNowProviderForTesting([now] { return *now; });
+  Date start;
+  std::shared_ptr<Date> now;
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  workspace.setFrontmost(runningApp(QStringLiteral("org.example.editor"), QStringLiteral("Editor")));
-  auto tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+  std::unique_ptr<MacOSActivityTracker> tracker;
+};
+
+TEST_F(TrackerOwnWrites, AValueWrittenBySomeoneElseSinceIsStillCheckedBeforeReplacing) {
   QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
   const QString key = calendar::trackerDayKey(start);
   const QString keptKey = key + QStringLiteral(".unreadable");
@@ -194,25 +210,12 @@ TEST(TrackerOwnWrites, AValueWrittenBySomeoneElseSinceIsStillCheckedBeforeReplac
   EXPECT_EQ(store.standard().dataValue(keptKey), broken);
   EXPECT_EQ(storedSeconds(), 1500.0);
   EXPECT_EQ(flushes.count(), 4);
-
-  tracker.reset();
-  clock::setNowProviderForTesting({});
 }
 
 // A flush right after the previous one with no session closed in between (the data store's flush
 // right after the timer's) writes nothing; the record list that later flushes write piece by
 // piece is exactly what encoding the whole list gives.
-TEST(TrackerOwnWrites, AFlushSoonAfterTheLastWithNothingClosedWritesNothing) {
-  ZoneScope zone;
-  zone.set("Europe/Berlin");
-  TempStore store;
-  const Date start = localTime(QDate(2025, 3, 7), 9);
-  auto now = std::make_shared<Date>(start);
-  clock::setNowProviderForTesting([now] { return *now; });
-  FakeWorkspace workspace;
-  FakeIdleClock idle;
-  workspace.setFrontmost(runningApp(QStringLiteral("org.example.editor"), QStringLiteral("Editor")));
-  auto tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+TEST_F(TrackerOwnWrites, AFlushSoonAfterTheLastWithNothingClosedWritesNothing) {
   tracker->flushTimer().stop();
   QSignalSpy writes(&store.standard(), &Defaults::valueChanged);
   QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
@@ -263,24 +266,11 @@ TEST(TrackerOwnWrites, AFlushSoonAfterTheLastWithNothingClosedWritesNothing) {
   ASSERT_TRUE(afterReset);
   ASSERT_EQ(afterReset->size(), 1u);
   EXPECT_EQ(codec::encode(*afterReset), store.standard().dataValue(key));
-
-  tracker.reset();
-  clock::setNowProviderForTesting({});
 }
 
 // An idle desktop: with nothing new to store, a flush writes and announces nothing, until the
 // stored day is touched (by another process too) or a setting it is built with changes.
-TEST(TrackerOwnWrites, AFlushWithNothingNewWritesNothingUntilTheStoredDayIsTouched) {
-  ZoneScope zone;
-  zone.set("Europe/Berlin");
-  TempStore store;
-  const Date start = localTime(QDate(2025, 3, 7), 9);
-  auto now = std::make_shared<Date>(start);
-  clock::setNowProviderForTesting([now] { return *now; });
-  FakeWorkspace workspace;
-  FakeIdleClock idle;
-  workspace.setFrontmost(runningApp(QStringLiteral("org.example.editor"), QStringLiteral("Editor")));
-  auto tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+TEST_F(TrackerOwnWrites, AFlushWithNothingNewWritesNothingUntilTheStoredDayIsTouched) {
   tracker->flushTimer().stop();
   QSignalSpy standardWrites(&store.standard(), &Defaults::valueChanged);
   QSignalSpy suiteWrites(&store.suite(), &Defaults::valueChanged);
@@ -337,9 +327,6 @@ TEST(TrackerOwnWrites, AFlushWithNothingNewWritesNothingUntilTheStoredDayIsTouch
     tracker->flush(true);
     EXPECT_EQ(flushes.count(), flushesBefore + 1) << t.what;
   }
-
-  tracker.reset();
-  clock::setNowProviderForTesting({});
 }
 
 // ---------------------------------------------------------------------------------------------
