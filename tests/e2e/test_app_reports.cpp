@@ -19,6 +19,7 @@
 #include "core/codec.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
+#include "tests/e2e/running_app.h"
 #include "tests/support/temp_store.h"
 
 #ifndef TAMSINDOR_APP_BINARY
@@ -29,27 +30,10 @@ using namespace tamsindor;
 
 namespace {
 
-// Runs xdotool; its standard output, or none when it failed.
-std::optional<QString> xdotool(const QStringList& args) {
-  QProcess process;
-  process.start(QStringLiteral("xdotool"), args);
-  if (!process.waitForFinished(15000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    process.kill();
-    process.waitForFinished(1000);
-    return std::nullopt;
-  }
-  return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
+using tamsindor::testing::waitFor;
 
-template <typename F>
-bool waitFor(F condition, int timeoutMs) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!condition()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(100);
-  }
-  return true;
-}
+// Runs xdotool; its standard output, or none when it failed.
+std::optional<QString> xdotool(const QStringList& args) { return tamsindor::testing::run(QStringLiteral("xdotool"), args); }
 
 QByteArray readAll(const QString& path) {
   QFile file(path);

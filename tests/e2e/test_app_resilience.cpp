@@ -19,6 +19,7 @@
 #include "core/codec_user.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
+#include "tests/support/records.h"
 #include "tests/e2e/running_app.h"
 #include "tests/support/temp_store.h"
 
@@ -74,17 +75,7 @@ QStringList undecodable(Defaults& store) {
   return bad;
 }
 
-AppUsageRecord session(const QString& bundle, const QString& name, Date start, double seconds) {
-  AppUsageRecord record;
-  record.id = newId();
-  record.bundleIdentifier = bundle;
-  record.appName = name;
-  record.category = MacOSActivityTracker::resolveCategory(bundle, name);
-  record.startTime = start;
-  record.endTime = start + seconds;
-  record.sessionDuration = seconds;
-  return record;
-}
+using tamsindor::testing::trackedSession;
 
 class AppUnderStress : public ::testing::Test {
  protected:
@@ -106,8 +97,8 @@ class AppUnderStress : public ::testing::Test {
     for (int back = 1; back <= 3; ++back) {
       const Date day = calendar::startOfDay(*calendar::addDays(now, -back));
       const std::vector<AppUsageRecord> records{
-          session(QStringLiteral("org.example.editor"), QStringLiteral("Editor"), day + 9 * 3600.0, 3000),
-          session(QStringLiteral("org.example.chat"), QStringLiteral("Chat"), day + 10 * 3600.0, 600)};
+          trackedSession(QStringLiteral("org.example.editor"), QStringLiteral("Editor"), day + 9 * 3600.0, 3000),
+          trackedSession(QStringLiteral("org.example.chat"), QStringLiteral("Chat"), day + 10 * 3600.0, 600)};
       ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(day), codec::encode(records)));
       ASSERT_TRUE(SharedStore::saveDailySummary(MacOSActivityTracker::buildDailySummary(records, day)));
     }

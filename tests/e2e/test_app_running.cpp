@@ -24,6 +24,7 @@
 #include "core/shared_store.h"
 #include "core/tracker.h"
 #include "platform/linux/desktop_entries.h"
+#include "tests/support/records.h"
 #include "tests/e2e/running_app.h"
 #include "tests/support/temp_store.h"
 #include "tests/support/x11_grab.h"
@@ -50,17 +51,7 @@ void saveScreenshot(uint32_t window, const QString& name) {
   EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));
 }
 
-AppUsageRecord session(const QString& bundle, const QString& name, Date start, double seconds) {
-  AppUsageRecord record;
-  record.id = newId();
-  record.bundleIdentifier = bundle;
-  record.appName = name;
-  record.category = MacOSActivityTracker::resolveCategory(bundle, name);
-  record.startTime = start;
-  record.endTime = start + seconds;
-  record.sessionDuration = seconds;
-  return record;
-}
+using tamsindor::testing::trackedSession;
 
 class RunningApp : public ::testing::Test {
  protected:
@@ -217,7 +208,7 @@ TEST_F(RunningApp, MainWindowWithAWeekOfDataScreenshot) {
                 {"org.example.editor", "Editor", 0.22}, {"org.example.video", "Video", 0.05 + back * 0.03},
                 {"org.example.chat", "Chat", 0.06},     {"org.example.editor", "Editor", 0.2}};
     for (const auto& step : plan) {
-      records.push_back(session(QString::fromLatin1(step.bundle), QString::fromLatin1(step.name), t, span * step.share));
+      records.push_back(trackedSession(QString::fromLatin1(step.bundle), QString::fromLatin1(step.name), t, span * step.share));
       t = t + span * step.share + 20;
     }
     store.standard().set(calendar::trackerDayKey(*day), codec::encode(records));

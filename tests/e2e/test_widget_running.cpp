@@ -24,6 +24,7 @@
 #include "core/shared_store.h"
 #include "platform/linux/dbus_widget_center.h"
 #include "platform/widget_center.h"
+#include "tests/e2e/running_app.h"
 #include "tests/support/temp_store.h"
 #include "tests/support/x11_grab.h"
 
@@ -35,35 +36,13 @@ using namespace tamsindor;
 
 namespace {
 
-bool hasDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr && *display != '\0';
-}
+using tamsindor::testing::hasDisplay;
+using tamsindor::testing::run;
+using tamsindor::testing::waitFor;
 
 bool hasSessionBus() {
   const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
   return !address.isEmpty() && !address.startsWith(QLatin1String("disabled:"));
-}
-
-std::optional<QString> run(const QString& program, const QStringList& args) {
-  QProcess process;
-  process.start(program, args);
-  if (!process.waitForFinished(15000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    process.kill();
-    process.waitForFinished(1000);
-    return std::nullopt;
-  }
-  return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
-template <typename F>
-bool waitFor(F condition, int timeoutMs) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!condition()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(50);
-  }
-  return true;
 }
 
 int pixelsNear(const QImage& image, const QColor& color) {
