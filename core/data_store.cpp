@@ -27,6 +27,7 @@
 #include "core/goal_alerts.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
+#include "platform/allocator.h"
 #include "platform/defaults.h"
 #include "platform/notifier.h"
 
@@ -65,6 +66,8 @@ struct DataStore::Shared {
 struct DataStore::Load {
   uint64_t sequence = 0;
   QPromise<void> promise;
+  // Started by a refresh tick: nothing was flushed for about a minute.
+  bool quiet = false;
 };
 
 namespace {
@@ -430,7 +433,7 @@ DataStore::DataStore(Options options, QObject* parent)
   connect(&flushDebounce_, &QTimer::timeout, this, [this] { loadData(); });
   refreshTimer_.setTimerType(Qt::PreciseTimer);
   connect(&refreshTimer_, &QTimer::timeout, this, [this] {
-    if (clock::now() - lastLoadDate_ > kRefreshMinimumAge) loadData();
+    if (clock::now() - lastLoadDate_ > kRefreshMinimumAge) startLoad(true);
   });
 
   if (options.startTimers) {
@@ -485,9 +488,12 @@ void DataStore::startRefreshTimer() {
   refreshTimer_.start();
 }
 
-QFuture<void> DataStore::loadData() {
+QFuture<void> DataStore::loadData() { return startLoad(false); }
+
+QFuture<void> DataStore::startLoad(bool quiet) {
   auto load = std::make_shared<Load>();
   load->sequence = ++nextSequence_;
+  load->quiet = quiet;
   load->promise.start();
   QFuture<void> future = load->promise.future();
 
@@ -522,7 +528,16 @@ QFuture<void> DataStore::loadData() {
             if (self) self->finishLoad(load->sequence, result);
             load->promise.finish();
             // What the publish replaced went into the result: it is freed off the main thread.
-            if (result) loadPool().start([dropped = std::move(result)] {});
+            // After a quiet minute it is freed here instead, and the memory that the flushes
+            // and loads before it left free goes back to the system with the stores' cached
+            // pages: the program may stay idle for hours, and the next burst of work pays for
+            // that only once.
+            if (result && load->quiet) {
+              result.reset();
+              releaseIdleMemory();
+            } else if (result) {
+              loadPool().start([dropped = std::move(result)] {});
+            }
           },
           Qt::QueuedConnection);
     }
@@ -531,6 +546,12 @@ QFuture<void> DataStore::loadData() {
     shared->workersDone.notify_all();
   }));
   return future;
+}
+
+void DataStore::releaseIdleMemory() {
+  Defaults::standard().releaseCachedPages();
+  SharedStore::sharedDefaults().releaseCachedPages();
+  releaseFreeMemory();
 }
 
 void DataStore::beginLoad() {

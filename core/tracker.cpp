@@ -388,6 +388,8 @@ QByteArray MacOSActivityTracker::encodeSummary(const DailySummary& summary) {
     } else {
       json[i] = codec::encode(records[i]);
       if (json[i].isEmpty()) return {};
+      // Kept until the record changes: without the writer's spare room (a day holds thousands).
+      json[i].squeeze();
     }
     size += json[i].size() + 1;
   }

@@ -10,9 +10,10 @@ namespace tamsindor {
 
 void tuneAllocator() {
 #if defined(__GLIBC__)
-  // Blocks up to 16 MiB come from the heap rather than fresh mappings, and up to 1 MiB of freed
-  // heap top stays with the process instead of being returned after every flush (a program that
-  // runs all day should not keep a day's peak; a flush and its load free a few MiB each time).
+  // Blocks up to 16 MiB come from the heap rather than fresh mappings, and up to 8 MiB of freed
+  // heap top stays with the process instead of being returned after every flush: a flush and
+  // its load free a few MiB each time, and faulting them in again would cost each flush more
+  // than its work. What stays is given back once the program falls quiet (releaseFreeMemory).
   // Two arenas serve every thread, so the load threads do not each keep freed memory of their
   // own.
   mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);

@@ -583,6 +583,29 @@ Defaults::~Defaults() { delete impl_; }
 
 bool Defaults::isOpen() const { return impl_->open.load(); }
 
+void Defaults::releaseCachedPages() {
+  std::lock_guard lock(impl_->registry->mutex);
+  for (const auto& connection : impl_->registry->connections) {
+    std::lock_guard connectionLock(connection->mutex);
+    if (connection->db != nullptr) sqlite3_db_release_memory(connection->db);
+  }
+}
+
+qint64 Defaults::cachedPageBytes() const {
+  qint64 total = 0;
+  std::lock_guard lock(impl_->registry->mutex);
+  for (const auto& connection : impl_->registry->connections) {
+    std::lock_guard connectionLock(connection->mutex);
+    int used = 0;
+    int highwater = 0;
+    if (connection->db != nullptr &&
+        sqlite3_db_status(connection->db, SQLITE_DBSTATUS_CACHE_USED, &used, &highwater, 0) == SQLITE_OK) {
+      total += used;
+    }
+  }
+  return total;
+}
+
 std::optional<Defaults::Value> Defaults::value(const QString& key) const {
   auto c = impl_->connection();
   if (!c) return std::nullopt;

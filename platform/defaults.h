@@ -79,6 +79,13 @@ class Defaults : public QObject {
                                 const std::function<bool(const QByteArray&)>& isReadable,
                                 const std::vector<std::pair<QString, Value>>& alongside = {});
 
+  // Gives back the pages SQLite keeps cached for this store, on every thread's connection: the
+  // next read of them goes to the file (the system's file cache) again. For a program that
+  // runs all day and has nothing to do for a while. Safe from any thread.
+  void releaseCachedPages();
+  // The bytes of those cached pages, over every thread's connection.
+  qint64 cachedPageBytes() const;
+
   // The process-wide stores under $XDG_DATA_HOME (default ~/.local/share):
   //   com.halvoro.Tamsindor/defaults.sqlite3 and
   //   7WQ3KD9ZPX.group.com.halvoro.Tamsindor/defaults.sqlite3.

@@ -635,6 +635,40 @@ TEST_F(DataStoreTest, RefreshTicksReloadOnlyMoreThan55SecondsAfterTheLastLoad) {
   }
 }
 
+TEST_F(DataStoreTest, OnlyARefreshAfterAQuietMinuteGivesBackTheStoresCachedPages) {
+  for (int d = kTodayDay - 4; d < kTodayDay; ++d) storeDay(d, switchingDay(d, 300));
+  DataStore::Options options = quiet();
+  options.startTimers = true;
+  options.refreshInterval = std::chrono::milliseconds(40);
+  DataStore dataStore(options);
+  QSignalSpy finished(&dataStore, &DataStore::loadFinished);
+  const auto cachedBytes = [] {
+    return Defaults::standard().cachedPageBytes() + SharedStore::sharedDefaults().cachedPageBytes();
+  };
+  const auto settle = [&] {
+    QDeadlineTimer deadline(10000);
+    while (dataStore.isLoading() && !deadline.hasExpired()) QTest::qWait(5);
+    finished.clear();
+  };
+  ASSERT_TRUE(finished.wait(10000));
+  settle();
+
+  // A load as a flush starts it, reading every past day again: the pages stay for the next.
+  DataStore::invalidateHistoryCache();
+  load(dataStore);
+  settle();
+  const qint64 afterFlushLoad = cachedBytes();
+  EXPECT_GT(afterFlushLoad, 200 * 1024);
+
+  // A minute without a flush: the refresh tick's load gives them back once it has published.
+  setNow(dataStore.lastLoadDate() + 60.0);
+  ASSERT_TRUE(finished.wait(10000));
+  EXPECT_LT(cachedBytes(), afterFlushLoad / 4);
+  settle();
+  // Nothing published went with them.
+  EXPECT_EQ(dataStore.weeklySummary().days.size(), 4u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Past days kept between loads: each change to what a past day is built from shows at the next
 // load, so the cache never serves stale figures.

@@ -312,6 +312,57 @@ TEST_F(DefaultsTest, DestroyingTheStoreClosesConnectionsOfLiveThreads) {
   EXPECT_EQ(seen, std::optional<int64_t>(1));
 }
 
+TEST_F(DefaultsTest, ReleasingCachedPagesEmptiesEveryThreadsCacheAndValuesStillRead) {
+  Defaults store(file());
+  // An overflow chain of many pages, held whole by a load thread's smaller cache too.
+  const QByteArray big(200 * 1024, 'x');
+  ASSERT_TRUE(store.set("big", big));
+  ASSERT_TRUE(store.set("small", int64_t{7}));
+  const auto readBoth = [&] {
+    return store.dataValue("big") == big && store.intValue("small") == std::optional<int64_t>(7);
+  };
+  std::mutex mutex;
+  std::condition_variable cv;
+  int stage = 0;
+  bool workerRead = false;
+  bool workerReadAgain = false;
+  // A second thread keeps its own connection, with its own cache, until the end.
+  std::thread worker([&] {
+    workerRead = readBoth();
+    std::unique_lock lock(mutex);
+    stage = 1;
+    cv.notify_all();
+    cv.wait(lock, [&] { return stage == 2; });
+    workerReadAgain = readBoth();
+    stage = 3;
+    cv.notify_all();
+  });
+  ASSERT_TRUE(readBoth());
+  {
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return stage == 1; });
+  }
+  ASSERT_TRUE(workerRead);
+  const qint64 cached = store.cachedPageBytes();
+  EXPECT_GT(cached, big.size() * 3 / 2);  // both threads cached the chain
+
+  store.releaseCachedPages();
+  EXPECT_LT(store.cachedPageBytes(), cached / 10);
+
+  EXPECT_TRUE(readBoth());
+  {
+    std::unique_lock lock(mutex);
+    stage = 2;
+    cv.notify_all();
+    cv.wait(lock, [&] { return stage == 3; });
+  }
+  worker.join();
+  EXPECT_TRUE(workerReadAgain);
+  // Writes go on as before.
+  EXPECT_TRUE(store.set("small", int64_t{8}));
+  EXPECT_EQ(store.intValue("small"), std::optional<int64_t>(8));
+}
+
 TEST_F(DefaultsTest, ASecondProcessWritesWhileThisOneReadsAndWrites) {
   constexpr int kCount = 300;
   Defaults store(file());
