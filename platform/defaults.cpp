@@ -147,10 +147,12 @@ bool bindText(sqlite3_stmt* s, int index, const QByteArray& utf8) {
                              SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
 }
 
+// Not copied: every statement is used through Use, which clears its bindings before the bound
+// value goes (a day's record list is half a megabyte).
 bool bindBlob(sqlite3_stmt* s, int index, const QByteArray& data) {
   const char* bytes = data.isEmpty() ? "" : data.constData();
   return sqlite3_bind_blob64(s, index, bytes, static_cast<sqlite3_uint64>(data.size()),
-                             SQLITE_TRANSIENT) == SQLITE_OK;
+                             SQLITE_STATIC) == SQLITE_OK;
 }
 
 bool bindDouble(sqlite3_stmt* s, int index, double value) {
@@ -217,11 +219,13 @@ QString describeFailure(int code) {
   }
 }
 
-QByteArray columnBytes(sqlite3_stmt* s, int column) {
+// With `view`, the bytes are SQLite's own, valid only until the statement steps or resets.
+QByteArray columnBytes(sqlite3_stmt* s, int column, bool view = false) {
   // Ask for the pointer first: it fixes the representation that sqlite3_column_bytes measures.
   const void* bytes = sqlite3_column_blob(s, column);
   const int size = sqlite3_column_bytes(s, column);
   if (bytes == nullptr || size <= 0) return QByteArray("", 0);
+  if (view) return QByteArray::fromRawData(static_cast<const char*>(bytes), size);
   return QByteArray(static_cast<const char*>(bytes), size);
 }
 
@@ -234,7 +238,7 @@ struct StoredRow {
   QByteArray bytes;
 };
 
-StoredRow readRow(sqlite3_stmt* s) {
+StoredRow readRow(sqlite3_stmt* s, bool view = false) {
   StoredRow row;
   row.type = columnBytes(s, 0);
   row.storageClass = sqlite3_column_type(s, 1);
@@ -242,7 +246,7 @@ StoredRow readRow(sqlite3_stmt* s) {
     case SQLITE_INTEGER: row.integer = sqlite3_column_int64(s, 1); break;
     case SQLITE_FLOAT: row.real = sqlite3_column_double(s, 1); break;
     case SQLITE_TEXT:
-    case SQLITE_BLOB: row.bytes = columnBytes(s, 1); break;
+    case SQLITE_BLOB: row.bytes = columnBytes(s, 1, view); break;
     default: break;
   }
   return row;
@@ -406,8 +410,8 @@ struct Defaults::Impl {
     // Every thread keeps a connection to each store all day. The main thread writes a whole
     // day's values at each flush and keeps SQLite's default page cache, which holds such a
     // transaction without spilling it; the load threads only read, and a value read once per
-    // load gains nothing from pages kept in between.
-    if (!onMainThread()) sqlite3_exec(db, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
+    // load gains nothing from pages kept in between (a small cache holds the tree above them).
+    if (!onMainThread()) sqlite3_exec(db, "PRAGMA cache_size=-64", nullptr, nullptr, nullptr);
     // Reading the schema reads the header: a file that is not a database fails here.
     bool usable = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (usable && first && !readOnly) {
@@ -498,6 +502,20 @@ struct Defaults::Impl {
     const int rc = sqlite3_step(s.get());
     if (rc == SQLITE_ROW) out = readRow(s.get());
     return rc == SQLITE_ROW || rc == SQLITE_DONE;
+  }
+
+  // Calls `look` with the row under `key` (none when absent) while its bytes are still SQLite's
+  // own, uncopied: they must not be kept, and no other statement may run meanwhile.
+  template <typename Look>
+  bool viewRow(Connection& c, const QByteArray& key, Look&& look) {
+    Use s(c.statement(kSelectValue));
+    if (!s || !bindText(s.get(), 1, key)) return false;
+    const int rc = sqlite3_step(s.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+    std::optional<StoredRow> row;
+    if (rc == SQLITE_ROW) row = readRow(s.get(), true);
+    look(row);
+    return true;
   }
 
   bool write(Connection& c, const QByteArray& key, const Value& value) {
@@ -789,19 +807,19 @@ bool Defaults::setDataKeepingUnreadable(const QString& key, const QByteArray& da
     std::lock_guard lock(c->mutex);
     ok = impl_->transaction(*c, [&] {
       const QByteArray utf8Key = key.toUtf8();
-      std::optional<StoredRow> old;
-      // When the old value cannot even be read, do not overwrite what may be there.
-      if (!impl_->row(*c, utf8Key, old)) return false;
-      if (old) {
+      // The old value is looked at where it lies: it is about as large as the new one, and
+      // almost always readable. Only bytes to keep aside are copied.
+      std::optional<QByteArray> keep;
+      const bool read = impl_->viewRow(*c, utf8Key, [&](const std::optional<StoredRow>& old) {
+        if (!old) return;
         const auto oldValue = decode(*old);
         const QByteArray* oldData = oldValue ? std::get_if<QByteArray>(&*oldValue) : nullptr;
-        const bool readable = oldData != nullptr && (!isReadable || isReadable(*oldData));
-        if (!readable) {
-          if (const auto bytes = keptBytes(*old)) {
-            if (!impl_->keepAside(*c, key, *bytes, keptKey)) return false;
-          }
-        }
-      }
+        if (oldData != nullptr && (!isReadable || isReadable(*oldData))) return;
+        if (const auto bytes = keptBytes(*old)) keep = QByteArray(bytes->constData(), bytes->size());
+      });
+      // When the old value cannot even be read, do not overwrite what may be there.
+      if (!read) return false;
+      if (keep && !impl_->keepAside(*c, key, *keep, keptKey)) return false;
       if (!impl_->write(*c, utf8Key, Value(data))) return false;
       for (const auto& [otherKey, value] : alongside) {
         if (!impl_->write(*c, otherKey.toUtf8(), value)) return false;

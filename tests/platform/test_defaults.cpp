@@ -314,7 +314,8 @@ TEST_F(DefaultsTest, DestroyingTheStoreClosesConnectionsOfLiveThreads) {
 
 TEST_F(DefaultsTest, ReleasingCachedPagesEmptiesEveryThreadsCacheAndValuesStillRead) {
   Defaults store(file());
-  // An overflow chain of many pages, held whole by a load thread's smaller cache too.
+  // An overflow chain of many pages: the main thread's cache holds all of it, a load thread's
+  // smaller cache fills up with it.
   const QByteArray big(200 * 1024, 'x');
   ASSERT_TRUE(store.set("big", big));
   ASSERT_TRUE(store.set("small", int64_t{7}));
@@ -344,10 +345,11 @@ TEST_F(DefaultsTest, ReleasingCachedPagesEmptiesEveryThreadsCacheAndValuesStillR
   }
   ASSERT_TRUE(workerRead);
   const qint64 cached = store.cachedPageBytes();
-  EXPECT_GT(cached, big.size() * 3 / 2);  // both threads cached the chain
+  EXPECT_GT(cached, big.size() + 32 * 1024);
 
+  // Less than either thread's cache held is left.
   store.releaseCachedPages();
-  EXPECT_LT(store.cachedPageBytes(), cached / 10);
+  EXPECT_LT(store.cachedPageBytes(), 16 * 1024);
 
   EXPECT_TRUE(readBoth());
   {
