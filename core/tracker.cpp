@@ -13,6 +13,8 @@
 #include "core/format.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
+
+#include <QScopeGuard>
 #include "platform/defaults.h"
 
 namespace tamsindor {
@@ -465,12 +467,22 @@ void MacOSActivityTracker::flush(bool notify) {
     changedSinceWrite_ = false;
     return;
   }
-  std::vector<AppUsageRecord> snapshot;
-  snapshot.reserve(todayRecords_.size() + 1);
-  snapshot = todayRecords_;
-  if (running) snapshot.push_back(*running);
+  // The day as stored: the closed records and the running one, which joins them only for the
+  // build (a copy of a whole day's records for every flush would be freed right after).
+  DailySummary summary;
+  bool exact = false;
+  {
+    if (running) todayRecords_.push_back(*running);
+    const auto leaveRunning = qScopeGuard([this, &running] {
+      if (running) todayRecords_.pop_back();
+    });
+    summary = buildDailySummary(todayRecords_, trackingDay_);
+    exact = std::all_of(todayRecords_.begin(), todayRecords_.end(), [](const AppUsageRecord& r) {
+      return std::isfinite(r.startTime.secondsSinceReference) && std::isfinite(r.endTime.secondsSinceReference) &&
+             r.sessionDuration == r.endTime - r.startTime;
+    });
+  }
 
-  DailySummary summary = buildDailySummary(snapshot, trackingDay_);
   const QByteArray summaryBytes = encodeSummary(summary);
   const bool summarySaved = !summaryBytes.isEmpty() && SharedStore::saveDailySummary(summary, summaryBytes);
   const bool refused = storeRefusedOwnRecords(recordsBytes, trackingDay_);
@@ -479,10 +491,6 @@ void MacOSActivityTracker::flush(bool notify) {
     changedSinceWrite_ = false;
     // The data store's next load takes the summary built here instead of reading it back.
     if (summarySaved && !recordsBytes.isEmpty()) {
-      const bool exact = std::all_of(snapshot.begin(), snapshot.end(), [](const AppUsageRecord& r) {
-        return std::isfinite(r.startTime.secondsSinceReference) && std::isfinite(r.endTime.secondsSinceReference) &&
-               r.sessionDuration == r.endTime - r.startTime;
-      });
       WrittenDay::shared().remember({summaryKey, recordsKey, std::move(summary), settingsStamp, exact});
       writtenStamps_ = storedStamps(summaryKey, recordsKey);
     } else {
