@@ -133,9 +133,6 @@ class DataStore : public QObject {
   // Drops the cached older history, so that the next load reads the stored days again. Call
   // after stored days were deleted.
   static void invalidateHistoryCache();
-  // Gives back what an idle program need not hold: the stores' cached pages and the freed
-  // memory the allocator keeps. A refresh tick's load does it after publishing.
-  static void releaseIdleMemory();
 
  Q_SIGNALS:
   // The published values changed (once per publish).
@@ -153,6 +150,9 @@ class DataStore : public QObject {
   static std::shared_ptr<LoadResult> compute(Shared& shared, uint64_t sequence);
   // loadData(); `quiet` for a refresh tick's load, which releases idle memory afterwards.
   QFuture<void> startLoad(bool quiet);
+  // Gives back what an idle program need not hold: the stores' cached pages and the freed
+  // memory the allocator keeps.
+  static void releaseIdleMemory();
   void beginLoad();
   void finishLoad(uint64_t sequence, const std::shared_ptr<LoadResult>& result);
   void publishSnapshot(const LoadResult& result);

@@ -1,5 +1,6 @@
 // The tracker's running state: sessions from workspace, lock, sleep and idle events, the day
 // roll-over at midnight and the periodic flush of the day.
+#include <QScopeGuard>
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -13,8 +14,6 @@
 #include "core/format.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
-
-#include <QScopeGuard>
 #include "platform/defaults.h"
 
 namespace tamsindor {

@@ -483,7 +483,6 @@ struct Defaults::Impl {
     return adopt(db);
   }
 
-  // The row under `key` in `out` (none when absent); false when the file could not be read.
   // Empty when absent, none when the row cannot be read.
   std::optional<QByteArray> stamp(Connection& c, const QByteArray& key) {
     Use s(c.statement(kSelectStamp));
@@ -495,25 +494,27 @@ struct Defaults::Impl {
            columnBytes(s.get(), 1) + ':' + QByteArray::number(static_cast<qlonglong>(sqlite3_column_int64(s.get(), 2)));
   }
 
+  // The row under `key` in `out` (none when absent); false when the file could not be read.
   bool row(Connection& c, const QByteArray& key, std::optional<StoredRow>& out) {
     out.reset();
-    Use s(c.statement(kSelectValue));
-    if (!s || !bindText(s.get(), 1, key)) return false;
-    const int rc = sqlite3_step(s.get());
-    if (rc == SQLITE_ROW) out = readRow(s.get());
-    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    return readRowUnder(c, key, false, [&out](std::optional<StoredRow>& row) { out = std::move(row); });
   }
 
   // Calls `look` with the row under `key` (none when absent) while its bytes are still SQLite's
   // own, uncopied: they must not be kept, and no other statement may run meanwhile.
   template <typename Look>
   bool viewRow(Connection& c, const QByteArray& key, Look&& look) {
+    return readRowUnder(c, key, true, look);
+  }
+
+  template <typename Look>
+  bool readRowUnder(Connection& c, const QByteArray& key, bool view, Look&& look) {
     Use s(c.statement(kSelectValue));
     if (!s || !bindText(s.get(), 1, key)) return false;
     const int rc = sqlite3_step(s.get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
     std::optional<StoredRow> row;
-    if (rc == SQLITE_ROW) row = readRow(s.get(), true);
+    if (rc == SQLITE_ROW) row = readRow(s.get(), view);
     look(row);
     return true;
   }
@@ -810,7 +811,7 @@ bool Defaults::setDataKeepingUnreadable(const QString& key, const QByteArray& da
       // The old value is looked at where it lies: it is about as large as the new one, and
       // almost always readable. Only bytes to keep aside are copied.
       std::optional<QByteArray> keep;
-      const bool read = impl_->viewRow(*c, utf8Key, [&](const std::optional<StoredRow>& old) {
+      const bool read = impl_->viewRow(*c, utf8Key, [&](std::optional<StoredRow>& old) {
         if (!old) return;
         const auto oldValue = decode(*old);
         const QByteArray* oldData = oldValue ? std::get_if<QByteArray>(&*oldValue) : nullptr;

@@ -190,6 +190,13 @@ class DataStoreTest : public ::testing::Test {
 
   void load(DataStore& dataStore) { ASSERT_TRUE(finishes(dataStore.loadData())); }
 
+  // Waits until no load runs, then forgets the loads seen so far.
+  static void settleLoads(const DataStore& dataStore, QSignalSpy& finished) {
+    QDeadlineTimer deadline(10000);
+    while (dataStore.isLoading() && !deadline.hasExpired()) QTest::qWait(5);
+    finished.clear();
+  }
+
   TempStore store;
   std::atomic<double> now_{0.0};
   RecordingNotifier notifier;
@@ -609,11 +616,7 @@ TEST_F(DataStoreTest, RefreshTicksReloadOnlyMoreThan55SecondsAfterTheLastLoad) {
   options.refreshInterval = std::chrono::milliseconds(40);
   DataStore dataStore(options);
   QSignalSpy finished(&dataStore, &DataStore::loadFinished);
-  const auto settle = [&] {
-    QDeadlineTimer deadline(10000);
-    while (dataStore.isLoading() && !deadline.hasExpired()) QTest::qWait(5);
-    finished.clear();
-  };
+  const auto settle = [&] { settleLoads(dataStore, finished); };
 
   // Never loaded: the first tick loads.
   ASSERT_TRUE(finished.wait(10000));
@@ -645,11 +648,7 @@ TEST_F(DataStoreTest, OnlyARefreshAfterAQuietMinuteGivesBackTheStoresCachedPages
   const auto cachedBytes = [] {
     return Defaults::standard().cachedPageBytes() + SharedStore::sharedDefaults().cachedPageBytes();
   };
-  const auto settle = [&] {
-    QDeadlineTimer deadline(10000);
-    while (dataStore.isLoading() && !deadline.hasExpired()) QTest::qWait(5);
-    finished.clear();
-  };
+  const auto settle = [&] { settleLoads(dataStore, finished); };
   ASSERT_TRUE(finished.wait(10000));
   settle();
 

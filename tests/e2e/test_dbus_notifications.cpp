@@ -28,6 +28,15 @@ namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 
+// One enabled goal that any day reaches (zero hours of neutral time); returns its id.
+QString storeReachedGoal(TempStore& store) {
+  const QString id = QStringLiteral("6F1C2E0A-3B4D-4E5F-8A9B-0C1D2E3F4A5B");
+  store.standard().set(QStringLiteral("tamsindor.goals.v1"),
+                       QByteArray(R"([{"id":")") + id.toLatin1() +
+                           R"(","title":"Deep","targetHours":0,"category":"Neutral","isEnabled":true,"icon":"x"}])");
+  return id;
+}
+
 struct AddResult {
   bool done = false;
   std::optional<QString> error;
@@ -220,10 +229,7 @@ TEST_F(DBusNotifications, GoalAndLowScoreAlertsReachTheService) {
 
 TEST_F(DBusNotifications, GoalMarksAreTakenBackWhenTheServiceIsMissing) {
   TempStore store;
-  const QString id = QStringLiteral("6F1C2E0A-3B4D-4E5F-8A9B-0C1D2E3F4A5B");
-  store.standard().set(QStringLiteral("tamsindor.goals.v1"),
-                       QByteArray(R"([{"id":")") + id.toLatin1() +
-                           R"(","title":"Deep","targetHours":0,"category":"Neutral","isEnabled":true,"icon":"x"}])");
+  const QString id = storeReachedGoal(store);
   DBusNotifier notifier;
   checkGoalAlerts(DailySummary::empty(clock::now()), notifier);
   EXPECT_EQ(store.standard().dataValue(QStringLiteral("tamsindor.goalNotify.ids")),
@@ -239,10 +245,7 @@ TEST_F(DBusNotifications, GoalMarksAreTakenBackWhenTheServiceIsMissing) {
 // asked at the next check.
 TEST_F(DBusNotifications, AKnownRefusalSkipsTheMarksUntilAServiceAppears) {
   TempStore store;
-  const QString id = QStringLiteral("6F1C2E0A-3B4D-4E5F-8A9B-0C1D2E3F4A5B");
-  store.standard().set(QStringLiteral("tamsindor.goals.v1"),
-                       QByteArray(R"([{"id":")") + id.toLatin1() +
-                           R"(","title":"Deep","targetHours":0,"category":"Neutral","isEnabled":true,"icon":"x"}])");
+  const QString id = storeReachedGoal(store);
   DailySummary low = DailySummary::empty(clock::now());
   low.totalScreenTime = 7200.0;
   low.focusScore = 20;
