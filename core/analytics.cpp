@@ -45,10 +45,16 @@ int64_t streakPoints(double streakSeconds) {
 }  // namespace
 
 std::vector<ContextSwitchEvent> contextSwitchEvents(const std::vector<AppUsageRecord>& records) {
-  std::vector<AppUsageRecord> sorted = records;
-  sortRecordsByStartTime(sorted);
+  // Records in time order (as a day's nearly always are) are read where they are.
+  std::vector<AppUsageRecord> sortedCopy;
+  if (!isSortedByStartTime(records)) {
+    sortedCopy = records;
+    sortRecordsByStartTime(sortedCopy);
+  }
+  const std::vector<AppUsageRecord>& sorted = sortedCopy.empty() ? records : sortedCopy;
 
   std::vector<ContextSwitchEvent> events;
+  events.reserve(sorted.empty() ? 0 : sorted.size() - 1);
   for (size_t i = 1; i < sorted.size(); ++i) {
     const AppUsageRecord& previous = sorted[i - 1];
     const AppUsageRecord& current = sorted[i];
@@ -71,12 +77,23 @@ std::vector<ContextSwitchEvent> contextSwitchEvents(const std::vector<AppUsageRe
 
 double computeLongestFocusStreak(const std::vector<AppUsageRecord>& records,
                                  const std::vector<ContextSwitchEvent>& events) {
-  std::vector<AppUsageRecord> productive;
+  // Only the times of the productive sessions matter: those are gathered (not whole records)
+  // and put in order the way sortRecordsByStartTime orders records.
+  struct Span {
+    Date startTime;
+    Date endTime;
+    double sessionDuration;
+  };
+  std::vector<Span> productive;
   for (const AppUsageRecord& record : records) {
-    if (record.category == AppCategory::productive) productive.push_back(record);
+    if (record.category == AppCategory::productive) {
+      productive.push_back({record.startTime, record.endTime, record.sessionDuration});
+    }
   }
   if (productive.empty()) return 0.0;
-  sortRecordsByStartTime(productive);
+  if (!std::is_sorted(productive.begin(), productive.end(), StartTimeOrder{})) {
+    std::stable_sort(productive.begin(), productive.end(), StartTimeOrder{});
+  }
 
   // The disruptive instants, sorted once, so that each gap between productive sessions is one
   // binary search instead of a pass over every event. An instant that is not a number lies in
@@ -98,7 +115,7 @@ double computeLongestFocusStreak(const std::vector<AppUsageRecord>& records,
   Date streakStart = productive.front().startTime;
   Date streakEnd = productive.front().endTime;
   for (size_t i = 1; i < productive.size(); ++i) {
-    const AppUsageRecord& record = productive[i];
+    const Span& record = productive[i];
     bool breaks = disruptedBetween(streakEnd, record.startTime);
     if (!breaks) {
       if (record.startTime - streakEnd <= kStreakGapSeconds) {

@@ -4,7 +4,9 @@
 
 #include <QTime>
 #include <optional>
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -223,8 +225,12 @@ const RegularDay* regularDayOf(Date date) {
   return t_knownDays.find(toMilliseconds(date));
 }
 
-QString padded(qint64 value, int width) {
-  return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+// `value` (not negative) in decimal, zero-filled to `width` digits, at `out`; past its end back.
+char* putPadded(char* out, qint64 value, int width) {
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  for (int fill = width - static_cast<int>(end - digits); fill > 0; --fill) *out++ = '0';
+  return std::copy(static_cast<const char*>(digits), end, out);
 }
 
 }  // namespace
@@ -287,6 +293,18 @@ int hourOf(Date date) {
   return localDateTime(date).time().hour();
 }
 
+int HourReader::hourOf(Date date) {
+  if (day_ && std::isfinite(date.secondsSinceReference)) {
+    const qint64 ms = toMilliseconds(date);
+    if (ms >= day_->second && ms < day_->second + kMillisecondsPerDay) {
+      return static_cast<int>((ms - day_->second) / kMillisecondsPerHour);
+    }
+  }
+  day_ = regularDay(date);
+  if (day_) return static_cast<int>((toMilliseconds(date) - day_->second) / kMillisecondsPerHour);
+  return calendar::hourOf(date);
+}
+
 std::optional<std::pair<QDate, qint64>> regularDay(Date date) {
   if (const RegularDay* day = regularDayOf(date)) return std::make_pair(day->day, day->startMs);
   return std::nullopt;
@@ -299,8 +317,16 @@ QString dayText(Date date) {
   const int year = day.year();
   // Years before the first are written astronomically, as ISO 8601 does: 1 BC is 0000.
   const qint64 isoYear = year < 0 ? static_cast<qint64>(year) + 1 : year;
-  const QString yearText = isoYear < 0 ? QLatin1Char('-') + padded(-isoYear, 4) : padded(isoYear, 4);
-  return yearText + QLatin1Char('-') + padded(day.month(), 2) + QLatin1Char('-') + padded(day.day(), 2);
+  // Written into a buffer: every stored day's key is made from this, many times a load.
+  char text[64];
+  char* out = text;
+  if (isoYear < 0) *out++ = '-';
+  out = putPadded(out, isoYear < 0 ? -isoYear : isoYear, 4);
+  *out++ = '-';
+  out = putPadded(out, day.month(), 2);
+  *out++ = '-';
+  out = putPadded(out, day.day(), 2);
+  return QString::fromLatin1(text, out - text);
 }
 
 QString trackerDayKey(Date date) { return QStringLiteral("macTracker_") + dayText(date); }

@@ -32,6 +32,16 @@ bool isSameDay(Date a, Date b);
 bool isToday(Date date);
 // Clock hour 0-23 of the instant in local time.
 int hourOf(Date date);
+// hourOf for a run of instants that mostly lie on one day, such as a day's sessions: that day's
+// midnight is looked up once and reused while the instants stay on it. Same answers as hourOf;
+// for the length of one computation (a change of time zone meanwhile is not followed).
+class HourReader {
+ public:
+  int hourOf(Date date);
+
+ private:
+  std::optional<std::pair<QDate, qint64>> day_;
+};
 // The local day holding `date` and its midnight (milliseconds since 1970) when that day runs
 // 24 hours under one UTC offset, as most days do; none for a day with a clock change.
 std::optional<std::pair<QDate, qint64>> regularDay(Date date);

@@ -122,10 +122,11 @@ std::optional<int> ProductiveHours::peak() const {
 ProductiveHours productiveHours(const DailySummary& day) {
   ProductiveHours hours;
   if (!day.hasData()) return hours;
+  calendar::HourReader clock;
   for (const AppUsageRecord& record : day.appUsageRecords) {
     if (record.category != AppCategory::productive) continue;
     // A session counts wholly to the hour it started in.
-    const int hour = calendar::hourOf(record.startTime);
+    const int hour = clock.hourOf(record.startTime);
     if (hour < 0 || hour > 23) continue;
     hours.seconds[static_cast<size_t>(hour)] += record.sessionDuration;
     hours.collected[static_cast<size_t>(hour)] = true;

@@ -5,18 +5,24 @@
 
 namespace tamsindor {
 
+namespace {
+
+constexpr StartTimeOrder startsBefore;
+
+}  // namespace
+
 void sortRecordsByStartTime(std::vector<AppUsageRecord>& records) {
-  // A start time that is not a number would break the ordering the sort relies on (and with
-  // it the sort itself); such records go after every other, in their input order.
-  const auto before = [](const AppUsageRecord& a, const AppUsageRecord& b) {
-    const double x = a.startTime.secondsSinceReference;
-    const double y = b.startTime.secondsSinceReference;
-    if (std::isnan(y)) return !std::isnan(x);
-    return x < y;
-  };
-  // A day's records come in time order nearly always: then there is nothing to move.
-  if (std::is_sorted(records.begin(), records.end(), before)) return;
-  std::stable_sort(records.begin(), records.end(), before);
+  // A day's records come in time order nearly always: then there is nothing to move. When a
+  // few came late (a clock set back, sessions added to a day kept already), only those are
+  // sorted and merged in; a stable merge keeps the order a whole stable sort gives.
+  const auto unsorted = std::is_sorted_until(records.begin(), records.end(), startsBefore);
+  if (unsorted == records.end()) return;
+  std::stable_sort(unsorted, records.end(), startsBefore);
+  std::inplace_merge(records.begin(), unsorted, records.end(), startsBefore);
+}
+
+bool isSortedByStartTime(const std::vector<AppUsageRecord>& records) {
+  return std::is_sorted(records.begin(), records.end(), startsBefore);
 }
 
 QHash<QString, std::vector<AppUsageRecord>> groupRecordsByBundle(const std::vector<AppUsageRecord>& records) {

@@ -2,14 +2,31 @@
 // Putting records in time order and gathering them per application.
 #include <QHash>
 #include <QString>
+#include <cmath>
 #include <vector>
 
 #include "core/model.h"
 
 namespace tamsindor {
 
-// Stable sort by startTime ascending, in place; records starting together keep their order.
+// The order by startTime of anything that has one. A start time that is not a number would
+// break the ordering a sort relies on (and with it the sort itself): such go after every other.
+struct StartTimeOrder {
+  template <typename T>
+  bool operator()(const T& a, const T& b) const {
+    const double x = a.startTime.secondsSinceReference;
+    const double y = b.startTime.secondsSinceReference;
+    if (std::isnan(y)) return !std::isnan(x);
+    return x < y;
+  }
+};
+
+// Stable sort by startTime ascending, in place; records starting together keep their order,
+// and records whose start is not a number go last in their input order.
 void sortRecordsByStartTime(std::vector<AppUsageRecord>& records);
+// Whether the records are in the order sortRecordsByStartTime leaves them in (which a day's
+// records nearly always are), so that a caller may read them as they are instead of a copy.
+bool isSortedByStartTime(const std::vector<AppUsageRecord>& records);
 
 // bundleIdentifier (exact, case-sensitive) -> that application's records in input order.
 QHash<QString, std::vector<AppUsageRecord>> groupRecordsByBundle(const std::vector<AppUsageRecord>& records);

@@ -26,15 +26,14 @@ double minimumSessionSeconds() {
 
 }  // namespace
 
-std::vector<AppUsageRecord> MacOSActivityTracker::sortAndMerge(const std::vector<AppUsageRecord>& records) {
-  std::vector<AppUsageRecord> sorted = records;
-  sortRecordsByStartTime(sorted);
-
-  std::vector<AppUsageRecord> merged;
-  merged.reserve(sorted.size());
-  for (AppUsageRecord& current : sorted) {
-    if (!merged.empty()) {
-      AppUsageRecord& last = merged.back();
+std::vector<AppUsageRecord> MacOSActivityTracker::sortAndMerge(std::vector<AppUsageRecord> records) {
+  sortRecordsByStartTime(records);
+  // Merged where they lie: the first `kept` records are the result so far.
+  size_t kept = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    AppUsageRecord& current = records[i];
+    if (kept > 0) {
+      AppUsageRecord& last = records[kept - 1];
       if (last.bundleIdentifier == current.bundleIdentifier &&
           current.startTime - last.endTime < kMergeGapSeconds) {
         // The merged session runs to whichever ends later: a record lying wholly inside the
@@ -45,9 +44,11 @@ std::vector<AppUsageRecord> MacOSActivityTracker::sortAndMerge(const std::vector
         continue;
       }
     }
-    merged.push_back(std::move(current));
+    if (kept != i) records[kept] = std::move(current);
+    ++kept;
   }
-  return merged;
+  records.erase(records.begin() + static_cast<std::ptrdiff_t>(kept), records.end());
+  return records;
 }
 
 int64_t MacOSActivityTracker::countContextSwitches(const std::vector<AppUsageRecord>& records) {
@@ -67,12 +68,10 @@ DailySummary MacOSActivityTracker::buildDailySummary(const std::vector<AppUsageR
                                                      FocusScoreBreakdown& scoreParts) {
   const double minimum = minimumSessionSeconds();
 
-  std::vector<AppUsageRecord> longEnough;
-  for (AppUsageRecord& record : sortAndMerge(records)) {
-    if (record.sessionDuration >= minimum) longEnough.push_back(std::move(record));
-  }
+  std::vector<AppUsageRecord> longEnough = sortAndMerge(records);
+  std::erase_if(longEnough, [minimum](const AppUsageRecord& record) { return !(record.sessionDuration >= minimum); });
   // Dropping short records can bring two sessions of one application within the merge gap.
-  std::vector<AppUsageRecord> day = sortAndMerge(longEnough);
+  std::vector<AppUsageRecord> day = sortAndMerge(std::move(longEnough));
 
   DailySummary summary;
   summary.id = newId();

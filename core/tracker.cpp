@@ -1,11 +1,14 @@
 // The tracker's running state: sessions from workspace, lock, sleep and idle events, the day
 // roll-over at midnight and the periodic flush of the day.
+#include <QHash>
 #include <QScopeGuard>
+#include <QUuid>
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "core/calendar.h"
 #include "core/clock.h"
@@ -174,8 +177,7 @@ void MacOSActivityTracker::loadTodayRecords() {
   // since it was stored) or that another program stored is still the user's data.
   todayRecords_ = recategorize(*records);
   // What was encoded before belongs to another list.
-  closedEncoded_.clear();
-  encodedCount_ = 0;
+  restartClosedEncoding();
   markChanged();
 }
 
@@ -273,8 +275,7 @@ void MacOSActivityTracker::rollOverDay(Date now) {
   }
   persistDay(todayRecords_, trackingDay_);
   todayRecords_.clear();
-  closedEncoded_.clear();
-  encodedCount_ = 0;
+  restartClosedEncoding();
   markChanged();
   trackingDay_ = midnight;
 }
@@ -282,15 +283,11 @@ void MacOSActivityTracker::rollOverDay(Date now) {
 namespace {
 
 // Replaces the record list under `key` with `data`. A stored day that does not decode read as
-// empty at start-up; its bytes are kept aside instead of being destroyed by this write. Stored
-// bytes equal to `knownReadable` (when not empty) were written from decodable records by this
-// process, so decoding them again would only repeat work on the main thread.
-bool writeRecordList(const QString& key, const QByteArray& data, const QByteArray& knownReadable) {
+// empty at start-up; its bytes are kept aside instead of being destroyed by this write. (The
+// list this thread wrote there last, untouched since, is not read back: the store knows it.)
+bool writeRecordList(const QString& key, const QByteArray& data) {
   return Defaults::standard().setDataKeepingUnreadable(
-      key, data, [&knownReadable](const QByteArray& stored) {
-        if (!knownReadable.isEmpty() && stored == knownReadable) return true;
-        return codec::decodeRecords(stored).has_value();
-      });
+      key, data, [](const QByteArray& stored) { return codec::decodeRecords(stored).has_value(); });
 }
 
 }  // namespace
@@ -298,11 +295,16 @@ bool writeRecordList(const QString& key, const QByteArray& data, const QByteArra
 bool MacOSActivityTracker::storeRefusedOwnRecords(const QByteArray& data, Date day) {
   if (data.isEmpty()) return false;
   const QString key = calendar::trackerDayKey(day);
-  const QByteArray known = key == lastWrittenKey_ ? lastWrittenRecords_ : QByteArray();
-  if (!writeRecordList(key, data, known)) return true;
+  lastWrittenList_.reset();
+  if (!writeRecordList(key, data)) return true;
   lastWrittenKey_ = key;
-  lastWrittenRecords_ = data;
   return false;
+}
+
+void MacOSActivityTracker::restartClosedEncoding() {
+  closedEncoded_.clear();
+  encodedCount_ = 0;
+  ++closedGeneration_;
 }
 
 void MacOSActivityTracker::persistDay(const std::vector<AppUsageRecord>& records, Date day) {
@@ -350,8 +352,7 @@ void MacOSActivityTracker::recategorizeClosedRecords() {
   std::vector<AppUsageRecord> refiled = recategorize(todayRecords_);
   for (size_t i = 0; i < refiled.size(); ++i) {
     if (refiled[i].category == todayRecords_[i].category) continue;
-    closedEncoded_.clear();
-    encodedCount_ = 0;
+    restartClosedEncoding();
     break;
   }
   todayRecords_ = std::move(refiled);
@@ -371,21 +372,38 @@ bool sameRecord(const AppUsageRecord& a, const AppUsageRecord& b) {
 
 }  // namespace
 
-QByteArray MacOSActivityTracker::encodeSummary(const DailySummary& summary) {
-  // The summary's JSON starts with its record list: the rest is encoded with no records and the
-  // list put in front of it.
+QByteArray MacOSActivityTracker::encodeSummary(DailySummary& summary) {
+  // The summary's JSON starts with its record list: the rest is encoded with no records (lent
+  // out meanwhile rather than copied) and the list put in front of it.
   static const QByteArray head = QByteArrayLiteral("{\"appUsageRecords\":[");
-  DailySummary withoutRecords = summary;
-  withoutRecords.appUsageRecords.clear();
-  const QByteArray rest = codec::encode(withoutRecords);
+  QByteArray rest;
+  {
+    std::vector<AppUsageRecord> lent = std::exchange(summary.appUsageRecords, {});
+    rest = codec::encode(summary);
+    summary.appUsageRecords = std::move(lent);
+  }
   if (!rest.startsWith(head + ']')) return codec::encode(summary);
 
   const std::vector<AppUsageRecord>& records = summary.appUsageRecords;
   std::vector<QByteArray> json(records.size());
+  // Where each record of the last summary stood, by id: built at the first record that moved
+  // (a session recorded before others already kept, or one merged away, shifts the rest).
+  std::optional<QHash<QUuid, size_t>> previousAt;
+  const auto previous = [&](size_t i) -> const QByteArray* {
+    if (i < summaryRecords_.size() && sameRecord(records[i], summaryRecords_[i])) return &summaryRecordsJson_[i];
+    if (!previousAt) {
+      previousAt.emplace();
+      previousAt->reserve(static_cast<qsizetype>(summaryRecords_.size()));
+      for (size_t j = 0; j < summaryRecords_.size(); ++j) previousAt->insert(summaryRecords_[j].id, j);
+    }
+    const auto found = previousAt->constFind(records[i].id);
+    if (found == previousAt->constEnd() || !sameRecord(records[i], summaryRecords_[*found])) return nullptr;
+    return &summaryRecordsJson_[*found];
+  };
   qsizetype size = rest.size();
   for (size_t i = 0; i < records.size(); ++i) {
-    if (i < summaryRecords_.size() && sameRecord(records[i], summaryRecords_[i])) {
-      json[i] = summaryRecordsJson_[i];
+    if (const QByteArray* kept = previous(i)) {
+      json[i] = *kept;
     } else {
       json[i] = codec::encode(records[i]);
       if (json[i].isEmpty()) return {};
@@ -409,8 +427,7 @@ QByteArray MacOSActivityTracker::encodeSummary(const DailySummary& summary) {
 
 QByteArray MacOSActivityTracker::encodeToday(const std::optional<AppUsageRecord>& running) {
   if (encodedCount_ > todayRecords_.size()) {
-    closedEncoded_.clear();
-    encodedCount_ = 0;
+    restartClosedEncoding();
   }
   for (; encodedCount_ < todayRecords_.size(); ++encodedCount_) {
     const QByteArray record = codec::encode(todayRecords_[encodedCount_]);
@@ -423,6 +440,7 @@ QByteArray MacOSActivityTracker::encodeToday(const std::optional<AppUsageRecord>
     last = codec::encode(*running);
     if (last.isEmpty()) return {};
   }
+  runningEncoded_ = last;
   QByteArray data;
   data.reserve(closedEncoded_.size() + last.size() + 3);
   data.append('[');
@@ -460,7 +478,8 @@ void MacOSActivityTracker::flush(bool notify) {
   // the settings unchanged: the day's summary would come out the same too (but for its random
   // id), so there is nothing to save, and nothing to announce. An idle desktop costs no write.
   // Another process's write is told by the rows' stamps, which are read without the values.
-  if (!recordsBytes.isEmpty() && recordsKey == lastWrittenKey_ && recordsBytes == lastWrittenRecords_ &&
+  const WrittenList list{closedGeneration_, encodedCount_, runningEncoded_};
+  if (!recordsBytes.isEmpty() && recordsKey == lastWrittenKey_ && lastWrittenList_ == list &&
       WrittenDay::shared().stands(summaryKey, recordsKey) && storedStamps(summaryKey, recordsKey) == writtenStamps_) {
     lastWriteAt_ = now;
     changedSinceWrite_ = false;
@@ -485,6 +504,7 @@ void MacOSActivityTracker::flush(bool notify) {
   const QByteArray summaryBytes = encodeSummary(summary);
   const bool summarySaved = !summaryBytes.isEmpty() && SharedStore::saveDailySummary(summary, summaryBytes);
   const bool refused = storeRefusedOwnRecords(recordsBytes, trackingDay_);
+  if (!refused && !recordsBytes.isEmpty()) lastWrittenList_ = list;
   if (!refused) {
     lastWriteAt_ = now;
     changedSinceWrite_ = false;
@@ -506,8 +526,7 @@ void MacOSActivityTracker::flushForQuit() { flush(false); }
 void MacOSActivityTracker::resetToday() {
   if (!tracking_) return;
   todayRecords_.clear();
-  closedEncoded_.clear();
-  encodedCount_ = 0;
+  restartClosedEncoding();
   writtenStamps_.reset();
   markChanged();
   sessionStart_ = clock::now();

@@ -110,7 +110,7 @@ class MacOSActivityTracker : public QObject {
   // their switches), for a caller that keeps them.
   static DailySummary buildDailySummary(const std::vector<AppUsageRecord>& records, Date date,
                                         FocusScoreBreakdown& scoreParts);
-  static std::vector<AppUsageRecord> sortAndMerge(const std::vector<AppUsageRecord>& records);
+  static std::vector<AppUsageRecord> sortAndMerge(std::vector<AppUsageRecord> records);
   static int64_t countContextSwitches(const std::vector<AppUsageRecord>& records);
 
  private:
@@ -161,23 +161,37 @@ class MacOSActivityTracker : public QObject {
   std::vector<AppUsageRecord> todayRecords_;
   QTimer flushTimer_;
   Date trackingDay_;
-  // The key and the bytes of the last record list this tracker wrote successfully.
+  // The key of the last record list this tracker wrote successfully, and what the list was
+  // made of when encodeToday made it (its bytes follow from these): the closed records'
+  // encoding, as of its generation and length, and the running session's JSON.
+  struct WrittenList {
+    uint64_t closedGeneration = 0;
+    size_t closedCount = 0;
+    QByteArray running;
+    bool operator==(const WrittenList&) const = default;
+  };
   QString lastWrittenKey_;
-  QByteArray lastWrittenRecords_;
+  std::optional<WrittenList> lastWrittenList_;
   // The stamps of both stored values right after the last flush wrote them.
   std::optional<std::pair<QByteArray, QByteArray>> writtenStamps_;
   // The instant of the last write, and whether a session closed (or anything else that changes
   // the stored day happened) since.
   Date lastWriteAt_ = Date::distantPast();
   bool changedSinceWrite_ = true;
-  // The JSON of a summary, reusing the encoded form of the records it shares, slot for slot,
-  // with the summary encoded last time (most of a day's merged sessions stay as they were).
-  QByteArray encodeSummary(const DailySummary& summary);
+  // The JSON of a summary, reusing the encoded form of the records it shares with the summary
+  // encoded last time, found by slot or else by id (most of a day's merged sessions stay as they
+  // were). The summary's records are lent out while the rest is encoded, and put back.
+  QByteArray encodeSummary(DailySummary& summary);
   std::vector<AppUsageRecord> summaryRecords_;
   std::vector<QByteArray> summaryRecordsJson_;
-  // The first encodedCount_ closed records, encoded and joined by commas.
+  // The first encodedCount_ closed records, encoded and joined by commas; the generation rises
+  // whenever the encoding starts over. runningEncoded_: the running session's JSON in the last
+  // list encodeToday made.
   QByteArray closedEncoded_;
   size_t encodedCount_ = 0;
+  uint64_t closedGeneration_ = 0;
+  QByteArray runningEncoded_;
+  void restartClosedEncoding();
   // Raised from any thread when the overrides or the minimum session length are written.
   struct SettingsWatch;
   std::shared_ptr<SettingsWatch> settingsWatch_;

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,12 +21,6 @@
 namespace tamsindor {
 
 namespace {
-
-// Before the application object exists only the main thread runs.
-bool onMainThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return app == nullptr || QThread::currentThread() == app->thread();
-}
 
 // How long a write waits for another connection's lock before it reports failure.
 constexpr int kBusyTimeoutMs = 5000;
@@ -50,6 +43,8 @@ constexpr const char* kKeysAll = "SELECT key FROM defaults WHERE typeof(key) = '
 constexpr const char* kKeysRange = "SELECT key FROM defaults WHERE key >= ?1 AND key < ?2 ORDER BY key";
 constexpr const char* kKeysFrom =
     "SELECT key FROM defaults WHERE key >= ?1 AND typeof(key) = 'text' ORDER BY key";
+// Changes only when another connection (of this process or another) has committed to the file.
+constexpr const char* kDataVersion = "PRAGMA data_version";
 constexpr const char* kBegin = "BEGIN IMMEDIATE";
 constexpr const char* kCommit = "COMMIT";
 constexpr const char* kRollback = "ROLLBACK";
@@ -82,6 +77,14 @@ struct Connection {
   std::unordered_map<const char*, sqlite3_stmt*> statements;
   // The error of the last failed transaction, kept across its rollback.
   int failedCode = SQLITE_OK;
+  // The value this connection last replaced while keeping an unreadable one: as long as no
+  // other connection has committed to the file and this one has not written the key again,
+  // the file still holds those bytes, which need no second look.
+  struct OwnWrite {
+    QByteArray key;
+    sqlite3_int64 dataVersion = 0;
+  };
+  std::optional<OwnWrite> ownWrite;
 
   ~Connection() { close(); }
 
@@ -118,6 +121,25 @@ struct Connection {
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
+  }
+
+  std::optional<sqlite3_int64> dataVersion() {
+    sqlite3_stmt* s = statement(kDataVersion);
+    if (s == nullptr) return std::nullopt;
+    std::optional<sqlite3_int64> version;
+    if (sqlite3_step(s) == SQLITE_ROW) version = sqlite3_column_int64(s, 0);
+    sqlite3_reset(s);
+    return version;
+  }
+
+  // Whether the file holds what this connection's last such write left under `key`.
+  bool holdsOwnWrite(const QByteArray& key) {
+    return ownWrite && ownWrite->key == key && dataVersion() == ownWrite->dataVersion;
+  }
+
+  // Every write or removal of a key on this connection goes through here.
+  void touched(const QByteArray& key) {
+    if (ownWrite && ownWrite->key == key) ownWrite.reset();
   }
 };
 
@@ -407,11 +429,12 @@ struct Defaults::Impl {
       sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
       sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     }
-    // Every thread keeps a connection to each store all day. The main thread writes a whole
-    // day's values at each flush and keeps SQLite's default page cache, which holds such a
-    // transaction without spilling it; the load threads only read, and a value read once per
-    // load gains nothing from pages kept in between (a small cache holds the tree above them).
-    if (!onMainThread()) sqlite3_exec(db, "PRAGMA cache_size=-64", nullptr, nullptr, nullptr);
+    // Every thread keeps a connection to each store all day, with a small page cache: a value is
+    // read once per load, gaining nothing from pages kept in between (the cache holds the tree
+    // above them), and the main thread's flush, which writes a whole day's values, lets SQLite
+    // move its pages to the log before the commit rather than hold them all (a default cache on
+    // each of its connections kept a few megabytes of a day's pages all day).
+    sqlite3_exec(db, "PRAGMA cache_size=-64", nullptr, nullptr, nullptr);
     // Reading the schema reads the header: a file that is not a database fails here.
     bool usable = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (usable && first && !readOnly) {
@@ -520,6 +543,7 @@ struct Defaults::Impl {
   }
 
   bool write(Connection& c, const QByteArray& key, const Value& value) {
+    c.touched(key);
     Use s(c.statement(kUpsert));
     if (!s || !bindText(s.get(), 1, key) || !bindText(s.get(), 2, typeName(typeOf(value))) ||
         !bindValue(s.get(), 3, value)) {
@@ -529,6 +553,7 @@ struct Defaults::Impl {
   }
 
   bool erase(Connection& c, const QByteArray& key) {
+    c.touched(key);
     Use s(c.statement(kDelete));
     if (!s || !bindText(s.get(), 1, key)) return false;
     return sqlite3_step(s.get()) == SQLITE_DONE;
@@ -806,27 +831,37 @@ bool Defaults::setDataKeepingUnreadable(const QString& key, const QByteArray& da
   int code = SQLITE_OK;
   {
     std::lock_guard lock(c->mutex);
+    const QByteArray utf8Key = key.toUtf8();
+    std::optional<Connection::OwnWrite> written;
     ok = impl_->transaction(*c, [&] {
-      const QByteArray utf8Key = key.toUtf8();
       // The old value is looked at where it lies: it is about as large as the new one, and
-      // almost always readable. Only bytes to keep aside are copied.
+      // almost always readable. Only bytes to keep aside are copied. A value this connection
+      // wrote here itself, untouched since, is the caller's own and is not looked at again.
       std::optional<QByteArray> keep;
-      const bool read = impl_->viewRow(*c, utf8Key, [&](std::optional<StoredRow>& old) {
-        if (!old) return;
-        const auto oldValue = decode(*old);
-        const QByteArray* oldData = oldValue ? std::get_if<QByteArray>(&*oldValue) : nullptr;
-        if (oldData != nullptr && (!isReadable || isReadable(*oldData))) return;
-        if (const auto bytes = keptBytes(*old)) keep = QByteArray(bytes->constData(), bytes->size());
-      });
-      // When the old value cannot even be read, do not overwrite what may be there.
-      if (!read) return false;
+      if (!c->holdsOwnWrite(utf8Key)) {
+        const bool read = impl_->viewRow(*c, utf8Key, [&](std::optional<StoredRow>& old) {
+          if (!old) return;
+          const auto oldValue = decode(*old);
+          const QByteArray* oldData = oldValue ? std::get_if<QByteArray>(&*oldValue) : nullptr;
+          if (oldData != nullptr && (!isReadable || isReadable(*oldData))) return;
+          if (const auto bytes = keptBytes(*old)) keep = QByteArray(bytes->constData(), bytes->size());
+        });
+        // When the old value cannot even be read, do not overwrite what may be there.
+        if (!read) return false;
+      }
       if (keep && !impl_->keepAside(*c, key, *keep, keptKey)) return false;
       if (!impl_->write(*c, utf8Key, Value(data))) return false;
       for (const auto& [otherKey, value] : alongside) {
         if (!impl_->write(*c, otherKey.toUtf8(), value)) return false;
       }
+      // Read while this transaction holds the write lock, so that no other commit can come
+      // between these writes and the version that vouches for them.
+      if (const auto version = c->dataVersion()) {
+        written = Connection::OwnWrite{utf8Key, *version};
+      }
       return true;
     });
+    c->ownWrite = ok ? std::move(written) : std::nullopt;
     if (!ok) code = c->errorCode();
   }
   impl_->noteWrite(ok, code);

@@ -74,7 +74,9 @@ class Defaults : public QObject {
   // kept, in the same transaction, under `key` + ".unreadable", or ".unreadable.2", ".3", … when
   // that holds other bytes already: a save never destroys a value that could not be read, and
   // the same unreadable bytes are kept once. `alongside` is written in the same transaction
-  // (one durable commit instead of one per value).
+  // (one durable commit instead of one per value). The caller's `data` counts as readable: when
+  // the next such call on the same thread replaces it, and neither another connection has
+  // written to the file nor this thread to the key since, it is not read or checked again.
   bool setDataKeepingUnreadable(const QString& key, const QByteArray& data,
                                 const std::function<bool(const QByteArray&)>& isReadable,
                                 const std::vector<std::pair<QString, Value>>& alongside = {});

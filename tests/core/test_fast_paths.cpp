@@ -268,6 +268,61 @@ TEST_F(TrackerOwnWrites, AFlushSoonAfterTheLastWithNothingClosedWritesNothing) {
   EXPECT_EQ(codec::encode(*afterReset), store.standard().dataValue(key));
 }
 
+// The day's summary keeps each record's text from the flush before while the record stays the
+// same, wherever it moved: sessions that sort before those kept (the clock set back) and a short
+// one dropped so that its neighbours merge. Each stored summary holds the records built from the
+// stored list, and is what encoding it whole gives.
+TEST_F(TrackerOwnWrites, TheStoredSummaryEqualsItsWholeEncodingWhenRecordsMove) {
+  tracker->flushTimer().stop();
+  const QString summaryKey = calendar::dailySummaryKey(start);
+  const auto storedSummaryIsWhole = [&](const char* when) {
+    const std::optional<QByteArray> stored = store.suite().dataValue(summaryKey);
+    ASSERT_TRUE(stored) << when;
+    const auto summary = codec::decodeDailySummary(*stored);
+    ASSERT_TRUE(summary) << when;
+    EXPECT_EQ(codec::encode(*summary), *stored) << when;
+    const auto records = codec::decodeRecords(store.standard().dataValue(calendar::trackerDayKey(start)).value_or(QByteArray()));
+    ASSERT_TRUE(records) << when;
+    EXPECT_EQ(summary->appUsageRecords, MacOSActivityTracker::buildDailySummary(*records, start).appUsageRecords) << when;
+  };
+  const auto switchTo = [&](const char* bundle, double at) {
+    *now = start + at;
+    workspace.activate(runningApp(QString::fromLatin1(bundle), QString::fromLatin1(bundle).section('.', -1)));
+  };
+
+  switchTo("org.example.notes", 600);
+  switchTo("org.example.editor", 1200);
+  switchTo("org.example.video", 1800);
+  storedSummaryIsWhole("in time order");
+  const size_t before = codec::decodeDailySummary(store.suite().dataValue(summaryKey).value_or(QByteArray()))
+                            .value_or(DailySummary{})
+                            .appUsageRecords.size();
+  ASSERT_EQ(before, 3u);
+
+  // The clock goes back an hour (the video session, ending before it began, is not kept): the
+  // sessions from here sort before all the others.
+  switchTo("org.example.chat", -3600 + 300);
+  switchTo("org.example.notes", -3600 + 900);
+  storedSummaryIsWhole("after the clock was set back");
+  const auto moved = codec::decodeDailySummary(store.suite().dataValue(summaryKey).value_or(QByteArray()));
+  ASSERT_TRUE(moved);
+  ASSERT_EQ(moved->appUsageRecords.size(), 4u);
+  EXPECT_EQ(moved->appUsageRecords.front().bundleIdentifier, QStringLiteral("org.example.chat"));
+
+  // Back to the editor for five seconds, too short to keep, and to the notes again: the notes
+  // sessions on each side merge into one.
+  switchTo("org.example.editor", -3600 + 1500);
+  switchTo("org.example.notes", -3600 + 1505);
+  *now = start - 3600 + 1800;
+  tracker->flush(false);
+  storedSummaryIsWhole("after two sessions merged");
+  const auto merged = codec::decodeDailySummary(store.suite().dataValue(summaryKey).value_or(QByteArray()));
+  ASSERT_TRUE(merged);
+  ASSERT_EQ(merged->appUsageRecords.size(), 5u);
+  EXPECT_EQ(merged->appUsageRecords[1].bundleIdentifier, QStringLiteral("org.example.notes"));
+  EXPECT_EQ(merged->appUsageRecords[1].sessionDuration, 900.0);
+}
+
 // An idle desktop: with nothing new to store, a flush writes and announces nothing, until the
 // stored day is touched (by another process too) or a setting it is built with changes.
 TEST_F(TrackerOwnWrites, AFlushWithNothingNewWritesNothingUntilTheStoredDayIsTouched) {
@@ -445,6 +500,8 @@ TEST(LocalDays, EqualTheLocalClockInZonesWithUnusualClockChanges) {
     const qint64 from = QDateTime(QDate(2011, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
     const qint64 to = QDateTime(QDate(2012, 12, 31), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
     int mismatches = 0;
+    // Read as a run, the way a day's sessions are.
+    calendar::HourReader reader;
     for (qint64 ms = from; ms < to && mismatches < 5; ms += 47 * 60'000 + 13'001) {
       const Date date = Date::fromUnixSeconds(static_cast<double>(ms) / 1000.0);
       const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
@@ -452,6 +509,7 @@ TEST(LocalDays, EqualTheLocalClockInZonesWithUnusualClockChanges) {
       const qint64 dayStart =
           firstReadingAtOrAfter(local.date(), 0, ms - local.time().msecsSinceStartOfDay() - 3 * 3'600'000LL);
       const bool same = calendar::localDate(date) == local.date() && calendar::hourOf(date) == local.time().hour() &&
+                        reader.hourOf(date) == local.time().hour() &&
                         calendar::startOfDay(date) == Date::fromUnixSeconds(static_cast<double>(dayStart) / 1000.0);
       if (!same) {
         ++mismatches;

@@ -314,8 +314,7 @@ TEST_F(DefaultsTest, DestroyingTheStoreClosesConnectionsOfLiveThreads) {
 
 TEST_F(DefaultsTest, ReleasingCachedPagesEmptiesEveryThreadsCacheAndValuesStillRead) {
   Defaults store(file());
-  // An overflow chain of many pages: the main thread's cache holds all of it, a load thread's
-  // smaller cache fills up with it.
+  // An overflow chain of many pages: each thread's small cache fills up with it.
   const QByteArray big(200 * 1024, 'x');
   ASSERT_TRUE(store.set("big", big));
   ASSERT_TRUE(store.set("small", int64_t{7}));
@@ -345,7 +344,7 @@ TEST_F(DefaultsTest, ReleasingCachedPagesEmptiesEveryThreadsCacheAndValuesStillR
   }
   ASSERT_TRUE(workerRead);
   const qint64 cached = store.cachedPageBytes();
-  EXPECT_GT(cached, big.size() + 32 * 1024);
+  EXPECT_GT(cached, 2 * 48 * 1024);
 
   // Less than either thread's cache held is left.
   store.releaseCachedPages();
@@ -522,6 +521,43 @@ TEST_F(DefaultsTest, SavingDataKeepsAnUnreadableOldValue) {
   RawDb(file()).exec("UPDATE defaults SET value = 'as text' WHERE key = 'daily'");
   store.setDataKeepingUnreadable("daily", "[6]", isJsonList);
   EXPECT_EQ(store.dataValue("daily.unreadable.4"), std::optional(QByteArray("as text")));
+}
+
+// The value a save wrote is its caller's own: the next save on the same thread does not read it
+// back, unless the key was written again on this thread, or anything was written to the file by
+// another thread's connection or another process, when the stored value is checked again.
+TEST_F(DefaultsTest, ASavedValueIsCheckedAgainOnlyOnceTheFileHasChangedSince) {
+  Defaults store(file());
+  int checks = 0;
+  const auto save = [&](const char* key, const QByteArray& data) {
+    EXPECT_TRUE(store.setDataKeepingUnreadable(key, data, [&checks](const QByteArray& d) {
+      ++checks;
+      return d.startsWith('[');
+    }));
+  };
+  const auto checksFor = [&](const std::function<void()>& between, const char* key = "daily") {
+    save("daily", "[1]");
+    between();
+    const int before = checks;
+    save(key, "[2]");
+    return checks - before;
+  };
+  store.set("daily", QByteArray("[0]"));
+  store.set("other", QByteArray("[0]"));
+  EXPECT_EQ(checksFor([] {}), 0);
+  EXPECT_EQ(checksFor([] {}, "other"), 1);
+  EXPECT_EQ(checksFor([&] { store.set("unrelated", true); }), 0);
+  EXPECT_EQ(checksFor([&] { store.set("daily", QByteArray("[9]")); }), 1);
+  EXPECT_EQ(checksFor([&] { store.removeAndSet({}, {"daily"}, {{"daily", QByteArray("[8]")}}); }), 1);
+  EXPECT_EQ(checksFor([&] { RawDb(file()).exec("UPDATE defaults SET value = 'x' WHERE key = 'unrelated'"); }), 1);
+  EXPECT_EQ(checksFor([&] { std::thread([&] { store.set("unrelated", false); }).join(); }), 1);
+
+  // Bytes another process put there since are kept aside, not overwritten.
+  save("daily", "[3]");
+  RawDb(file()).exec("UPDATE defaults SET value = 'broken' WHERE key = 'daily'");
+  save("daily", "[4]");
+  EXPECT_EQ(store.dataValue("daily.unreadable"), std::optional(QByteArray("broken")));
+  EXPECT_EQ(store.dataValue("daily"), std::optional(QByteArray("[4]")));
 }
 
 TEST_F(DefaultsTest, ValueChangedFollowsEverySuccessfulWrite) {
