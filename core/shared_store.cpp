@@ -1,7 +1,6 @@
 #include "core/shared_store.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "core/calendar.h"
 #include "core/clock.h"
@@ -14,37 +13,13 @@ namespace tamsindor {
 namespace {
 const QString kDailyPrefix = QStringLiteral("daily_");
 
-// The bytes of the summary this process wrote last: encoded from a summary, so known to decode.
-// A stored value equal to them is not decoded again before it is replaced.
-struct LastSummary {
-  std::mutex mutex;
-  QByteArray bytes;
-};
-
-LastSummary& lastSummary() {
-  static LastSummary instance;
-  return instance;
-}
-
 // Replaces the summary under `key`; a stored value there that does not decode is kept aside
-// first (Defaults::setDataKeepingUnreadable).
+// first (Defaults::setDataKeepingUnreadable, which does not read back the summary it wrote
+// itself while nothing else has touched the file).
 bool writeSummary(Defaults& store, const QString& key, const QByteArray& data,
                   const std::vector<std::pair<QString, Defaults::Value>>& alongside) {
-  LastSummary& last = lastSummary();
-  QByteArray known;
-  {
-    std::lock_guard lock(last.mutex);
-    known = last.bytes;
-  }
-  const bool ok = store.setDataKeepingUnreadable(key, data, [&known](const QByteArray& stored) {
-    if (!known.isEmpty() && stored == known) return true;
-    return codec::decodeDailySummary(stored).has_value();
-  }, alongside);
-  if (ok) {
-    std::lock_guard lock(last.mutex);
-    last.bytes = data;
-  }
-  return ok;
+  return store.setDataKeepingUnreadable(
+      key, data, [](const QByteArray& stored) { return codec::decodeDailySummary(stored).has_value(); }, alongside);
 }
 }  // namespace
 
