@@ -303,6 +303,7 @@ bool MacOSActivityTracker::storeRefusedOwnRecords(const QByteArray& data, Date d
 
 void MacOSActivityTracker::restartClosedEncoding() {
   closedEncoded_.clear();
+  closedSize_ = 0;
   encodedCount_ = 0;
   ++closedGeneration_;
 }
@@ -429,11 +430,19 @@ QByteArray MacOSActivityTracker::encodeToday(const std::optional<AppUsageRecord>
   if (encodedCount_ > todayRecords_.size()) {
     restartClosedEncoding();
   }
+  // The last list's tail (the running session and the bracket) comes off; the list returned
+  // last time is gone by now, so this cuts it in place rather than copying the day.
+  if (closedSize_ == 0) {
+    closedEncoded_ = QByteArray(1, '[');
+    closedSize_ = 1;
+  }
+  closedEncoded_.truncate(closedSize_);
   for (; encodedCount_ < todayRecords_.size(); ++encodedCount_) {
     const QByteArray record = codec::encode(todayRecords_[encodedCount_]);
     if (record.isEmpty()) return {};
     if (encodedCount_ > 0) closedEncoded_.append(',');
     closedEncoded_.append(record);
+    closedSize_ = closedEncoded_.size();
   }
   QByteArray last;
   if (running) {
@@ -441,16 +450,13 @@ QByteArray MacOSActivityTracker::encodeToday(const std::optional<AppUsageRecord>
     if (last.isEmpty()) return {};
   }
   runningEncoded_ = last;
-  QByteArray data;
-  data.reserve(closedEncoded_.size() + last.size() + 3);
-  data.append('[');
-  data.append(closedEncoded_);
   if (!last.isEmpty()) {
-    if (encodedCount_ > 0) data.append(',');
-    data.append(last);
+    if (encodedCount_ > 0) closedEncoded_.append(',');
+    closedEncoded_.append(last);
   }
-  data.append(']');
-  return data;
+  closedEncoded_.append(']');
+  // Shared with the caller, not copied: a day's list is written at every switch.
+  return closedEncoded_;
 }
 
 void MacOSActivityTracker::flush(bool notify) {

@@ -184,10 +184,12 @@ class MacOSActivityTracker : public QObject {
   QByteArray encodeSummary(DailySummary& summary);
   std::vector<AppUsageRecord> summaryRecords_;
   std::vector<QByteArray> summaryRecordsJson_;
-  // The first encodedCount_ closed records, encoded and joined by commas; the generation rises
-  // whenever the encoding starts over. runningEncoded_: the running session's JSON in the last
-  // list encodeToday made.
+  // The list encodeToday made last: its first closedSize_ bytes are the opening bracket and the
+  // first encodedCount_ closed records, joined by commas; the running session and the closing
+  // bracket follow. The generation rises whenever the encoding starts over. runningEncoded_: the
+  // running session's JSON in that list.
   QByteArray closedEncoded_;
+  qsizetype closedSize_ = 0;
   size_t encodedCount_ = 0;
   uint64_t closedGeneration_ = 0;
   QByteArray runningEncoded_;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,6 +22,12 @@
 namespace tamsindor {
 
 namespace {
+
+// Before the application object exists only the main thread runs.
+bool onMainThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app == nullptr || QThread::currentThread() == app->thread();
+}
 
 // How long a write waits for another connection's lock before it reports failure.
 constexpr int kBusyTimeoutMs = 5000;
@@ -429,12 +436,13 @@ struct Defaults::Impl {
       sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
       sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     }
-    // Every thread keeps a connection to each store all day, with a small page cache: a value is
-    // read once per load, gaining nothing from pages kept in between (the cache holds the tree
-    // above them), and the main thread's flush, which writes a whole day's values, lets SQLite
-    // move its pages to the log before the commit rather than hold them all (a default cache on
-    // each of its connections kept a few megabytes of a day's pages all day).
-    sqlite3_exec(db, "PRAGMA cache_size=-64", nullptr, nullptr, nullptr);
+    // The load threads keep a connection to each store all day, with a small page cache: a
+    // value is read once per load, gaining nothing from pages kept in between (the cache holds
+    // the tree above them). The main thread's flush rewrites a whole day's values at every
+    // switch and keeps SQLite's default cache: in a small one the transaction spills its pages
+    // and reads the old value's pages and the free list back from the log, which took twice
+    // the CPU per flush.
+    if (!onMainThread()) sqlite3_exec(db, "PRAGMA cache_size=-64", nullptr, nullptr, nullptr);
     // Reading the schema reads the header: a file that is not a database fails here.
     bool usable = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (usable && first && !readOnly) {

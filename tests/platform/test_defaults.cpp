@@ -314,7 +314,8 @@ TEST_F(DefaultsTest, DestroyingTheStoreClosesConnectionsOfLiveThreads) {
 
 TEST_F(DefaultsTest, ReleasingCachedPagesEmptiesEveryThreadsCacheAndValuesStillRead) {
   Defaults store(file());
-  // An overflow chain of many pages: each thread's small cache fills up with it.
+  // An overflow chain of many pages: the main thread's cache holds all of it, a load thread's
+  // smaller cache fills up with it.
   const QByteArray big(200 * 1024, 'x');
   ASSERT_TRUE(store.set("big", big));
   ASSERT_TRUE(store.set("small", int64_t{7}));
@@ -344,7 +345,7 @@ TEST_F(DefaultsTest, ReleasingCachedPagesEmptiesEveryThreadsCacheAndValuesStillR
   }
   ASSERT_TRUE(workerRead);
   const qint64 cached = store.cachedPageBytes();
-  EXPECT_GT(cached, 2 * 48 * 1024);
+  EXPECT_GT(cached, big.size() + 32 * 1024);
 
   // Less than either thread's cache held is left.
   store.releaseCachedPages();
