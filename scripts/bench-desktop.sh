@@ -111,10 +111,13 @@ print(f"{phase:10s} {wall:7.0f} s  CPU {cpu:6.2f} s = {percent:.3f} % of a core 
       f"  RSS {rss_mb:.0f} MB" + (f" ({verdict(rss_mb <= 50)}, <= 50 MB)" if heavy == "1" else ""))
 PY
   }
+  # A user who switches windows also moves the pointer: without input the tracker would count
+  # the user as away after five minutes and stop recording the sessions it is measured on.
   switch_for() {
     local end=$((SECONDS + $1)) i=0
     while ((SECONDS < end)); do
       xdotool windowactivate "${windows[$((i % ${#windows[@]}))]}" 2>/dev/null || true
+      xdotool mousemove $((100 + i % 2)) 100 2>/dev/null || true
       i=$((i + 1))
       sleep 10
     done
