@@ -91,9 +91,7 @@ double computeLongestFocusStreak(const std::vector<AppUsageRecord>& records,
     }
   }
   if (productive.empty()) return 0.0;
-  if (!std::is_sorted(productive.begin(), productive.end(), StartTimeOrder{})) {
-    std::stable_sort(productive.begin(), productive.end(), StartTimeOrder{});
-  }
+  sortByStartTime(productive);
 
   // The disruptive instants, sorted once, so that each gap between productive sessions is one
   // binary search instead of a pass over every event. An instant that is not a number lies in

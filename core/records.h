@@ -2,6 +2,7 @@
 // Putting records in time order and gathering them per application.
 #include <QHash>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -20,6 +21,18 @@ struct StartTimeOrder {
     return x < y;
   }
 };
+
+// Stable sort by StartTimeOrder, in place. Items in time order (as a day's nearly always are)
+// are left as they are; when a few came late (a clock set back, sessions added to a day kept
+// already), only those are sorted and merged in, and the stable merge keeps the order a whole
+// stable sort gives.
+template <typename T>
+void sortByStartTime(std::vector<T>& items) {
+  const auto unsorted = std::is_sorted_until(items.begin(), items.end(), StartTimeOrder{});
+  if (unsorted == items.end()) return;
+  std::stable_sort(unsorted, items.end(), StartTimeOrder{});
+  std::inplace_merge(items.begin(), unsorted, items.end(), StartTimeOrder{});
+}
 
 // Stable sort by startTime ascending, in place; records starting together keep their order,
 // and records whose start is not a number go last in their input order.
