@@ -9,9 +9,11 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/tracker.h"
 #include "core/usage_clearing.h"
+#include "core/work_pools.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 #include "platform/linux/dbus_notifier.h"
@@ -51,6 +53,8 @@ bool x11DisplayOpens() {
 // How often an instance that only shows the data checks whether the other session's tracking
 // has ended, so that it can take over.
 constexpr int kTrackingLockRetryMilliseconds = 15000;
+// How long quitting waits for background loads to stop.
+constexpr int kQuitWaitMilliseconds = 3000;
 
 }  // namespace
 
@@ -154,8 +158,18 @@ int main(int argc, char** argv) {
     std::fputs("tamsindor: started\n", stdout);
     std::fflush(stdout);
     status = QApplication::exec();
-    // Leaving this scope closes the windows and the data store, which waits for or drops its
-    // running loads, while everything they use still exists.
+    // Leaving this scope closes the windows and the data store; loads still running are told to
+    // stop and publish nothing.
+  }
+
+  // They end at their next step, within milliseconds, and must end before the stores they read
+  // close. One that does not (a store locked by another program) is not waited for: everything
+  // recorded is saved already, so the process ends at once, without tearing the stores down
+  // under it.
+  if (!work::waitForIdle(QDeadlineTimer(kQuitWaitMilliseconds))) {
+    std::fputs("Tamsindor: a background load did not stop in time; quitting without it\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(status);
   }
 
   reports::NotionPublisher::setShared(nullptr);

@@ -27,6 +27,7 @@
 #include "core/goal_alerts.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
+#include "core/work_pools.h"
 #include "platform/allocator.h"
 #include "platform/defaults.h"
 #include "platform/notifier.h"
@@ -48,17 +49,33 @@ struct DataStore::LoadResult {
   std::vector<Date> hourlyHeatmapWeek;
 };
 
-// What the workers use besides their own data. The store waits in its destructor until no
-// worker runs, so `tracker` and `flushHop` stay valid for every worker.
+// What the workers use besides their own data; it outlives the store while workers run. The
+// store does not wait for its workers when it goes: from then on they find `abandoned` set,
+// stop at their next step, and can no longer reach the store or its tracker, since everything
+// they hand to the main thread goes through post(), which stops with the store.
 struct DataStore::Shared {
-  MacOSActivityTracker* tracker = nullptr;
-  QObject* flushHop = nullptr;
+  MacOSActivityTracker* tracker = nullptr;  // used on the main thread only, through post()
   std::function<void(uint64_t, LoadPoint)> loadHook;
   std::atomic<bool> abandoned{false};
 
-  std::mutex mutex;
-  std::condition_variable workersDone;
-  int activeWorkers = 0;  // guarded by mutex
+  // Queues `call` on the main thread, to the store's own hop object, so that it runs only while
+  // the store exists: calls queued when the store goes are destroyed unrun with the hop object,
+  // and later ones are destroyed here, on the calling thread. False when dropped.
+  bool post(std::function<void()> call) {
+    std::lock_guard lock(hopMutex);
+    if (hop == nullptr) return false;
+    QMetaObject::invokeMethod(hop, std::move(call), Qt::QueuedConnection);
+    return true;
+  }
+  // Called by the store's destructor, on the main thread.
+  void detach() {
+    abandoned.store(true);
+    std::lock_guard lock(hopMutex);
+    hop = nullptr;
+  }
+
+  std::mutex hopMutex;
+  QObject* hop = nullptr;  // guarded by hopMutex
 };
 
 // One load: its number and the promise behind the future loadData() returned. A promise that
@@ -72,10 +89,13 @@ struct DataStore::Load {
 
 namespace {
 
-// The cached score history of the older days: one entry, for one day, shared by all stores.
+// The cached score history of the older days: one entry, for one day, shared by all stores. The
+// lock is held only to look at or replace the entry, never while the history is computed; a
+// history computed while the cache was dropped is not kept, as it may hold deleted days.
 struct OlderHistoryCache {
   std::mutex mutex;
   std::optional<std::pair<Date, std::vector<FocusScoreHistory>>> entry;
+  uint64_t generation = 0;  // counts the drops
 };
 
 OlderHistoryCache& olderHistoryCache() {
@@ -178,22 +198,10 @@ bool sameDays(const std::vector<RecentDay>& a, const std::vector<RecentDay>& b) 
                     [](const RecentDay& x, const RecentDay& y) { return x.summaryKey == y.summaryKey; });
 }
 
-// Loads and their rebuilds run on threads that stay, each keeping its SQLite connections (and
-// the schema they read): threads that expired between loads would open new ones for each load.
-// Never destroyed; the stores close the connections of its threads when they go.
-QThreadPool& loadPool() {
-  static QThreadPool* const pool = [] {
-    auto* made = new QThreadPool;
-    made->setExpiryTimeout(-1);
-    made->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 4));
-    return made;
-  }();
-  return *pool;
-}
-
 // Every day rebuilds from thousands of decoded records, so the days the cache does not hold run
-// side by side on the pool (this thread takes part, so no free pool thread is needed).
-void rebuildAll(const std::vector<RecentDay*>& days, Date todayStart) {
+// side by side on the parts pool, whose tasks never wait (this thread takes part, so no free
+// thread is needed). Days not yet begun when the load is abandoned are left undone.
+void rebuildAll(const std::vector<RecentDay*>& days, Date todayStart, const std::atomic<bool>& abandoned) {
   std::vector<RecentDay*> left;
   for (RecentDay* day : days) {
     if (!day->takeCached(todayStart)) left.push_back(day);
@@ -203,7 +211,9 @@ void rebuildAll(const std::vector<RecentDay*>& days, Date todayStart) {
     left.front()->rebuild(todayStart);
     return;
   }
-  QtConcurrent::blockingMap(&loadPool(), left, [todayStart](RecentDay* day) { day->rebuild(todayStart); });
+  QtConcurrent::blockingMap(&work::partsPool(), left, [todayStart, &abandoned](RecentDay* day) {
+    if (!abandoned.load()) day->rebuild(todayStart);
+  });
 }
 
 // The keys written through the shared stores while the log lives, from any thread.
@@ -307,7 +317,12 @@ struct StoredDays {
 // the main thread flushes, and whatever the flush (or anything else) wrote for them meanwhile is
 // rebuilt again after it. Today's stored copy is read after the flush, as are all days when the
 // day changed meanwhile; so the result is the one of reading everything after the flush.
-std::optional<StoredDays> readStoredDays(MacOSActivityTracker* tracker, QObject* flushHop,
+//
+// `toMainThread` queues a call on the main thread while the store exists and says whether it did.
+// `flushRequested` is called once the flush was handed over, before it is awaited.
+std::optional<StoredDays> readStoredDays(MacOSActivityTracker* tracker,
+                                         const std::function<bool(std::function<void()>)>& toMainThread,
+                                         const std::function<void()>& flushRequested,
                                          const std::atomic<bool>& abandoned) {
   const Date dayStart = calendar::startOfDay(clock::now());
   const QString todayKey = calendar::dailySummaryKey(dayStart);
@@ -320,25 +335,23 @@ std::optional<StoredDays> readStoredDays(MacOSActivityTracker* tracker, QObject*
     const auto flush = [tracker, &abandoned] {
       if (!abandoned.load()) tracker->flush(false);
     };
-    if (QThread::currentThread() == flushHop->thread()) {
-      flush();
-    } else {
+    {
       WriteLog log;
       auto done = std::make_shared<FlushDone>();
-      // Only the posted call holds `onExit`, so dropping the call unrun also releases the wait.
-      QMetaObject::invokeMethod(
-          flushHop,
-          [flush, onExit = std::make_shared<FlushDoneOnExit>(done)] {
-            flush();
-            onExit->set();
-          },
-          Qt::QueuedConnection);
+      // Only the posted call holds `onExit`, so dropping the call unrun (the store went) also
+      // releases the wait. The main thread never waits for a load, so this wait ends.
+      const bool posted = toMainThread([flush, onExit = std::make_shared<FlushDoneOnExit>(done)] {
+        flush();
+        onExit->set();
+      });
+      if (!posted) return std::nullopt;
+      flushRequested();
       days = recentDays();
       for (RecentDay& day : days) {
         if (day.summaryKey != todayKey) rebuiltEarly.push_back(&day);
       }
       try {
-        rebuildAll(rebuiltEarly, dayStart);
+        rebuildAll(rebuiltEarly, dayStart, abandoned);
       } catch (...) {
         done->wait();
         throw;
@@ -392,7 +405,8 @@ std::optional<StoredDays> readStoredDays(MacOSActivityTracker* tracker, QObject*
     }
     rest.push_back(&day);
   }
-  rebuildAll(rest, dayStart);
+  rebuildAll(rest, dayStart, abandoned);
+  if (abandoned.load()) return std::nullopt;
 
   std::vector<RecentDay*> present;
   for (RecentDay& day : days) {
@@ -424,17 +438,15 @@ DataStore::DataStore(Options options, QObject* parent)
 
   // Creating the shared tracker the first time starts tracking.
   shared_->tracker = options.tracker != nullptr ? options.tracker : &MacOSActivityTracker::shared();
-  shared_->flushHop = &flushHop_;
+  shared_->hop = &flushHop_;
   shared_->loadHook = std::move(options.loadHook);
 
   flushDebounce_.setSingleShot(true);
   flushDebounce_.setTimerType(Qt::PreciseTimer);
   flushDebounce_.setInterval(kFlushDebounceMilliseconds);
-  connect(&flushDebounce_, &QTimer::timeout, this, [this] { loadData(); });
+  connect(&flushDebounce_, &QTimer::timeout, this, &DataStore::flushDebounceElapsed);
   refreshTimer_.setTimerType(Qt::PreciseTimer);
-  connect(&refreshTimer_, &QTimer::timeout, this, [this] {
-    if (clock::now() - lastLoadDate_ > kRefreshMinimumAge) startLoad(true);
-  });
+  connect(&refreshTimer_, &QTimer::timeout, this, &DataStore::refreshTick);
 
   if (options.startTimers) {
     // Every flush within the quiet time starts it again; one load follows the last flush.
@@ -448,18 +460,10 @@ DataStore::DataStore(Options options, QObject* parent)
 DataStore::~DataStore() {
   flushDebounce_.stop();
   refreshTimer_.stop();
-  shared_->abandoned.store(true);
-  // A worker may be blocked in its flush hop to this thread: serve those hops while waiting,
-  // or the two would wait for each other. Only the hop object's calls run here; queued
-  // publishes to the store are dropped with it.
-  std::unique_lock lock(shared_->mutex);
-  while (shared_->activeWorkers > 0) {
-    lock.unlock();
-    QCoreApplication::sendPostedEvents(&flushHop_, QEvent::MetaCall);
-    lock.lock();
-    shared_->workersDone.wait_for(lock, std::chrono::milliseconds(5),
-                                  [this] { return shared_->activeWorkers == 0; });
-  }
+  // No waiting for running loads: from here on they stop at their next step and reach nothing
+  // of this store. Their queued flush hops and publishes go with the hop object, unrun, which
+  // also releases a worker waiting for its flush hop and cancels the loads' futures.
+  shared_->detach();
 }
 
 double DataStore::totalSwitchCostMinutes() const {
@@ -490,6 +494,17 @@ void DataStore::startRefreshTimer() {
 
 QFuture<void> DataStore::loadData() { return startLoad(false); }
 
+void DataStore::refreshTick() {
+  // A load that runs will publish: ticks meanwhile would only pile loads up behind it.
+  if (runningLoads_ > 0) return;
+  if (clock::now() - lastLoadDate_ > kRefreshMinimumAge) startLoad(true);
+}
+
+void DataStore::flushDebounceElapsed() {
+  flushDebounce_.stop();
+  loadData();
+}
+
 QFuture<void> DataStore::startLoad(bool quiet) {
   auto load = std::make_shared<Load>();
   load->sequence = ++nextSequence_;
@@ -505,13 +520,9 @@ QFuture<void> DataStore::startLoad(bool quiet) {
     QMetaObject::invokeMethod(this, [this] { beginLoad(); }, Qt::QueuedConnection);
   }
 
-  {
-    std::lock_guard lock(shared_->mutex);
-    ++shared_->activeWorkers;
-  }
   const QPointer<DataStore> self(this);
   // The worker reports through `load`; its own future is not needed.
-  static_cast<void>(QtConcurrent::run(&loadPool(), [shared = shared_, load, self, store = this] {
+  static_cast<void>(QtConcurrent::run(&work::loadPool(), [shared = shared_, load, self] {
     std::shared_ptr<LoadResult> result;
     try {
       result = compute(*shared, load->sequence);
@@ -520,11 +531,9 @@ QFuture<void> DataStore::startLoad(bool quiet) {
       result.reset();
     }
     if (!shared->abandoned.load()) {
-      // The store is alive until this worker ends (its destructor waits for us), so posting
-      // to it is safe; should it be destroyed before the call runs, Qt drops the call.
-      QMetaObject::invokeMethod(
-          store,
-          [self, load, result]() mutable {
+      // Runs only while the store exists; when it went meanwhile, the call is dropped and the
+      // load's future is cancelled with the last copy of `load`.
+      shared->post([self, load, result]() mutable {
             if (self) self->finishLoad(load->sequence, result);
             load->promise.finish();
             // What the publish replaced went into the result: it is freed off the main thread.
@@ -536,14 +545,10 @@ QFuture<void> DataStore::startLoad(bool quiet) {
               result.reset();
               releaseIdleMemory();
             } else if (result) {
-              loadPool().start([dropped = std::move(result)] {});
+              work::partsPool().start([dropped = std::move(result)] {});
             }
-          },
-          Qt::QueuedConnection);
+          });
     }
-    std::lock_guard lock(shared->mutex);
-    --shared->activeWorkers;
-    shared->workersDone.notify_all();
   }));
   return future;
 }
@@ -561,6 +566,7 @@ void DataStore::beginLoad() {
 
 std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64_t sequence) {
   const auto at = [&shared, sequence](LoadPoint point) {
+    if (shared.abandoned.load()) return false;
     if (shared.loadHook) shared.loadHook(sequence, point);
     return !shared.abandoned.load();
   };
@@ -572,7 +578,9 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64
   SharedStore::purgeDailyOnce();
 
   // 3. Today as stored after the flush (and 5, the last seven stored days, read meanwhile).
-  std::optional<StoredDays> stored = readStoredDays(shared.tracker, shared.flushHop, shared.abandoned);
+  std::optional<StoredDays> stored = readStoredDays(
+      shared.tracker, [&shared](std::function<void()> call) { return shared.post(std::move(call)); },
+      [&at] { at(LoadPoint::flushRequested); }, shared.abandoned);
   if (!stored || shared.abandoned.load()) return nullptr;
   DailySummary today = stored->today ? std::move(*stored->today) : DailySummary::empty(clock::now());
 
@@ -614,7 +622,9 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64
   if (today.hasData()) result->scoreHistory.push_back(historyEntry(today.date, todayParts));
 
   // 9. Streaks over the older days and this week.
-  std::vector<FocusScoreHistory> allHistory = olderScoreHistory();
+  std::optional<std::vector<FocusScoreHistory>> older = olderScoreHistory(shared.abandoned);
+  if (!older) return nullptr;
+  std::vector<FocusScoreHistory> allHistory = std::move(*older);
   allHistory.insert(allHistory.end(), result->scoreHistory.begin(), result->scoreHistory.end());
   result->focusStreaks = computeFocusStreaks(allHistory);
 
@@ -725,11 +735,19 @@ void DataStore::publishSnapshot(const LoadResult& result) {
 }
 
 std::vector<FocusScoreHistory> DataStore::olderScoreHistory() {
+  const std::atomic<bool> never{false};
+  return olderScoreHistory(never).value_or(std::vector<FocusScoreHistory>{});
+}
+
+std::optional<std::vector<FocusScoreHistory>> DataStore::olderScoreHistory(const std::atomic<bool>& abandoned) {
   const Date dayStart = calendar::startOfDay(clock::now());
   OlderHistoryCache& cache = olderHistoryCache();
-  // Held for the whole computation, so concurrent loads read the stored year once.
-  std::lock_guard lock(cache.mutex);
-  if (cache.entry && cache.entry->first == dayStart) return cache.entry->second;
+  uint64_t generation = 0;
+  {
+    std::lock_guard lock(cache.mutex);
+    if (cache.entry && cache.entry->first == dayStart) return cache.entry->second;
+    generation = cache.generation;
+  }
 
   const Date cutoff = calendar::addDays(dayStart, -6).value_or(dayStart);
   // The stored summaries of today and the 364 days before it (as
@@ -748,7 +766,9 @@ std::vector<FocusScoreHistory> DataStore::olderScoreHistory() {
   for (int offset = 0; offset > -kDays; --offset) {
     if (const std::optional<Date> date = calendar::addDays(now, offset)) days.push_back({*date, {}, {}});
   }
-  QtConcurrent::blockingMap(&loadPool(), days, [cutoff](OlderDay& day) {
+  // Two loads that miss the cache at once both read the year; neither waits for the other.
+  QtConcurrent::blockingMap(&work::partsPool(), days, [cutoff, &abandoned](OlderDay& day) {
+    if (abandoned.load()) return;
     const std::optional<DailySummary> summary = storedDaySummary(day.date);
     if (!summary) return;
     day.stored = summary->date;
@@ -764,7 +784,9 @@ std::vector<FocusScoreHistory> DataStore::olderScoreHistory() {
   for (const OlderDay* day : present) {
     if (day->parts) history.push_back(historyEntry(*day->stored, *day->parts));
   }
-  cache.entry.emplace(dayStart, history);
+  if (abandoned.load()) return std::nullopt;
+  std::lock_guard lock(cache.mutex);
+  if (cache.generation == generation) cache.entry.emplace(dayStart, history);
   return history;
 }
 
@@ -773,6 +795,7 @@ void DataStore::invalidateHistoryCache() {
   OlderHistoryCache& cache = olderHistoryCache();
   std::lock_guard lock(cache.mutex);
   cache.entry.reset();
+  ++cache.generation;
 }
 
 }  // namespace tamsindor

@@ -41,8 +41,9 @@ class DataStore : public QObject {
  public:
   // Points of a load's worker at which Options::loadHook is called.
   enum class LoadPoint {
-    started,        // on the worker, before anything is read
-    beforePublish,  // everything computed, before the hop to the main thread
+    started,         // on the worker, before anything is read
+    flushRequested,  // the tracker's flush was handed to the main thread, not yet awaited
+    beforePublish,   // everything computed, before the hop to the main thread
   };
 
   struct Options {
@@ -72,7 +73,8 @@ class DataStore : public QObject {
   // first load at once.
   explicit DataStore(QObject* parent = nullptr);
   explicit DataStore(Options options, QObject* parent = nullptr);
-  // Waits for the worker part of running loads; their results are dropped.
+  // Does not wait for running loads: they stop at their next step, publish nothing and their
+  // futures are cancelled.
   ~DataStore() override;
 
   // --- Published values (main thread) ---
@@ -110,6 +112,18 @@ class DataStore : public QObject {
   // (Re)starts the refresh timer.
   void startRefreshTimer();
 
+  // --- The timers (main thread) ---
+  // What the refresh timer does at each tick: a load, when more than kRefreshMinimumAge has
+  // passed since the last publish and no load runs.
+  void refreshTick();
+  // What ends the quiet time after the tracker's last flush: a load.
+  void flushDebounceElapsed();
+  // True while the quiet time after a flush runs, that is while a load is due without having
+  // started; tests read the timers instead of waiting for them.
+  bool isReloadScheduled() const { return flushDebounce_.isActive(); }
+  const QTimer& flushDebounceTimer() const { return flushDebounce_; }
+  const QTimer& refreshTimer() const { return refreshTimer_; }
+
   // --- The load's steps, usable on any thread ---
   // Seconds per appName of the records in `categories`, longest first.
   static std::vector<AppSeconds> topApps(const std::vector<AppUsageRecord>& records,
@@ -130,6 +144,8 @@ class DataStore : public QObject {
   // The score history of the stored days before the last seven, oldest first. Read and scored
   // at the first call of each day, then served from a process-wide cache.
   static std::vector<FocusScoreHistory> olderScoreHistory();
+  // The same, for a load: none when `abandoned` was set before the history was complete.
+  static std::optional<std::vector<FocusScoreHistory>> olderScoreHistory(const std::atomic<bool>& abandoned);
   // Drops the cached older history, so that the next load reads the stored days again. Call
   // after stored days were deleted.
   static void invalidateHistoryCache();

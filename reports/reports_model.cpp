@@ -8,7 +8,6 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <condition_variable>
 #include <exception>
 #include <mutex>
 
@@ -18,6 +17,7 @@
 #include "core/data_store.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
+#include "core/work_pools.h"
 #include "platform/defaults.h"
 
 namespace tamsindor::reports {
@@ -127,8 +127,6 @@ struct ReportsModel::Cache {
 
   std::atomic<uint64_t> newestSequence{0};
   std::atomic<bool> abandoned{false};
-  int activeWorkers = 0;
-  std::condition_variable workersDone;
   std::vector<QMetaObject::Connection> connections;
 
   void noteWrite(const QString& key) {
@@ -208,7 +206,9 @@ std::shared_ptr<Result> loadPastDays(Cache& cache, uint64_t sequence, const Rang
   }
   if (overtaken()) return nullptr;
 
-  QtConcurrent::blockingMap(missing, [&overtaken](Slot* slot) {
+  // On the parts pool, whose tasks never wait: this worker waits for them, and a pool whose
+  // threads all waited for work queued behind them would never finish.
+  QtConcurrent::blockingMap(&work::partsPool(), missing, [&overtaken](Slot* slot) {
     if (overtaken()) return;
     slot->built = buildPastDay(slot->key);
   });
@@ -254,9 +254,9 @@ ReportsModel::ReportsModel(DataStore& dataStore, QObject* parent)
 
 ReportsModel::~ReportsModel() {
   for (const QMetaObject::Connection& connection : cache_->connections) disconnect(connection);
+  // Running loads are not waited for: they hold the cache themselves, stop at their next step
+  // and publish nothing.
   cache_->abandoned.store(true);
-  std::unique_lock lock(cache_->mutex);
-  cache_->workersDone.wait(lock, [this] { return cache_->activeWorkers == 0; });
 }
 
 void ReportsModel::setSelectedReport(ReportType type) {
@@ -327,32 +327,24 @@ QFuture<void> ReportsModel::reloadRange() {
   }
   setLoading(sequence);
 
-  {
-    std::lock_guard lock(cache_->mutex);
-    ++cache_->activeWorkers;
-  }
   const QDate today = calendar::localDate(now);
   const QPointer<ReportsModel> self(this);
-  static_cast<void>(QtConcurrent::run(QThreadPool::globalInstance(), [cache = cache_, sequence, bounds = *bounds,
-                                                                     today, self, promise] {
+  static_cast<void>(QtConcurrent::run(&work::loadPool(), [cache = cache_, sequence, bounds = *bounds, today, self,
+                                                          promise] {
     std::shared_ptr<LoadResult> result;
     try {
       result = loadPastDays<Cache, LoadResult>(*cache, sequence, bounds, today);
     } catch (const std::exception&) {
       result.reset();  // a load that cannot finish leaves the published range as it is
     }
+    // The model may be gone by the time this runs: it is looked for on the main thread, where
+    // it is destroyed. An abandoned load's promise goes unfinished, which cancels its future.
     if (!cache->abandoned.load()) {
-      QMetaObject::invokeMethod(
-          self.data(),
-          [self, sequence, result, promise]() mutable {
-            if (self) self->publish(sequence, std::move(result));
-            promise->finish();
-          },
-          Qt::QueuedConnection);
+      work::postToMainThread([self, sequence, result, promise]() mutable {
+        if (self) self->publish(sequence, std::move(result));
+        promise->finish();
+      });
     }
-    std::lock_guard lock(cache->mutex);
-    --cache->activeWorkers;
-    cache->workersDone.notify_all();
   }));
   return future;
 }

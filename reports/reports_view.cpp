@@ -660,7 +660,10 @@ void ReportsView::onPdfFinished(QFutureWatcher<PdfExportResult>* watcher) {
   if (it == pdfJobs_.end()) return;
   const PdfJob job = *it;
   pdfJobs_.erase(it);
-  const PdfExportResult result = watcher->future().resultCount() > 0 ? watcher->result() : PdfExportResult{};
+  // Taken out of the future, not copied: the export's temporary folder then goes with the
+  // delivery alone, not whenever the watcher and the finished task happen to be freed.
+  QFuture<PdfExportResult> future = watcher->future();
+  const PdfExportResult result = future.resultCount() > 0 ? future.takeResult() : PdfExportResult{};
   watcher->deleteLater();
   if (!result.ok()) {
     exportError_ = result.error ? result.errorText() : PDFExporter::errorDescription(PDFExporter::ExportError::renderFailed);

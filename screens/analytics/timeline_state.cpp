@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "core/clock.h"
 #include "core/format.h"
 #include "core/shared_store.h"
+#include "core/work_pools.h"
 #include "platform/defaults.h"
 
 namespace tamsindor {
@@ -49,10 +49,9 @@ TimelineState::TimelineState(DataStore& dataStore, QObject* parent)
   scheduleDayCheck();
 }
 
-TimelineState::~TimelineState() {
-  // The reads only post back to this object, so waiting here cannot deadlock.
-  for (QFuture<void>& read : reads_) read.waitForFinished();
-}
+// A read still running when the state goes is not waited for: it looks for the state on the
+// main thread, finds it gone and drops the day it read.
+TimelineState::~TimelineState() = default;
 
 const std::vector<AppUsageRecord>& TimelineState::records() const {
   return showsToday_ ? dataStore_.todaySummary().appUsageRecords : past_.records;
@@ -100,11 +99,10 @@ void TimelineState::showDay() {
 
 void TimelineState::loadPastDay() {
   loading_ = true;
-  std::erase_if(reads_, [](const QFuture<void>& read) { return read.isFinished(); });
   const QPointer<TimelineState> self(this);
   const uint64_t sequence = requested_;
   const Date date = selectedDate_;
-  reads_.push_back(QtConcurrent::run(QThreadPool::globalInstance(), [self, sequence, date] {
+  work::loadPool().start([self, sequence, date] {
     TimelinePastDay day;
     try {
       day = timeline::loadPastDay(date);
@@ -112,13 +110,10 @@ void TimelineState::loadPastDay() {
       // Unreadable storage reads as an empty day.
       day = TimelinePastDay{{}, DailySummary::empty(clock::now())};
     }
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, sequence, day = std::move(day)]() mutable {
-          if (self) self->takePastDay(sequence, std::move(day));
-        },
-        Qt::QueuedConnection);
-  }));
+    work::postToMainThread([self, sequence, day = std::move(day)]() mutable {
+      if (self) self->takePastDay(sequence, std::move(day));
+    });
+  });
 }
 
 void TimelineState::takePastDay(uint64_t sequence, TimelinePastDay day) {

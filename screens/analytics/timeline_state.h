@@ -89,7 +89,6 @@ class TimelineState : public QObject {
   // Counts the changes of the shown day; a read is taken only for the newest.
   uint64_t requested_ = 0;
   bool loading_ = false;
-  std::vector<QFuture<void>> reads_;
   QTimer midnight_;
   // Gathers a burst of writes into one read.
   QTimer reread_;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -27,6 +26,7 @@
 #include "core/goals.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
+#include "core/work_pools.h"
 #include "platform/notifier.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/temp_store.h"
@@ -189,13 +189,6 @@ class DataStoreTest : public ::testing::Test {
   }
 
   void load(DataStore& dataStore) { ASSERT_TRUE(finishes(dataStore.loadData())); }
-
-  // Waits until no load runs, then forgets the loads seen so far.
-  static void settleLoads(const DataStore& dataStore, QSignalSpy& finished) {
-    QDeadlineTimer deadline(10000);
-    while (dataStore.isLoading() && !deadline.hasExpired()) QTest::qWait(5);
-    finished.clear();
-  }
 
   TempStore store;
   std::atomic<double> now_{0.0};
@@ -496,8 +489,8 @@ TEST_F(DataStoreTest, AnOlderLoadEndingAfterANewerOneHasPublishedIsDropped) {
   EXPECT_TRUE(dataStore.isLoading());  // the older load still runs
 
   gate->openAll();
+  // The future finishes in the same main-thread call that takes or drops the results.
   ASSERT_TRUE(finishes(older));
-  QTest::qWait(20);
   EXPECT_EQ(changed.count(), 1);
   ASSERT_EQ(finished.count(), 2);
   EXPECT_TRUE(finished.at(0).at(0).toBool());
@@ -541,129 +534,183 @@ TEST_F(DataStoreTest, AReloadStartedDuringALoadDoesNotWaitAndBothPublish) {
   EXPECT_FALSE(dataStore.isLoading());
 }
 
-TEST_F(DataStoreTest, DestroyingTheStoreDuringLoadsNeitherHangsNorPublishes) {
-  auto started = std::make_shared<QSemaphore>();
-  auto computed = std::make_shared<QSemaphore>();
+TEST_F(DataStoreTest, DestroyingTheStoreDuringLoadsNeitherWaitsForThemNorPublishes) {
+  struct Points {
+    QSemaphore flushRequested;
+    QSemaphore computed;
+    QSemaphore release;  // holds the worker at beforePublish until the store is gone
+  };
+  auto points = std::make_shared<Points>();
   DataStore::Options options = quiet();
-  options.loadHook = [started, computed](uint64_t, DataStore::LoadPoint point) {
-    (point == DataStore::LoadPoint::started ? started : computed)->release();
+  options.loadHook = [points](uint64_t, DataStore::LoadPoint point) {
+    if (point == DataStore::LoadPoint::flushRequested) points->flushRequested.release();
+    if (point == DataStore::LoadPoint::beforePublish) {
+      points->computed.release();
+      points->release.acquire();
+    }
   };
 
-  // The worker is blocked in its flush hop to this thread when the store goes away.
+  // The worker waits for its flush, queued on this thread, when the store goes: the queued
+  // flush goes with the store, unrun, and the worker ends without results.
   auto dataStore = std::make_unique<DataStore>(options);
   QFuture<void> future = dataStore->loadData();
-  ASSERT_TRUE(started->tryAcquire(1, 10000));
-  QThread::msleep(50);
+  ASSERT_TRUE(points->flushRequested.tryAcquire(1, 10000));
   dataStore.reset();
   EXPECT_TRUE(finishes(future));
   EXPECT_TRUE(future.isCanceled());
 
-  // The worker has posted its results when the store goes away.
+  // The worker is held after computing while the store goes: the destructor returns at once,
+  // and the worker, let go, publishes nothing.
   dataStore = std::make_unique<DataStore>(options);
   future = dataStore->loadData();
-  ASSERT_TRUE(acquire(*computed));
-  QThread::msleep(50);
+  ASSERT_TRUE(acquire(points->computed));
+  dataStore.reset();
+  EXPECT_FALSE(future.isFinished());
+  points->release.release();
+  EXPECT_TRUE(finishes(future));
+  EXPECT_TRUE(future.isCanceled());
+  EXPECT_FALSE(storedSnapshot());
+
+  // The worker has posted its results when the store goes: they are dropped with it. Once the
+  // worker is let go, this thread waits for it without running its event loop, so the posted
+  // results are still queued when the store goes.
+  dataStore = std::make_unique<DataStore>(options);
+  future = dataStore->loadData();
+  ASSERT_TRUE(acquire(points->computed));
+  points->release.release();
+  ASSERT_TRUE(work::loadPool().waitForDone(10000));
+  EXPECT_FALSE(future.isFinished());
   dataStore.reset();
   EXPECT_TRUE(finishes(future));
   EXPECT_TRUE(future.isCanceled());
   EXPECT_FALSE(storedSnapshot());
 }
 
-// ---------------------------------------------------------------------------------------------
-// What starts a load
-
-TEST_F(DataStoreTest, ABurstOfFlushesStartsOneLoadHalfASecondAfterTheLast) {
-  QElapsedTimer elapsed;
-  auto starts = std::make_shared<std::vector<qint64>>();
-  auto startsMutex = std::make_shared<std::mutex>();
+TEST_F(DataStoreTest, EightLoadsAtOnceOnTwoThreadsEachFinish) {
+  // Every load reads and rebuilds a week and scores the older days, side by side: with as many
+  // loads as threads or more, none may wait for work queued behind the others.
+  for (int d = 1; d <= kTodayDay; ++d) storeDay(d, switchingDay(d, 40));
+  QThreadPool& loads = work::loadPool();
+  QThreadPool& parts = work::partsPool();
+  const int loadThreads = loads.maxThreadCount();
+  const int partThreads = parts.maxThreadCount();
+  loads.setMaxThreadCount(2);
+  parts.setMaxThreadCount(2);
+  const auto restore = qScopeGuard([&] {
+    loads.setMaxThreadCount(loadThreads);
+    parts.setMaxThreadCount(partThreads);
+  });
   DataStore::Options options = quiet();
-  options.startTimers = true;
-  options.loadHook = [&elapsed, starts, startsMutex](uint64_t, DataStore::LoadPoint point) {
-    if (point != DataStore::LoadPoint::started) return;
-    std::lock_guard lock(*startsMutex);
-    starts->push_back(elapsed.elapsed());
+  // Each load finds nothing cached, so each rebuilds the past days and reads the older history.
+  options.loadHook = [](uint64_t, DataStore::LoadPoint point) {
+    if (point == DataStore::LoadPoint::started) DataStore::invalidateHistoryCache();
   };
   DataStore dataStore(options);
   QSignalSpy finished(&dataStore, &DataStore::loadFinished);
 
-  // A flush every 200 ms for three seconds, from the event loop as the tracker's timer would.
-  int emitted = 0;
-  qint64 lastFlush = 0;
-  QTimer burst;
-  burst.setTimerType(Qt::PreciseTimer);
-  burst.setInterval(200);
-  QObject::connect(&burst, &QTimer::timeout, [&] {
-    lastFlush = elapsed.elapsed();
-    Q_EMIT tracker->didFlush();
-    if (++emitted == 16) burst.stop();
-  });
-  elapsed.start();
-  burst.start();
+  std::vector<QFuture<void>> futures;
+  for (int i = 0; i < 8; ++i) futures.push_back(dataStore.loadData());
+  for (const QFuture<void>& future : futures) ASSERT_TRUE(finishes(future, 60000));
+  EXPECT_EQ(finished.count(), 8);
+  EXPECT_FALSE(dataStore.isLoading());
+  EXPECT_EQ(dataStore.weeklySummary().days.size(), 7u);
+  EXPECT_EQ(dataStore.scoreHistory().size(), 7u);
+  EXPECT_EQ(DataStore::olderScoreHistory().size(), static_cast<size_t>(kTodayDay - 7));
+}
 
+// ---------------------------------------------------------------------------------------------
+// What starts a load. The timers' own firing is Qt's; the tests check that they are armed as
+// they should be and drive what they do when they fire, without waiting for them.
+
+TEST_F(DataStoreTest, EachFlushRestartsTheQuietTimeAndOneLoadFollowsTheLast) {
+  DataStore::Options options = quiet();
+  options.startTimers = true;
+  DataStore dataStore(options);
+  QSignalSpy finished(&dataStore, &DataStore::loadFinished);
+
+  const QTimer& debounce = dataStore.flushDebounceTimer();
+  EXPECT_FALSE(dataStore.isReloadScheduled());
+  EXPECT_TRUE(debounce.isSingleShot());
+  EXPECT_EQ(debounce.interval(), DataStore::kFlushDebounceMilliseconds);
+  EXPECT_EQ(DataStore::kFlushDebounceMilliseconds, 500);
+  for (int i = 0; i < 16; ++i) {
+    Q_EMIT tracker->didFlush();
+    EXPECT_TRUE(dataStore.isReloadScheduled());
+    EXPECT_FALSE(dataStore.isLoading()) << "a flush alone loads nothing before the quiet time ends";
+  }
+
+  dataStore.flushDebounceElapsed();
+  EXPECT_FALSE(dataStore.isReloadScheduled());
+  EXPECT_TRUE(dataStore.isLoading());
   ASSERT_TRUE(finished.wait(10000));
-  QTest::qWait(300);
-  EXPECT_EQ(emitted, 16);
-  std::lock_guard lock(*startsMutex);
-  ASSERT_EQ(starts->size(), 1u);
   EXPECT_EQ(finished.count(), 1);
-  EXPECT_GE(starts->front() - lastFlush, 495);
-  EXPECT_LT(starts->front() - lastFlush, 1500);
+  EXPECT_FALSE(dataStore.isLoading());
+  EXPECT_FALSE(dataStore.isReloadScheduled());
+
+  // A store that does not follow the tracker is not armed by its flushes.
+  DataStore unfollowing(quiet());
+  Q_EMIT tracker->didFlush();
+  EXPECT_FALSE(unfollowing.isReloadScheduled());
 }
 
 TEST_F(DataStoreTest, RefreshTicksReloadOnlyMoreThan55SecondsAfterTheLastLoad) {
   DataStore::Options options = quiet();
   options.startTimers = true;
-  options.refreshInterval = std::chrono::milliseconds(40);
   DataStore dataStore(options);
   QSignalSpy finished(&dataStore, &DataStore::loadFinished);
-  const auto settle = [&] { settleLoads(dataStore, finished); };
+  EXPECT_TRUE(dataStore.refreshTimer().isActive());
+  EXPECT_EQ(dataStore.refreshTimer().interval(), 60000);
+  EXPECT_FALSE(dataStore.refreshTimer().isSingleShot());
 
   // Never loaded: the first tick loads.
+  dataStore.refreshTick();
   ASSERT_TRUE(finished.wait(10000));
-  settle();
   const Date firstLoad = dataStore.lastLoadDate();
   EXPECT_EQ(firstLoad, now());
 
-  // 40 s later: several ticks, no load.
-  setNow(firstLoad + 40.0);
-  QTest::qWait(250);
-  EXPECT_EQ(finished.count(), 0);
+  // 40 s later, and exactly 55 s later: no load.
+  for (const double later : {40.0, 55.0}) {
+    setNow(firstLoad + later);
+    dataStore.refreshTick();
+    EXPECT_FALSE(dataStore.isLoading()) << later;
+  }
 
-  // A quiet minute after each load: the next tick loads.
+  // A quiet minute after each load: the next tick loads; ticks while it runs add none.
   for (const double later : {60.0, 120.0}) {
     setNow(firstLoad + later);
+    dataStore.refreshTick();
+    EXPECT_TRUE(dataStore.isLoading());
+    dataStore.refreshTick();
+    dataStore.refreshTick();
+    finished.clear();
     ASSERT_TRUE(finished.wait(10000));
-    settle();
+    EXPECT_FALSE(dataStore.isLoading());
+    EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(dataStore.lastLoadDate(), firstLoad + later);
   }
 }
 
 TEST_F(DataStoreTest, OnlyARefreshAfterAQuietMinuteGivesBackTheStoresCachedPages) {
   for (int d = kTodayDay - 4; d < kTodayDay; ++d) storeDay(d, switchingDay(d, 300));
-  DataStore::Options options = quiet();
-  options.startTimers = true;
-  options.refreshInterval = std::chrono::milliseconds(40);
-  DataStore dataStore(options);
+  DataStore dataStore(quiet());
   QSignalSpy finished(&dataStore, &DataStore::loadFinished);
   const auto cachedBytes = [] {
     return Defaults::standard().cachedPageBytes() + SharedStore::sharedDefaults().cachedPageBytes();
   };
-  const auto settle = [&] { settleLoads(dataStore, finished); };
-  ASSERT_TRUE(finished.wait(10000));
-  settle();
+  load(dataStore);
 
   // A load as a flush starts it, reading every past day again: the pages stay for the next.
   DataStore::invalidateHistoryCache();
   load(dataStore);
-  settle();
   const qint64 afterFlushLoad = cachedBytes();
   EXPECT_GT(afterFlushLoad, 200 * 1024);
 
   // A minute without a flush: the refresh tick's load gives them back once it has published.
   setNow(dataStore.lastLoadDate() + 60.0);
+  finished.clear();
+  dataStore.refreshTick();
   ASSERT_TRUE(finished.wait(10000));
   EXPECT_LT(cachedBytes(), afterFlushLoad / 4);
-  settle();
   // Nothing published went with them.
   EXPECT_EQ(dataStore.weeklySummary().days.size(), 4u);
 }

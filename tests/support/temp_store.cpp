@@ -1,10 +1,13 @@
 #include "tests/support/temp_store.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
 #include <stdexcept>
+
+#include "core/work_pools.h"
 
 namespace tamsindor::testing {
 
@@ -34,6 +37,9 @@ TempStore::TempStore() {
 }
 
 TempStore::~TempStore() {
+  // Loads that a test left running (their owners do not wait for them) read the shared stores:
+  // they end before the stores close.
+  if (!work::waitForIdle(QDeadlineTimer(60000))) ADD_FAILURE() << "background loads still ran a minute after the test";
   // Close the shared stores while their files still exist, then put the environment back.
   Defaults::resetSharedForTesting();
   for (const auto& saved : saved_) {

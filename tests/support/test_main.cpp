@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "core/work_pools.h"
+
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -16,5 +18,8 @@ int main(int argc, char** argv) {
   }
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  // Nothing a test left running may outlive the stores and the application it reads.
+  tamsindor::work::waitForIdle(QDeadlineTimer(60000));
+  return status;
 }
