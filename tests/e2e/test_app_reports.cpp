@@ -21,6 +21,7 @@
 #include "core/tracker.h"
 #include "tests/e2e/running_app.h"
 #include "tests/support/temp_store.h"
+#include "tests/support/session.h"
 
 #ifndef TAMSINDOR_APP_BINARY
 #define TAMSINDOR_APP_BINARY ""
@@ -74,7 +75,7 @@ class ReportsExport : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs the X display of the test session";
+    TAMSINDOR_NEEDS_SESSION(display != nullptr && *display != '\0', "needs the X display of the test session");
     ASSERT_TRUE(QFile::exists(QStringLiteral(TAMSINDOR_APP_BINARY))) << "the program was not built";
     ASSERT_TRUE(out.isValid());
   }

@@ -22,6 +22,7 @@
 #include "tests/support/records.h"
 #include "tests/e2e/running_app.h"
 #include "tests/support/temp_store.h"
+#include "tests/support/session.h"
 
 #ifndef TAMSINDOR_APP_BINARY
 #define TAMSINDOR_APP_BINARY ""
@@ -80,7 +81,7 @@ using tamsindor::testing::trackedSession;
 class AppUnderStress : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!hasDisplay()) GTEST_SKIP() << "needs the X display of the test session (scripts/test.sh)";
+    TAMSINDOR_NEEDS_SESSION(hasDisplay(), "needs the X display of the test session (scripts/test.sh)");
     ASSERT_TRUE(QFile::exists(kApp)) << "the program was not built";
     const QString applications = store.dataHome() + QStringLiteral("/applications");
     QDir().mkpath(applications);

@@ -28,6 +28,7 @@
 #include "tests/e2e/running_app.h"
 #include "tests/support/temp_store.h"
 #include "tests/support/x11_grab.h"
+#include "tests/support/session.h"
 
 #ifndef TAMSINDOR_APP_BINARY
 #define TAMSINDOR_APP_BINARY ""
@@ -56,7 +57,7 @@ using tamsindor::testing::trackedSession;
 class RunningApp : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!hasDisplay()) GTEST_SKIP() << "needs the X display of the test session (scripts/test.sh)";
+    TAMSINDOR_NEEDS_SESSION(hasDisplay(), "needs the X display of the test session (scripts/test.sh)");
     ASSERT_TRUE(QFile::exists(QStringLiteral(TAMSINDOR_APP_BINARY))) << "the program was not built";
     // Our desktop entry, installed in the throwaway data folder, names our windows.
     const QString applications = store.dataHome() + QStringLiteral("/applications");

@@ -20,6 +20,7 @@
 #include "platform/linux/dbus_session_events.h"
 #include "platform/linux/linux_workspace.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/session.h"
 
 using namespace tamsindor;
 
@@ -98,10 +99,10 @@ class DBusEventsTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no test session (run under the test session)";
+    TAMSINDOR_NEEDS_SESSION(!qEnvironmentVariableIsEmpty("DISPLAY"), "no test session (run under the test session)");
     sessionAddress_ = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    if (sessionAddress_.isEmpty() || sessionAddress_.startsWith(QLatin1String("disabled:")))
-      GTEST_SKIP() << "no session bus";
+    TAMSINDOR_NEEDS_SESSION(!sessionAddress_.isEmpty() && !sessionAddress_.startsWith(QLatin1String("disabled:")),
+                            "no session bus");
     ASSERT_FALSE(systemAddress_.isEmpty()) << "the private system bus did not start";
   }
 

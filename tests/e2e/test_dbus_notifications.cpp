@@ -20,6 +20,7 @@
 #include "platform/linux/dbus_notifier.h"
 #include "tests/support/fake_notification_server.h"
 #include "tests/support/temp_store.h"
+#include "tests/support/session.h"
 
 using namespace tamsindor;
 using tamsindor::testing::FakeNotificationServer;
@@ -45,9 +46,9 @@ struct AddResult {
 class DBusNotifications : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus reachable";
+    TAMSINDOR_NEEDS_SESSION(QDBusConnection::sessionBus().isConnected(), "no session bus reachable");
     QDBusReply<bool> owned = QDBusConnection::sessionBus().interface()->isServiceRegistered(kService);
-    if (owned.isValid() && owned.value()) GTEST_SKIP() << "a notification service already runs on this bus";
+    TAMSINDOR_NEEDS_SESSION(!(owned.isValid() && owned.value()), "a notification service already runs on this bus");
     static int counter = 0;
     serverConnectionName_ = QStringLiteral("fake-notification-server-%1").arg(++counter);
   }

@@ -10,6 +10,7 @@
 
 #include "platform/linux/dbus_widget_center.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/session.h"
 
 using tamsindor::DBusWidgetCenter;
 
@@ -29,9 +30,9 @@ class Listener : public QObject {
 };
 
 TEST(DBusWidgetCenter, ReloadIsOneSignalOnTheSessionBus) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no test session (run under the test session)";
+  TAMSINDOR_NEEDS_SESSION(!qEnvironmentVariableIsEmpty("DISPLAY"), "no test session (run under the test session)");
   const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-  if (address.isEmpty() || address.startsWith(QLatin1String("disabled:"))) GTEST_SKIP() << "no session bus";
+  TAMSINDOR_NEEDS_SESSION(!address.isEmpty() && !address.startsWith(QLatin1String("disabled:")), "no session bus");
 
   // The widget's side: a connection of its own, listening to anyone on the bus.
   QDBusConnection widget = QDBusConnection::connectToBus(address, QStringLiteral("widget"));

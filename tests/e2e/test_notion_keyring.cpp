@@ -10,6 +10,7 @@
 #include "platform/linux/keychain_secret_store.h"
 #include "reports/notion_service.h"
 #include "tests/support/temp_store.h"
+#include "tests/support/session.h"
 
 using namespace tamsindor;
 using tamsindor::reports::NotionService;
@@ -42,7 +43,7 @@ QString helper(const QStringList& arguments, const QProcessEnvironment& environm
 class NotionKeyringTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!inTestSession()) GTEST_SKIP() << "no test session with a keyring (run under scripts/test.sh)";
+    TAMSINDOR_NEEDS_SESSION(inTestSession(), "no test session with a keyring (run under scripts/test.sh)");
     service = std::make_unique<NotionService>(keyring, store.standard(), NotionService::Options{});
     ASSERT_TRUE(service->disconnect().ok);
   }

@@ -38,6 +38,7 @@
 #include "platform/widget_center.h"
 #include "tests/support/temp_store.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/session.h"
 
 using namespace tamsindor;
 
@@ -139,7 +140,7 @@ std::optional<StoredRow> readRow(const QString& path, const QString& key) {
 class TrackerX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display (run under the test session)";
+    TAMSINDOR_NEEDS_SESSION(!qEnvironmentVariableIsEmpty("DISPLAY"), "no X display (run under the test session)");
     env_.set("TZ", "Europe/Paris");
     tzset();
     t0_ = Date::fromQDateTime(QDateTime(QDate(2025, 3, 7), QTime(9, 0)));
@@ -307,7 +308,7 @@ TEST_F(TrackerX11Test, SwitchesBetweenRealWindowsAreStoredAsNamedCategorisedSess
 
 TEST_F(TrackerX11Test, ScreenLockEndsTheSessionAndUnlockStartsTheFrontmostOne) {
   const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-  if (address.isEmpty() || address.startsWith(QLatin1String("disabled:"))) GTEST_SKIP() << "no session bus";
+  TAMSINDOR_NEEDS_SESSION(!address.isEmpty() && !address.startsWith(QLatin1String("disabled:")), "no session bus");
   // The desktop's screen saver, up before the tracker starts, played by a connection of this
   // process that owns its well-known name. (A name taken within milliseconds of the workspace
   // starting to listen is not always heard; that case is not what this test is about.)
@@ -368,7 +369,7 @@ class ReloadListener : public QObject {
 
 TEST_F(TrackerX11Test, FlushWithSnapshotSendsTheWidgetReloadSignal) {
   const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-  if (address.isEmpty() || address.startsWith(QLatin1String("disabled:"))) GTEST_SKIP() << "no session bus";
+  TAMSINDOR_NEEDS_SESSION(!address.isEmpty() && !address.startsWith(QLatin1String("disabled:")), "no session bus");
   QDBusConnection widget = QDBusConnection::connectToBus(address, QStringLiteral("widget"));
   ASSERT_TRUE(widget.isConnected());
   ReloadListener listener;

@@ -27,6 +27,7 @@
 #include "tests/e2e/running_app.h"
 #include "tests/support/temp_store.h"
 #include "tests/support/x11_grab.h"
+#include "tests/support/session.h"
 
 #ifndef TAMSINDOR_WIDGET_BINARY
 #define TAMSINDOR_WIDGET_BINARY ""
@@ -76,7 +77,7 @@ SharedStore::WidgetSnapshot today(int64_t score) {
 class RunningWidget : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!hasDisplay() || !hasSessionBus()) GTEST_SKIP() << "needs the test session (scripts/test.sh)";
+    TAMSINDOR_NEEDS_SESSION(hasDisplay() && hasSessionBus(), "needs the test session (scripts/test.sh)");
     ASSERT_TRUE(QFile::exists(QStringLiteral(TAMSINDOR_WIDGET_BINARY))) << "the widget was not built";
     // This test is the application: it owns the application's bus name and reloads the widget
     // the way the application does.

@@ -22,6 +22,7 @@
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/x11_workspace.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/session.h"
 
 using namespace tamsindor;
 
@@ -81,7 +82,7 @@ class EnvOverride {
 class X11WorkspaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display (run under the test session)";
+    TAMSINDOR_NEEDS_SESSION(!qEnvironmentVariableIsEmpty("DISPLAY"), "no X display (run under the test session)");
     ASSERT_TRUE(tmp_.isValid());
     const QString apps = tmp_.filePath(QStringLiteral("data/applications"));
     QDir().mkpath(apps);
