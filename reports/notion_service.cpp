@@ -32,6 +32,29 @@ bool isAllowedBase(const QUrl& url) {
   return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1"));
 }
 
+// Whether a reply's error is only the way Qt reports its HTTP error status (404 as
+// ContentNotFoundError, ...), and not a failure of the transfer itself. A reply whose error is
+// anything else ended early.
+bool isStatusOwnError(QNetworkReply::NetworkError error, int status) {
+  if (error == QNetworkReply::NoError) return true;
+  if (status < 400) return false;
+  if (error == QNetworkReply::ContentReSendError) return false;
+  if (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) return true;
+  if (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError) return true;
+  return error == QNetworkReply::ProtocolInvalidOperationError ||
+         (status == 407 && error == QNetworkReply::ProxyAuthenticationRequiredError);
+}
+
+// Whether `size` bytes are the whole body that the answer's Content-Length announced (true
+// without one). Qt decompresses an encoded answer itself and checks that length on its own.
+bool hasDeclaredLength(const QNetworkReply& reply, qint64 size) {
+  const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+  if (!encoding.isEmpty() && encoding != "identity") return true;
+  bool ok = false;
+  const qint64 declared = reply.rawHeader("Content-Length").trimmed().toLongLong(&ok);
+  return !ok || declared == size;
+}
+
 // A token goes into a header: printable ASCII without spaces, as Notion issues them. Anything else
 // (a line break pasted along) could change the request, so such a token is refused outright.
 bool isWellFormedToken(const QString& token) {
@@ -42,11 +65,181 @@ bool isWellFormedToken(const QString& token) {
   return true;
 }
 
-// The answer as text for an error message, or "unknown error" when it is not UTF-8.
-QString answerText(const QByteArray& body) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decoder(body);
-  if (decoder.hasError()) return QStringLiteral("unknown error");
+// --- Excerpts of answers ---
+
+// How much of a marked-up page is turned into text before the line is built from it: far more
+// than one line needs, and a bound on the work for an answer of several megabytes.
+constexpr qsizetype kMaxMarkupText = 64 * 1024;
+
+char32_t codePointAt(QStringView text, qsizetype i, qsizetype* width) {
+  const QChar c = text[i];
+  if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+    *width = 2;
+    return QChar::surrogateToUcs4(c, text[i + 1]);
+  }
+  *width = 1;
+  return c.unicode();
+}
+
+// The index after the escape sequence that starts at `i` (an ESC, or a C1 introducer), so that
+// a terminal's colour codes, titles and cursor moves are dropped whole, not only their ESC.
+qsizetype skipEscape(QStringView text, qsizetype i) {
+  const char16_t first = text[i].unicode();
+  qsizetype j = i + 1;
+  char16_t kind = first;
+  if (first == 0x1b) {
+    if (j >= text.size()) return j;
+    const char16_t next = text[j].unicode();
+    if (next < 0x40 || next > 0x5f) {
+      // ESC, intermediates (space to /), one final character (0 to ~): a character-set switch,
+      // a keypad mode and the like.
+      while (j < text.size() && text[j].unicode() >= 0x20 && text[j].unicode() <= 0x2f) ++j;
+      if (j < text.size() && text[j].unicode() >= 0x30 && text[j].unicode() <= 0x7e) ++j;
+      return j;
+    }
+    // ESC with one of @ to _ is the seven-bit form of a C1 introducer.
+    kind = static_cast<char16_t>(next + 0x40);
+    ++j;
+  }
+  if (kind == 0x9b) {
+    // Control sequence: parameters and intermediates up to one final byte.
+    while (j < text.size()) {
+      const char16_t c = text[j++].unicode();
+      if (c >= 0x40 && c <= 0x7e) break;
+      if (c < 0x20 || c > 0x3f) {
+        // Not a well-formed sequence: end it at the odd character, which is judged on its own.
+        return j - 1;
+      }
+    }
+    return j;
+  }
+  if (kind == 0x90 || kind == 0x98 || kind == 0x9d || kind == 0x9e || kind == 0x9f) {
+    // A string (a window title, a device control): up to BEL, ST or ESC \.
+    while (j < text.size()) {
+      const char16_t c = text[j].unicode();
+      if (c == 0x07 || c == 0x9c) return j + 1;
+      if (c == 0x1b) return j + 1 < text.size() && text[j + 1] == QLatin1Char('\\') ? j + 2 : j;
+      ++j;
+    }
+    return j;
+  }
+  return j;
+}
+
+bool isWhiteSpace(char32_t c) { return QChar::isSpace(c); }
+
+// Characters that must not reach the screen: controls (C0, DEL, C1), format characters (bidi
+// embeddings, overrides and isolates, zero-width and invisible ones) and lone surrogates.
+bool isHidden(char32_t c) {
+  if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) return true;
+  const QChar::Category category = QChar::category(c);
+  return category == QChar::Other_Format || category == QChar::Other_Surrogate;
+}
+
+// `text` as one line of plain characters, at most `limit` of them (code points), then "…".
+QString plainLine(QStringView text, qsizetype limit) {
+  QString line;
+  qsizetype count = 0;
+  bool space = false;
+  for (qsizetype i = 0; i < text.size();) {
+    const char16_t unit = text[i].unicode();
+    if (unit == 0x1b || unit == 0x9b || unit == 0x90 || unit == 0x98 || unit == 0x9d || unit == 0x9e ||
+        unit == 0x9f) {
+      i = skipEscape(text, i);
+      continue;
+    }
+    qsizetype width = 1;
+    const char32_t c = codePointAt(text, i, &width);
+    i += width;
+    if (isWhiteSpace(c)) {
+      space = !line.isEmpty();
+      continue;
+    }
+    if (isHidden(c)) continue;
+    if (count + (space ? 2 : 1) > limit) {
+      // More to show than fits: the line ends with an ellipsis instead.
+      line += QChar(0x2026);
+      return line;
+    }
+    if (space) {
+      line += QLatin1Char(' ');
+      ++count;
+      space = false;
+    }
+    line += text.mid(i - width, width);
+    ++count;
+  }
+  return line;
+}
+
+// Whether the answer is a marked-up page (an HTML error page of a proxy, an XML error).
+bool isMarkup(QStringView text, const QByteArray& contentType) {
+  const QByteArray type = contentType.toLower();
+  if (type.contains("html") || type.contains("xml")) return true;
+  for (const QChar c : text) {
+    if (c.isSpace() || c == QChar(0xfeff)) continue;
+    return c == QLatin1Char('<');
+  }
+  return false;
+}
+
+// The character that an entity names, for the few that error pages use; none for the others.
+std::optional<char32_t> entity(QStringView name) {
+  if (name.startsWith(QLatin1Char('#'))) {
+    bool ok = false;
+    const uint value = name.size() > 1 && (name[1] == QLatin1Char('x') || name[1] == QLatin1Char('X'))
+                           ? name.mid(2).toUInt(&ok, 16)
+                           : name.mid(1).toUInt(&ok, 10);
+    if (!ok || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return std::nullopt;
+    return value;
+  }
+  static const std::pair<const char*, char32_t> kNamed[] = {
+      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", ' '}};
+  for (const auto& [named, c] : kNamed) {
+    if (name == QLatin1String(named)) return c;
+  }
+  return std::nullopt;
+}
+
+// The text of a marked-up page: tags, comments, scripts and style sheets removed, entities read.
+// Stops after kMaxMarkupText characters; every step moves forward, so the work is linear.
+QString markupText(QStringView page) {
+  QString text;
+  qsizetype i = 0;
+  const auto skipPast = [&](QStringView end) {
+    const qsizetype found = page.indexOf(end, i, Qt::CaseInsensitive);
+    i = found < 0 ? page.size() : found + end.size();
+  };
+  while (i < page.size() && text.size() < kMaxMarkupText) {
+    const QChar c = page[i];
+    if (c == QLatin1Char('<')) {
+      const QStringView rest = page.mid(i);
+      if (rest.startsWith(QLatin1String("<!--"))) {
+        skipPast(u"-->");
+        continue;
+      }
+      const bool script = rest.startsWith(QLatin1String("<script"), Qt::CaseInsensitive);
+      const bool style = rest.startsWith(QLatin1String("<style"), Qt::CaseInsensitive);
+      skipPast(u">");
+      if (script) skipPast(u"</script>");
+      if (style) skipPast(u"</style>");
+      text += QLatin1Char(' ');  // a tag separates words (<td>a</td><td>b</td>)
+      continue;
+    }
+    if (c == QLatin1Char('&')) {
+      // An entity is short: its end is looked for only close by.
+      const qsizetype semicolon = page.mid(i, 12).indexOf(QLatin1Char(';'));
+      if (semicolon > 1) {
+        if (const std::optional<char32_t> named = entity(page.mid(i + 1, semicolon - 1))) {
+          text += QString::fromUcs4(&*named, 1);
+          i += semicolon + 1;
+          continue;
+        }
+      }
+    }
+    text += c;
+    ++i;
+  }
   return text;
 }
 
@@ -66,7 +259,9 @@ class InstalledSecretStore final : public SecretStore {
 QString NotionError::description() const {
   switch (kind) {
     case Kind::apiError:
-      return tr("Notion API error: ") + detail;
+      return retryAfterSeconds > 0 ? tr("Notion API error: ") + detail + QLatin1Char(' ') +
+                                         tr("Try again in %1 seconds.").arg(retryAfterSeconds)
+                                   : tr("Notion API error: ") + detail;
     case Kind::notConfigured:
       return tr("Notion integration not configured. Add your token in Settings.");
     case Kind::invalidToken:
@@ -83,8 +278,33 @@ QString NotionError::description() const {
       return tr("Notion sent an answer that could not be read: ") + detail;
     case Kind::keyring:
       return tr("Could not read the Notion token from the keyring: ") + detail;
+    case Kind::incompleteAnswer:
+      return detail.isEmpty() ? tr("The connection closed before Notion's answer was complete.")
+                              : tr("Notion's answer broke off before it was complete: ") + detail;
+    case Kind::unexpectedAnswer:
+      return tr("Notion gave an unexpected answer (HTTP %1).").arg(status);
   }
   return detail;
+}
+
+QString NotionService::answerExcerpt(const QByteArray& body, const QByteArray& contentType) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = decoder(body);
+  if (decoder.hasError()) return QStringLiteral("unknown error");
+  if (QStringView(text).trimmed().startsWith(QLatin1Char('{'))) {
+    // Notion's error object: its "message" is the sentence meant for people.
+    const QJsonValue message = QJsonDocument::fromJson(body).object().value(QStringLiteral("message"));
+    if (message.isString()) {
+      QString line = plainLine(message.toString(), kMaxExcerptLength);
+      if (!line.isEmpty()) return line;
+    }
+  }
+  if (isMarkup(text, contentType)) {
+    QString line = plainLine(markupText(text), kMaxExcerptLength);
+    return line.isEmpty() ? QStringLiteral("an HTML page") : line;
+  }
+  QString line = plainLine(text, kMaxExcerptLength);
+  return line.isEmpty() ? QStringLiteral("an empty answer") : line;
 }
 
 // What came back for one request.
@@ -92,25 +312,27 @@ struct NotionService::Answer {
   bool http = false;  // a status line arrived
   int status = 0;
   QByteArray body;
+  QByteArray contentType;
   int retryAfterSeconds = 0;
-  std::optional<NotionError> transportError;  // set when no usable answer arrived
+  std::optional<NotionError> transportError;  // set when no complete answer arrived
 
-  // The error for a status other than 200. A rate limit and a failing server are named as such,
-  // whatever the call; `otherwise` decides the rest.
-  NotionError statusError(const std::function<NotionError(const Answer&)>& otherwise) const {
-    if (transportError) return *transportError;
-    if (http && status == 429) return {NotionError::Kind::rateLimited, {}, status, retryAfterSeconds};
-    if (http && status >= 500 && status <= 599) return {NotionError::Kind::serverError, {}, status, 0};
-    return otherwise(*this);
+  // Notion's error, quoting its answer; with the wait it asked for, if any.
+  NotionError apiError() const {
+    return {NotionError::Kind::apiError, answerExcerpt(body, contentType), status, retryAfterSeconds};
   }
-  NotionError apiError() const { return {NotionError::Kind::apiError, answerText(body), status, 0}; }
+  // A rate limit and a failing server named as such.
+  std::optional<NotionError> busyError() const {
+    if (status == 429) return NotionError{NotionError::Kind::rateLimited, {}, status, retryAfterSeconds};
+    if (status >= 500 && status <= 599) return NotionError{NotionError::Kind::serverError, {}, status, 0};
+    return std::nullopt;
+  }
 };
 
 struct NotionService::SearchState {
   QString token;
   QPointer<QObject> context;
   bool hasContext = false;
-  Done<std::vector<NotionDatabase>> done;
+  Done<NotionDatabaseList> done;
   std::vector<NotionDatabase> databases;
   QString cursor;  // empty before the first page
   QSet<QString> seenCursors;
@@ -208,17 +430,28 @@ void NotionService::request(const QByteArray& method, const QString& path, const
                reply->error() == QNetworkReply::TooManyRedirectsError) {
       answer.transportError = NotionError{NotionError::Kind::network,
                                           tr("the answer redirected to another address, which was not followed.")};
-    } else if (status.isValid()) {
-      // HTTP error statuses arrive as errors of the reply too; their answer is what counts.
-      received->append(reply->readAll());
-      answer.http = true;
-      answer.status = status.toInt();
-      answer.body = *received;
-      bool ok = false;
-      const int retryAfter = reply->rawHeader("Retry-After").trimmed().toInt(&ok);
-      if (ok && retryAfter > 0) answer.retryAfterSeconds = retryAfter;
-    } else {
+    } else if (!status.isValid()) {
       answer.transportError = NotionError{NotionError::Kind::network, reply->errorString()};
+    } else {
+      received->append(reply->readAll());
+      const QNetworkReply::NetworkError error = reply->error();
+      if (!isStatusOwnError(error, status.toInt()) || !hasDeclaredLength(*reply, received->size())) {
+        // The status line came, but the rest of the answer did not: whatever the status says,
+        // the body is partial and nothing may be read from it (a cut 200 is not a success). For
+        // an error status Qt may report only the status, so the length is checked as well.
+        const bool plainCut = error == QNetworkReply::RemoteHostClosedError || isStatusOwnError(error, status.toInt());
+        answer.transportError = plainCut ? NotionError{NotionError::Kind::incompleteAnswer}
+                                         : NotionError{NotionError::Kind::incompleteAnswer, reply->errorString()};
+      } else {
+        // HTTP error statuses arrive as errors of the reply too; their answer is what counts.
+        answer.http = true;
+        answer.status = status.toInt();
+        answer.body = *received;
+        answer.contentType = reply->rawHeader("Content-Type");
+        bool ok = false;
+        const int retryAfter = reply->rawHeader("Retry-After").trimmed().toInt(&ok);
+        if (ok && retryAfter > 0) answer.retryAfterSeconds = retryAfter;
+      }
     }
     finish(answer);
   });
@@ -226,10 +459,22 @@ void NotionService::request(const QByteArray& method, const QString& path, const
 
 void NotionService::testConnection(const QString& token, QObject* context, Done<QString> done) {
   request("GET", QStringLiteral("users/me"), token, {}, context, [done = std::move(done)](const Answer& answer) {
-    if (answer.transportError || answer.status != 200) {
-      // Only a rejection of the token is called an invalid token; a rate limit, a failing
-      // server or a network failure says what happened.
-      done(answer.statusError([](const Answer&) { return NotionError{NotionError::Kind::invalidToken}; }));
+    if (answer.transportError) {
+      done(*answer.transportError);
+      return;
+    }
+    if (answer.status != 200) {
+      // Only a rejection of the token (401) is called an invalid token. A rate limit, a failing
+      // server, a refused request and a status that means nothing here each say what happened.
+      if (answer.status == 401) {
+        done(NotionError{NotionError::Kind::invalidToken});
+      } else if (const std::optional<NotionError> busy = answer.busyError()) {
+        done(*busy);
+      } else if (answer.status >= 400 && answer.status <= 499) {
+        done(answer.apiError());
+      } else {
+        done(NotionError{NotionError::Kind::unexpectedAnswer, {}, answer.status});
+      }
       return;
     }
     QJsonParseError parseError;
@@ -243,7 +488,7 @@ void NotionService::testConnection(const QString& token, QObject* context, Done<
   });
 }
 
-void NotionService::listDatabases(const QString& token, QObject* context, Done<std::vector<NotionDatabase>> done) {
+void NotionService::listDatabases(const QString& token, QObject* context, Done<NotionDatabaseList> done) {
   auto state = std::make_shared<SearchState>();
   state->token = token;
   state->context = context;
@@ -261,11 +506,14 @@ void NotionService::searchPage(const std::shared_ptr<SearchState>& state) {
   ++state->pages;
   request("POST", QStringLiteral("search"), state->token, QJsonDocument(body).toJson(QJsonDocument::Compact),
           state->context.data(), [this, state](const Answer& answer) {
-            if (answer.transportError || answer.status != 200) {
-              // Whatever earlier pages gathered is dropped with the error.
-              state->done(answer.statusError([](const Answer& a) {
-                return a.status == 401 ? NotionError{NotionError::Kind::invalidToken} : a.apiError();
-              }));
+            // Whatever earlier pages gathered is dropped with an error. Any refusal but the
+            // token's quotes Notion, a rate limit and a failing server included.
+            if (answer.transportError) {
+              state->done(*answer.transportError);
+              return;
+            }
+            if (answer.status != 200) {
+              state->done(answer.status == 401 ? NotionError{NotionError::Kind::invalidToken} : answer.apiError());
               return;
             }
             QJsonParseError parseError;
@@ -287,10 +535,12 @@ void NotionService::searchPage(const std::shared_ptr<SearchState>& state) {
             const QJsonValue next = page.value(QStringLiteral("next_cursor"));
             // Paging stops at a cursor already seen (a server going round in circles) and after
             // a bounded number of pages, with what has been gathered.
-            const bool goOn = hasMore.isBool() && hasMore.toBool() && next.isString() &&
-                              !state->seenCursors.contains(next.toString()) && state->pages < options_.maxSearchPages;
-            if (!goOn) {
-              state->done(std::move(state->databases));
+            const bool more = hasMore.isBool() && hasMore.toBool() && next.isString() &&
+                              !state->seenCursors.contains(next.toString());
+            if (!more || state->pages >= options_.maxSearchPages) {
+              // Stopping at the limit with pages left is said, so that a partial list is not
+              // taken for the whole.
+              state->done(NotionDatabaseList{std::move(state->databases), more});
               return;
             }
             state->cursor = next.toString();
@@ -300,7 +550,7 @@ void NotionService::searchPage(const std::shared_ptr<SearchState>& state) {
 }
 
 void NotionService::connectAndListDatabases(const QString& token, QObject* context,
-                                            Done<std::vector<NotionDatabase>> done) {
+                                            Done<NotionDatabaseList> done) {
   const QPointer<QObject> guard(context);
   const bool hasContext = context != nullptr;
   testConnection(token, context, [this, token, guard, hasContext, done = std::move(done)](const NotionResult<QString>& tested) {
@@ -338,11 +588,19 @@ void NotionService::sendReport(const WeeklySummary& summary, const std::vector<F
       makePageBody(summary, scoreHistory, *databaseID, pageTitle(kind, rangeLabel, summary.weeklyFocusScore));
   request("POST", QStringLiteral("pages"), *token, QJsonDocument(body).toJson(QJsonDocument::Compact), context,
           [done = std::move(done)](const Answer& answer) {
-            if (answer.transportError || answer.status != 200) {
-              done(answer.statusError([](const Answer& a) { return a.apiError(); }));
+            if (answer.transportError) {
+              done(*answer.transportError);
               return;
             }
-            done(Sent{});
+            if (answer.status == 401) {
+              done(NotionError{NotionError::Kind::invalidToken});
+            } else if (const std::optional<NotionError> busy = answer.busyError()) {
+              done(*busy);
+            } else if (answer.status != 200) {
+              done(answer.apiError());
+            } else {
+              done(Sent{});
+            }
           });
 }
 

@@ -9,7 +9,8 @@
 //   (the tests' local server). Redirects are followed only to the same origin, so the bearer
 //   token never travels to another host.
 // - Every answer is capped in size and time; a larger or slower answer ends the request with an
-//   error that says so.
+//   error that says so. An answer cut off on the way counts as failed, whatever its status.
+// - Notion's text reaches the screen only as answerExcerpt: one short line of plain text.
 // - The token is never logged, shown or put into an error message.
 //
 // Threads: one service lives on the main thread; the three requests are asynchronous (the
@@ -42,7 +43,8 @@ namespace tamsindor::reports {
 // Why a Notion request failed. description() is the sentence shown to the user.
 struct NotionError {
   enum class Kind {
-    apiError,       // Notion answered with an error: "Notion API error: " + detail (its answer text)
+    apiError,       // Notion answered with an error: "Notion API error: " + detail (the answer's excerpt),
+                    // and the wait Notion asked for when retryAfterSeconds is set
     notConfigured,  // no stored token or no stored database
     invalidToken,   // Notion rejected the token
     rateLimited,    // 429: too many requests; retryAfterSeconds when Notion said
@@ -50,6 +52,8 @@ struct NotionError {
     network,        // no answer: no network, refused, timed out, too large, a redirect elsewhere; detail says which
     invalidAnswer,  // a 200 answer that is not JSON; detail says where it broke
     keyring,        // the keyring could not be read; detail is its message
+    incompleteAnswer,  // the answer began but broke off (closed, reset); detail is empty or says how
+    unexpectedAnswer,  // a status the call has no meaning for (a 201 or 204 to the token check)
   };
 
   NotionError() = default;
@@ -85,6 +89,13 @@ struct NotionDatabase {
   QString id;
   QString name;
   bool operator==(const NotionDatabase&) const = default;
+};
+
+// The databases a listing found, and whether Notion had more than the listing fetched.
+struct NotionDatabaseList {
+  std::vector<NotionDatabase> databases;
+  // The listing stopped at Options::maxSearchPages while Notion still announced more pages.
+  bool truncated = false;
 };
 
 // The outcome of a keyring-backed operation: ok, or a sentence for the user saying why not.
@@ -138,10 +149,11 @@ class NotionService : public QObject {
   // Checks `token` (GET users/me): the integration's name, or "Connected" when Notion gives none.
   void testConnection(const QString& token, QObject* context, Done<QString> done);
   // Every database shared with the integration, in Notion's order, over all result pages.
-  // Stops (with what it has) at a cursor it has seen before and after Options::maxSearchPages.
-  void listDatabases(const QString& token, QObject* context, Done<std::vector<NotionDatabase>> done);
+  // Stops (with what it has) at a cursor it has seen before and after Options::maxSearchPages;
+  // the result says when the page limit left pages unread.
+  void listDatabases(const QString& token, QObject* context, Done<NotionDatabaseList> done);
   // What the settings' Connect button does: testConnection, then listDatabases, with `token`.
-  void connectAndListDatabases(const QString& token, QObject* context, Done<std::vector<NotionDatabase>> done);
+  void connectAndListDatabases(const QString& token, QObject* context, Done<NotionDatabaseList> done);
   // Publishes a report page into the stored database with the stored token. `kind` is the report
   // type's title ("Weekly"), `rangeLabel` the days covered. notConfigured, without a request,
   // when there is no token or no stored database id.
@@ -173,6 +185,17 @@ class NotionService : public QObject {
   std::optional<QString> storedDatabaseID() const;
   // "notion.databaseName", "" when absent.
   QString storedDatabaseName() const;
+
+  // --- Notion's words on screen (pure) ---
+
+  // What a message may quote of an answer's body: one line of plain text of at most
+  // kMaxExcerptLength characters (cut with "…"). Notion's "message" when the body is its error
+  // JSON, else the text, with the markup of an HTML or XML page removed ("an HTML page" when
+  // nothing else is left); control characters and escape sequences, bidi controls and other
+  // format characters dropped; each run of white space one space. "unknown error" when the body
+  // is not UTF-8, "an empty answer" when nothing readable is left.
+  static QString answerExcerpt(const QByteArray& body, const QByteArray& contentType = {});
+  static constexpr qsizetype kMaxExcerptLength = 200;
 
   // --- The report page (pure) ---
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/theme.h"
 #include "platform/defaults.h"
@@ -46,6 +47,40 @@ void setButtonEnabled(QWidget* button, bool enabled) {
     button->setGraphicsEffect(fade);
   }
 }
+
+// The error line. It stays one line whatever the message, cut with "…" to the room it has, so
+// that a long message (an answer quoted from Notion) never pushes the settings card apart; the
+// whole message is its tool tip and what a screen reader reads.
+class OneLineLabel final : public QLabel {
+ public:
+  explicit OneLineLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    // Its width comes from the layout, never from the message.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  }
+
+  void setMessage(const QString& message) {
+    message_ = message;
+    setAccessibleName(message);
+    fit();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    fit();
+  }
+
+ private:
+  void fit() {
+    const QString shown = fontMetrics().elidedText(message_, Qt::ElideRight, std::max(0, contentsRect().width()));
+    if (shown != text()) setText(shown);
+    setToolTip(shown == message_ ? QString() : message_);
+  }
+
+  QString message_;
+};
 
 void setButtonTitle(todayparts::LayoutButton* button, const QString& title) {
   button->setText(title);
@@ -91,9 +126,14 @@ NotionSettingsRows::NotionSettingsRows(NotionService* service, QWidget* parent)
   notConnected->addWidget(secretRow);
   column->addWidget(notConnectedRow_);
 
-  // Picking: the shared databases and "Save".
+  // Picking: the shared databases and "Save", and under them a note when the list is partial.
+  pickingRow_ = new QWidget(this);
+  auto* picking = new QVBoxLayout(pickingRow_);
+  picking->setContentsMargins(0, 0, 0, 0);
+  picking->setSpacing(6);
   QHBoxLayout* pickingLayout = nullptr;
-  pickingRow_ = row(this, &pickingLayout);
+  QWidget* pickerRow = row(pickingRow_, &pickingLayout);
+  picking->addWidget(pickerRow);
   auto* pickerLabel = makeLabel(QStringLiteral("Database"), tamsindor::font(13), Theme::textPrimary(), pickingRow_);
   pickingLayout->addWidget(pickerLabel);
   picker_ = new QComboBox(pickingRow_);
@@ -105,6 +145,10 @@ NotionSettingsRows::NotionSettingsRows(NotionService* service, QWidget* parent)
   save_ = settingsparts::actionButton(QStringLiteral("Save"), Theme::blue(), pickingRow_);
   save_->setObjectName(QStringLiteral("notionSave"));
   pickingLayout->addWidget(save_);
+  listNote_ = makeLabel(QString(), tamsindor::font(11), Theme::textTertiary(), pickingRow_);
+  listNote_->setObjectName(QStringLiteral("notionListNote"));
+  listNote_->setWordWrap(true);
+  picking->addWidget(listNote_);
   column->addWidget(pickingRow_);
 
   // Connected: where reports go and "Disconnect".
@@ -120,9 +164,10 @@ NotionSettingsRows::NotionSettingsRows(NotionService* service, QWidget* parent)
   connectedLayout->addWidget(disconnect_);
   column->addWidget(connectedRow_);
 
-  errorLabel_ = makeLabel(QString(), tamsindor::font(11), Theme::red(), this);
+  errorLabel_ = new OneLineLabel(this);
+  errorLabel_->setFont(tamsindor::font(11));
+  setTextColor(errorLabel_, Theme::red());
   errorLabel_->setObjectName(QStringLiteral("notionError"));
-  errorLabel_->setWordWrap(true);
   errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   column->addWidget(errorLabel_);
 
@@ -184,9 +229,9 @@ void NotionSettingsRows::connectNotion() {
   error_.reset();
   refresh();
   service().connectAndListDatabases(
-      tokenField_->text(), this, [this](const NotionResult<std::vector<NotionDatabase>>& result) {
+      tokenField_->text(), this, [this](const NotionResult<reports::NotionDatabaseList>& result) {
         if (result.ok()) {
-          applyDatabases(result.value());
+          applyDatabases(result.value().databases, result.value().truncated);
           return;
         }
         error_ = result.error().description();
@@ -195,8 +240,9 @@ void NotionSettingsRows::connectNotion() {
       });
 }
 
-void NotionSettingsRows::applyDatabases(const std::vector<NotionDatabase>& databases) {
+void NotionSettingsRows::applyDatabases(const std::vector<NotionDatabase>& databases, bool truncated) {
   databases_ = databases;
+  databasesTruncated_ = truncated;
   if (!databases_.empty()) {
     pickedID_ = databases_.front().id;
   } else {
@@ -250,6 +296,7 @@ void NotionSettingsRows::disconnectNotion() {
   defaults.set(QString::fromLatin1(NotionService::kDatabaseIDKey), QString());
   defaults.set(kDatabaseNameKey, QString());
   databases_.clear();
+  databasesTruncated_ = false;
   picker_->clear();
   tokenField_->clear();
   tokenStored_ = false;
@@ -273,7 +320,12 @@ void NotionSettingsRows::refresh() {
   connectedLabel_->setText(QStringLiteral("Sending reports to ") +
                            (name.isEmpty() ? QStringLiteral("your database") : name));
 
-  errorLabel_->setText(error_.value_or(QString()));
+  // A partial list is not presented as the whole.
+  listNote_->setText(QStringLiteral("Showing the first %1 databases; more are shared with this integration.")
+                         .arg(databases_.size()));
+  listNote_->setVisible(databasesTruncated_ && !databases_.empty());
+
+  static_cast<OneLineLabel*>(errorLabel_)->setMessage(error_.value_or(QString()));
   errorLabel_->setVisible(error_.has_value());
 }
 

@@ -45,7 +45,8 @@ class NotionSettingsRows : public QWidget {
 
   // The four actions.
   void connectNotion();
-  void applyDatabases(const std::vector<reports::NotionDatabase>& databases);
+  // `truncated`: the listing stopped before Notion's last page; the picker then says so.
+  void applyDatabases(const std::vector<reports::NotionDatabase>& databases, bool truncated = false);
   void saveNotionDatabase();
   void disconnectNotion();
 
@@ -55,8 +56,11 @@ class NotionSettingsRows : public QWidget {
   todayparts::LayoutButton* connectButton() const { return connect_; }
   QComboBox* databasePicker() const { return picker_; }
   todayparts::LayoutButton* saveButton() const { return save_; }
+  QLabel* listNoteLabel() const { return listNote_; }
   QLabel* connectedLabel() const { return connectedLabel_; }
   todayparts::LayoutButton* disconnectButton() const { return disconnect_; }
+  // The error line: one line, cut with "…" to its width; the whole message is its tool tip and
+  // accessible name.
   QLabel* errorLabel() const { return errorLabel_; }
 
  private:
@@ -68,6 +72,7 @@ class NotionSettingsRows : public QWidget {
 
   reports::NotionService* service_;
   std::vector<reports::NotionDatabase> databases_;
+  bool databasesTruncated_ = false;
   QString pickedID_;
   bool isWorking_ = false;
   // A synchronous keyring call is waiting: every button is off until it returns.
@@ -82,10 +87,11 @@ class NotionSettingsRows : public QWidget {
   QWidget* pickingRow_ = nullptr;
   QComboBox* picker_ = nullptr;
   todayparts::LayoutButton* save_ = nullptr;
+  QLabel* listNote_ = nullptr;
   QWidget* connectedRow_ = nullptr;
   QLabel* connectedLabel_ = nullptr;
   todayparts::LayoutButton* disconnect_ = nullptr;
-  QLabel* errorLabel_ = nullptr;
+  QLabel* errorLabel_ = nullptr;  // a one-line label (see notion_rows.cpp)
 };
 
 }  // namespace tamsindor

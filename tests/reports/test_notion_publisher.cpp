@@ -1,5 +1,5 @@
 // The reports screen's Notion publisher over the Notion client: one result per send, the
-// client's own sentence on failure.
+// client's own sentence on failure, never more than one short line of Notion's answer.
 #include <gtest/gtest.h>
 
 #include "platform/defaults.h"
@@ -41,9 +41,17 @@ TEST(NotionPublisherTest, ReportsEachSendOnceWithTheErrorText) {
   const std::vector<Case> cases = {
       {"sent", std::nullopt, std::nullopt},
       {"rejected", FakeNotionServer::error(400, "validation_error", "Focus Score is not a property."),
-       QStringLiteral("Notion API error: ")},
+       QStringLiteral("Notion API error: Focus Score is not a property.")},
       {"server error", FakeNotionServer::error(502, "bad_gateway", "Bad gateway."),
        QStringLiteral("Notion is not available right now (HTTP 502). Try again later.")},
+      {"refused token", FakeNotionServer::error(401, "unauthorized", "API token is invalid."),
+       QStringLiteral("Invalid Notion token. Check your integration secret.")},
+      {"cut off", FakeNotionServer::Response{200, "{\"object\":\"page\"}", {{"Content-Length", "4096"}}, false},
+       QStringLiteral("The connection closed before Notion's answer was complete.")},
+      {"7 MiB page of HTML",
+       FakeNotionServer::Response{400, "<html><body>" + QByteArray("<p>\x1b[31mNo\n</p>").repeated(400000) + "</body></html>",
+                                  {{"Content-Type", "text/html"}}, false},
+       QStringLiteral("Notion API error: No No No")},
   };
   for (const Case& c : cases) {
     if (c.answer) server.script(QStringLiteral("/v1/pages"), *c.answer);
@@ -58,7 +66,11 @@ TEST(NotionPublisherTest, ReportsEachSendOnceWithTheErrorText) {
     tamsindor::testing::pump(200);
     EXPECT_EQ(calls, 1) << c.name;
     ASSERT_EQ(error.has_value(), c.errorStart.has_value()) << c.name;
-    if (error) EXPECT_TRUE(error->startsWith(*c.errorStart)) << c.name << ": " << error->toStdString();
+    if (!error) continue;
+    EXPECT_TRUE(error->startsWith(*c.errorStart)) << c.name << ": " << error->left(300).toStdString();
+    // What the screen is given is one short line, whatever Notion sent.
+    EXPECT_LE(error->size(), 260) << c.name;
+    EXPECT_FALSE(error->contains(QLatin1Char('\n')) || error->contains(QChar(0x1b))) << c.name;
   }
 
   // Without a stored database nothing is requested and the send says so, once.

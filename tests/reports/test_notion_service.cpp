@@ -55,8 +55,8 @@ class NotionServiceTest : public ::testing::Test {
   NotionResult<QString> test(const QString& token, NotionService* on = nullptr) {
     return wait<QString>([&](auto done) { (on ? on : service.get())->testConnection(token, nullptr, done); });
   }
-  NotionResult<std::vector<NotionDatabase>> list(const QString& token, NotionService* on = nullptr) {
-    return wait<std::vector<NotionDatabase>>([&](auto done) { (on ? on : service.get())->listDatabases(token, nullptr, done); });
+  NotionResult<NotionDatabaseList> list(const QString& token, NotionService* on = nullptr) {
+    return wait<NotionDatabaseList>([&](auto done) { (on ? on : service.get())->listDatabases(token, nullptr, done); });
   }
   NotionResult<NotionService::Sent> send() {
     return wait<NotionService::Sent>([&](auto done) {
@@ -96,7 +96,8 @@ TEST_F(NotionServiceTest, TestConnectionSendsTheTokenAndReadsTheName) {
   EXPECT_FALSE(request.headers.contains("content-type"));
   EXPECT_TRUE(request.body.isEmpty());
 
-  // What each answer becomes. Only a rejection of the token is called an invalid token.
+  // What each answer becomes. Only a rejection of the token is called an invalid token; a
+  // refused request quotes Notion, and a success status other than 200 is not taken for one.
   struct Case {
     const char* name;
     FakeNotionServer::Response response;
@@ -112,7 +113,14 @@ TEST_F(NotionServiceTest, TestConnectionSendsTheTokenAndReadsTheName) {
       {"no name", FakeNotionServer::json({{"object", "user"}, {"name", QJsonValue()}}), QStringLiteral("Connected"), Kind::apiError, {}},
       {"not JSON", {200, "<html>", {}, false}, {}, Kind::invalidAnswer, {}},
       {"401", FakeNotionServer::error(401, "unauthorized", "API token is invalid."), {}, Kind::invalidToken, invalid},
-      {"400", FakeNotionServer::error(400, "invalid_request", "Bad."), {}, Kind::invalidToken, invalid},
+      {"400", FakeNotionServer::error(400, "invalid_request", "Bad."), {}, Kind::apiError,
+       QStringLiteral("Notion API error: Bad.")},
+      {"403", FakeNotionServer::error(403, "restricted_resource", "No access."), {}, Kind::apiError,
+       QStringLiteral("Notion API error: No access.")},
+      {"201", FakeNotionServer::json({{"object", "user"}, {"name", "Bot"}}, 201), {}, Kind::unexpectedAnswer,
+       QStringLiteral("Notion gave an unexpected answer (HTTP 201).")},
+      {"204", {204, {}, {}, false}, {}, Kind::unexpectedAnswer,
+       QStringLiteral("Notion gave an unexpected answer (HTTP 204).")},
       {"429", limited, {}, Kind::rateLimited,
        QStringLiteral("Notion is receiving too many requests. Try again in 7 seconds.")},
       {"500", FakeNotionServer::error(500, "internal_server_error", "Oops."), {}, Kind::serverError,
@@ -147,9 +155,11 @@ TEST_F(NotionServiceTest, ListingPagesThroughEveryResult) {
   for (int i = 3; i <= 150; ++i) server.databases.append(database(QStringLiteral("db-%1").arg(i), QStringLiteral("Base %1").arg(i)));
   const auto listed = list(QStringLiteral("secret_test_token"));
   ASSERT_TRUE(listed.ok()) << listed.error().description().toStdString();
-  ASSERT_EQ(listed.value().size(), 150u);
-  EXPECT_EQ(listed.value()[0], (NotionDatabase{"db-1", "Focus log"}));
-  EXPECT_EQ(listed.value()[149], (NotionDatabase{"db-150", "Base 150"}));
+  const std::vector<NotionDatabase>& all = listed.value().databases;
+  ASSERT_EQ(all.size(), 150u);
+  EXPECT_EQ(all[0], (NotionDatabase{"db-1", "Focus log"}));
+  EXPECT_EQ(all[149], (NotionDatabase{"db-150", "Base 150"}));
+  EXPECT_FALSE(listed.value().truncated);
 
   ASSERT_EQ(server.requests().size(), 2u);
   const QJsonObject filter{{"value", "database"}, {"property", "object"}};
@@ -178,7 +188,9 @@ TEST_F(NotionServiceTest, ListingReadsOddResultsAndStopsWhereItShould) {
                            QJsonValue(), true));
   auto listed = list(token);
   ASSERT_TRUE(listed.ok());
-  EXPECT_EQ(listed.value(), (std::vector<NotionDatabase>{{"a", "Untitled"}, {"b", "Untitled"}, {"c", "Untitled"}}));
+  EXPECT_EQ(listed.value().databases,
+            (std::vector<NotionDatabase>{{"a", "Untitled"}, {"b", "Untitled"}, {"c", "Untitled"}}));
+  EXPECT_FALSE(listed.value().truncated);
   EXPECT_EQ(server.requests().size(), 1u);
 
   // A server that hands out the same cursor again is not followed round in circles.
@@ -186,31 +198,45 @@ TEST_F(NotionServiceTest, ListingReadsOddResultsAndStopsWhereItShould) {
   server.script(path, page({database("y", "Y")}, "c1", true));
   listed = list(token);
   ASSERT_TRUE(listed.ok());
-  EXPECT_EQ(listed.value(), (std::vector<NotionDatabase>{{"x", "X"}, {"y", "Y"}}));
+  EXPECT_EQ(listed.value().databases, (std::vector<NotionDatabase>{{"x", "X"}, {"y", "Y"}}));
   EXPECT_EQ(server.requests().size(), 3u);
 
-  // Nor for ever with new cursors: a bounded number of pages.
+  // Nor for ever with new cursors: a bounded number of pages, and the list says it is partial.
+  // Ending exactly at the limit is no cut.
   NotionService::Options options;
   options.maxSearchPages = 4;
   const auto bounded = makeService(options);
-  for (int i = 0; i < 10; ++i) server.script(path, page({database(QString::number(i), "N")}, QString::number(i), true));
+  for (int i = 0; i < 4; ++i) server.script(path, page({database(QString::number(i), "N")}, QString::number(i), true));
   listed = list(token, bounded.get());
   ASSERT_TRUE(listed.ok());
-  EXPECT_EQ(listed.value().size(), 4u);
+  EXPECT_EQ(listed.value().databases.size(), 4u);
+  EXPECT_TRUE(listed.value().truncated);
   EXPECT_EQ(server.requests().size(), 7u);
+  for (int i = 0; i < 4; ++i) server.script(path, page({database(QString::number(i), "N")}, QString::number(i), i < 3));
+  listed = list(token, bounded.get());
+  ASSERT_TRUE(listed.ok());
+  EXPECT_EQ(listed.value().databases.size(), 4u);
+  EXPECT_FALSE(listed.value().truncated);
 
   // A rejected token on the second page drops the first page's entries; other errors say what
-  // Notion said.
+  // Notion said, a rate limit (with its wait) and a failing server included.
   server.script(path, page({database("x", "X")}, "c1", true));
   server.script(path, FakeNotionServer::error(401, "unauthorized", "API token is invalid."));
   EXPECT_EQ(list(token).error().kind, Kind::invalidToken);
   server.script(path, FakeNotionServer::error(403, "restricted_resource", "No search."));
   const NotionError restricted = list(token).error();
   EXPECT_EQ(restricted.kind, Kind::apiError);
-  EXPECT_TRUE(restricted.description().startsWith(QStringLiteral("Notion API error: {")));
-  EXPECT_TRUE(restricted.description().contains(QStringLiteral("restricted_resource")));
+  EXPECT_EQ(restricted.description(), QStringLiteral("Notion API error: No search."));
+  FakeNotionServer::Response limited = FakeNotionServer::error(429, "rate_limited", "Slow down.");
+  limited.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("7")));
+  server.script(path, limited);
+  EXPECT_EQ(list(token).error().description(), QStringLiteral("Notion API error: Slow down. Try again in 7 seconds."));
   server.script(path, FakeNotionServer::error(429, "rate_limited", "Slow down."));
-  EXPECT_EQ(list(token).error().kind, Kind::rateLimited);
+  EXPECT_EQ(list(token).error().description(), QStringLiteral("Notion API error: Slow down."));
+  server.script(path, FakeNotionServer::error(503, "service_unavailable", "Notion is unavailable."));
+  EXPECT_EQ(list(token).error().description(), QStringLiteral("Notion API error: Notion is unavailable."));
+  server.script(path, {502, "<html><body><h1>502 Bad Gateway</h1></body></html>", {{"Content-Type", "text/html"}}, false});
+  EXPECT_EQ(list(token).error().description(), QStringLiteral("Notion API error: 502 Bad Gateway"));
   server.script(path, {200, "{\"results\": [", {}, false});
   EXPECT_EQ(list(token).error().kind, Kind::invalidAnswer);
 }
@@ -244,11 +270,107 @@ TEST_F(NotionServiceTest, SendingAReportCreatesThePage) {
   store.standard().set(QString::fromLatin1(NotionService::kDatabaseIDKey), QStringLiteral("gone"));
   const NotionError missing = send().error();
   EXPECT_EQ(missing.kind, Kind::apiError);
-  EXPECT_TRUE(missing.description().contains(QStringLiteral("Could not find database with ID: gone")));
+  EXPECT_TRUE(missing.description().startsWith(QStringLiteral("Notion API error: Could not find database with ID: gone")))
+      << missing.description().toStdString();
   server.script(QStringLiteral("/v1/pages"), {400, QByteArray("\xff\xfe bad", 6), {}, false});
   EXPECT_EQ(send().error().description(), QStringLiteral("Notion API error: unknown error"));
   server.script(QStringLiteral("/v1/pages"), FakeNotionServer::error(502, "bad_gateway", "Bad gateway."));
   EXPECT_EQ(send().error().kind, Kind::serverError);
+  // A refused token is said as such, not as Notion's raw answer.
+  server.script(QStringLiteral("/v1/pages"), FakeNotionServer::error(401, "unauthorized", "API token is invalid."));
+  EXPECT_EQ(send().error().description(), QStringLiteral("Invalid Notion token. Check your integration secret."));
+}
+
+// An answer that declares more than it sends and then closes: the status line arrives, the
+// body breaks off.
+FakeNotionServer::Response cutOff(FakeNotionServer::Response response) {
+  response.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(response.body.size() + 64)));
+  return response;
+}
+
+TEST_F(NotionServiceTest, AnAnswerCutOffIsAFailureWhateverItsStatus) {
+  configure();
+  const QString token = QString::fromLatin1(server.token);
+  const QString closed = QStringLiteral("The connection closed before Notion's answer was complete.");
+  const auto failure = [&](const auto& result, const char* name) {
+    ASSERT_FALSE(result.ok()) << name << " was taken for a success";
+    EXPECT_EQ(result.error().kind, Kind::incompleteAnswer) << name;
+    EXPECT_EQ(result.error().description(), closed) << name;
+  };
+  // The cut bodies would each read as a success (or as the wrong error) if taken as whole.
+  server.script(QStringLiteral("/v1/users/me"), cutOff(FakeNotionServer::json({{"name", "Bot"}})));
+  failure(test(token), "token check");
+  server.script(QStringLiteral("/v1/search"),
+                cutOff(FakeNotionServer::json({{"results", QJsonArray{database("db-9", "Nine")}}, {"has_more", false}})));
+  failure(list(token), "listing");
+  server.script(QStringLiteral("/v1/pages"), cutOff(FakeNotionServer::json({{"object", "page"}, {"id", "p1"}})));
+  failure(send(), "page");
+  server.script(QStringLiteral("/v1/pages"), cutOff(FakeNotionServer::error(400, "validation_error", "Bad.")));
+  failure(send(), "refused page");
+  // Each was asked once: nothing was sent again behind the caller's back.
+  EXPECT_EQ(server.requests().size(), 4u);
+
+  // The same answers whole are read as they stand.
+  server.script(QStringLiteral("/v1/users/me"), FakeNotionServer::json({{"name", "Bot"}}));
+  EXPECT_EQ(test(token).value(), QStringLiteral("Bot"));
+  EXPECT_TRUE(send().ok());
+}
+
+TEST(NotionAnswerExcerptTest, HostileBodiesBecomeOneShortPlainLine) {
+  const QString ellipsis(QChar(0x2026));
+  struct Case {
+    const char* name;
+    QByteArray body;
+    QByteArray contentType;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+      {"Notion's error",
+       R"({"object":"error","status":400,"code":"validation_error","message":"Name is not a property."})", {},
+       QStringLiteral("Name is not a property.")},
+      {"message with breaks, bidi and escapes",
+       QJsonDocument(
+           QJsonObject{{"object", "error"},
+                       {"message", QStringLiteral("line one\n\nline\ttwo \u202Egnp.exe\u200B \x1b[31mred\x1b[0m"
+                                                  "\u2066!\u2069")}})
+           .toJson(),
+       {}, QStringLiteral("line one line two gnp.exe red!")},
+      {"terminal title and colours", "\x1b]0;pwned\x07visible \x1b[1;31mtext\x1b[0m\x1b(B", {},
+       QStringLiteral("visible text")},
+      {"C1 controls", "a\xc2\x85" "b\xc2\x9b" "31mc\xc2\x80" "d\x7f", {}, QStringLiteral("a bcd")},
+      {"white space", "  Bad   gateway\r\n\r\n\tupstream \xc2\xa0\xe2\x80\xa8 down  ", {},
+       QStringLiteral("Bad gateway upstream down")},
+      {"HTML page",
+       "<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title><style>body{color:red}</style>"
+       "<script>alert('<b>')</script></head><body><h1>502 Bad Gateway</h1><p>nginx &amp; friends&#33;</p>"
+       "<!-- <p>hidden</p> --></body></html>",
+       {}, QStringLiteral("502 Bad Gateway 502 Bad Gateway nginx & friends!")},
+      {"HTML without text", "<html><body><img src=\"x\"></body></html>", {}, QStringLiteral("an HTML page")},
+      {"HTML by its type", "Service down<br>retry &#x202E;later", "text/html; charset=utf-8",
+       QStringLiteral("Service down retry later")},
+      {"not UTF-8", QByteArray("\xff\xfe bad", 6), {}, QStringLiteral("unknown error")},
+      {"empty", {}, {}, QStringLiteral("an empty answer")},
+      {"only controls", "\x01\x02\x1b[2J\xe2\x80\x8b", {}, QStringLiteral("an empty answer")},
+      {"unterminated escape", "\x1b[" + QByteArray(100000, '9'), {}, QStringLiteral("an empty answer")},
+      {"JSON of another shape", R"({"error":"x"})", {}, QStringLiteral(R"({"error":"x"})")},
+      {"exactly the limit", QByteArray(200, 'x'), {}, QString(200, QLatin1Char('x'))},
+      {"one over the limit", QByteArray(201, 'x'), {}, QString(200, QLatin1Char('x')) + ellipsis},
+      {"7 MiB of text", QByteArray(7 * 1024 * 1024, 'x'), {}, QString(200, QLatin1Char('x')) + ellipsis},
+      {"7 MiB message",
+       "{\"object\":\"error\",\"message\":\"" + QByteArray(7 * 1024 * 1024, 'm') + "\"}", {},
+       QString(200, QLatin1Char('m')) + ellipsis},
+      {"7 MiB HTML", "<html><body>" + QByteArray(7 * 1024 * 1024, 'h') + "</body></html>", {},
+       QString(200, QLatin1Char('h')) + ellipsis},
+      {"cut at a space", QByteArray("word ").repeated(60), {},
+       QStringLiteral("word ").repeated(40).trimmed() + ellipsis},
+      {"emoji never split", QStringLiteral("\U0001F600").repeated(300).toUtf8(), {},
+       QStringLiteral("\U0001F600").repeated(200) + ellipsis},
+  };
+  for (const Case& c : cases) {
+    const QString excerpt = NotionService::answerExcerpt(c.body, c.contentType);
+    EXPECT_EQ(excerpt, c.expected) << c.name << ": " << excerpt.left(300).toStdString();
+    EXPECT_LE(excerpt.toUcs4().size(), NotionService::kMaxExcerptLength + 1) << c.name;
+  }
 }
 
 TEST_F(NotionServiceTest, AnswersAreBoundedAndTheTokenStaysHome) {

@@ -1,6 +1,7 @@
 // The settings screen's Notion rows against the local stand-in of the API and a keyring in
-// memory: each state, the way between them, and what is stored; the secret stays hidden and a
-// refused keyring never leads to "connected".
+// memory: each state, the way between them, and what is stored; the secret stays hidden, a
+// refused keyring never leads to "connected", a partial list says so, and Notion's answers show
+// as one short line.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -134,20 +135,28 @@ TEST_F(NotionSettingsRowsTest, FailedConnectsKeepTheSecretAndSayWhy) {
   struct Case {
     const char* name;
     QString secret;
+    QString path;
     std::optional<FakeNotionServer::Response> answer;
     QString error;
   };
+  const QString token = QString::fromLatin1(server.token);
+  const QString search = QStringLiteral("/v1/search");
+  const QString me = QStringLiteral("/v1/users/me");
   const std::vector<Case> cases = {
-      {"wrong secret", QStringLiteral("secret_wrong"), std::nullopt,
+      {"wrong secret", QStringLiteral("secret_wrong"), me, std::nullopt,
        QStringLiteral("Invalid Notion token. Check your integration secret.")},
-      {"server down", QString::fromLatin1(server.token), FakeNotionServer::error(503, "service_unavailable", "Down."),
-       QStringLiteral("Notion is not available right now (HTTP 503). Try again later.")},
-      {"nothing shared", QString::fromLatin1(server.token),
+      {"request refused", token, me, FakeNotionServer::error(400, "invalid_request", "Bad request."),
+       QStringLiteral("Notion API error: Bad request.")},
+      {"unexpected success", token, me, FakeNotionServer::json({{"object", "user"}}, 201),
+       QStringLiteral("Notion gave an unexpected answer (HTTP 201).")},
+      {"server down", token, search, FakeNotionServer::error(503, "service_unavailable", "Down."),
+       QStringLiteral("Notion API error: Down.")},
+      {"nothing shared", token, search,
        FakeNotionServer::json({{"object", "list"}, {"results", QJsonArray()}, {"has_more", false}}),
        QStringLiteral("No databases are shared with this integration yet.")},
   };
   for (const Case& c : cases) {
-    if (c.answer) server.script(QStringLiteral("/v1/search"), *c.answer);
+    if (c.answer) server.script(c.path, *c.answer);
     connectWith(*rows, c.secret);
     EXPECT_EQ(rows->state(), State::notConnected) << c.name;
     EXPECT_EQ(rows->tokenField()->text(), c.secret) << c.name;
@@ -161,6 +170,69 @@ TEST_F(NotionSettingsRowsTest, FailedConnectsKeepTheSecretAndSayWhy) {
   connectWith(*rows, QString::fromLatin1(server.token));
   EXPECT_EQ(rows->state(), State::picking);
   EXPECT_FALSE(rows->errorLabel()->isVisible());
+}
+
+TEST_F(NotionSettingsRowsTest, APartialListSaysSo) {
+  for (int i = 4; i <= 250; ++i) {
+    server.databases.append(database(QStringLiteral("db-%1").arg(i), QStringLiteral("Base %1").arg(i)));
+  }
+  NotionService::Options options;
+  options.baseURL = server.baseURL();
+  options.maxSearchPages = 2;
+  service = std::make_unique<NotionService>(secrets, store.standard(), options);
+  auto rows = makeRows();
+  connectWith(*rows, QString::fromLatin1(server.token));
+  ASSERT_EQ(rows->state(), State::picking);
+  EXPECT_EQ(rows->databasePicker()->count(), 200);
+  EXPECT_TRUE(rows->listNoteLabel()->isVisible());
+  EXPECT_EQ(rows->listNoteLabel()->text(),
+            QStringLiteral("Showing the first 200 databases; more are shared with this integration."));
+
+  // A whole list says nothing more.
+  server.databases = {database("db-1", "Focus log")};
+  rows = makeRows();
+  connectWith(*rows, QString::fromLatin1(server.token));
+  ASSERT_EQ(rows->state(), State::picking);
+  EXPECT_EQ(rows->databasePicker()->count(), 1);
+  EXPECT_FALSE(rows->listNoteLabel()->isVisible());
+}
+
+TEST_F(NotionSettingsRowsTest, AHostileAnswerShowsAsOneShortLine) {
+  // A proxy's error page of megabytes: markup, terminal escapes, bidi overrides, line breaks.
+  const QByteArray paragraph = "<p>\x1b]0;owned\x07\xe2\x80\xae"
+                               "Access denied\r\n\tby the gateway &amp; its rules.</p>";
+  const QByteArray page = "<!DOCTYPE html><html><head><title>Error</title><script>var x = '<b>';</script></head>"
+                          "<body>" + paragraph.repeated(100000) + "</body></html>";
+  server.script(QStringLiteral("/v1/users/me"), {403, page, {{"Content-Type", "text/html; charset=utf-8"}}, false});
+  auto rows = makeRows();
+  rows->resize(640, 160);
+  connectWith(*rows, QString::fromLatin1(server.token));
+  ASSERT_EQ(rows->state(), State::notConnected);
+
+  QLabel* line = rows->errorLabel();
+  ASSERT_TRUE(line->isVisible());
+  const QString message = line->accessibleName();
+  EXPECT_TRUE(message.startsWith(QStringLiteral("Notion API error: Error Access denied by the gateway & its rules. Access")))
+      << message.toStdString();
+  EXPECT_TRUE(message.endsWith(QChar(0x2026)));
+  EXPECT_LE(message.size(), 230);
+  for (const QChar c : message) {
+    EXPECT_TRUE(c.isPrint() || c == QLatin1Char(' ')) << "U+" << std::hex << int(c.unicode());
+  }
+  // On screen: one line, cut to the label's width, the whole message in its tool tip.
+  EXPECT_FALSE(line->wordWrap());
+  EXPECT_LE(line->height(), 2 * line->fontMetrics().height() - 1);
+  EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width());
+  EXPECT_TRUE(message.startsWith(line->text().chopped(1)));
+  EXPECT_EQ(line->toolTip(), message);
+  EXPECT_LE(rows->width(), 640);
+  rows->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/notion_rows_hostile_error.png"));
+
+  // A short message is shown whole, without a tool tip.
+  server.script(QStringLiteral("/v1/users/me"), FakeNotionServer::error(400, "invalid_request", "Bad request."));
+  connectWith(*rows, QString::fromLatin1(server.token));
+  EXPECT_EQ(line->text(), QStringLiteral("Notion API error: Bad request."));
+  EXPECT_TRUE(line->toolTip().isEmpty());
 }
 
 TEST_F(NotionSettingsRowsTest, RefusedKeyringKeepsTheSecretAndNeverShowsConnected) {

@@ -89,12 +89,15 @@ void FakeNotionServer::serve(const Request& request, QTcpSocket* socket) {
   if (response.silent) return;
   QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";
   bool typed = false;
+  bool sized = false;
   for (const auto& [name, value] : response.headers) {
     out += name + ": " + value + "\r\n";
     typed = typed || name.toLower() == "content-type";
+    sized = sized || name.toLower() == "content-length";
   }
   if (!typed) out += "Content-Type: application/json\r\n";
-  out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n" + response.body;
+  if (!sized) out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+  out += "Connection: close\r\n\r\n" + response.body;
   socket->write(out);
   socket->disconnectFromHost();
 }

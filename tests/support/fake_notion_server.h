@@ -31,6 +31,8 @@ class FakeNotionServer : public QObject {
   struct Response {
     int status = 200;
     QByteArray body;
+    // Sent as given. A Content-Length here replaces the body's own: a larger one, with the
+    // connection closed after the body, is an answer cut off on the way.
     QList<QPair<QByteArray, QByteArray>> headers;
     bool silent = false;  // never answer (the client's time limit must end the wait)
   };
