@@ -71,8 +71,11 @@ class SharedStore {
   // The desktop widget's side (core/snapshot_reader.cpp): the stored snapshot, read through a
   // read-only connection opened for this call alone (the standard defaults when the suite
   // cannot be opened). None when there is none, the store cannot be read (missing, locked,
-  // not a database) or the value does not decode. Writes nothing; any thread.
+  // not a database), the value is larger than kMaxSnapshotBytes (then it is not read) or it
+  // does not decode. Writes nothing; any thread.
   static std::optional<WidgetSnapshot> loadSnapshot();
+  // A stored snapshot is a few hundred bytes; anything past this is no snapshot.
+  static constexpr qint64 kMaxSnapshotBytes = 64 * 1024;
 };
 
 namespace codec {

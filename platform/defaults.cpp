@@ -41,6 +41,9 @@ constexpr const char* kCreateTable =
 constexpr const char* kSelectValue = "SELECT type, value FROM defaults WHERE key = ?1";
 // length() of a blob or text is known from the record header: the value itself is not read.
 constexpr const char* kSelectStamp = "SELECT rowid, type, length(value) FROM defaults WHERE key = ?1";
+// The value only when its length (known without reading it, as above) is within ?2; else NULL.
+constexpr const char* kSelectBoundedValue =
+    "SELECT type, CASE WHEN length(value) <= ?2 THEN value END FROM defaults WHERE key = ?1";
 constexpr const char* kUpsert = "INSERT OR REPLACE INTO defaults (key, type, value) VALUES (?1, ?2, ?3)";
 constexpr const char* kDelete = "DELETE FROM defaults WHERE key = ?1";
 // Keys compare with the BINARY collation, i.e. byte for byte on UTF-8: a prefix is the
@@ -656,6 +659,22 @@ qint64 Defaults::cachedPageBytes() const {
     }
   }
   return total;
+}
+
+std::optional<QByteArray> Defaults::dataValue(const QString& key, qint64 maxBytes) const {
+  auto c = impl_->connection();
+  if (!c) return std::nullopt;
+  std::lock_guard lock(c->mutex);
+  Use s(c->statement(kSelectBoundedValue));
+  if (!s || !bindText(s.get(), 1, key.toUtf8()) || sqlite3_bind_int64(s.get(), 2, maxBytes) != SQLITE_OK) {
+    return std::nullopt;
+  }
+  if (sqlite3_step(s.get()) != SQLITE_ROW) return std::nullopt;
+  // A value over the bound reads as NULL, which no data value is.
+  const std::optional<Value> value = decode(readRow(s.get()));
+  if (!value) return std::nullopt;
+  if (const QByteArray* data = std::get_if<QByteArray>(&*value)) return *data;
+  return std::nullopt;
 }
 
 std::optional<Defaults::Value> Defaults::value(const QString& key) const {

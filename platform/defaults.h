@@ -53,6 +53,9 @@ class Defaults : public QObject {
   std::optional<double> doubleValue(const QString& key) const;
   std::optional<QString> stringValue(const QString& key) const;
   std::optional<QByteArray> dataValue(const QString& key) const;
+  // The data under `key` when it holds at most `maxBytes`; none also when it holds more, and
+  // such a value is not read into memory (for a reader that must not trust the writer).
+  std::optional<QByteArray> dataValue(const QString& key, qint64 maxBytes) const;
   std::optional<Date> dateValue(const QString& key) const;
   // An int or a double, as a double (numeric preferences written by either kind of writer).
   std::optional<double> numberValue(const QString& key) const;

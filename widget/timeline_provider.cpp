@@ -7,16 +7,34 @@
 
 namespace tamsindor {
 
+namespace {
+
+int64_t clampScore(int64_t score) { return std::clamp<int64_t>(score, 0, 100); }
+
+// Seconds of one day: none below zero, none past the day's length (a number that is not one
+// reads as none at all).
+double clampDuration(double seconds, double dayLength) {
+  if (!(seconds > 0.0)) return 0.0;
+  return std::min(seconds, dayLength);
+}
+
+}  // namespace
+
 FocusEntry TamsindorProvider::makeEntry(const std::optional<SharedStore::WidgetSnapshot>& snapshot, Date now) {
   if (!snapshot || !calendar::isSameDay(snapshot->updatedAt, now)) return FocusEntry::fallback(now);
+  // The stored numbers are shown only as far as they can be true of one day: whoever wrote the
+  // store, a score stays on its ring and no count or duration runs backwards or past the day.
+  const Date dayStart = calendar::startOfDay(snapshot->updatedAt);
+  const double dayLength = nextMidnight(snapshot->updatedAt) - dayStart;
   FocusEntry e;
   e.date = snapshot->updatedAt;
-  e.score = snapshot->score;
+  e.score = clampScore(snapshot->score);
   e.scoreLabel = snapshot->scoreLabel;
-  e.productiveTime = snapshot->productiveTime;
-  e.contextSwitches = snapshot->contextSwitches;
-  e.longestStreak = snapshot->longestStreak;
-  e.weekScores = snapshot->weekScores;
+  e.productiveTime = clampDuration(snapshot->productiveTime, dayLength);
+  e.contextSwitches = std::max<int64_t>(snapshot->contextSwitches, 0);
+  e.longestStreak = clampDuration(snapshot->longestStreak, dayLength);
+  e.weekScores.reserve(snapshot->weekScores.size());
+  for (const int64_t score : snapshot->weekScores) e.weekScores.push_back(clampScore(score));
   e.weekDays = snapshot->weekDays.value_or(std::vector<Date>{});
   e.hasData = snapshot->hasData.value_or(true);
   return e;

@@ -30,7 +30,8 @@ class TamsindorProvider {
 
   // The entry of a snapshot: none, or one made on another day than `now`'s, gives the no-data
   // entry dated `now` (yesterday's numbers are never shown as today's). weekDays defaults to
-  // empty and hasData to true.
+  // empty and hasData to true. The numbers are held to what they can be: scores 0 to 100,
+  // counts from 0, durations from 0 to the length of the snapshot's day.
   static FocusEntry makeEntry(const std::optional<SharedStore::WidgetSnapshot>& snapshot, Date now);
 
   // The start of the calendar day after `now`'s (a day of 23 or 25 hours ends at its true

@@ -18,13 +18,18 @@ QString configHome() {
   return QDir::homePath() + QStringLiteral("/.config");
 }
 
-// Whether the entry at `path` asks to be started: false when it is hidden or switched off.
-bool entryEnabled(const QString& path) {
+// The parts of an entry that decide whether it starts anything.
+struct EntryState {
+  bool enabled = true;  // false when it is hidden or switched off
+  QString exec;         // the Exec value as it stands in the file
+};
+
+std::optional<EntryState> readEntry(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
   QTextStream in(&file);
   bool inMainGroup = false;
-  bool enabled = true;
+  EntryState entry;
   while (!in.atEnd()) {
     const QString line = in.readLine().trimmed();
     if (line.startsWith(QLatin1Char('['))) {
@@ -36,10 +41,29 @@ bool entryEnabled(const QString& path) {
     if (eq <= 0) continue;
     const QString key = line.left(eq).trimmed();
     const QString value = line.mid(eq + 1).trimmed();
-    if (key == QStringLiteral("Hidden") && value == QStringLiteral("true")) enabled = false;
-    if (key == QStringLiteral("X-GNOME-Autostart-enabled") && value == QStringLiteral("false")) enabled = false;
+    if (key == QStringLiteral("Hidden") && value == QStringLiteral("true")) entry.enabled = false;
+    if (key == QStringLiteral("X-GNOME-Autostart-enabled") && value == QStringLiteral("false")) entry.enabled = false;
+    if (key == QStringLiteral("Exec")) entry.exec = value;
   }
-  return enabled;
+  return entry;
+}
+
+// Whether the entry at `path` asks to be started.
+bool entryEnabled(const QString& path) {
+  const std::optional<EntryState> entry = readEntry(path);
+  return entry && entry->enabled;
+}
+
+// One argument of an Exec line: in double quotes, where ", `, $ and \ take a backslash.
+QString quotedArgument(const QString& argument) {
+  QString quoted = QStringLiteral("\"");
+  for (const QChar c : argument) {
+    if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')) {
+      quoted += QLatin1Char('\\');
+    }
+    quoted += c;
+  }
+  return quoted + QLatin1Char('"');
 }
 
 }  // namespace
@@ -59,9 +83,16 @@ QStringList XdgLoginItem::systemEntryPaths() {
 }
 
 LoginItem::Status XdgLoginItem::status() const {
-  // The user's entry, when there is one, decides alone.
+  // The user's entry, when there is one, decides alone; it counts only when it starts this
+  // program as this class writes the line now, so that an entry that a launcher would refuse
+  // (written by an older version) or one that starts another copy does not show as on.
   const QString user = userEntryPath();
-  if (QFileInfo::exists(user)) return entryEnabled(user) ? Status::enabled : Status::notRegistered;
+  if (QFileInfo::exists(user)) {
+    const std::optional<EntryState> entry = readEntry(user);
+    const std::optional<QString> exec = execLine(program());
+    const bool starts = entry && entry->enabled && exec && !program().isEmpty() && entry->exec == *exec;
+    return starts ? Status::enabled : Status::notRegistered;
+  }
   for (const QString& path : systemEntryPaths()) {
     if (QFileInfo::exists(path)) return entryEnabled(path) ? Status::enabled : Status::notRegistered;
   }
@@ -69,20 +100,28 @@ LoginItem::Status XdgLoginItem::status() const {
 }
 
 std::optional<QString> XdgLoginItem::execLine(const QString& program) {
-  if (program.contains(QLatin1Char('\n')) || program.contains(QLatin1Char('\r'))) return std::nullopt;
-  QString quoted;
+  // A value holds no control character but as an escape, and only the tab has one that a
+  // launcher reads back into an argument.
   for (const QChar c : program) {
-    // Inside the quotes: ", `, $ and \ take a backslash.
-    if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')) {
-      quoted += QLatin1Char('\\');
-    }
-    quoted += c;
+    if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f) return std::nullopt;
   }
-  quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
-  // Then the string-value escapes of the file itself, and % which would start a field code.
-  quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-  quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
-  return quoted;
+  // A launcher checks that the program exists before it expands field codes, so a path holding
+  // %, which the line must spell %%, is never found in the program's place; nor may that place
+  // hold =. Such a path goes to the shell as its $0, a plain argument, and the shell runs it.
+  QString line = quotedArgument(program);
+  if (program.contains(QLatin1Char('%')) || program.contains(QLatin1Char('='))) {
+    line = QStringLiteral("/bin/sh -c ") + quotedArgument(QStringLiteral("exec \"$0\"")) + QLatin1Char(' ') + line;
+  }
+  // Then the escapes of the file's string values, which a reader undoes before the quoting, and
+  // %% for each literal percent sign.
+  line.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  line.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+  line.replace(QLatin1Char('%'), QStringLiteral("%%"));
+  return line;
+}
+
+QString XdgLoginItem::program() const {
+  return program_.isEmpty() ? QCoreApplication::applicationFilePath() : program_;
 }
 
 std::optional<QString> XdgLoginItem::writeEntry(bool hidden) const {
@@ -94,7 +133,7 @@ std::optional<QString> XdgLoginItem::writeEntry(bool hidden) const {
   if (hidden) {
     text += QStringLiteral("Hidden=true\n");
   } else {
-    const QString program = program_.isEmpty() ? QCoreApplication::applicationFilePath() : program_;
+    const QString program = this->program();
     const std::optional<QString> exec = execLine(program);
     if (!exec || program.isEmpty()) return QStringLiteral("The program's location cannot be written into a login entry.");
     text += QStringLiteral("Comment=See where your working time and attention go\nExec=%1\n"

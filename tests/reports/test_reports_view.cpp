@@ -337,6 +337,8 @@ TEST_F(ReportsViewTest, AFullDiskLeavesTheExistingFileAsItWas) {
   chooser.answer(0, target);
   if (!mounted) setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_TRUE(v.errorBanner()->isVisible());
+  EXPECT_EQ(v.errorLabel()->text().toStdString(), mounted ? "Could not save the file: No space left on the device."
+                                                          : "Could not save the file: File too large.");
   EXPECT_EQ(readAll(target), QByteArray("old report"));
   QStringList left = entries(folder);
   left.removeAll(QStringLiteral("filler"));

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -186,6 +187,44 @@ TEST_F(SettingsTest, ALoginItemThatCannotBeWrittenShowsTheFailureAndStaysOff) {
   EXPECT_TRUE(view->launchErrorRow()->isVisible());
   view = showSettings();
   EXPECT_FALSE(view->launchErrorRow()->isVisible());
+}
+
+// The switch shows on only while the entry is one that a launcher starts: an entry left with a
+// line that launchers refuse shows off until it is written again, and a program whose path no
+// entry can hold leaves the switch off with the reason.
+TEST_F(SettingsTest, TheLoginSwitchIsOnOnlyForAnEntryThatStartsTheProgram) {
+  XdgLoginItem percent{QStringLiteral("/opt/100% focus/tamsindor")};
+  LoginItem::setShared(&percent);
+  const QString entry = store->dir() + kAutostart;
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).absolutePath()));
+  {
+    QFile old(entry);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[Desktop Entry]\nType=Application\nName=Tamsindor\nExec=\"/opt/100%% focus/tamsindor\"\n");
+  }
+  auto view = showSettings();
+  EXPECT_FALSE(view->launchSwitch()->isChecked());
+  EXPECT_EQ(standard().boolValue(st::kLaunchAtLoginKey), false);
+  view->launchSwitch()->click();
+  EXPECT_TRUE(view->launchSwitch()->isChecked());
+  EXPECT_EQ(percent.status(), LoginItem::Status::enabled);
+  QFile written(entry);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(written.readAll().contains("\nExec=/bin/sh -c "));
+  EXPECT_FALSE(view->launchErrorRow()->isVisible());
+
+  XdgLoginItem twoLines{QStringLiteral("/opt/two\nlines/tamsindor")};
+  LoginItem::setShared(&twoLines);
+  view = showSettings();
+  EXPECT_FALSE(view->launchSwitch()->isChecked()) << "the entry starts another program";
+  view->launchSwitch()->click();
+  EXPECT_FALSE(view->launchSwitch()->isChecked());
+  EXPECT_EQ(standard().boolValue(st::kLaunchAtLoginKey), false);
+  ASSERT_TRUE(view->launchErrorRow()->isVisible());
+  EXPECT_EQ(view->launchErrorLabel()->text(),
+            QStringLiteral("Could not change login item: The program's location cannot be written into a login entry."));
+  view.reset();
+  LoginItem::setShared(&loginItem);
 }
 
 TEST_F(SettingsTest, ResetWritesTheSixDefaultsAndRunsTheHandlersOfWhatChanged) {
