@@ -319,10 +319,10 @@ struct StoredDays {
 // day changed meanwhile; so the result is the one of reading everything after the flush.
 //
 // `toMainThread` queues a call on the main thread while the store exists and says whether it did.
-// `flushRequested` is called once the flush was handed over, before it is awaited.
+// `reached` is told of the points flushRequested and pastDaysRead.
 std::optional<StoredDays> readStoredDays(MacOSActivityTracker* tracker,
                                          const std::function<bool(std::function<void()>)>& toMainThread,
-                                         const std::function<void()>& flushRequested,
+                                         const std::function<void(DataStore::LoadPoint)>& reached,
                                          const std::atomic<bool>& abandoned) {
   const Date dayStart = calendar::startOfDay(clock::now());
   const QString todayKey = calendar::dailySummaryKey(dayStart);
@@ -345,13 +345,14 @@ std::optional<StoredDays> readStoredDays(MacOSActivityTracker* tracker,
         onExit->set();
       });
       if (!posted) return std::nullopt;
-      flushRequested();
+      reached(DataStore::LoadPoint::flushRequested);
       days = recentDays();
       for (RecentDay& day : days) {
         if (day.summaryKey != todayKey) rebuiltEarly.push_back(&day);
       }
       try {
         rebuildAll(rebuiltEarly, dayStart, abandoned);
+        reached(DataStore::LoadPoint::pastDaysRead);
       } catch (...) {
         done->wait();
         throw;
@@ -580,7 +581,7 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64
   // 3. Today as stored after the flush (and 5, the last seven stored days, read meanwhile).
   std::optional<StoredDays> stored = readStoredDays(
       shared.tracker, [&shared](std::function<void()> call) { return shared.post(std::move(call)); },
-      [&at] { at(LoadPoint::flushRequested); }, shared.abandoned);
+      [&at](LoadPoint point) { at(point); }, shared.abandoned);
   if (!stored || shared.abandoned.load()) return nullptr;
   DailySummary today = stored->today ? std::move(*stored->today) : DailySummary::empty(clock::now());
 

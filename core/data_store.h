@@ -43,6 +43,7 @@ class DataStore : public QObject {
   enum class LoadPoint {
     started,         // on the worker, before anything is read
     flushRequested,  // the tracker's flush was handed to the main thread, not yet awaited
+    pastDaysRead,    // the past days were read and rebuilt beside the flush, before awaiting it
     beforePublish,   // everything computed, before the hop to the main thread
   };
 

@@ -6,6 +6,8 @@
 // and the past days read while the tracker flushes.
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
+
 #include <QDeadlineTimer>
 #include <QFuture>
 #include <QSignalSpy>
@@ -22,7 +24,6 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "core/analytics.h"
 #include "core/calendar.h"
@@ -564,6 +565,7 @@ class DataStoreReadsTest : public ::testing::Test {
     MacOSActivityTracker::saveCategoryOverrides({{kEditor, AppCategory::productive}, {kNotes, AppCategory::neutral}});
   }
   void TearDown() override {
+    dataStore.reset();
     tracker.reset();
     DataStore::invalidateHistoryCache();
     clock::setNowProviderForTesting({});
@@ -586,11 +588,18 @@ class DataStoreReadsTest : public ::testing::Test {
     EXPECT_TRUE(Defaults::standard().set(calendar::trackerDayKey(date), codec::encode(records)));
     return summary;
   }
-  // Starts a load and keeps this thread from serving its flush for a while, so that the load
-  // reads the past days before the flush runs; then waits for it with the event loop running.
-  static bool loadWithLateFlush(DataStore& dataStore, const std::function<void()>& beforeFlush = {}) {
-    const QFuture<void> load = dataStore.loadData();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Starts a load whose flush runs only after the load has read the past days beside it: this
+  // thread serves no event (so not the flush) until the worker says it has read them. Then
+  // `beforeFlush` runs, and the load is awaited with the event loop running.
+  bool loadWithLateFlush(const std::function<void()>& beforeFlush = {}) {
+    auto pastDaysRead = std::make_shared<QSemaphore>();
+    DataStore::Options options = quiet();
+    options.loadHook = [pastDaysRead](uint64_t, DataStore::LoadPoint point) {
+      if (point == DataStore::LoadPoint::pastDaysRead) pastDaysRead->release();
+    };
+    dataStore = std::make_unique<DataStore>(options);
+    const QFuture<void> load = dataStore->loadData();
+    if (!pastDaysRead->tryAcquire(1, 10000)) return false;
     if (beforeFlush) beforeFlush();
     QDeadlineTimer deadline(10000);
     while (!load.isFinished()) {
@@ -613,6 +622,7 @@ class DataStoreReadsTest : public ::testing::Test {
   FakeWorkspace workspace;
   FakeIdleClock idle;
   std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<DataStore> dataStore;  // made by loadWithLateFlush()
 };
 
 TEST_F(DataStoreReadsTest, OlderHistoryEqualsScoringEachStoredDayInDateOrder) {
@@ -673,15 +683,13 @@ TEST_F(DataStoreReadsTest, APastDayTheLoadsFlushWritesIsReadAsTheFlushLeftIt) {
   startTracker();
   // Nothing happens until after midnight, when the load's flush closes yesterday.
   setNow(localTime(today, 0, 30));
-  DataStore dataStore(quiet());
+  ASSERT_TRUE(loadWithLateFlush());
 
-  ASSERT_TRUE(loadWithLateFlush(dataStore));
-
-  const DailySummary* past = dayIn(dataStore.weeklySummary().days, yesterday);
+  const DailySummary* past = dayIn(dataStore->weeklySummary().days, yesterday);
   ASSERT_NE(past, nullptr);
   EXPECT_DOUBLE_EQ(past->productiveTime, 3000.0 + 3600.0);
   EXPECT_DOUBLE_EQ(past->totalScreenTime, 3600.0 + 3600.0);
-  EXPECT_DOUBLE_EQ(dataStore.todaySummary().productiveTime, 1800.0);
+  EXPECT_DOUBLE_EQ(dataStore->todaySummary().productiveTime, 1800.0);
 }
 
 TEST_F(DataStoreReadsTest, OverridesSavedBeforeTheLoadsFlushApplyToThePastDays) {
@@ -689,13 +697,12 @@ TEST_F(DataStoreReadsTest, OverridesSavedBeforeTheLoadsFlushApplyToThePastDays) 
   storeDay({record(kNotes, QStringLiteral("Notes"), AppCategory::neutral, localTime(monday, 9), 1000)},
            localTime(monday, 12));
   startTracker();
-  DataStore dataStore(quiet());
 
-  ASSERT_TRUE(loadWithLateFlush(dataStore, [] {
+  ASSERT_TRUE(loadWithLateFlush([] {
     MacOSActivityTracker::saveCategoryOverrides({{kEditor, AppCategory::productive}, {kNotes, AppCategory::distracting}});
   }));
 
-  const DailySummary* past = dayIn(dataStore.weeklySummary().days, monday);
+  const DailySummary* past = dayIn(dataStore->weeklySummary().days, monday);
   ASSERT_NE(past, nullptr);
   EXPECT_DOUBLE_EQ(past->distractingTime, 1000.0);
 }
