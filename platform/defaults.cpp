@@ -390,6 +390,8 @@ struct Defaults::Impl {
   std::mutex openMutex;
   std::chrono::steady_clock::time_point lastOpenAttempt;
   QString openFailure;
+  // Whether this object made the store when it opened it: nothing in it predates this process.
+  std::atomic<bool> created{false};
   // Whether the last write failed: only then does a successful write have to report.
   std::atomic<bool> failing{false};
 
@@ -403,8 +405,9 @@ struct Defaults::Impl {
   }
 
   // A new connection to the file, or null. `first` is the constructor's connection: only it
-  // may create the folder, the file and the table.
-  sqlite3* openDatabase(bool first, QString* failure = nullptr) const {
+  // may create the folder, the file and the table; `made` tells whether it created the table
+  // (in a new file, or in one that held no table yet).
+  sqlite3* openDatabase(bool first, QString* failure = nullptr, bool* made = nullptr) const {
     const auto fail = [failure](QString reason) -> sqlite3* {
       if (failure != nullptr) *failure = std::move(reason);
       return nullptr;
@@ -444,9 +447,16 @@ struct Defaults::Impl {
     // the CPU per flush.
     if (!onMainThread()) sqlite3_exec(db, "PRAGMA cache_size=-64", nullptr, nullptr, nullptr);
     // Reading the schema reads the header: a file that is not a database fails here.
-    bool usable = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool hadTable = false;
+    const auto found = [](void* flag, int, char**, char**) {
+      *static_cast<bool*>(flag) = true;
+      return 0;
+    };
+    bool usable = sqlite3_exec(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'defaults'", found,
+                               &hadTable, nullptr) == SQLITE_OK;
     if (usable && first && !readOnly) {
       usable = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) == SQLITE_OK;
+      if (usable && made != nullptr) *made = !hadTable;
     }
     if (!usable) {
       const int code = sqlite3_extended_errcode(db);
@@ -466,8 +476,10 @@ struct Defaults::Impl {
       return false;
     }
     lastOpenAttempt = now;
-    sqlite3* db = openDatabase(true, &openFailure);
+    bool made = false;
+    sqlite3* db = openDatabase(true, &openFailure, &made);
     if (db == nullptr) return false;
+    created.store(made);
     adopt(db);
     open.store(true);
     return true;
@@ -625,7 +637,9 @@ Defaults::Defaults(QString path, bool readOnly, QObject* parent)
   impl_->readOnly = readOnly_;
   std::lock_guard lock(impl_->openMutex);
   impl_->lastOpenAttempt = std::chrono::steady_clock::now();
-  if (sqlite3* db = impl_->openDatabase(true, &impl_->openFailure)) {
+  bool made = false;
+  if (sqlite3* db = impl_->openDatabase(true, &impl_->openFailure, &made)) {
+    impl_->created.store(made);
     impl_->open.store(true);
     impl_->adopt(db);
   }
@@ -634,6 +648,8 @@ Defaults::Defaults(QString path, bool readOnly, QObject* parent)
 Defaults::~Defaults() { delete impl_; }
 
 bool Defaults::isOpen() const { return impl_->open.load(); }
+
+bool Defaults::createdStore() const { return impl_->created.load(); }
 
 void Defaults::releaseCachedPages() {
   std::lock_guard lock(impl_->registry->mutex);

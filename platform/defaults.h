@@ -33,6 +33,11 @@ class Defaults : public QObject {
 
   // Whether the file could be opened (and, when writable, its schema created).
   bool isOpen() const;
+  // Whether this object created the store when it opened it (at construction, or later when a
+  // store that could not be opened was opened again, e.g. after a damaged file was moved
+  // away): the file, or the table in a file that held none. Nothing in such a store was
+  // written before this object; a key missing from it says nothing about the past.
+  bool createdStore() const;
   const QString& path() const { return path_; }
   bool isReadOnly() const { return readOnly_; }
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -717,8 +718,11 @@ TEST_F(DefaultsTest, FailuresNameTheFileAndReasonAndRecoveryIsTold) {
   EXPECT_EQ(problemOf(path), QStringLiteral("the file is not a SQLite database"));
   ASSERT_TRUE(QFile::remove(path));
   QThread::msleep(1100);
+  EXPECT_FALSE(broken.createdStore());
   EXPECT_TRUE(broken.set("k", true));
   EXPECT_TRUE(broken.isOpen());
+  // The store that took the broken file's place is new: nothing in it was written before.
+  EXPECT_TRUE(broken.createdStore());
   EXPECT_FALSE(problemOf(path).has_value());
   EXPECT_EQ(recovered.count(), 2);
 }
@@ -741,6 +745,47 @@ TEST_F(DefaultsTest, AnImmutableFileOpensButItsWritesFailAsReadOnly) {
     if (p.path == file()) named = p.reason.contains(QStringLiteral("read-only")) || p.reason.contains(QStringLiteral("cannot be opened"));
   }
   EXPECT_TRUE(named);
+}
+
+TEST_F(DefaultsTest, OnlyTheObjectThatMadeTheStoreSaysItCreatedIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& path)> before;
+    bool readOnly;
+    bool created;
+  };
+  const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  const std::vector<Case> cases = {
+      {"no file, no folder", [](const QString&) {}, false, true},
+      {"an empty file", [&](const QString& path) { writeFile(path, {}); }, false, true},
+      {"a database without the table",
+       [&](const QString& path) {
+         writeFile(path, {});
+         RawDb(path).exec("CREATE TABLE other (x)");
+       },
+       false, true},
+      {"a store made earlier, never written", [](const QString& path) { Defaults earlier(path); }, false, false},
+      {"a store with values", [](const QString& path) { Defaults(path).set("k", true); }, false, false},
+      {"a store opened read-only", [](const QString& path) { Defaults(path).set("k", true); }, true, false},
+      {"no file, read-only", [](const QString&) {}, true, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = file(QStringLiteral("case%1/defaults.sqlite3").arg(++n));
+    c.before(path);
+    Defaults store(path, c.readOnly);
+    EXPECT_EQ(store.createdStore(), c.created);
+    // Any later object on the same file finds it there.
+    if (store.isOpen()) {
+      EXPECT_FALSE(Defaults(path, c.readOnly).createdStore());
+    }
+  }
 }
 
 TEST(SharedDefaults, ARelativeDataHomeIsIgnoredAndWithoutHomeThereIsNoFolder) {
