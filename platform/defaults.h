@@ -108,6 +108,12 @@ class Defaults : public QObject {
   // XDG_DATA_HOME). References handed out earlier must not be used afterwards.
   static void resetSharedForTesting();
 
+  // Why a store could not be opened or written, in the user's words: `sqliteCode` is SQLite's
+  // result code, `systemErrno` the error of the system call under it (0 when not known), and
+  // `readOnlyFileSystem` whether the file, or the nearest folder above it that exists, lies on
+  // a file system mounted read-only.
+  static QString failureReason(int sqliteCode, int systemErrno, bool readOnlyFileSystem);
+
  Q_SIGNALS:
   // A key was written or removed through this object (emitted on the writing thread).
   void valueChanged(const QString& key);
