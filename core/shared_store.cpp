@@ -62,10 +62,20 @@ void SharedStore::purgeDailyOnce() {
   // (not there, broken, locked) or a flag of another type must never cost the user every past
   // day, let alone at every load.
   if (standard.hasRow(kPurgedKey) != false) return;
+  // Nor does a flag missing from a standard store made in this process: the user may just have
+  // moved a damaged one away, and the summaries are as they were. Nothing is decided, and
+  // nothing stored, until a later process finds that store already there.
+  if (standard.createdStore()) return;
+  Defaults& store = sharedDefaults();
+  // "lastUpdated" goes into the same commit as every summary this program saves: where it lies,
+  // the summaries are this program's (and clearing all data leaves it there, with no summary
+  // left to purge). Only a suite without it holds summaries of the old format.
+  const std::optional<bool> savedHere = store.hasRow(kLastUpdatedKey);
+  if (!savedHere) return;
   // The flag goes first: should the purge fail, old summaries stay rather than being removed at
   // some later load, and without the flag nothing is removed at all.
   if (!standard.set(kPurgedKey, true)) return;
-  Defaults& store = sharedDefaults();
+  if (*savedHere) return;
   // Copies kept aside because they could not be read are the user's data, not old summaries.
   QStringList keep{calendar::dailySummaryKey(clock::now())};
   for (const QString& key : store.keys(kDailyPrefix)) {

@@ -61,8 +61,11 @@ class SharedStore {
   // without a readable summary are skipped.
   static std::vector<DailySummary> loadRecentDailySummaries(int days);
   // Once (until the purge flag is removed): removes every "daily_" summary but today's, in one
-  // transaction, when the purge flag was read and is absent. Does nothing when the standard
-  // defaults cannot be read or the flag cannot be stored.
+  // transaction, when the purge flag was read and is absent and the suite holds summaries of
+  // the old format only (no "lastUpdated", which every save of this program writes beside its
+  // summary); with "lastUpdated" there it only stores the flag. Does nothing when either store
+  // cannot be read, the flag cannot be stored, or the standard defaults were created in this
+  // process (a missing flag there is no sign of old data).
   static void purgeDailyOnce();
   // Stores the snapshot and asks the widget to reload unless the score is unchanged, it is the
   // same day and less than kReloadInterval has passed since the last reload. Main thread.

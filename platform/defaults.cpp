@@ -1,6 +1,7 @@
 #include "platform/defaults.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -234,8 +236,46 @@ QString exactText(const QByteArray& utf8) {
   return decoder.decode(utf8);
 }
 
-// What a failed SQLite call means for the user, in words.
-QString describeFailure(int code) {
+// Whether `path`, or the nearest folder above it that exists, lies on a file system mounted
+// read-only: there the failure is the mount's, not the file's owner or permissions.
+bool onReadOnlyFileSystem(const QString& path) {
+  if (path.isEmpty()) return false;
+  QString existing = QFileInfo(path).absoluteFilePath();
+  while (!QFileInfo::exists(existing)) {
+    const QString up = QFileInfo(existing).absolutePath();
+    if (up == existing) return false;
+    existing = up;
+  }
+  struct statvfs info {};
+  return ::statvfs(QFile::encodeName(existing).constData(), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
+}
+
+const QString& readOnlyFileSystemReason() {
+  static const QString reason = QStringLiteral("it is on a read-only file system");
+  return reason;
+}
+
+// What a failed SQLite call on the store at `path` means for the user, in words; `systemErrno`
+// is the error of the system call under it, 0 when not known.
+QString describeFailure(int code, int systemErrno, const QString& path) {
+  return Defaults::failureReason(code, systemErrno, onReadOnlyFileSystem(path));
+}
+
+}  // namespace
+
+QString Defaults::failureReason(int code, int systemErrno, bool readOnlyFileSystem) {
+  switch (code & 0xFF) {
+    // What a read-only mount makes SQLite report: the file cannot be opened for writing or
+    // created, or a write is refused.
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_IOERR:
+      if (systemErrno == EROFS || readOnlyFileSystem) return readOnlyFileSystemReason();
+      break;
+    default: break;
+  }
   switch (code & 0xFF) {
     case SQLITE_FULL: return QStringLiteral("the disk is full");
     case SQLITE_READONLY: return QStringLiteral("the file or its folder is read-only");
@@ -250,6 +290,8 @@ QString describeFailure(int code) {
     default: return QString::fromUtf8(sqlite3_errstr(code));
   }
 }
+
+namespace {
 
 // With `view`, the bytes are SQLite's own, valid only until the statement steps or resets.
 QByteArray columnBytes(sqlite3_stmt* s, int column, bool view = false) {
@@ -393,6 +435,8 @@ struct Defaults::Impl {
   std::mutex openMutex;
   std::chrono::steady_clock::time_point lastOpenAttempt;
   QString openFailure;
+  // Whether this object made the store when it opened it: nothing in it predates this process.
+  std::atomic<bool> created{false};
   // Whether the last write failed: only then does a successful write have to report.
   std::atomic<bool> failing{false};
 
@@ -406,8 +450,9 @@ struct Defaults::Impl {
   }
 
   // A new connection to the file, or null. `first` is the constructor's connection: only it
-  // may create the folder, the file and the table.
-  sqlite3* openDatabase(bool first, QString* failure = nullptr) const {
+  // may create the folder, the file and the table; `made` tells whether it created the table
+  // (in a new file, or in one that held no table yet).
+  sqlite3* openDatabase(bool first, QString* failure = nullptr, bool* made = nullptr) const {
     const auto fail = [failure](QString reason) -> sqlite3* {
       if (failure != nullptr) *failure = std::move(reason);
       return nullptr;
@@ -421,7 +466,8 @@ struct Defaults::Impl {
       flags |= SQLITE_OPEN_READWRITE;
       if (first) {
         if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-          return fail(QStringLiteral("its folder cannot be created"));
+          return fail(onReadOnlyFileSystem(path) ? readOnlyFileSystemReason()
+                                                 : QStringLiteral("its folder cannot be created"));
         }
         flags |= SQLITE_OPEN_CREATE;
       }
@@ -430,8 +476,9 @@ struct Defaults::Impl {
     // A plain file name (no URI flag): nothing in the path can change how the file is opened.
     if (const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr); rc != SQLITE_OK) {
       const int code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
+      const int systemErrno = db != nullptr ? sqlite3_system_errno(db) : 0;
       sqlite3_close_v2(db);
-      return fail(describeFailure(code));
+      return fail(describeFailure(code, systemErrno, path));
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -447,14 +494,22 @@ struct Defaults::Impl {
     // the CPU per flush.
     if (!onMainThread()) sqlite3_exec(db, "PRAGMA cache_size=-64", nullptr, nullptr, nullptr);
     // Reading the schema reads the header: a file that is not a database fails here.
-    bool usable = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool hadTable = false;
+    const auto found = [](void* flag, int, char**, char**) {
+      *static_cast<bool*>(flag) = true;
+      return 0;
+    };
+    bool usable = sqlite3_exec(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'defaults'", found,
+                               &hadTable, nullptr) == SQLITE_OK;
     if (usable && first && !readOnly) {
       usable = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) == SQLITE_OK;
+      if (usable && made != nullptr) *made = !hadTable;
     }
     if (!usable) {
       const int code = sqlite3_extended_errcode(db);
+      const int systemErrno = sqlite3_system_errno(db);
       sqlite3_close_v2(db);
-      return fail(describeFailure(code));
+      return fail(describeFailure(code, systemErrno, path));
     }
     return db;
   }
@@ -469,8 +524,10 @@ struct Defaults::Impl {
       return false;
     }
     lastOpenAttempt = now;
-    sqlite3* db = openDatabase(true, &openFailure);
+    bool made = false;
+    sqlite3* db = openDatabase(true, &openFailure, &made);
     if (db == nullptr) return false;
+    created.store(made);
     adopt(db);
     open.store(true);
     return true;
@@ -490,7 +547,7 @@ struct Defaults::Impl {
       std::lock_guard lock(openMutex);
       reason = openFailure;
     } else {
-      reason = describeFailure(code);
+      reason = describeFailure(code, 0, path);
     }
     StoreHealth::shared().report(path, reason);
   }
@@ -628,7 +685,9 @@ Defaults::Defaults(QString path, bool readOnly, QObject* parent)
   impl_->readOnly = readOnly_;
   std::lock_guard lock(impl_->openMutex);
   impl_->lastOpenAttempt = std::chrono::steady_clock::now();
-  if (sqlite3* db = impl_->openDatabase(true, &impl_->openFailure)) {
+  bool made = false;
+  if (sqlite3* db = impl_->openDatabase(true, &impl_->openFailure, &made)) {
+    impl_->created.store(made);
     impl_->open.store(true);
     impl_->adopt(db);
   }
@@ -637,6 +696,8 @@ Defaults::Defaults(QString path, bool readOnly, QObject* parent)
 Defaults::~Defaults() { delete impl_; }
 
 bool Defaults::isOpen() const { return impl_->open.load(); }
+
+bool Defaults::createdStore() const { return impl_->created.load(); }
 
 void Defaults::releaseCachedPages() {
   std::lock_guard lock(impl_->registry->mutex);

@@ -33,6 +33,11 @@ class Defaults : public QObject {
 
   // Whether the file could be opened (and, when writable, its schema created).
   bool isOpen() const;
+  // Whether this object created the store when it opened it (at construction, or later when a
+  // store that could not be opened was opened again, e.g. after a damaged file was moved
+  // away): the file, or the table in a file that held none. Nothing in such a store was
+  // written before this object; a key missing from it says nothing about the past.
+  bool createdStore() const;
   const QString& path() const { return path_; }
   bool isReadOnly() const { return readOnly_; }
 
@@ -105,6 +110,12 @@ class Defaults : public QObject {
   // Drops the shared instances so the next access opens them anew (tests that move
   // XDG_DATA_HOME). References handed out earlier must not be used afterwards.
   static void resetSharedForTesting();
+
+  // Why a store could not be opened or written, in the user's words: `sqliteCode` is SQLite's
+  // result code, `systemErrno` the error of the system call under it (0 when not known), and
+  // `readOnlyFileSystem` whether the file, or the nearest folder above it that exists, lies on
+  // a file system mounted read-only.
+  static QString failureReason(int sqliteCode, int systemErrno, bool readOnlyFileSystem);
 
  Q_SIGNALS:
   // A key was written or removed through this object (emitted on the writing thread).

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRadialGradient>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -24,6 +25,7 @@
 #include "core/theme.h"
 #include "shell/app_state.h"
 #include "shell/components/primitives.h"
+#include "shell/components/storage_notice.h"
 #include "shell/components/style.h"
 #include "shell/icons.h"
 #include "shell/motion.h"
@@ -589,6 +591,17 @@ class StepStack : public QWidget {
 // the step indicator, so that the content sits where it would without it.
 constexpr int kGlowRoom = 30;
 
+// The space above the step indicator, below it and below the buttons, and the least each gives
+// way to when the storage notice leaves too little room for the steps; and the least room left
+// between the tallest step and the buttons then.
+constexpr int kTopSpace = 40;
+constexpr int kLeastTopSpace = 16;
+constexpr int kIndicatorSpace = 48 - kGlowRoom;
+constexpr int kLeastIndicatorSpace = 6;
+constexpr int kBottomSpace = 48;
+constexpr int kLeastBottomSpace = 24;
+constexpr int kLeastGapAboveButtons = 12;
+
 // A step's column. The step's 40-point side padding goes on its paragraphs and card; its
 // title and its rows of pills or cards may use the padding where this desktop's wider font needs
 // it, as content wider than its column spreads to both sides, rather than wrapping a title or
@@ -774,7 +787,8 @@ OnboardingView::OnboardingView(AppState& appState, DataStore& dataStore, QWidget
   Q_UNUSED(dataStore);
   setMinimumSize(kWidth, kHeight);
 
-  // The foreground column, at most 520 points wide, centred (placed in resizeEvent).
+  // The foreground column, at most 520 points wide, centred under the storage notice (placed
+  // by placeParts).
   auto* foreground = new GlowHost(this);
   foreground_ = foreground;
 
@@ -784,9 +798,11 @@ OnboardingView::OnboardingView(AppState& appState, DataStore& dataStore, QWidget
 
   auto* indicator = new StepIndicator(foreground);
   indicator_ = indicator;
-  column->addSpacing(40);
+  topSpace_ = new QSpacerItem(0, kTopSpace, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  column->addItem(topSpace_);
   column->addWidget(indicator, 0, Qt::AlignHCenter);
-  column->addSpacing(48 - kGlowRoom);
+  indicatorSpace_ = new QSpacerItem(0, kIndicatorSpace, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  column->addItem(indicatorSpace_);
 
   auto* stack = new StepStack(foreground);
   stepStack_ = stack;
@@ -834,11 +850,19 @@ OnboardingView::OnboardingView(AppState& appState, DataStore& dataStore, QWidget
   buttons->addWidget(primary);
   buttons->addStretch(1);
   column->addLayout(buttons);
-  column->addSpacing(48);
+  bottomSpace_ = new QSpacerItem(0, kBottomSpace, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  column->addItem(bottomSpace_);
 
   connect(backButton_, &QAbstractButton::clicked, this, &OnboardingView::backPressed);
   connect(primaryButton_, &QAbstractButton::clicked, this, &OnboardingView::primaryPressed);
   updateButtons();
+
+  // That data cannot be saved spans the top, as in the main window: a new user learns it before
+  // choosing a goal that would not be kept. The line updates itself first (it connected first),
+  // then the parts move to make room for it or take its room back.
+  storageNotice_ = new StorageNoticeLine(this);
+  connect(&StorageNotice::shared(), &StorageNotice::changed, this, &OnboardingView::placeParts);
+  placeParts();
 }
 
 QWidget* OnboardingView::stepWidget(int step) const {
@@ -918,8 +942,37 @@ void OnboardingView::configureWindow(QWidget* window) {
 
 void OnboardingView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  placeParts();
+}
+
+void OnboardingView::placeParts() {
+  const int noticeHeight = storageNotice_->isVisibleTo(this) ? storageNotice_->heightForWidth(width()) : 0;
+  storageNotice_->setGeometry(0, 0, width(), noticeHeight);
   const int width = std::min(kForegroundWidth, this->width());
-  foreground_->setGeometry((this->width() - width) / 2, 0, width, height());
+  const int height = this->height() - noticeHeight;
+
+  // Where the notice leaves the tallest step too little room, the spacing gives way: above the
+  // indicator first (the notice now marks the top), then below it, then below the buttons.
+  struct Space {
+    QSpacerItem* item;
+    int normal;
+    int least;
+  };
+  const std::array<Space, 3> spaces = {{{topSpace_, kTopSpace, kLeastTopSpace},
+                                        {indicatorSpace_, kIndicatorSpace, kLeastIndicatorSpace},
+                                        {bottomSpace_, kBottomSpace, kLeastBottomSpace}}};
+  QLayout* column = foreground_->layout();
+  for (const Space& space : spaces) space.item->changeSize(0, space.normal, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  column->invalidate();
+  int missing = noticeHeight > 0 ? column->totalHeightForWidth(width) + kLeastGapAboveButtons - height : 0;
+  for (const Space& space : spaces) {
+    if (missing <= 0) break;
+    const int given = std::min(missing, space.normal - space.least);
+    space.item->changeSize(0, space.normal - given, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    missing -= given;
+  }
+  column->invalidate();
+  foreground_->setGeometry((this->width() - width) / 2, noticeHeight, width, height);
 }
 
 void OnboardingView::showEvent(QShowEvent* event) {

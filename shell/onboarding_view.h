@@ -1,14 +1,16 @@
 #pragma once
 // What the main window shows until onboarding is done: a welcome, how tracking works, and a
-// first daily goal, with a step indicator and "Back" / "Continue" / "Start Focusing". Nothing
-// is stored before "Start Focusing": then the first goal (only when no goal is stored yet) and
-// the onboarding flag. The steps and the chosen hours live only as long as the view.
+// first daily goal, with a step indicator and "Back" / "Continue" / "Start Focusing", under the
+// storage notice when data cannot be saved. Nothing is stored before "Start Focusing": then the
+// first goal (only when no goal is stored yet) and the onboarding flag. The steps and the
+// chosen hours live only as long as the view.
 #include <QAbstractButton>
 #include <QWidget>
 #include <array>
 #include <vector>
 
 class QParallelAnimationGroup;
+class QSpacerItem;
 class QVariantAnimation;
 
 namespace tamsindor {
@@ -74,6 +76,8 @@ class OnboardingView : public QWidget {
   // The parts as shown, for tests.
   QAbstractButton* backButton() const { return backButton_; }
   QAbstractButton* primaryButton() const { return primaryButton_; }
+  // The storage notice across the top; hidden while there is nothing to tell.
+  QWidget* storageNotice() const { return storageNotice_; }
   const std::vector<GoalHoursCard*>& goalHoursCards() const { return goalHoursCards_; }
   QWidget* stepWidget(int step) const;
   // Whether a step change or the step indicator is still moving.
@@ -92,6 +96,9 @@ class OnboardingView : public QWidget {
   void primaryPressed();
   void backPressed();
   void updateButtons();
+  // The storage notice at the top, at the height its text needs, and the column under it, its
+  // spacing narrowed as far as the notice needs.
+  void placeParts();
 
   AppState& appState_;
   int currentStep_ = 0;
@@ -105,6 +112,10 @@ class OnboardingView : public QWidget {
   std::vector<GoalHoursCard*> goalHoursCards_;
   QAbstractButton* backButton_ = nullptr;
   QAbstractButton* primaryButton_ = nullptr;
+  QWidget* storageNotice_ = nullptr;
+  QSpacerItem* topSpace_ = nullptr;
+  QSpacerItem* indicatorSpace_ = nullptr;
+  QSpacerItem* bottomSpace_ = nullptr;
 };
 
 }  // namespace tamsindor

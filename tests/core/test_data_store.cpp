@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -365,6 +366,32 @@ TEST_F(DataStoreTest, TheWeekScoresHistoryTotalsSnapshotAndAlerts) {
 
   ASSERT_EQ(notifier.requests.size(), 1u);
   EXPECT_EQ(notifier.requests[0].title, QStringLiteral("Goal achieved: Deep Work!"));
+}
+
+TEST_F(DataStoreTest, AStandardStoreMovedAwayCostsNoStoredDay) {
+  for (int d = 6; d <= 11; ++d) storeDay(d, workDay(d, 1000.0 * (d - 4)));
+  const QStringList stored = store.suite().keys(QStringLiteral("daily_"));
+  ASSERT_EQ(stored.size(), 6);
+  const QString standardPath = Defaults::standardPath();
+
+  // The standard store was damaged, and the user moved it away before this run, which makes a
+  // new one; at the run after, that store is there without the purge flag.
+  for (const bool movedAway : {true, false}) {
+    SCOPED_TRACE(movedAway ? "the run that makes the new store" : "the run after");
+    tracker.reset();
+    Defaults::resetSharedForTesting();
+    if (movedAway) {
+      ASSERT_TRUE(QFile::rename(standardPath, standardPath + QStringLiteral(".damaged")));
+    }
+    DataStore::invalidateHistoryCache();
+    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    DataStore dataStore(quiet());
+    load(dataStore);
+    EXPECT_EQ(store.suite().keys(QStringLiteral("daily_")), stored);
+    EXPECT_EQ(dataStore.weeklySummary().days.size(), 6u);
+    EXPECT_EQ(dataStore.scoreHistory().size(), 6u);
+  }
+  EXPECT_EQ(store.standard().boolValue(SharedStore::kPurgedKey), true);
 }
 
 TEST_F(DataStoreTest, SwitchesAgainstTheAverageOfTheOtherDays) {

@@ -22,11 +22,16 @@
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/shared_store.h"
+#include "core/tracker.h"
+#include "core/usage_clearing.h"
 #include "platform/defaults.h"
 #include "platform/widget_center.h"
+#include "tests/support/fake_workspace.h"
 #include "tests/support/temp_store.h"
 
 using namespace tamsindor;
+using tamsindor::testing::FakeIdleClock;
+using tamsindor::testing::FakeWorkspace;
 
 namespace {
 
@@ -76,6 +81,7 @@ class SharedStoreTest : public ::testing::Test {
     tzset();
     setNow(local(2025, 3, 7, 10, 0, 0));
     WidgetCenter::setShared(&widgets);
+    standardFromAnEarlierRun();
   }
   void TearDown() override {
     WidgetCenter::setShared(nullptr);
@@ -85,6 +91,23 @@ class SharedStoreTest : public ::testing::Test {
   void setNow(Date now) {
     now_ = now;
     clock::setNowProviderForTesting([this] { return now_; });
+  }
+  // As on a user's machine: the standard defaults were made by an earlier run of the program,
+  // not by this one.
+  static void standardFromAnEarlierRun() {
+    { Defaults earlier(Defaults::standardPath()); }
+    Defaults::resetSharedForTesting();
+  }
+  // The next run of the program: the shared stores are opened anew.
+  static void nextRun() { Defaults::resetSharedForTesting(); }
+  // The week up to today (1 to 7 March) as the tracker saves it.
+  static std::vector<DailySummary> saveWeek() {
+    std::vector<DailySummary> week;
+    for (int day = 1; day <= 7; ++day) {
+      week.push_back(summaryFor(local(2025, 3, day, 0, 0, 0), 60.0 * day));
+      EXPECT_TRUE(SharedStore::saveDailySummary(week.back()));
+    }
+    return week;
   }
 
   TempStore store;
@@ -225,6 +248,60 @@ TEST_F(SharedStoreTest, PurgeRunsOnceInOneTransactionAndKeepsUnreadableCopies) {
   SharedStore::purgeDailyOnce();
   EXPECT_EQ(suite.keys(QStringLiteral("daily_")),
             (QStringList{QStringLiteral("daily_2025-03-06.unreadable"), QStringLiteral("daily_2025-03-07")}));
+}
+
+TEST_F(SharedStoreTest, ANewStandardStoreInPlaceOfADamagedOneCostsNoSavedDay) {
+  const std::vector<DailySummary> week = saveWeek();
+  ASSERT_TRUE(store.standard().set(SharedStore::kPurgedKey, true));
+  const QStringList saved = store.suite().keys(QStringLiteral("daily_"));
+  ASSERT_EQ(saved.size(), 7);
+  const QString standardPath = Defaults::standardPath();
+
+  // The standard store is damaged: the program says so, and the purge leaves the suite alone.
+  nextRun();
+  {
+    QFile file(standardPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(4096, 'x'));
+  }
+  ASSERT_FALSE(QFile::exists(standardPath + QStringLiteral("-wal")));
+  SharedStore::purgeDailyOnce();
+  EXPECT_EQ(store.suite().keys(QStringLiteral("daily_")), saved);
+
+  // The user moves it away, as told; the next run makes a new, empty one, without the flag.
+  nextRun();
+  ASSERT_TRUE(QFile::rename(standardPath, standardPath + QStringLiteral(".damaged")));
+  for (int load = 0; load < 3; ++load) SharedStore::purgeDailyOnce();
+  EXPECT_TRUE(store.standard().createdStore());
+  EXPECT_EQ(store.suite().keys(QStringLiteral("daily_")), saved);
+  EXPECT_FALSE(store.standard().contains(SharedStore::kPurgedKey));
+
+  // And the run after finds that store there, still without the flag: the summaries are this
+  // program's, so the flag is stored and nothing is removed.
+  nextRun();
+  SharedStore::purgeDailyOnce();
+  EXPECT_FALSE(store.standard().createdStore());
+  EXPECT_EQ(store.standard().boolValue(SharedStore::kPurgedKey), true);
+  for (const DailySummary& summary : week) EXPECT_EQ(SharedStore::loadDailySummary(summary.date), summary);
+}
+
+TEST_F(SharedStoreTest, AfterClearingAllDataThePurgeRemovesNothingSavedSince) {
+  saveWeek();
+  ASSERT_TRUE(store.standard().set(SharedStore::kPurgedKey, true));
+  FakeWorkspace workspace;
+  FakeIdleClock idle;
+  MacOSActivityTracker tracker(workspace, idle);
+  ASSERT_TRUE(usage::clearAllData(tracker));
+  EXPECT_TRUE(store.suite().keys(QStringLiteral("daily_")).isEmpty());
+  EXPECT_FALSE(store.standard().contains(SharedStore::kPurgedKey));
+
+  // The evening's flush saves the day; the next load comes after midnight.
+  const DailySummary evening = summaryFor(local(2025, 3, 7, 0, 0, 0), 900);
+  ASSERT_TRUE(SharedStore::saveDailySummary(evening));
+  setNow(local(2025, 3, 8, 0, 5, 0));
+  SharedStore::purgeDailyOnce();
+  EXPECT_EQ(SharedStore::loadDailySummary(evening.date), evening);
+  EXPECT_EQ(store.standard().boolValue(SharedStore::kPurgedKey), true);
 }
 
 TEST_F(SharedStoreTest, SavingTodaysSummaryKeepsEachUnreadableValueAside) {

@@ -12,9 +12,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -717,8 +719,11 @@ TEST_F(DefaultsTest, FailuresNameTheFileAndReasonAndRecoveryIsTold) {
   EXPECT_EQ(problemOf(path), QStringLiteral("the file is not a SQLite database"));
   ASSERT_TRUE(QFile::remove(path));
   QThread::msleep(1100);
+  EXPECT_FALSE(broken.createdStore());
   EXPECT_TRUE(broken.set("k", true));
   EXPECT_TRUE(broken.isOpen());
+  // The store that took the broken file's place is new: nothing in it was written before.
+  EXPECT_TRUE(broken.createdStore());
   EXPECT_FALSE(problemOf(path).has_value());
   EXPECT_EQ(recovered.count(), 2);
 }
@@ -741,6 +746,120 @@ TEST_F(DefaultsTest, AnImmutableFileOpensButItsWritesFailAsReadOnly) {
     if (p.path == file()) named = p.reason.contains(QStringLiteral("read-only")) || p.reason.contains(QStringLiteral("cannot be opened"));
   }
   EXPECT_TRUE(named);
+}
+
+TEST_F(DefaultsTest, OnlyTheObjectThatMadeTheStoreSaysItCreatedIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& path)> before;
+    bool readOnly;
+    bool created;
+  };
+  const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  const std::vector<Case> cases = {
+      {"no file, no folder", [](const QString&) {}, false, true},
+      {"an empty file", [&](const QString& path) { writeFile(path, {}); }, false, true},
+      {"a database without the table",
+       [&](const QString& path) {
+         writeFile(path, {});
+         RawDb(path).exec("CREATE TABLE other (x)");
+       },
+       false, true},
+      {"a store made earlier, never written", [](const QString& path) { Defaults earlier(path); }, false, false},
+      {"a store with values", [](const QString& path) { Defaults(path).set("k", true); }, false, false},
+      {"a store opened read-only", [](const QString& path) { Defaults(path).set("k", true); }, true, false},
+      {"no file, read-only", [](const QString&) {}, true, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = file(QStringLiteral("case%1/defaults.sqlite3").arg(++n));
+    c.before(path);
+    Defaults store(path, c.readOnly);
+    EXPECT_EQ(store.createdStore(), c.created);
+    // Any later object on the same file finds it there.
+    if (store.isOpen()) {
+      EXPECT_FALSE(Defaults(path, c.readOnly).createdStore());
+    }
+  }
+}
+
+TEST(StoreFailureReason, AReadOnlyMountIsSaidAsSuchAndOtherReasonsStay) {
+  const QString readOnlyMount = QStringLiteral("it is on a read-only file system");
+  struct Case {
+    int code;
+    int systemErrno;
+    bool readOnlyFileSystem;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+      {SQLITE_CANTOPEN, EROFS, false, readOnlyMount},
+      {SQLITE_CANTOPEN, 0, true, readOnlyMount},
+      {SQLITE_CANTOPEN, EACCES, false, QStringLiteral("the file cannot be opened (check its owner and permissions)")},
+      {SQLITE_READONLY, 0, true, readOnlyMount},
+      {SQLITE_READONLY_DBMOVED, EROFS, false, readOnlyMount},
+      {SQLITE_READONLY, 0, false, QStringLiteral("the file or its folder is read-only")},
+      {SQLITE_IOERR_WRITE, EROFS, false, readOnlyMount},
+      {SQLITE_IOERR_WRITE, EIO, false, QStringLiteral("the disk reported an error")},
+      {SQLITE_PERM, 0, false, QStringLiteral("permission denied")},
+      // Reasons that a read-only mount does not explain stay what they are.
+      {SQLITE_FULL, EROFS, true, QStringLiteral("the disk is full")},
+      {SQLITE_NOTADB, 0, true, QStringLiteral("the file is not a SQLite database")},
+      {SQLITE_CORRUPT, 0, true, QStringLiteral("the file is damaged")},
+      {SQLITE_BUSY, 0, true, QStringLiteral("another program keeps the file locked")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.code << " errno " << c.systemErrno << (c.readOnlyFileSystem ? " ro" : ""));
+    EXPECT_EQ(Defaults::failureReason(c.code, c.systemErrno, c.readOnlyFileSystem).toStdString(),
+              c.expected.toStdString());
+  }
+}
+
+// A store on a file system mounted read-only, for real: the files lie in a folder bound
+// read-only onto itself in a mount namespace of the helper's own (unshare; skipped where this
+// machine allows no such namespace).
+TEST_F(DefaultsTest, OnAReadOnlyMountTheReasonIsTheMountNotThePermissions) {
+  const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/store_failure_helper");
+  ASSERT_TRUE(QFileInfo(helper).isExecutable()) << helper.toStdString();
+  const QString mount = dir_.path() + QStringLiteral("/data");
+  const QString existing = mount + QStringLiteral("/existing/defaults.sqlite3");
+  const QString noFile = mount + QStringLiteral("/empty/defaults.sqlite3");
+  const QString noFolder = mount + QStringLiteral("/missing/defaults.sqlite3");
+  {
+    Defaults before(existing);
+    ASSERT_TRUE(before.set("k", false));
+  }
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(noFile).absolutePath()));
+
+  const QString script = QStringLiteral(
+      "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 77; shift; exec \"$@\"");
+  const QStringList inner = {QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), mount,
+                             helper, existing, noFile, noFolder};
+  // A user namespace where that is allowed; as root, a mount namespace alone will do.
+  QProcess process;
+  bool ran = false;
+  for (const QStringList& unshare : {QStringList{QStringLiteral("-Urm")}, QStringList{QStringLiteral("-m")}}) {
+    process.start(QStringLiteral("unshare"), unshare + inner);
+    if (!process.waitForStarted()) GTEST_SKIP() << "unshare is not installed";
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAllStandardError().toStdString();
+    if (process.exitCode() == 0) {
+      ran = true;
+      break;
+    }
+  }
+  if (!ran) GTEST_SKIP() << "no read-only mount here: " << process.readAllStandardError().toStdString();
+
+  // One line per file: the existing store, a folder without one, and no folder yet.
+  const std::string readOnlyMount = "it is on a read-only file system\n";
+  EXPECT_EQ(process.readAllStandardOutput().toStdString(), readOnlyMount + readOnlyMount + readOnlyMount);
+  // The file itself is untouched.
+  EXPECT_EQ(Defaults(existing, true).boolValue("k"), std::optional(false));
 }
 
 TEST(SharedDefaults, ARelativeDataHomeIsIgnoredAndWithoutHomeThereIsNoFolder) {

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include "platform/defaults.h"
 #include "shell/app_state.h"
 #include "shell/components/focus_ring.h"
+#include "shell/components/storage_notice.h"
 #include "shell/components/style.h"
 #include "shell/onboarding_view.h"
 #include "tests/support/fake_workspace.h"
@@ -297,6 +300,103 @@ TEST_F(OnboardingTest, SizesAndCentresItsWindowOnceShown) {
     EXPECT_EQ(window.size(), QSize(620, 590));
     EXPECT_EQ(window.minimumSize(), QSize(620, 590));
   }
+}
+
+// Where `widget` lies in `view`'s coordinates.
+QRect rectIn(const QWidget& view, const QWidget& widget) {
+  return QRect(widget.mapTo(&view, QPoint(0, 0)), widget.size());
+}
+
+TEST_F(OnboardingTest, TheStorageNoticeShowsAboveTheStepsAndEverythingStillFits) {
+  // The longest there is to tell: both stores of a read-only data folder, while another session
+  // tracks.
+  const QString folder = QStringLiteral("/home/ada/.local/share/");
+  const QStringList paths = {folder + QStringLiteral("com.halvoro.Tamsindor/defaults.sqlite3"),
+                             folder + QStringLiteral("7WQ3KD9ZPX.group.com.halvoro.Tamsindor/defaults.sqlite3")};
+  const auto cleanUp = qScopeGuard([&] {
+    for (const QString& path : paths) StoreHealth::shared().report(path, std::nullopt);
+    StorageNotice::shared().setTrackingElsewhere(false);
+  });
+  const QString reason = QStringLiteral("it is on a read-only file system");
+  // Where the steps begin with nothing to tell. A notice that comes while the view is shown
+  // moves them down by its height where there is room for that.
+  int stepsTop = 0;
+  {
+    OnboardingView view(*state, *dataStore);
+    view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QWidget& notice = *view.storageNotice();
+    const auto top = [&] { return view.stepWidget(0)->mapTo(&view, QPoint(0, 0)).y(); };
+    EXPECT_FALSE(notice.isVisible());
+    stepsTop = top();
+    StorageNotice::shared().setTrackingElsewhere(true);
+    ASSERT_TRUE(notice.isVisible());
+    EXPECT_EQ(top(), stepsTop + notice.height());
+    // Where there is not, the space around the steps gives way.
+    for (const QString& path : paths) StoreHealth::shared().report(path, reason);
+    EXPECT_GT(top(), notice.height());
+    EXPECT_LT(top(), stepsTop + notice.height());
+  }
+
+  textcheck::inEachDesktopFont([&](const QString& family) {
+    OnboardingView view(*state, *dataStore);
+    view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QWidget& notice = *view.storageNotice();
+    ASSERT_TRUE(notice.isVisible());
+    const QString text = static_cast<QLabel&>(notice).text();
+    for (const QString& path : paths) EXPECT_TRUE(text.contains(path));
+    EXPECT_EQ(notice.accessibleName(), text);
+    // Across the top, as high as its wrapped lines need.
+    EXPECT_EQ(notice.geometry(), QRect(0, 0, view.width(), notice.heightForWidth(view.width())));
+    // Nothing to press in it: Tab still goes to the step's controls.
+    EXPECT_EQ(notice.focusPolicy() & Qt::TabFocus, 0);
+
+    for (int step = 0; step < OnboardingView::kStepCount; ++step) {
+      SCOPED_TRACE(step);
+      if (step > 0) click(view.primaryButton());
+      settle(view);
+      // Every part of the step and the buttons lies inside the view, under the notice, and
+      // inside the part that holds it; no wrapped text is cut short.
+      for (QWidget* widget : view.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget == &notice || widget->width() == 0) continue;
+        const QString name = QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') +
+                             widget->accessibleName();
+        const QRect inView = rectIn(view, *widget);
+        EXPECT_TRUE(view.rect().contains(inView)) << name.toStdString();
+        if (inView.height() > 0) {
+          EXPECT_GE(inView.top(), notice.height()) << name.toStdString();
+        }
+        if (widget->parentWidget() != &view) {
+          EXPECT_TRUE(widget->parentWidget()->rect().contains(widget->geometry())) << name.toStdString();
+        }
+        if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && label->wordWrap()) {
+          EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+      }
+      // The step ends above the buttons, which keep room below them.
+      const QRect buttons = rectIn(view, *view.primaryButton());
+      EXPECT_LT(rectIn(view, *view.stepWidget(step)).bottom(), buttons.top());
+      EXPECT_LE(buttons.bottom(), view.height() - 24);
+      const QString fontName = family.section(QLatin1Char(' '), 0, 0);
+      saveGrab(view, QStringLiteral("onboarding-notice-%1-%2.png").arg(step + 1).arg(fontName));
+    }
+  });
+
+  // Once all is well again, "works again" is told for a while, on one line per store.
+  OnboardingView view(*state, *dataStore);
+  view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  const int before = view.storageNotice()->height();
+  StorageNotice::shared().setTrackingElsewhere(false);
+  for (const QString& path : paths) StoreHealth::shared().report(path, std::nullopt);
+  QWidget& notice = *view.storageNotice();
+  EXPECT_TRUE(static_cast<QLabel&>(notice).text().startsWith(QStringLiteral("Saving to")));
+  EXPECT_LT(notice.height(), before);
+  EXPECT_GT(view.stepWidget(0)->mapTo(&view, QPoint(0, 0)).y(), notice.height());
 }
 
 TEST_F(OnboardingTest, StepsSlideUnlessReduceMotionAndAlwaysSettleOnTheNewStep) {
