@@ -96,16 +96,32 @@ int main(int argc, char** argv) {
   const QString standardPath = Defaults::standardPath();
   TrackingLock trackingLock(standardPath.isEmpty() ? QString() : QFileInfo(standardPath).absolutePath());
   const bool tracking = trackingLock.tryAcquire();
-  StorageNotice::shared().setTrackingElsewhere(!tracking);
+  // A lock file that cannot be opened or locked keeps this session from tracking as well (another
+  // session may be tracking unseen); the user is told why, once on standard error and for as
+  // long as it lasts in the windows.
+  bool lockProblemTold = false;
+  const auto showLockState = [&trackingLock, &lockProblemTold](bool held) {
+    StorageNotice::shared().setTrackingElsewhere(!held && trackingLock.problem().isEmpty());
+    StorageNotice::shared().setTrackingLockProblem(trackingLock.path(), held ? QString() : trackingLock.problem());
+    if (held || trackingLock.problem().isEmpty() || lockProblemTold) return;
+    lockProblemTold = true;
+    std::fprintf(stderr, "Tamsindor: %s It tries again every %d seconds.\n",
+                 qPrintable(StorageNotice::trackingLockText(trackingLock.path(), trackingLock.problem())),
+                 kTrackingLockRetryMilliseconds / 1000);
+  };
+  showLockState(tracking);
   QTimer trackingLockRetry;
   if (!tracking) {
-    std::fprintf(stderr, "Tamsindor: tracking runs in another session; this one only shows the data.\n");
+    if (trackingLock.problem().isEmpty()) {
+      std::fprintf(stderr, "Tamsindor: tracking runs in another session; this one only shows the data.\n");
+    }
     trackingLockRetry.setInterval(kTrackingLockRetryMilliseconds);
-    QObject::connect(&trackingLockRetry, &QTimer::timeout, [&trackingLock, &trackingLockRetry] {
-      if (!trackingLock.tryAcquire()) return;
+    QObject::connect(&trackingLockRetry, &QTimer::timeout, [&trackingLock, &trackingLockRetry, showLockState] {
+      const bool held = trackingLock.tryAcquire();
+      showLockState(held);
+      if (!held) return;
       trackingLockRetry.stop();
       MacOSActivityTracker::shared().startTracking();
-      StorageNotice::shared().setTrackingElsewhere(false);
     });
     trackingLockRetry.start();
   }

@@ -27,6 +27,7 @@
 #include "core/goal_alerts.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
+#include "core/usage_clearing.h"
 #include "core/work_pools.h"
 #include "platform/allocator.h"
 #include "platform/defaults.h"
@@ -575,6 +576,8 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64
 
   auto result = std::make_shared<LoadResult>();
 
+  // Days cleared since the last load, by this process or another, are not served from a cache.
+  usage::dropCachesIfCleared();
   // 2. The one-time clean-up of old summaries.
   SharedStore::purgeDailyOnce();
 

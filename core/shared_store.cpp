@@ -13,14 +13,10 @@ namespace tamsindor {
 namespace {
 const QString kDailyPrefix = QStringLiteral("daily_");
 
-// Replaces the summary under `key`; a stored value there that does not decode is kept aside
-// first (Defaults::setDataKeepingUnreadable, which does not read back the summary it wrote
-// itself while nothing else has touched the file).
-bool writeSummary(Defaults& store, const QString& key, const QByteArray& data,
-                  const std::vector<std::pair<QString, Defaults::Value>>& alongside) {
-  return store.setDataKeepingUnreadable(
-      key, data, [](const QByteArray& stored) { return codec::decodeDailySummary(stored).has_value(); }, alongside);
-}
+// Whether a stored summary can be read: one that cannot is kept aside before it is replaced
+// (Defaults::setDataKeepingUnreadable, which does not read back the summary it wrote itself
+// while nothing else has touched the file).
+bool readableSummary(const QByteArray& stored) { return codec::decodeDailySummary(stored).has_value(); }
 }  // namespace
 
 Defaults& SharedStore::sharedDefaults() { return Defaults::appGroup(); }
@@ -38,9 +34,25 @@ bool SharedStore::saveDailySummary(const DailySummary& summary) {
 }
 
 bool SharedStore::saveDailySummary(const DailySummary& summary, const QByteArray& data) {
-  Defaults& store = sharedDefaults();
   // One commit for both: a flush runs at every switch, and each commit waits for the disk.
-  return writeSummary(store, calendar::dailySummaryKey(summary.date), data, {{kLastUpdatedKey, clock::now()}});
+  return sharedDefaults().setDataKeepingUnreadable(calendar::dailySummaryKey(summary.date), data, readableSummary,
+                                                   {{kLastUpdatedKey, clock::now()}});
+}
+
+Defaults::WriteResult SharedStore::saveDailySummary(const DailySummary& summary, const QByteArray& data,
+                                                    int64_t generation) {
+  return sharedDefaults().setDataKeepingUnreadableIf({kClearGenerationKey, generation},
+                                                     calendar::dailySummaryKey(summary.date), data, readableSummary,
+                                                     {{kLastUpdatedKey, clock::now()}});
+}
+
+std::optional<int64_t> SharedStore::clearGeneration(const Defaults& store) {
+  // Told apart first: a store that cannot be read must not pass for one never cleared.
+  const std::optional<bool> present = store.hasRow(kClearGenerationKey);
+  if (!present) return std::nullopt;
+  if (!*present) return 0;
+  // A value of another type counts as 0, as it does for the writes made on it.
+  return store.intValue(kClearGenerationKey).value_or(0);
 }
 
 std::vector<DailySummary> SharedStore::loadRecentDailySummaries(int days) {

@@ -12,10 +12,9 @@
 
 #include "core/date.h"
 #include "core/model.h"
+#include "platform/defaults.h"
 
 namespace tamsindor {
-
-class Defaults;
 
 class SharedStore {
  public:
@@ -42,6 +41,12 @@ class SharedStore {
   static inline const QString kReloadedScoreKey = QStringLiteral("widgetReloadedScore");
   // Key of the standard defaults: true once the one-time purge of old summaries has run.
   static inline const QString kPurgedKey = QStringLiteral("tamsindor.purgedDemo.v1");
+  // Key of both stores: the clearing generation, an int that every clearing of all data raises,
+  // in the same transaction that deletes the store's days (absent reads as 0). A day is written
+  // only while its store still holds the generation the day was recorded under, so that a
+  // process that recorded before a clearing, here or in another desktop session, never writes
+  // a cleared day back.
+  static inline const QString kClearGenerationKey = QStringLiteral("tamsindor.clearGeneration.v1");
   // The widget is reloaded at least this often while snapshots with an unchanged score arrive.
   static constexpr double kReloadInterval = 900.0;
 
@@ -57,6 +62,12 @@ class SharedStore {
   static bool saveDailySummary(const DailySummary& summary);
   // The same with the summary's JSON already made (codec::encode(summary), not empty).
   static bool saveDailySummary(const DailySummary& summary, const QByteArray& encoded);
+  // The same, made only while the store holds the clearing generation `generation`.
+  static Defaults::WriteResult saveDailySummary(const DailySummary& summary, const QByteArray& encoded,
+                                                int64_t generation);
+  // The clearing generation `store` holds: 0 when it holds none (a store from before clearings
+  // were counted, or one never cleared); none when it cannot be read.
+  static std::optional<int64_t> clearGeneration(const Defaults& store);
   // The stored summaries of today and the `days` - 1 days before it, oldest first; days
   // without a readable summary are skipped.
   static std::vector<DailySummary> loadRecentDailySummaries(int days);

@@ -17,6 +17,7 @@
 #include "core/format.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
+#include "core/usage_clearing.h"
 #include "platform/defaults.h"
 
 namespace tamsindor {
@@ -90,6 +91,9 @@ void MacOSActivityTracker::startTracking() {
   tracking_ = true;
   sessionStart_ = clock::now();
   trackingDay_ = calendar::startOfDay(sessionStart_);
+  // Read before the stored day: a clearing after this read is noticed at the first write.
+  generation_.reset();
+  takeCurrentGeneration();
   loadTodayRecords();
 
   // The connections end with the tracker (or the workspace), so no event reaches a tracker
@@ -282,23 +286,76 @@ void MacOSActivityTracker::rollOverDay(Date now) {
 
 namespace {
 
-// Replaces the record list under `key` with `data`. A stored day that does not decode read as
-// empty at start-up; its bytes are kept aside instead of being destroyed by this write. (The
-// list this thread wrote there last, untouched since, is not read back: the store knows it.)
-bool writeRecordList(const QString& key, const QByteArray& data) {
-  return Defaults::standard().setDataKeepingUnreadable(
-      key, data, [](const QByteArray& stored) { return codec::decodeRecords(stored).has_value(); });
+// Replaces the record list under `key` with `data` while the standard defaults hold the clearing
+// generation `generation`. A stored day that does not decode read as empty at start-up; its
+// bytes are kept aside instead of being destroyed by this write. (The list this thread wrote
+// there last, untouched since, is not read back: the store knows it.)
+Defaults::WriteResult writeRecordList(const QString& key, const QByteArray& data, int64_t generation) {
+  return Defaults::standard().setDataKeepingUnreadableIf(
+      {SharedStore::kClearGenerationKey, generation}, key, data,
+      [](const QByteArray& stored) { return codec::decodeRecords(stored).has_value(); });
 }
+
+// A store that fell behind a clearing is brought up to date at most this often per write: more
+// would mean that other processes keep clearing, and the next flush tries again.
+constexpr int kClearingFollowUps = 2;
 
 }  // namespace
 
-bool MacOSActivityTracker::storeRefusedOwnRecords(const QByteArray& data, Date day) {
-  if (data.isEmpty()) return false;
+MacOSActivityTracker::DayWrite MacOSActivityTracker::storeOwnRecords(const QByteArray& data, Date day) {
+  if (data.isEmpty()) return DayWrite::written;
   const QString key = calendar::trackerDayKey(day);
   lastWrittenList_.reset();
-  if (!writeRecordList(key, data)) return true;
-  lastWrittenKey_ = key;
+  const DayWrite result =
+      writeOfDay([&key, &data](int64_t generation) { return writeRecordList(key, data, generation); });
+  if (result == DayWrite::written) lastWrittenKey_ = key;
+  return result;
+}
+
+MacOSActivityTracker::DayWrite MacOSActivityTracker::writeOfDay(
+    const std::function<Defaults::WriteResult(int64_t generation)>& write) {
+  if (!generation_) takeCurrentGeneration();
+  for (int attempt = 0;; ++attempt) {
+    // Unknown only while the store cannot be read: the write is tried all the same, on the
+    // generation of a store never cleared, so that the store's trouble is told as ever.
+    switch (write(generation_.value_or(0))) {
+      case Defaults::WriteResult::written: return DayWrite::written;
+      case Defaults::WriteResult::refused: return DayWrite::refused;
+      case Defaults::WriteResult::conditionUnmet: break;
+    }
+    if (!followClearing()) return DayWrite::cleared;
+    if (attempt + 1 >= kClearingFollowUps) return DayWrite::refused;
+  }
+}
+
+bool MacOSActivityTracker::followClearing() {
+  // A clearing that stopped before the suite (its process ended, or it is under way) is
+  // completed first: the suite then holds the standard defaults' generation again.
+  usage::finishInterruptedClearing();
+  const std::optional<int64_t> current = SharedStore::clearGeneration(Defaults::standard());
+  if (!current) return false;
+  if (current == generation_) return true;
+  // The day was recorded while the store could not be read: nothing tells it from a cleared
+  // one, and it is the user's, so it is kept.
+  if (!generation_) {
+    generation_ = current;
+    return true;
+  }
+  // Cleared since the day was recorded: what is held is dropped, and only what is recorded from
+  // now on is written.
+  generation_ = current;
+  todayRecords_.clear();
+  restartClosedEncoding();
+  lastWrittenList_.reset();
+  writtenStamps_.reset();
+  markChanged();
+  sessionStart_ = clock::now();
+  WrittenDay::shared().forget(QString());
   return false;
+}
+
+void MacOSActivityTracker::takeCurrentGeneration() {
+  if (const std::optional<int64_t> current = SharedStore::clearGeneration(Defaults::standard())) generation_ = current;
 }
 
 void MacOSActivityTracker::restartClosedEncoding() {
@@ -311,8 +368,16 @@ void MacOSActivityTracker::restartClosedEncoding() {
 void MacOSActivityTracker::persistDay(const std::vector<AppUsageRecord>& records, Date day) {
   const std::vector<AppUsageRecord> recategorized = recategorize(records);
   if (recategorized.empty()) return;
-  SharedStore::saveDailySummary(buildDailySummary(recategorized, day));
-  storeRefusedOwnRecords(codec::encode(recategorized), day);
+  const DailySummary summary = buildDailySummary(recategorized, day);
+  const QByteArray summaryBytes = codec::encode(summary);
+  if (!summaryBytes.isEmpty()) {
+    const DayWrite saved = writeOfDay([&summary, &summaryBytes](int64_t generation) {
+      return SharedStore::saveDailySummary(summary, summaryBytes, generation);
+    });
+    // The day was cleared: its records are not written either.
+    if (saved == DayWrite::cleared) return;
+  }
+  storeOwnRecords(codec::encode(recategorized), day);
 }
 
 std::optional<std::pair<QByteArray, QByteArray>> MacOSActivityTracker::storedStamps(const QString& summaryKey,
@@ -476,7 +541,15 @@ void MacOSActivityTracker::flush(bool notify) {
   recategorizeClosedRecords();
   std::optional<AppUsageRecord> running;
   if (currentApp_) running = closeSession(*currentApp_, sessionStart_, now);
-  if (todayRecords_.empty() && !running) return;
+  if (todayRecords_.empty() && !running) {
+    // Nothing recorded is held, so nothing can be written back; but a clearing since the day
+    // began is taken on now, so that the sessions to come are not taken for older ones (a
+    // small value, read only while there is nothing to write).
+    const std::optional<int64_t> day = generation_;
+    takeCurrentGeneration();
+    if (day && generation_ != day) sessionStart_ = now;
+    return;
+  }
   const QByteArray recordsBytes = encodeToday(running);
   const QString summaryKey = calendar::dailySummaryKey(trackingDay_);
   const QString recordsKey = calendar::trackerDayKey(trackingDay_);
@@ -508,8 +581,19 @@ void MacOSActivityTracker::flush(bool notify) {
   }
 
   const QByteArray summaryBytes = encodeSummary(summary);
-  const bool summarySaved = !summaryBytes.isEmpty() && SharedStore::saveDailySummary(summary, summaryBytes);
-  const bool refused = storeRefusedOwnRecords(recordsBytes, trackingDay_);
+  // Each write is made only while its store holds the day's clearing generation: a day that
+  // another process cleared meanwhile (even between these two writes) is dropped, not written.
+  bool summarySaved = false;
+  if (!summaryBytes.isEmpty()) {
+    const DayWrite saved = writeOfDay([&summary, &summaryBytes](int64_t generation) {
+      return SharedStore::saveDailySummary(summary, summaryBytes, generation);
+    });
+    if (saved == DayWrite::cleared) return;
+    summarySaved = saved == DayWrite::written;
+  }
+  const DayWrite recordsSaved = storeOwnRecords(recordsBytes, trackingDay_);
+  if (recordsSaved == DayWrite::cleared) return;
+  const bool refused = recordsSaved == DayWrite::refused;
   if (!refused && !recordsBytes.isEmpty()) lastWrittenList_ = list;
   if (!refused) {
     lastWriteAt_ = now;
@@ -531,6 +615,8 @@ void MacOSActivityTracker::flushForQuit() { flush(false); }
 
 void MacOSActivityTracker::resetToday() {
   if (!tracking_) return;
+  // Taken before the day goes: a clearing after this read is noticed at the next write.
+  takeCurrentGeneration();
   todayRecords_.clear();
   restartClosedEncoding();
   writtenStamps_.reset();

@@ -8,12 +8,15 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/model.h"
+#include "platform/defaults.h"
 #include "platform/workspace.h"
 
 namespace tamsindor {
@@ -56,7 +59,8 @@ class MacOSActivityTracker : public QObject {
   // Saves what is held now without announcing it: at quit and when the session ends.
   void flushForQuit();
   // Forgets today's closed records, removes today's stored records and restarts the running
-  // session now.
+  // session now. What is recorded from then on belongs to the stores' current clearing
+  // generation.
   void resetToday();
   // Replaces the flush timer's period with "settings.flushIntervalSeconds" (30 when it is not
   // above 0, one second at least) and restarts it.
@@ -123,6 +127,23 @@ class MacOSActivityTracker : public QObject {
   void checkIdleSeconds(double idleSeconds);
   void rollOverDay(Date now);
   void persistDay(const std::vector<AppUsageRecord>& records, Date day);
+  // What became of a write of the day: `cleared` when it was not made because the stores were
+  // cleared since the day was recorded (the day is dropped then) or their clearing generation
+  // cannot be told now.
+  enum class DayWrite { written, refused, cleared };
+  // Makes `write` on the condition that its store holds the generation of the day in memory
+  // (generation_), which it is handed. A store that fell behind a clearing is brought up to
+  // date and written again; a day that was cleared is dropped.
+  DayWrite writeOfDay(const std::function<Defaults::WriteResult(int64_t generation)>& write);
+  // Called when a write found another clearing generation than the day's: completes a clearing
+  // that stopped before the suite, then, when the standard defaults still hold the day's
+  // generation, returns true (the day stands; the write may be made again). Otherwise the day
+  // was cleared: it is dropped as resetToday() drops it, the new generation is taken, and false
+  // comes back; also when the generation cannot be read now (nothing is dropped then). A day
+  // recorded while the generation could not be read is kept, and takes the current one.
+  bool followClearing();
+  // The clearing generation of the standard defaults, when it can be read, becomes the day's.
+  void takeCurrentGeneration();
   // Makes the frontmost application, when the workspace reports one, the running one from
   // `start`.
   void startFrontmostSession(Date start);
@@ -130,12 +151,12 @@ class MacOSActivityTracker : public QObject {
   // `app` is this application.
   static std::optional<AppUsageRecord> closeSession(const RunningApplication& app, Date start,
                                                     Date end);
-  // Writes the day's record list (its JSON), keeping a stored value that could not be read. True when the
-  // store refused the write (an encoding failure skips it and is not a refusal). A stored value
+  // Writes the day's record list (its JSON), keeping a stored value that could not be read (an
+  // encoding failure skips it and counts as written). A stored value
   // equal to the bytes this tracker last wrote under that key is known to be readable and is not
   // decoded again; any other stored value (the first write of a day after start-up, or one
   // written by someone else since) is decoded to check it.
-  bool storeRefusedOwnRecords(const QByteArray& data, Date day);
+  DayWrite storeOwnRecords(const QByteArray& data, Date day);
   // The JSON of todayRecords_ followed by `running` (when present), as codec::encode writes
   // the list: the closed records' part is kept from the last flush and only the records closed
   // since are encoded. Empty when a record cannot be written.
@@ -161,6 +182,10 @@ class MacOSActivityTracker : public QObject {
   std::vector<AppUsageRecord> todayRecords_;
   QTimer flushTimer_;
   Date trackingDay_;
+  // The clearing generation (SharedStore::kClearGenerationKey) of the day held in memory: read
+  // before the day's stored records, and taken anew whenever the day is dropped. None while it
+  // could not be read; each write tries to read it first.
+  std::optional<int64_t> generation_;
   // The key of the last record list this tracker wrote successfully, and what the list was
   // made of when encodeToday made it (its bytes follow from these): the closed records'
   // encoding, as of its generation and length, and the running session's JSON.

@@ -666,6 +666,19 @@ struct Defaults::Impl {
     }
   }
 
+  // Whether `condition` holds in the file; none when it could not be read. Called inside the
+  // write's transaction, which holds the write lock.
+  std::optional<bool> holds(Connection& c, const Condition& condition) {
+    std::optional<StoredRow> stored;
+    if (!row(c, condition.key.toUtf8(), stored)) return std::nullopt;
+    int64_t value = 0;
+    if (stored) {
+      const auto decoded = decode(*stored);
+      if (const int64_t* number = decoded ? std::get_if<int64_t>(&*decoded) : nullptr) value = *number;
+    }
+    return value == condition.value;
+  }
+
   // Runs `body` inside a write transaction; commits when it returns true, rolls back otherwise.
   template <typename Body>
   bool transaction(Connection& c, Body&& body) {
@@ -868,18 +881,39 @@ bool Defaults::removeKeysWithPrefix(const QString& prefix, const QStringList& ke
 
 bool Defaults::removeAndSet(const QStringList& prefixes, const QStringList& keys,
                             const std::vector<std::pair<QString, Value>>& values) {
-  if (readOnly_) return false;
+  return removeAndSetUnder(nullptr, prefixes, keys, values) == WriteResult::written;
+}
+
+Defaults::WriteResult Defaults::removeAndSetIf(const Condition& condition, const QStringList& prefixes,
+                                               const QStringList& keys,
+                                               const std::vector<std::pair<QString, Value>>& values) {
+  return removeAndSetUnder(&condition, prefixes, keys, values);
+}
+
+Defaults::WriteResult Defaults::removeAndSetUnder(const Condition* condition, const QStringList& prefixes,
+                                                  const QStringList& keys,
+                                                  const std::vector<std::pair<QString, Value>>& values) {
+  if (readOnly_) return WriteResult::refused;
   auto c = impl_->connection();
   if (!c) {
     impl_->noteWrite(false, kNotOpen);
-    return false;
+    return WriteResult::refused;
   }
   QStringList changed;
   bool ok;
+  bool unmet = false;
   int code = SQLITE_OK;
   {
     std::lock_guard lock(c->mutex);
     ok = impl_->transaction(*c, [&] {
+      if (condition != nullptr) {
+        const auto held = impl_->holds(*c, *condition);
+        if (!held) return false;
+        if (!*held) {
+          unmet = true;
+          return false;
+        }
+      }
       QStringList doomed = keys;
       for (const QString& prefix : prefixes) {
         const auto matching = impl_->keys(*c, prefix);
@@ -898,30 +932,55 @@ bool Defaults::removeAndSet(const QStringList& prefixes, const QStringList& keys
     });
     if (!ok) code = c->errorCode();
   }
+  // Nothing was tried to write: the store's health is not in question.
+  if (unmet) return WriteResult::conditionUnmet;
   impl_->noteWrite(ok, code);
-  if (!ok) return false;
+  if (!ok) return WriteResult::refused;
   changed.removeDuplicates();
   for (const QString& key : changed) Q_EMIT valueChanged(key);
-  return true;
+  return WriteResult::written;
 }
 
 bool Defaults::setDataKeepingUnreadable(const QString& key, const QByteArray& data,
                                         const std::function<bool(const QByteArray&)>& isReadable,
                                         const std::vector<std::pair<QString, Value>>& alongside) {
-  if (readOnly_) return false;
+  return setDataKeepingUnreadableUnder(nullptr, key, data, isReadable, alongside) == WriteResult::written;
+}
+
+Defaults::WriteResult Defaults::setDataKeepingUnreadableIf(const Condition& condition, const QString& key,
+                                                           const QByteArray& data,
+                                                           const std::function<bool(const QByteArray&)>& isReadable,
+                                                           const std::vector<std::pair<QString, Value>>& alongside) {
+  return setDataKeepingUnreadableUnder(&condition, key, data, isReadable, alongside);
+}
+
+Defaults::WriteResult Defaults::setDataKeepingUnreadableUnder(const Condition* condition, const QString& key,
+                                                              const QByteArray& data,
+                                                              const std::function<bool(const QByteArray&)>& isReadable,
+                                                              const std::vector<std::pair<QString, Value>>& alongside) {
+  if (readOnly_) return WriteResult::refused;
   auto c = impl_->connection();
   if (!c) {
     impl_->noteWrite(false, kNotOpen);
-    return false;
+    return WriteResult::refused;
   }
   QString keptKey;
   bool ok;
+  bool unmet = false;
   int code = SQLITE_OK;
   {
     std::lock_guard lock(c->mutex);
     const QByteArray utf8Key = key.toUtf8();
     std::optional<Connection::OwnWrite> written;
     ok = impl_->transaction(*c, [&] {
+      if (condition != nullptr) {
+        const auto held = impl_->holds(*c, *condition);
+        if (!held) return false;
+        if (!*held) {
+          unmet = true;
+          return false;
+        }
+      }
       // The old value is looked at where it lies: it is about as large as the new one, and
       // almost always readable. Only bytes to keep aside are copied. A value this connection
       // wrote here itself, untouched since, is the caller's own and is not looked at again.
@@ -952,12 +1011,13 @@ bool Defaults::setDataKeepingUnreadable(const QString& key, const QByteArray& da
     c->ownWrite = ok ? std::move(written) : std::nullopt;
     if (!ok) code = c->errorCode();
   }
+  if (unmet) return WriteResult::conditionUnmet;
   impl_->noteWrite(ok, code);
-  if (!ok) return false;
+  if (!ok) return WriteResult::refused;
   if (!keptKey.isEmpty()) Q_EMIT valueChanged(keptKey);
   Q_EMIT valueChanged(key);
   for (const auto& entry : alongside) Q_EMIT valueChanged(entry.first);
-  return true;
+  return WriteResult::written;
 }
 
 // ---- The shared stores -------------------------------------------------------------------

@@ -77,6 +77,20 @@ class Defaults : public QObject {
   bool removeAndSet(const QStringList& prefixes, const QStringList& keys,
                     const std::vector<std::pair<QString, Value>>& values = {});
 
+  // What a write is made on: the int stored under `key` is `value`, where an absent key (or a
+  // value of another type) counts as 0. It is checked inside the write's own transaction, so
+  // no other writer, of this process or another, comes between the check and the write.
+  struct Condition {
+    QString key;
+    int64_t value = 0;
+  };
+  // What became of a conditional write: when its condition did not hold, nothing was written,
+  // and that says nothing about the store's health.
+  enum class WriteResult { written, refused, conditionUnmet };
+  // removeAndSet(), made only while `condition` holds.
+  WriteResult removeAndSetIf(const Condition& condition, const QStringList& prefixes, const QStringList& keys,
+                             const std::vector<std::pair<QString, Value>>& values = {});
+
   // Replaces the data under `key`. When the value stored there now does not pass
   // `isReadable` (data that does not decode, or a value of another type), its bytes are first
   // kept, in the same transaction, under `key` + ".unreadable", or ".unreadable.2", ".3", … when
@@ -88,6 +102,10 @@ class Defaults : public QObject {
   bool setDataKeepingUnreadable(const QString& key, const QByteArray& data,
                                 const std::function<bool(const QByteArray&)>& isReadable,
                                 const std::vector<std::pair<QString, Value>>& alongside = {});
+  // setDataKeepingUnreadable(), made only while `condition` holds.
+  WriteResult setDataKeepingUnreadableIf(const Condition& condition, const QString& key, const QByteArray& data,
+                                         const std::function<bool(const QByteArray&)>& isReadable,
+                                         const std::vector<std::pair<QString, Value>>& alongside = {});
 
   // Gives back the pages SQLite keeps cached for this store, on every thread's connection: the
   // next read of them goes to the file (the system's file cache) again. For a program that
@@ -122,6 +140,12 @@ class Defaults : public QObject {
   void valueChanged(const QString& key);
 
  private:
+  WriteResult removeAndSetUnder(const Condition* condition, const QStringList& prefixes, const QStringList& keys,
+                                const std::vector<std::pair<QString, Value>>& values);
+  WriteResult setDataKeepingUnreadableUnder(const Condition* condition, const QString& key, const QByteArray& data,
+                                            const std::function<bool(const QByteArray&)>& isReadable,
+                                            const std::vector<std::pair<QString, Value>>& alongside);
+
   struct Impl;
   QString path_;
   bool readOnly_;

@@ -17,15 +17,23 @@ class TrackingLock {
   TrackingLock& operator=(const TrackingLock&) = delete;
 
   // Takes the lock without waiting; true when this object holds it (also when it held it
-  // already), or when there is no folder to lock in (then nothing can be shared either).
+  // already), or when there is no folder to lock in (then nothing can be saved, let alone
+  // shared, and the stores say so). False when another process holds it, and also when the
+  // lock file cannot be opened or locked: whoever else may be tracking then cannot be told, so
+  // this instance must not track; problem() says why.
   bool tryAcquire();
   bool isHeld() const { return fd_ >= 0; }
   const QString& path() const { return path_; }
+  // Why the last tryAcquire() could not take the lock although no other process was found to
+  // hold it, as a phrase about the lock file, e.g. "cannot be opened (permission denied)";
+  // empty when it took the lock or another process holds it.
+  const QString& problem() const { return problem_; }
 
   static constexpr const char* kFileName = "tracking.lock";
 
  private:
   QString path_;
+  QString problem_;
   int fd_ = -1;
 };
 

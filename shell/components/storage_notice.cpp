@@ -33,14 +33,28 @@ void StorageNotice::setTrackingElsewhere(bool elsewhere) {
   Q_EMIT changed();
 }
 
-QString StorageNotice::text() const { return text(trackingElsewhere_, StoreHealth::shared().problems(), recovered_); }
+void StorageNotice::setTrackingLockProblem(const QString& lockFile, const QString& problem) {
+  const QString line = problem.isEmpty() ? QString() : trackingLockText(lockFile, problem);
+  if (trackingLockLine_ == line) return;
+  trackingLockLine_ = line;
+  Q_EMIT changed();
+}
+
+QString StorageNotice::trackingLockText(const QString& lockFile, const QString& problem) {
+  return QStringLiteral("Tracking is off in this session: its lock file %1 %2.").arg(lockFile, problem);
+}
+
+QString StorageNotice::text() const {
+  return text(trackingElsewhere_, StoreHealth::shared().problems(), recovered_, trackingLockLine_);
+}
 
 QString StorageNotice::text(bool trackingElsewhere, const std::vector<StoreHealth::Problem>& problems,
-                            const QStringList& recovered) {
+                            const QStringList& recovered, const QString& trackingLockLine) {
   QStringList lines;
   if (trackingElsewhere) {
     lines.append(QStringLiteral("Tracking runs in another session. This window shows what it records."));
   }
+  if (!trackingLockLine.isEmpty()) lines.append(trackingLockLine);
   for (const StoreHealth::Problem& problem : problems) {
     if (problem.path.isEmpty()) {
       lines.append(QStringLiteral("Tamsindor cannot save: %1.").arg(problem.reason));

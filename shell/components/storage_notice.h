@@ -1,7 +1,8 @@
 #pragma once
 // What the user must know about where their data goes, shown as a line in the main window and
 // in the tray panel: that tracking runs in another desktop session (this instance only shows
-// what that one stores), that a store cannot be written (naming the file and the reason), and,
+// what that one stores), that this session does not track because its tracking lock cannot be
+// taken (naming the lock file and why), that a store cannot be written (naming the file and the reason), and,
 // for a minute afterwards, that saving works again.
 #include <QLabel>
 #include <QObject>
@@ -25,10 +26,16 @@ class StorageNotice : public QObject {
 
   void setTrackingElsewhere(bool elsewhere);
   bool isTrackingElsewhere() const { return trackingElsewhere_; }
+  // Tracking is off because the lock file at `lockFile` could not be taken: `problem` says why,
+  // as TrackingLock::problem() does; an empty `problem` means there is no such trouble.
+  void setTrackingLockProblem(const QString& lockFile, const QString& problem);
+  // The line that tells it, e.g. "Tracking is off in this session: its lock file /…/tracking.lock
+  // cannot be opened (a folder is in its place)."
+  static QString trackingLockText(const QString& lockFile, const QString& problem);
   // One line per thing to tell; empty when all is well.
   QString text() const;
   static QString text(bool trackingElsewhere, const std::vector<StoreHealth::Problem>& problems,
-                      const QStringList& recovered);
+                      const QStringList& recovered, const QString& trackingLockLine = QString());
 
  Q_SIGNALS:
   void changed();
@@ -36,6 +43,7 @@ class StorageNotice : public QObject {
  private:
   StorageNotice();
   bool trackingElsewhere_ = false;
+  QString trackingLockLine_;
   QStringList recovered_;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QTest>
@@ -238,4 +239,32 @@ TEST_F(AppUnderStress, ASecondDesktopSessionShowsTheDataWithoutTrackingUntilTheF
   ASSERT_TRUE(second->waitForFinished(15000));
   const QString errors = QString::fromLocal8Bit(second->readAllStandardError());
   EXPECT_TRUE(errors.contains(QStringLiteral("tracking runs in another session"))) << errors.toStdString();
+}
+
+TEST_F(AppUnderStress, ASessionWhoseLockFileCannotBeOpenedDoesNotTrackSaysWhyAndTracksOnceItCan) {
+  store.standard().set(QStringLiteral("settings.flushIntervalSeconds"), int64_t{1});
+  // A folder where the lock file belongs: it cannot be opened, by root either.
+  const QString lockFile = QFileInfo(store.standard().path()).absolutePath() + QStringLiteral("/tracking.lock");
+  ASSERT_TRUE(QDir().mkpath(lockFile));
+  const uint32_t editorWindow = startX11Client(editor, QStringLiteral("editor"), QStringLiteral("Editor"));
+  const uint32_t chatWindow = startX11Client(chat, QStringLiteral("chat"), QStringLiteral("Chat"));
+  app = launchOnDisplay(kApp, {}, QProcessEnvironment::systemEnvironment(), QProcess::SeparateChannels);
+  ASSERT_NE(waitForMainWindow(*app), 0u);
+
+  activate(editorWindow);
+  QTest::qWait(6500);
+  activate(chatWindow);
+  QTest::qWait(1500);
+  EXPECT_TRUE(todaysRecords().empty()) << "a session that could not take the lock tracked";
+
+  // It looks again every 15 s; its running session is stored once it is five seconds long.
+  ASSERT_TRUE(QDir(lockFile).removeRecursively());
+  EXPECT_TRUE(waitFor([&] { return !todaysRecords().empty(); }, 40000)) << "tracking did not start once the lock could be taken";
+  app->terminate();
+  ASSERT_TRUE(app->waitForFinished(15000));
+  const QString errors = QString::fromLocal8Bit(app->readAllStandardError());
+  const QString told =
+      QStringLiteral("Tracking is off in this session: its lock file %1 cannot be opened (a folder is in its place).").arg(lockFile);
+  EXPECT_EQ(errors.count(told), 1) << errors.toStdString();
+  EXPECT_FALSE(errors.contains(QStringLiteral("tracking runs in another session"))) << errors.toStdString();
 }

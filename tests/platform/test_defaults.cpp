@@ -588,6 +588,60 @@ TEST_F(DefaultsTest, ValueChangedFollowsEverySuccessfulWrite) {
   EXPECT_EQ(brokenSpy.count(), 0);
 }
 
+TEST_F(DefaultsTest, ConditionalWritesAreMadeOnlyWhileTheCounterHoldsTheirValue) {
+  using W = Defaults::WriteResult;
+  struct Case {
+    const char* name;
+    std::function<void(RawDb&)> counter;  // what lies under "gen" before the write
+    int64_t expected;                     // the value the write is conditioned on
+    bool holds;
+  };
+  const std::vector<Case> cases = {
+      {"absent counts as 0", [](RawDb&) {}, 0, true},
+      {"absent is not 1", [](RawDb&) {}, 1, false},
+      {"the stored int", [](RawDb& db) { db.exec("INSERT INTO defaults VALUES ('gen', 'int', 7)"); }, 7, true},
+      {"another int", [](RawDb& db) { db.exec("INSERT INTO defaults VALUES ('gen', 'int', 7)"); }, 6, false},
+      {"text counts as 0", [](RawDb& db) { db.exec("INSERT INTO defaults VALUES ('gen', 'string', '7')"); }, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = file(QString::fromLatin1(c.name) + QStringLiteral("/defaults.sqlite3"));
+    Defaults store(path);
+    ASSERT_TRUE(store.set("p_1", true));
+    ASSERT_TRUE(store.set("d", QByteArray("old")));
+    {
+      RawDb raw(path);
+      c.counter(raw);
+    }
+    QSignalSpy changed(&store, &Defaults::valueChanged);
+    const Defaults::Condition condition{QStringLiteral("gen"), c.expected};
+    const W expected = c.holds ? W::written : W::conditionUnmet;
+    EXPECT_EQ(store.setDataKeepingUnreadableIf(condition, "d", "new", {}, {{"alongside", true}}), expected);
+    EXPECT_EQ(store.removeAndSetIf(condition, {"p_"}, {}, {{"gen", int64_t{c.expected + 1}}}), expected);
+    if (c.holds) {
+      EXPECT_EQ(store.dataValue("d"), std::optional(QByteArray("new")));
+      EXPECT_TRUE(store.contains("alongside"));
+      EXPECT_FALSE(store.contains("p_1"));
+      EXPECT_EQ(store.intValue("gen"), c.expected + 1);
+    } else {
+      // Nothing of either write, no change announced, and no failure of the store.
+      EXPECT_EQ(store.dataValue("d"), std::optional(QByteArray("old")));
+      EXPECT_FALSE(store.contains("alongside"));
+      EXPECT_TRUE(store.contains("p_1"));
+      EXPECT_EQ(changed.count(), 0);
+      for (const StoreHealth::Problem& p : StoreHealth::shared().problems()) EXPECT_NE(p.path, path);
+    }
+  }
+  // A store that refuses the write says so, not that the condition failed.
+  Defaults store(file());
+  RawDb(file()).exec("CREATE TRIGGER full BEFORE INSERT ON defaults BEGIN SELECT RAISE(ABORT, 'full'); END");
+  const int64_t now = store.intValue("gen").value_or(0);
+  EXPECT_EQ(store.removeAndSetIf({QStringLiteral("gen"), now}, {}, {}, {{"x", true}}), W::refused);
+  EXPECT_EQ(store.setDataKeepingUnreadableIf({QStringLiteral("gen"), now}, "y", "[1]", {}), W::refused);
+  RawDb(file()).exec("DROP TRIGGER full");
+  store.set("k", true);
+}
+
 TEST(SharedDefaults, LiveUnderTheDataHomeAndTheSuiteFallsBackUntilItOpens) {
   TempStore temp;
   EXPECT_EQ(Defaults::standardPath(), temp.dataHome() + "/com.halvoro.Tamsindor/defaults.sqlite3");

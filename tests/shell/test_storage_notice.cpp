@@ -57,3 +57,21 @@ TEST(StorageNotice, TheLineFollowsTheStoresAndShowsOnlyWhenThereIsSomethingToTel
   EXPECT_TRUE(line.text().startsWith(QStringLiteral("Tracking runs in another session.")));
   StorageNotice::shared().setTrackingElsewhere(false);
 }
+
+TEST(StorageNotice, ALockFileThatCannotBeTakenIsToldWithItsPathUntilItCanBe) {
+  const QString lockFile = QStringLiteral("/home/ada/.local/share/com.halvoro.Tamsindor/tracking.lock");
+  const QString line = StorageNotice::trackingLockText(lockFile, QStringLiteral("cannot be opened (a folder is in its place)"));
+  EXPECT_EQ(line, QStringLiteral("Tracking is off in this session: its lock file %1 cannot be opened (a folder is in its place).")
+                      .arg(lockFile));
+  EXPECT_EQ(StorageNotice::text(false, {StoreHealth::Problem{QString(), QStringLiteral("the disk is full")}}, {}, line),
+            line + QStringLiteral("\nTamsindor cannot save: the disk is full."));
+
+  QWidget window;
+  auto& shown = *new StorageNoticeLine(&window);
+  window.show();
+  StorageNotice::shared().setTrackingLockProblem(lockFile, QStringLiteral("cannot be opened (a folder is in its place)"));
+  EXPECT_TRUE(shown.isVisible());
+  EXPECT_EQ(shown.text(), line);
+  StorageNotice::shared().setTrackingLockProblem(lockFile, QString());
+  EXPECT_FALSE(shown.isVisible());
+}
