@@ -439,6 +439,11 @@ struct Defaults::Impl {
   std::atomic<bool> created{false};
   // Whether the last write failed: only then does a successful write have to report.
   std::atomic<bool> failing{false};
+  // Taken by every write, before its connection's lock: the writing threads of this process
+  // queue here in turn rather than in SQLite's busy handler, which polls with growing sleeps
+  // and can pass one thread over until its time limit ends and the write is lost. The time
+  // limit is then left to writers of other processes.
+  std::mutex writeMutex;
 
   ~Impl() {
     std::lock_guard lock(registry->mutex);
@@ -814,6 +819,7 @@ bool Defaults::set(const QString& key, const Value& value) {
   bool ok;
   int code = SQLITE_OK;
   {
+    std::lock_guard writer(impl_->writeMutex);
     std::lock_guard lock(c->mutex);
     ok = impl_->write(*c, key.toUtf8(), value);
     if (!ok) code = c->errorCode();
@@ -833,6 +839,7 @@ bool Defaults::remove(const QString& key) {
   bool ok;
   int code = SQLITE_OK;
   {
+    std::lock_guard writer(impl_->writeMutex);
     std::lock_guard lock(c->mutex);
     ok = impl_->erase(*c, key.toUtf8());
     if (!ok) code = c->errorCode();
@@ -860,6 +867,7 @@ bool Defaults::removeKeysWithPrefix(const QString& prefix, const QStringList& ke
   bool ok;
   int code = SQLITE_OK;
   {
+    std::lock_guard writer(impl_->writeMutex);
     std::lock_guard lock(c->mutex);
     ok = impl_->transaction(*c, [&] {
       const auto matching = impl_->keys(*c, prefix);
@@ -904,6 +912,7 @@ Defaults::WriteResult Defaults::removeAndSetUnder(const Condition* condition, co
   bool unmet = false;
   int code = SQLITE_OK;
   {
+    std::lock_guard writer(impl_->writeMutex);
     std::lock_guard lock(c->mutex);
     ok = impl_->transaction(*c, [&] {
       if (condition != nullptr) {
@@ -969,6 +978,7 @@ Defaults::WriteResult Defaults::setDataKeepingUnreadableUnder(const Condition* c
   bool unmet = false;
   int code = SQLITE_OK;
   {
+    std::lock_guard writer(impl_->writeMutex);
     std::lock_guard lock(c->mutex);
     const QByteArray utf8Key = key.toUtf8();
     std::optional<Connection::OwnWrite> written;
