@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -105,6 +106,12 @@ class Defaults : public QObject {
   // Drops the shared instances so the next access opens them anew (tests that move
   // XDG_DATA_HOME). References handed out earlier must not be used afterwards.
   static void resetSharedForTesting();
+
+  // A store that could not be opened is tried again at its next use, at most this often.
+  static constexpr std::chrono::milliseconds kReopenInterval{1000};
+  // The monotonic clock that spaces those tries, for every store of the process:
+  // std::chrono::steady_clock unless a test sets another; an empty function restores it.
+  static void setReopenClockForTesting(std::function<std::chrono::steady_clock::time_point()> now);
 
  Q_SIGNALS:
   // A key was written or removed through this object (emitted on the writing thread).

@@ -8,10 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -703,7 +704,10 @@ TEST_F(DefaultsTest, FailuresNameTheFileAndReasonAndRecoveryIsTold) {
   EXPECT_EQ(recovered.at(0).at(0).toString(), file());
 
   // A file that is not a database: not open, the reason is said, and once it is moved away the
-  // store opens by itself at a later write.
+  // store opens by itself at a later write, tried again at most once in each interval.
+  auto now = std::chrono::steady_clock::now();
+  Defaults::setReopenClockForTesting([&now] { return now; });
+  const auto realClock = qScopeGuard([] { Defaults::setReopenClockForTesting({}); });
   const QString path = file(QStringLiteral("other/defaults.sqlite3"));
   QDir().mkpath(QFileInfo(path).absolutePath());
   {
@@ -716,7 +720,10 @@ TEST_F(DefaultsTest, FailuresNameTheFileAndReasonAndRecoveryIsTold) {
   EXPECT_FALSE(broken.set("k", true));
   EXPECT_EQ(problemOf(path), QStringLiteral("the file is not a SQLite database"));
   ASSERT_TRUE(QFile::remove(path));
-  QThread::msleep(1100);
+  now += Defaults::kReopenInterval - std::chrono::milliseconds(1);
+  EXPECT_FALSE(broken.set("k", true)) << "opened again within the interval";
+  EXPECT_FALSE(broken.isOpen());
+  now += std::chrono::milliseconds(1);
   EXPECT_TRUE(broken.set("k", true));
   EXPECT_TRUE(broken.isOpen());
   EXPECT_FALSE(problemOf(path).has_value());
