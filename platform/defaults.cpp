@@ -35,8 +35,6 @@ bool onMainThread() {
 constexpr int kBusyTimeoutMs = 5000;
 // Stands for "the store could not be opened" where an SQLite error code is expected.
 constexpr int kNotOpen = -1;
-// A store that could not be opened is tried again at its next use, at most this often.
-constexpr std::chrono::milliseconds kReopenInterval{1000};
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value BLOB)";
@@ -421,6 +419,23 @@ struct ThreadCache {
 
 thread_local ThreadCache t_connections;
 
+// The clock of the tries to open a store again (see Defaults::setReopenClockForTesting).
+struct ReopenClock {
+  std::mutex mutex;
+  std::function<std::chrono::steady_clock::time_point()> now;
+};
+
+ReopenClock& reopenClock() {
+  static ReopenClock clock;
+  return clock;
+}
+
+std::chrono::steady_clock::time_point reopenClockNow() {
+  ReopenClock& clock = reopenClock();
+  std::lock_guard lock(clock.mutex);
+  return clock.now ? clock.now() : std::chrono::steady_clock::now();
+}
+
 std::atomic<uint64_t> g_nextId{1};
 
 }  // namespace
@@ -524,7 +539,7 @@ struct Defaults::Impl {
   bool reopen() {
     std::lock_guard lock(openMutex);
     if (open.load()) return true;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = reopenClockNow();
     if (lastOpenAttempt != std::chrono::steady_clock::time_point() && now - lastOpenAttempt < kReopenInterval) {
       return false;
     }
@@ -702,7 +717,7 @@ Defaults::Defaults(QString path, bool readOnly, QObject* parent)
   impl_->path = path_;
   impl_->readOnly = readOnly_;
   std::lock_guard lock(impl_->openMutex);
-  impl_->lastOpenAttempt = std::chrono::steady_clock::now();
+  impl_->lastOpenAttempt = reopenClockNow();
   bool made = false;
   if (sqlite3* db = impl_->openDatabase(true, &impl_->openFailure, &made)) {
     impl_->created.store(made);
@@ -1107,6 +1122,12 @@ void Defaults::resetSharedForTesting() {
   std::lock_guard lock(s.mutex);
   s.suite.reset();
   s.standard.reset();
+}
+
+void Defaults::setReopenClockForTesting(std::function<std::chrono::steady_clock::time_point()> now) {
+  ReopenClock& clock = reopenClock();
+  std::lock_guard lock(clock.mutex);
+  clock.now = std::move(now);
 }
 
 // ---- Store health --------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -134,6 +135,11 @@ class Defaults : public QObject {
   // `readOnlyFileSystem` whether the file, or the nearest folder above it that exists, lies on
   // a file system mounted read-only.
   static QString failureReason(int sqliteCode, int systemErrno, bool readOnlyFileSystem);
+  // A store that could not be opened is tried again at its next use, at most this often.
+  static constexpr std::chrono::milliseconds kReopenInterval{1000};
+  // The monotonic clock that spaces those tries, for every store of the process:
+  // std::chrono::steady_clock unless a test sets another; an empty function restores it.
+  static void setReopenClockForTesting(std::function<std::chrono::steady_clock::time_point()> now);
 
  Q_SIGNALS:
   // A key was written or removed through this object (emitted on the writing thread).

@@ -8,11 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -759,7 +760,10 @@ TEST_F(DefaultsTest, FailuresNameTheFileAndReasonAndRecoveryIsTold) {
   EXPECT_EQ(recovered.at(0).at(0).toString(), file());
 
   // A file that is not a database: not open, the reason is said, and once it is moved away the
-  // store opens by itself at a later write.
+  // store opens by itself at a later write, tried again at most once in each interval.
+  auto now = std::chrono::steady_clock::now();
+  Defaults::setReopenClockForTesting([&now] { return now; });
+  const auto realClock = qScopeGuard([] { Defaults::setReopenClockForTesting({}); });
   const QString path = file(QStringLiteral("other/defaults.sqlite3"));
   QDir().mkpath(QFileInfo(path).absolutePath());
   {
@@ -772,8 +776,11 @@ TEST_F(DefaultsTest, FailuresNameTheFileAndReasonAndRecoveryIsTold) {
   EXPECT_FALSE(broken.set("k", true));
   EXPECT_EQ(problemOf(path), QStringLiteral("the file is not a SQLite database"));
   ASSERT_TRUE(QFile::remove(path));
-  QThread::msleep(1100);
   EXPECT_FALSE(broken.createdStore());
+  now += Defaults::kReopenInterval - std::chrono::milliseconds(1);
+  EXPECT_FALSE(broken.set("k", true)) << "opened again within the interval";
+  EXPECT_FALSE(broken.isOpen());
+  now += std::chrono::milliseconds(1);
   EXPECT_TRUE(broken.set("k", true));
   EXPECT_TRUE(broken.isOpen());
   // The store that took the broken file's place is new: nothing in it was written before.

@@ -2,6 +2,9 @@
 // client's own sentence on failure, never more than one short line of Notion's answer.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QNetworkReply>
+
 #include "platform/defaults.h"
 #include "reports/notion_publisher.h"
 #include "tests/support/event_loop.h"
@@ -15,6 +18,9 @@ using tamsindor::testing::FakeNotionServer;
 using tamsindor::testing::MemorySecretStore;
 
 namespace {
+
+// The service's requests still open (its network replies that have not gone yet).
+qsizetype inFlight(const NotionService& service) { return service.findChildren<QNetworkReply*>().size(); }
 
 TEST(NotionPublisherTest, ReportsEachSendOnceWithTheErrorText) {
   TempStore store;
@@ -63,7 +69,10 @@ TEST(NotionPublisherTest, ReportsEachSendOnceWithTheErrorText) {
                            error = std::move(e);
                          });
     ASSERT_TRUE(tamsindor::testing::waitUntil([&] { return calls > 0; }, 15000)) << c.name;
-    tamsindor::testing::pump(200);
+    // Nothing is left that could answer again: every request of the send has ended and gone,
+    // and what was posted meanwhile has been delivered.
+    ASSERT_TRUE(tamsindor::testing::waitUntil([&] { return inFlight(service) == 0; }, 15000)) << c.name;
+    QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1) << c.name;
     ASSERT_EQ(error.has_value(), c.errorStart.has_value()) << c.name;
     if (!error) continue;
@@ -83,7 +92,8 @@ TEST(NotionPublisherTest, ReportsEachSendOnceWithTheErrorText) {
     error = std::move(e);
   });
   ASSERT_TRUE(tamsindor::testing::waitUntil([&] { return calls > 0; }, 5000));
-  tamsindor::testing::pump(100);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(inFlight(service), 0);
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(error.has_value() && !error->isEmpty());
   EXPECT_EQ(server.requests().size(), before);

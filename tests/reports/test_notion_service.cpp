@@ -389,7 +389,7 @@ TEST_F(NotionServiceTest, AnswersAreBoundedAndTheTokenStaysHome) {
   const NotionError redirected = test(token).error();
   EXPECT_EQ(redirected.kind, Kind::network);
   EXPECT_TRUE(redirected.description().contains(QStringLiteral("redirect"))) << redirected.description().toStdString();
-  tamsindor::testing::pump(200);
+  // A followed redirect would have been answered by the other host before the request ended.
   EXPECT_TRUE(elsewhere.requests().empty());
 
   // Too large an answer, and one that never comes.

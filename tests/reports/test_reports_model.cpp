@@ -24,9 +24,7 @@ Date at(int year, int month, int dayOfMonth, int hour = 0, int minute = 0) {
 }
 
 void waitFor(const QFuture<void>& future) {
-  QDeadlineTimer deadline(20000);
-  while (!future.isFinished() && !deadline.hasExpired()) QTest::qWait(5);
-  ASSERT_TRUE(future.isFinished()) << "the range did not load";
+  ASSERT_TRUE(QTest::qWaitFor([&future] { return future.isFinished(); }, 20000)) << "the range did not load";
 }
 
 std::vector<QDate> datesOf(const std::vector<DailySummary>& days) {
@@ -442,9 +440,9 @@ TEST_F(ReportsModelTest, OnlyTheNewestLoadPublishes) {
   const QFuture<void> weekly = m.reloadRange();
   m.setSelectedReport(ReportType::monthly);
   const QFuture<void> monthly = m.reloadRange();
+  // Each future finishes on the main thread once its load has published or been passed over.
   waitFor(weekly);
   waitFor(monthly);
-  QTest::qWait(20);
   EXPECT_FALSE(m.isLoading());
   EXPECT_EQ(m.cachedFirstHalfEnd(), at(2025, 2, 26));
   EXPECT_EQ(m.cachedSummaries().size(), 7u);

@@ -34,6 +34,7 @@
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_desktop.h"
 #include "tests/support/fake_report_services.h"
+#include "tests/support/motion.h"
 
 using namespace tamsindor;
 using namespace tamsindor::reports;
@@ -575,12 +576,14 @@ TEST_F(ReportsViewTest, DeliverFileCopiesWholeOrNotAtAll) {
 }
 
 TEST_F(ReportsViewTest, ScreenshotsOfAMonth) {
+  // Rings and bars drawn where they settle.
+  const tamsindor::testing::ReducedMotion still;
   storeMonth(*this, *store);
   makeStore();
   load();
   ReportsView& v = show(ReportType::monthly);
   v.resize(1000, 2200);
-  tamsindor::testing::pump(300);
+  QCoreApplication::processEvents();
   ASSERT_TRUE(v.grab().save(screenshotPath(QStringLiteral("reports_month.png"))));
   v.resize(1000, 900);
   v.sendToNotion();
@@ -588,7 +591,7 @@ TEST_F(ReportsViewTest, ScreenshotsOfAMonth) {
   ASSERT_TRUE(v.grab(QRect(0, 0, 1000, 360)).save(screenshotPath(QStringLiteral("reports_progress.png"))));
   v.exportCSV();
   chooser.answer(0, destination(QStringLiteral("month.csv")));
-  tamsindor::testing::pump(100);
+  ASSERT_TRUE(v.exportedBanner()->isVisible());
   ASSERT_TRUE(v.grab().save(screenshotPath(QStringLiteral("reports_banners.png"))));
   ASSERT_TRUE(waitUntil([&] { return !v.isExportingPDF(); }, 30000));
   v.reportTypeButton(ReportType::custom)->click();

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocale>
 #include <QTest>
@@ -227,9 +226,7 @@ class ScreenTest : public ::testing::Test {
   void load() {
     ASSERT_TRUE(dataStore);
     const QFuture<void> future = dataStore->loadData();
-    QDeadlineTimer deadline(20000);
-    while (!future.isFinished() && !deadline.hasExpired()) QTest::qWait(5);
-    ASSERT_TRUE(future.isFinished()) << "the load did not finish";
+    ASSERT_TRUE(QTest::qWaitFor([&future] { return future.isFinished(); }, 20000)) << "the load did not finish";
     ASSERT_TRUE(dataStore->hasEverLoaded());
   }
 

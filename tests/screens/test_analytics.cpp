@@ -23,6 +23,7 @@
 #include "shell/components/primitives.h"
 #include "shell/components/style.h"
 #include "tests/screens/stored_days.h"
+#include "tests/support/motion.h"
 #include "tests/support/records.h"
 
 using namespace tamsindor;
@@ -272,7 +273,7 @@ TEST_F(AnalyticsViewTest, SessionsSlideAndFadeInAndOutAndTurnRoundMidway) {
   load();
   auto view = showView();
   view->resize(1019, 1400);  // the whole page in view
-  QTest::qWait(50);
+  QCoreApplication::processEvents();
   const auto& rows = view->table()->rows();
   ASSERT_EQ(rows.size(), 3u);
   AppRow* editor = rows[1];
@@ -282,15 +283,21 @@ TEST_F(AnalyticsViewTest, SessionsSlideAndFadeInAndOutAndTurnRoundMidway) {
   ASSERT_NE(animation, nullptr);
   const int chatTop = chat->y();
   const auto fade = [editor] { return qobject_cast<QGraphicsOpacityEffect*>(editor->sessionList()->graphicsEffect()); };
-  // What the window's backing store holds of the table: the painting as it was done, piece by
-  // piece, not drawn anew.
+  // What the window holds of the table: the painting as it was done, piece by piece, not drawn
+  // anew. Its repaints reach the window once the event loop has run them.
   const auto onScreen = [&view] {
-    QTest::qWait(50);
     const QRect table(view->table()->mapTo(view.get(), QPoint(0, 0)), view->table()->size());
     return view->screen()->grabWindow(view->winId()).toImage().copy(table);
   };
+  const auto comesToShow = [&onScreen](const QImage& expected) {
+    return QTest::qWaitFor([&] { return onScreen() == expected; }, 5000);
+  };
+  // The rows below follow the list's space once the layouts have run.
+  const auto chatSettlesAt = [chat](int y) { return QTest::qWaitFor([&] { return chat->y() == y; }, 5000); };
 
   editor->button()->setFocus();
+  // The reference picture, drawn whole now.
+  view->repaint();
   const QImage before = onScreen();
   ASSERT_FALSE(before.isNull());
   QTest::keyClick(editor->button(), Qt::Key_Space);
@@ -301,9 +308,8 @@ TEST_F(AnalyticsViewTest, SessionsSlideAndFadeInAndOutAndTurnRoundMidway) {
 
   // Held midway: the list has part of its space, stands partly under the row, is half faded,
   // and the rows below have moved down by as much.
-  ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->motion().progress() >= 0.4; }, 1000));
-  animation->pause();
-  QTest::qWait(50);
+  tamsindor::testing::holdAt(*animation, animation->duration() / 2);
+  EXPECT_DOUBLE_EQ(editor->motion().progress(), 0.5);
   const SessionListFrame mid = SessionListMotion::frameAt(editor->motion().progress(), full);
   EXPECT_GT(mid.height, 0);
   EXPECT_LT(mid.height, full);
@@ -311,7 +317,7 @@ TEST_F(AnalyticsViewTest, SessionsSlideAndFadeInAndOutAndTurnRoundMidway) {
   EXPECT_EQ(editor->sessionList()->y(), mid.contentOffset);
   EXPECT_TRUE(fade()->isEnabled());
   EXPECT_DOUBLE_EQ(fade()->opacity(), mid.opacity);
-  EXPECT_EQ(chat->y(), chatTop + mid.height);
+  EXPECT_TRUE(chatSettlesAt(chatTop + mid.height)) << chat->y() << " instead of " << chatTop + mid.height;
   EXPECT_TRUE(view->grab().toImage().save(screenshotPath(QStringLiteral("analytics-expanding.png"))));
 
   // A second toggle turns it round from where it stands, back up and away.
@@ -321,22 +327,25 @@ TEST_F(AnalyticsViewTest, SessionsSlideAndFadeInAndOutAndTurnRoundMidway) {
   EXPECT_EQ(editor->motion().frame(full), mid);
   EXPECT_EQ(editor->sessionClip()->minimumHeight(), mid.height);
   EXPECT_TRUE(editor->sessionLines().empty());
-  ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->isAnimating(); }, 1000));
+  ASSERT_EQ(animation->duration(), 100) << "half the way back takes half the time";
+  tamsindor::testing::runToEnd(*animation);
+  EXPECT_FALSE(editor->isAnimating());
   EXPECT_EQ(editor->sessionList(), nullptr);
   EXPECT_FALSE(editor->sessionClip()->isVisible());
   // The row keeps the focus, and nothing of the sessions is left on the screen.
   EXPECT_TRUE(editor->button()->hasFocus());
-  EXPECT_EQ(onScreen(), before);
-  EXPECT_EQ(chat->y(), chatTop);
+  EXPECT_TRUE(chatSettlesAt(chatTop)) << chat->y() << " instead of " << chatTop;
+  EXPECT_TRUE(comesToShow(before)) << "the table on the screen is not as it was before";
 
   // All the way in: at rest it takes its whole height and is drawn without the fade.
   QTest::mouseClick(editor->button(), Qt::LeftButton, {}, QPoint(10, 10));
-  ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->isAnimating(); }, 1000));
-  QTest::qWait(50);
+  ASSERT_TRUE(editor->isAnimating());
+  tamsindor::testing::runToEnd(*animation);
+  EXPECT_FALSE(editor->isAnimating());
   EXPECT_EQ(editor->sessionClip()->height(), full);
   EXPECT_EQ(editor->sessionList()->y(), 0);
   EXPECT_FALSE(fade()->isEnabled());
-  EXPECT_EQ(chat->y(), chatTop + full);
+  EXPECT_TRUE(chatSettlesAt(chatTop + full)) << chat->y() << " instead of " << chatTop + full;
   EXPECT_TRUE(view->grab().toImage().save(screenshotPath(QStringLiteral("analytics-expanded.png"))));
 
   // With less motion asked for it goes and comes at once.
@@ -348,8 +357,7 @@ TEST_F(AnalyticsViewTest, SessionsSlideAndFadeInAndOutAndTurnRoundMidway) {
   EXPECT_FALSE(editor->isAnimating());
   EXPECT_EQ(editor->sessionClip()->minimumHeight(), full);
   EXPECT_FALSE(fade()->isEnabled());
-  QTest::qWait(50);
-  EXPECT_EQ(chat->y(), chatTop + full);
+  EXPECT_TRUE(chatSettlesAt(chatTop + full)) << chat->y() << " instead of " << chatTop + full;
 }
 
 TEST_F(AnalyticsViewTest, TheTableRegroupsOnlyWhenTodaysTotalOrCategoriesChange) {
@@ -431,6 +439,8 @@ TEST_F(AnalyticsViewTest, TheHeatmapNamesTheDaysOfItsOwnRowsAfterTheWeekTurns) {
 }
 
 TEST_F(AnalyticsViewTest, ScreenshotOfAHeavyWeek) {
+  // The expanded row drawn open, without waiting for its slide.
+  const tamsindor::testing::ReducedMotion still;
   storeWeek();
   makeStore();
   load();
@@ -438,7 +448,8 @@ TEST_F(AnalyticsViewTest, ScreenshotOfAHeavyWeek) {
   view->resize(1019, 1400);
   QCoreApplication::processEvents();
   QTest::mouseClick(view->table()->rows().front()->button(), Qt::LeftButton, {}, QPoint(10, 10));
-  QTest::qWait(100);  // the page lays itself out around the expanded row
+  ASSERT_FALSE(view->table()->rows().front()->isAnimating());
+  QCoreApplication::processEvents();  // the page lays itself out around the expanded row
   const QImage image = view->grab().toImage();
   ASSERT_FALSE(image.isNull());
   EXPECT_TRUE(image.save(screenshotPath(QStringLiteral("analytics.png"))));

@@ -162,6 +162,6 @@ TEST_F(AppSwitcherViewTest, Screenshot) {
   makeStore();
   load();
   auto view = showView();
-  QTest::qWait(100);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
   ASSERT_TRUE(view->grab().save(screenshotPath(QStringLiteral("app_switcher.png"))));
 }

@@ -17,6 +17,7 @@
 #include "shell/components/charts/daily_bar_chart.h"
 #include "shell/components/section_header.h"
 #include "tests/screens/stored_days.h"
+#include "tests/support/motion.h"
 
 using namespace tamsindor;
 using namespace screentest;
@@ -257,13 +258,15 @@ TEST_F(ApplicationsViewTest, TheDetailPaneCountsTheScopesSessions) {
 }
 
 TEST_F(ApplicationsViewTest, Screenshots) {
+  // The hovered bucket drawn at its full emphasis, without waiting for its fade.
+  const tamsindor::testing::ReducedMotion still;
   storeWeek();
   makeStore();
   load();
   auto view = showView();
   clickRow(*view, QStringLiteral("com.example.editor"));
   view->detailView()->setHoveredBucket(view->detailView()->distributionRows()[3]->label());
-  QTest::qWait(250);
+  QCoreApplication::processEvents();
   ASSERT_TRUE(view->grab().save(screenshotPath(QStringLiteral("applications.png"))));
   view->setScope(ApplicationsView::Scope::week);
   view->setSearchText(QStringLiteral("o"));

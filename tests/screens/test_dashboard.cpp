@@ -21,6 +21,7 @@
 #include "shell/components/style.h"
 #include "shell/components/trend_arrow.h"
 #include "tests/screens/stored_days.h"
+#include "tests/support/motion.h"
 
 using namespace tamsindor;
 using namespace screentest;
@@ -268,8 +269,7 @@ TEST_F(DashboardTest, RefreshStartsAReloadWithoutWaitingAndThePageFollowsIt) {
   // Every press starts one more load.
   QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
   QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
-  QDeadlineTimer deadline(20000);
-  while (finished.count() < 3 && !deadline.hasExpired()) QTest::qWait(5);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count() >= 3 && !dataStore->isLoading(); }, 20000));
   EXPECT_EQ(finished.count(), 3);
 }
 
@@ -333,12 +333,14 @@ TEST(CoachingTipCardTest, TitleAndBodyAreCutToTwoAndThreeLines) {
 }
 
 TEST_F(DashboardTest, ScreenshotOfASeededWeek) {
+  // The ring drawn where it settles, without waiting for its sweep.
+  const tamsindor::testing::ReducedMotion still;
   applyDarkPalette(*qApp);  // as the application does
   storeWeek();
   makeStore();
   auto view = showDashboard();
   load();
-  QTest::qWait(1600);  // the ring's sweep
+  ASSERT_FALSE(view->scoreRing()->isAnimating());
   ASSERT_TRUE(view->grab().save(screenshotPath(QStringLiteral("dashboard.png"))));
   // The whole page, as far as it scrolls.
   QWidget* page = view->scrollArea()->widget();
@@ -346,6 +348,6 @@ TEST_F(DashboardTest, ScreenshotOfASeededWeek) {
   EXPECT_GT(page->height(), view->scrollArea()->viewport()->height());
   // The narrowest window: 960 less the sidebar and its rule.
   view->resize(739, 600);
-  QTest::qWait(50);
+  QCoreApplication::processEvents();
   ASSERT_TRUE(page->grab().save(screenshotPath(QStringLiteral("dashboard_narrow.png"))));
 }

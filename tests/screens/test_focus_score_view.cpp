@@ -19,6 +19,7 @@
 #include "shell/components/style.h"
 #include "shell/motion.h"
 #include "tests/screens/stored_days.h"
+#include "tests/support/motion.h"
 #include "tests/support/text_lines.h"
 
 using namespace tamsindor;
@@ -332,6 +333,8 @@ TEST(FocusScoreRulesTest, AbbreviatedDatesFollowTheLocale) {
 }
 
 TEST_F(FocusScoreViewTest, ScreenshotOfASeededWeek) {
+  // The ring and the bars drawn where they settle, without waiting for their springs.
+  const tamsindor::testing::ReducedMotion still;
   applyDarkPalette(*qApp);  // as the application does
   storeWeek();
   makeStore();
@@ -345,12 +348,12 @@ TEST_F(FocusScoreViewTest, ScreenshotOfASeededWeek) {
   QMouseEvent move(QEvent::MouseMove, over, chart->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(chart, &move);
   ASSERT_TRUE(chart->hoveredSlot().has_value());
-  QTest::qWait(1600);
+  ASSERT_FALSE(view->selectedDayRing()->isAnimating());
   ASSERT_TRUE(view->grab().save(screenshotPath(QStringLiteral("focus_score.png"))));
   ASSERT_TRUE(view->scrollArea()->widget()->grab().save(screenshotPath(QStringLiteral("focus_score_full.png"))));
 
   view->resize(739, 600);
-  QTest::qWait(50);
+  QCoreApplication::processEvents();
   ASSERT_TRUE(view->scrollArea()->widget()->grab().save(screenshotPath(QStringLiteral("focus_score_narrow.png"))));
 
   view->setShowScoreInfo(true);

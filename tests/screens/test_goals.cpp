@@ -32,6 +32,7 @@
 #include "shell/components/style.h"
 #include "shell/components/toggle_switch.h"
 #include "tests/screens/stored_days.h"
+#include "tests/support/motion.h"
 
 using namespace tamsindor;
 using namespace screentest;
@@ -511,7 +512,16 @@ TEST_F(GoalsTest, TheBarSpringsToNewHoursUnlessMotionIsReduced) {
     EXPECT_EQ(card.bar()->fraction(), 0.5);
     EXPECT_EQ(card.bar()->isAnimating(), !reduced);
     if (reduced) EXPECT_EQ(card.bar()->shownFraction(), 0.5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !card.bar()->isAnimating(); }, 3000));
+    // The spring's own animation, moved along its run without waiting for the clock.
+    QVariantAnimation* spring = tamsindor::testing::ownAnimation(*card.bar());
+    ASSERT_NE(spring, nullptr);
+    if (!reduced) {
+      tamsindor::testing::holdAt(*spring, spring->duration() / 4);
+      EXPECT_GT(card.bar()->shownFraction(), 0.0);
+      EXPECT_NE(card.bar()->shownFraction(), 0.5);
+      tamsindor::testing::runToEnd(*spring);
+    }
+    EXPECT_FALSE(card.bar()->isAnimating());
     EXPECT_DOUBLE_EQ(card.bar()->shownFraction(), 0.5);
     unsetenv("TAMSINDOR_REDUCE_MOTION");
   }
@@ -533,6 +543,8 @@ TEST_F(GoalsTest, PreviewCardChangesNothing) {
 }
 
 TEST_F(GoalsTest, Screenshots) {
+  // The bars drawn where they settle, without waiting for their springs.
+  const tamsindor::testing::ReducedMotion still;
   // Every state of a card: a target under way and reached, a limit under and over, paused goals.
   const std::vector<Goal> goals = {
       makeGoal("Deep work", AppCategory::productive, 6),
@@ -548,14 +560,14 @@ TEST_F(GoalsTest, Screenshots) {
   auto view = showGoals();
   auto* page = view->scrollArea()->widget();
   page->resize(view->scrollArea()->viewport()->width(), page->sizeHint().height());
-  QTest::qWait(1500);  // the bars settle
+  for (GoalCard* card : view->findChildren<GoalCard*>()) ASSERT_FALSE(card->bar()->isAnimating());
   ASSERT_TRUE(page->grab().save(screenshotPath(QStringLiteral("goals.png"))));
 
   AddGoalSheet* sheet = openSheet(*view);
   QTest::keyClicks(sheet->nameField(), QStringLiteral("Less scrolling"));
   sheet->tiles()[1]->click();
   sheet->slider()->setValue(5);
-  QTest::qWait(50);
+  QCoreApplication::processEvents();
   ASSERT_TRUE(sheet->grab().save(screenshotPath(QStringLiteral("goals_sheet.png"))));
   sheet->cancelButton()->click();
   expectSheetGone(*view);

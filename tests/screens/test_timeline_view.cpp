@@ -4,6 +4,8 @@
 // summary, collapsing hours by mouse and keyboard; plus a screenshot of a heavy day.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -11,12 +13,14 @@
 #include <random>
 
 #include "core/format.h"
+#include "core/work_pools.h"
 #include "screens/analytics/timeline_activity_log.h"
 #include "screens/analytics/timeline_view.h"
 #include "screens/today/today_parts.h"
 #include "shell/app_state.h"
 #include "shell/main_window_view.h"
 #include "tests/screens/stored_days.h"
+#include "tests/support/motion.h"
 
 using namespace tamsindor;
 using namespace screentest;
@@ -134,8 +138,9 @@ TEST_F(TimelineViewTest, SteppingQuicklyShowsOnlyTheLastDayPicked) {
   for (int i = 0; i < 5; ++i) view->previousButton()->click();
   EXPECT_EQ(view->dayLabel()->text(), QStringLiteral("Mar 7"));
   settle(*view);
-  QTest::qWait(50);
-  // Only the read for the 7th was taken.
+  // Every read started has come back to the main thread: only the read for the 7th was taken.
+  ASSERT_TRUE(work::waitForIdle(QDeadlineTimer(20000)));
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(loaded.count(), 1);
   const DailySummary stored = DataStore::summaryForPastDay(*SharedStore::loadDailySummary(day(7)));
   EXPECT_EQ(summaryTexts(*view), expectedSummary(stored));
@@ -198,7 +203,10 @@ TEST_F(TimelineViewTest, TodayBecomingYesterdayAtMidnightIsReadFromStorageAndFol
   // write of another day is not.
   QSignalSpy reads(&state, &TimelineState::pastDayLoaded);
   storeDay(5, weekendDay(5, true));
-  QTest::qWait(50);
+  // A read would start once the writes announced meanwhile are gathered, at the next turn of the
+  // event loop.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(state.isLoading());
   EXPECT_EQ(reads.count(), 0);
   auto finalRecords = todaySoFar(kToday);
   const auto lastSession = sessions(day(kToday, 23, 50), {{"com.example.video", 9}});
@@ -230,7 +238,10 @@ TEST_F(TimelineViewTest, HoursCollapseByMouseAndKeyboardUntilTheDayChanges) {
   QTest::mouseClick(fourteen->header(), Qt::LeftButton, {}, QPoint(fourteen->header()->width() - 30, 5));
   EXPECT_TRUE(log->collapsedHours().contains(14));
   EXPECT_TRUE(fourteen->header()->isCollapsed());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !fourteen->rows()->isVisible(); }, 2000));
+  ASSERT_TRUE(fourteen->isAnimating());
+  tamsindor::testing::runToEnd(*tamsindor::testing::ownAnimation(*fourteen));
+  EXPECT_FALSE(fourteen->isAnimating());
+  EXPECT_FALSE(fourteen->rows()->isVisible());
 
   // Space on the focused header of hour 13 collapses it; Return expands it again.
   TimelineHourGroupView* thirteen = log->groupView(13);
@@ -239,7 +250,9 @@ TEST_F(TimelineViewTest, HoursCollapseByMouseAndKeyboardUntilTheDayChanges) {
   EXPECT_TRUE(log->collapsedHours().contains(13));
   QTest::keyClick(thirteen->header(), Qt::Key_Return);
   EXPECT_FALSE(log->collapsedHours().contains(13));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !thirteen->isAnimating(); }, 2000));
+  ASSERT_TRUE(thirteen->isAnimating());
+  tamsindor::testing::runToEnd(*tamsindor::testing::ownAnimation(*thirteen));
+  EXPECT_FALSE(thirteen->isAnimating());
   EXPECT_EQ(thirteen->rows()->height(), thirteen->rows()->fullHeight());
 
   // New runs of the day (a reload that adds one at 14:50) keep hour 14 collapsed, with its new
@@ -313,6 +326,8 @@ std::vector<AppUsageRecord> heavyDay(int d) {
 }
 
 TEST_F(TimelineViewTest, ScreenshotOfAHeavyDayInTheMainWindow) {
+  // The collapsed hour drawn closed, without waiting for its animation.
+  const tamsindor::testing::ReducedMotion still;
   storeWeek();
   storeDay(11, heavyDay(11));
   store->standard().set(MainWindowView::kSizeMigratedKey, true);
@@ -330,11 +345,11 @@ TEST_F(TimelineViewTest, ScreenshotOfAHeavyDayInTheMainWindow) {
   EXPECT_GT(view->state().entries().size(), 100u);
   // Collapse one hour so the picture shows both kinds of header.
   view->activityLog()->toggleHour(static_cast<int>(view->state().hourGroups()[1].id));
-  QTest::qWait(300);
+  QCoreApplication::processEvents();
   ASSERT_TRUE(window.grab().save(screenshotPath(QStringLiteral("timeline.png"))));
   // At the smallest window the names give way to the figures.
   window.resize(MainWindowView::kMinimumWidth, MainWindowView::kMinimumHeight);
-  QTest::qWait(50);
+  QCoreApplication::processEvents();
   ASSERT_TRUE(window.grab().save(screenshotPath(QStringLiteral("timeline_narrow.png"))));
   window.resize(MainWindowView::kDefaultWidth, MainWindowView::kDefaultHeight);
 

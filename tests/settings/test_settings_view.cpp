@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <chrono>
 #include <cmath>
 
 #include "core/format.h"
@@ -59,9 +61,40 @@ class SettingsTest : public ScreenTest {
     return view;
   }
 
+  // A store that follows the tracker's flushes, as the application's does: a flush that an
+  // action causes shows as a reload due after the quiet time. An application has been in front
+  // for five minutes, so that a flush has a session to save and announces it. The tracker's own
+  // periodic flush and the store's minute refresh stay out of the way.
+  DataStore& makeFollowingStore() {
+    workspace.setFrontmost(
+        tamsindor::testing::runningApp(QStringLiteral("com.example.editor"), QStringLiteral("Code Editor")));
+    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    tracker->flushTimer().stop();
+    setNow(day(kToday, 15, 5));
+    DataStore::Options options;
+    options.tracker = tracker.get();
+    options.loadAtStart = false;
+    options.refreshInterval = std::chrono::hours(24);
+    dataStore = std::make_unique<DataStore>(options);
+    return *dataStore;
+  }
+
   // Waits for the loads started so far to end.
   void settle() {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dataStore->isLoading(); }, 20000));
+  }
+
+  // What the action just taken left: no load started (a load starts at once on the main
+  // thread), none due after a flush, no flush announced; and so still once the events it
+  // posted have been delivered.
+  void expectNoReload(const QSignalSpy& loads, const QSignalSpy& flushes) {
+    EXPECT_FALSE(dataStore->isLoading());
+    EXPECT_FALSE(dataStore->isReloadScheduled());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dataStore->isLoading());
+    EXPECT_FALSE(dataStore->isReloadScheduled());
+    EXPECT_EQ(loads.count(), 0);
+    EXPECT_EQ(flushes.count(), 0);
   }
 
   Defaults& standard() { return store->standard(); }
@@ -123,32 +156,37 @@ TEST_F(SettingsTest, TheMinimumSessionChangesTheSummariesAtTheNextLoad) {
   auto records = sessions(day(kToday, 9), {{"com.example.editor", 30}, {"com.example.notes", 0.2},
                                            {"com.example.terminal", 20}});
   storeDay(kToday, records);
-  makeStore();
+  makeFollowingStore();
   load();
   const double before = dataStore->todaySummary().totalScreenTime;
   auto view = showSettings();
   QSignalSpy loads(dataStore.get(), &DataStore::loadFinished);
+  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
   view->minSessionSlider()->setValue(2);  // 15 seconds
   EXPECT_EQ(standard().numberValue(st::kMinSessionKey), 15.0);
-  QTest::qWait(50);
-  EXPECT_EQ(loads.count(), 0) << "the minimum session length reloads nothing itself";
+  {
+    SCOPED_TRACE("the minimum session length reloads nothing itself");
+    expectNoReload(loads, flushes);
+  }
   load();
   EXPECT_NEAR(dataStore->todaySummary().totalScreenTime, before - 12.0, 1e-6);
 }
 
 TEST_F(SettingsTest, SwitchesStoreTheirKeysAndOnlyTheWeekStartReloads) {
+  makeFollowingStore();
   auto view = showSettings();
   settle();
   QSignalSpy loads(dataStore.get(), &DataStore::loadFinished);
+  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
   view->focusScoreSwitch()->click();
   view->goalAlertsSwitch()->click();
   EXPECT_EQ(standard().boolValue(st::kFocusScoreNotifyKey), false);
   EXPECT_EQ(standard().boolValue(st::kGoalAlertsKey), false);
-  QTest::qWait(50);
-  EXPECT_EQ(loads.count(), 0);
+  expectNoReload(loads, flushes);
   view->weekStartSwitch()->setFocus();
   QTest::keyClick(view->weekStartSwitch(), Qt::Key_Space);
   EXPECT_EQ(standard().boolValue(st::kWeekStartsMondayKey), false);
+  EXPECT_TRUE(dataStore->isLoading()) << "the week start reloads at once";
   EXPECT_TRUE(QTest::qWaitFor([&] { return loads.count() == 1; }, 20000));
   EXPECT_EQ(startOfWeek(day(kToday)), day(9));  // Sunday the 9th
 }
@@ -228,6 +266,7 @@ TEST_F(SettingsTest, TheLoginSwitchIsOnOnlyForAnEntryThatStartsTheProgram) {
 }
 
 TEST_F(SettingsTest, ResetWritesTheSixDefaultsAndRunsTheHandlersOfWhatChanged) {
+  makeFollowingStore();
   auto view = showSettings();
   settle();
   view->launchSwitch()->click();
@@ -237,6 +276,7 @@ TEST_F(SettingsTest, ResetWritesTheSixDefaultsAndRunsTheHandlersOfWhatChanged) {
   settle();
   ASSERT_TRUE(QFileInfo::exists(store->dir() + kAutostart));
   QSignalSpy loads(dataStore.get(), &DataStore::loadFinished);
+  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
 
   // Cancel changes nothing.
   view->resetButton()->click();
@@ -254,10 +294,15 @@ TEST_F(SettingsTest, ResetWritesTheSixDefaultsAndRunsTheHandlersOfWhatChanged) {
   EXPECT_EQ(standard().boolValue(st::kGoalAlertsKey), true);
   EXPECT_EQ(standard().boolValue(st::kWeekStartsMondayKey), true);
   EXPECT_EQ(tracker->flushTimer().interval(), 30000);
+  EXPECT_TRUE(tracker->flushTimer().isActive());
+  tracker->flushTimer().stop();  // its periodic flush stays out of the count below
   EXPECT_FALSE(QFileInfo::exists(store->dir() + kAutostart));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return loads.count() == 1; }, 20000));
-  QTest::qWait(50);
+  // Every load the reset started began at once; each ends with one loadFinished.
+  EXPECT_TRUE(dataStore->isLoading());
+  settle();
   EXPECT_EQ(loads.count(), 1) << "one reload, for the week start";
+  EXPECT_FALSE(dataStore->isReloadScheduled());
+  EXPECT_EQ(flushes.count(), 0);
 }
 
 TEST_F(SettingsTest, ClearingDeletesEveryRecordedDayAndKeepsEverythingElse) {
@@ -451,6 +496,7 @@ TEST_F(OverridesSheetTest, PicksAndResetsAreStoredAndTheNewestReachesTheDataStor
       editor.defaultCategory == AppCategory::distracting ? AppCategory::entertainment : AppCategory::distracting;
 
   // Several edits in a row: the data store ends with the newest.
+  QSignalSpy loads(dataStore.get(), &DataStore::loadFinished);
   pick(rowNamed(*sheet, QStringLiteral("Code Editor")), AppCategory::utilities);
   pick(rowNamed(*sheet, QStringLiteral("Code Editor")), AppCategory::communication);
   pick(rowNamed(*sheet, QStringLiteral("Code Editor")), other);
@@ -463,9 +509,8 @@ TEST_F(OverridesSheetTest, PicksAndResetsAreStoredAndTheNewestReachesTheDataStor
   EXPECT_EQ(row->menuLabel()->text(), rawValue(other));
   EXPECT_TRUE(sheet->resetAllButton()->isVisible());
   EXPECT_EQ(sheet->overridesLabel()->text(), QStringLiteral("\u00B7 1 override active"));
-  settle();
-  QTest::qWait(20);
-  settle();
+  // The sheet reloads once its edits are done: a load after them has ended.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() > 0 && !dataStore->isLoading(); }, 20000));
   for (const AppUsageRecord& r : dataStore->todaySummary().appUsageRecords) {
     if (r.bundleIdentifier == editor.id) EXPECT_EQ(r.category, other);
   }
@@ -537,7 +582,7 @@ TEST_F(OverridesSheetTest, Screenshots) {
   ASSERT_TRUE(view->grab().save(screenshotPath(QStringLiteral("settings_bottom.png"))));
   CategoryOverridesView* sheet = openSheet(*view);
   ASSERT_NE(sheet, nullptr);
-  QTest::qWait(50);
+  QCoreApplication::processEvents();
   ASSERT_TRUE(sheet->grab().save(screenshotPath(QStringLiteral("settings_overrides.png"))));
   // Every control takes the focus from the keyboard and shows it.
   for (QWidget* control : std::initializer_list<QWidget*>{sheet->doneButton(), sheet->filterButton()}) {

@@ -28,6 +28,7 @@
 #include "shell/components/charts/hour_text.h"
 #include "shell/components/charts/hourly_bar_chart.h"
 #include "shell/components/style.h"
+#include "tests/support/motion.h"
 #include "tests/support/text_lines.h"
 
 namespace tamsindor {
@@ -391,7 +392,15 @@ TEST_F(AnalyticsChartsTest, HeatmapEnlargesTheHoveredCellUnlessMotionIsReduced) 
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&heatmap));
   move(heatmap, 40, 22);
   ASSERT_TRUE(heatmap.hoveredCell().has_value());
-  EXPECT_TRUE(QTest::qWaitFor([&heatmap] { return heatmap.hoveredScale() == 1.15; }, 2000));
+  // The cell grows along its own animation, moved here as its timer would move it.
+  QVariantAnimation* grow = tamsindor::testing::ownAnimation(heatmap);
+  ASSERT_NE(grow, nullptr);
+  EXPECT_EQ(heatmap.hoveredScale(), 1.0);
+  tamsindor::testing::holdAt(*grow, grow->duration() / 2);
+  EXPECT_GT(heatmap.hoveredScale(), 1.0);
+  EXPECT_LT(heatmap.hoveredScale(), 1.15);
+  tamsindor::testing::runToEnd(*grow);
+  EXPECT_EQ(heatmap.hoveredScale(), 1.15);
 }
 
 TEST_F(AnalyticsChartsTest, HeatmapCellsAreAccessibleElementsNamedByDayAndHour) {

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,7 +14,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
@@ -37,33 +35,12 @@
 #include "shell/components/trend_arrow.h"
 #include "shell/icons.h"
 #include "shell/motion.h"
+#include "tests/support/motion.h"
 
 namespace tamsindor {
 namespace {
 
-// Sets an environment variable for one scope and puts back what was there.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = QByteArray(old);
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_.has_value()) {
-      setenv(name_, old_->constData(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<QByteArray> old_;
-};
+using testing::ScopedEnv;
 
 // The widget alone (no window background) on the app's background colour.
 QImage renderOnBackground(QWidget& widget) {
@@ -85,15 +62,6 @@ QRgb ringPixel(const QImage& image, double radius, double degrees) {
   const QPointF centre = QRectF(image.rect()).center();
   return image.pixel(static_cast<int>(std::floor(centre.x() + radius * std::sin(a))),
                      static_cast<int>(std::floor(centre.y() - radius * std::cos(a))));
-}
-
-void waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition() && timer.elapsed() < timeoutMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
 }
 
 class ComponentsTest : public ::testing::Test {
@@ -192,13 +160,16 @@ TEST_F(ComponentsTest, ScoreRingJumpsUnderReduceMotionAndSpringsOtherwise) {
   EXPECT_TRUE(ring.isAnimating());
   EXPECT_DOUBLE_EQ(ring.arcFraction(), 0.8);
   EXPECT_EQ(ring.accessibleDescription(), QStringLiteral("30 out of 100, Needs Work"));  // the texts change at once
+  // Stepped through its run as its timer would step it, without waiting for the clock.
+  QVariantAnimation* sweep = testing::ownAnimation(ring);
+  ASSERT_NE(sweep, nullptr);
   double lowest = 1.0;
-  waitUntil(
-      [&] {
-        lowest = std::min(lowest, ring.arcFraction());
-        return !ring.isAnimating();
-      },
-      5000);
+  for (int ms = 0; ms < sweep->duration(); ms += 10) {
+    sweep->setCurrentTime(ms);
+    ASSERT_TRUE(ring.isAnimating()) << ms;
+    lowest = std::min(lowest, ring.arcFraction());
+  }
+  testing::runToEnd(*sweep);
   EXPECT_FALSE(ring.isAnimating());
   EXPECT_DOUBLE_EQ(ring.arcFraction(), 0.3);
   EXPECT_LT(lowest, 0.3);  // a spring passes its target a little

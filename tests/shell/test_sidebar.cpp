@@ -28,6 +28,7 @@
 #include "shell/components/style.h"
 #include "shell/sidebar_view.h"
 #include "tests/support/fake_workspace.h"
+#include "tests/support/motion.h"
 #include "tests/support/quiet_store.h"
 #include "tests/support/temp_store.h"
 
@@ -315,7 +316,14 @@ TEST_F(SidebarTest, RowsFadeTheirHighlightUnlessReduceMotionOrTheCommandChangesI
   sidebar.select(Tab::analytics);
   EXPECT_TRUE(analytics->isAnimating());
   EXPECT_TRUE(sidebar.navItems()[0]->isAnimating());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !analytics->isAnimating(); }, 2000));
+  // Run to their ends as their timers would run them.
+  for (SidebarNavItem* item : {analytics, sidebar.navItems()[0]}) {
+    QVariantAnimation* fade = tamsindor::testing::ownAnimation(*item);
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->duration(), 150);
+    tamsindor::testing::runToEnd(*fade);
+    EXPECT_FALSE(item->isAnimating());
+  }
   EXPECT_TRUE(analytics->isSelected());
 
   // A change made elsewhere (the settings command) shows at once.

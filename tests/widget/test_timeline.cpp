@@ -2,7 +2,9 @@
 // that midnight is the next calendar day's start, also on days of 23 or 25 hours.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <cstdlib>
 #include <ctime>
@@ -204,7 +206,10 @@ TEST_F(TimelineTest, HostReadsShowsAndRecovers) {
   host.reload();
   host.reload();
   ASSERT_TRUE(tamsindor::testing::waitUntil([&] { return host.readsFinished() == 4; }));
-  tamsindor::testing::pump(100);
+  // A further read would have been started by now: once the readers' threads are idle and their
+  // answers delivered, every read there was has finished.
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(host.readsFinished(), 4);
   EXPECT_EQ(reads.load(), 4);
 }
