@@ -47,6 +47,7 @@
 #include "shell/single_instance.h"
 #include "shell/tamsindor_app.h"
 #include "shell/updater.h"
+#include "tests/support/motion.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/temp_store.h"
 
@@ -320,9 +321,8 @@ TEST_F(AppTest, TheCommandButtonWorksFromTheKeyboardAndLetsGoOfItsHighlight) {
     QTRY_VERIFY(!menu->isVisible());
     EXPECT_TRUE(opened);
     EXPECT_TRUE(highlightedWhileOpen);
-    QTest::qWait(10);
-    EXPECT_FALSE(button->isDown());
-    EXPECT_FALSE(button->isHighlighted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !button->isDown() && !button->isHighlighted(); }, 2000))
+        << "down " << button->isDown() << ", highlighted " << button->isHighlighted();
   }
   // Over the button it is highlighted, and not once the pointer has left.
   QCursor::setPos(button->mapToGlobal(button->rect().center()));
@@ -369,7 +369,9 @@ TEST_F(AppTest, HidingTheSidebarSlidesItOutUnlessMotionIsReduced) {
 
   // A quick toggle back in the middle of a slide ends shown.
   app->toggleSidebar();
-  QTest::qWait(60);
+  QVariantAnimation* slide = tamsindor::testing::ownAnimation(*mainView());
+  ASSERT_NE(slide, nullptr);
+  tamsindor::testing::holdAt(*slide, MainWindowView::kSidebarAnimationMilliseconds / 2);
   app->toggleSidebar();
   app->toggleSidebar();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !mainView()->isSidebarAnimating(); }, 2000));
@@ -468,7 +470,7 @@ TEST_F(AppTest, FirstConfigurationSizesTheWindowOnceLaterOnlyTheMinimumApplies) 
     host.resize(1500, 900);
     layout->addWidget(new MainWindowView(state, dataStore));
     host.show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     EXPECT_EQ(host.size(), QSize(1500, 900));
     EXPECT_EQ(host.minimumSize(), QSize(960, 620));
     host.resize(500, 400);
@@ -742,7 +744,7 @@ TEST_F(AppTest, PanelWithSeededDataScreenshot) {
   EXPECT_TRUE(panelImage.save(screenshotPath(QStringLiteral("panel.png"))));
 
   app->mainWindow()->resize(1240, 820);
-  QTest::qWait(50);
+  QCoreApplication::processEvents();
   EXPECT_TRUE(app->mainWindow()->grab().toImage().save(screenshotPath(QStringLiteral("main_window_offscreen.png"))));
 }
 

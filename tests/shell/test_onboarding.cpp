@@ -20,6 +20,7 @@
 #include "shell/components/storage_notice.h"
 #include "shell/components/style.h"
 #include "shell/onboarding_view.h"
+#include "tests/support/motion.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/quiet_store.h"
 #include "tests/support/temp_store.h"
@@ -416,9 +417,13 @@ TEST_F(OnboardingTest, StepsSlideUnlessReduceMotionAndAlwaysSettleOnTheNewStep) 
     EXPECT_TRUE(view.stepWidget(0)->isVisible());
     EXPECT_TRUE(view.stepWidget(1)->isVisible());
     if (reduce) {
-      QTest::qWait(60);
+      // Halfway through the change.
+      QVariantAnimation* change = tamsindor::testing::ownAnimation(*view.stepWidget(0)->parentWidget());
+      ASSERT_NE(change, nullptr);
+      tamsindor::testing::holdAt(*change, change->duration() / 2);
       EXPECT_EQ(view.stepWidget(0)->x(), 0) << "a cross-fade does not move";
       EXPECT_EQ(view.stepWidget(1)->x(), 0) << "a cross-fade does not move";
+      tamsindor::testing::runToEnd(*change);
     } else {
       // The new step comes in from the trailing edge while the old one leaves towards the leading edge.
       EXPECT_TRUE(QTest::qWaitFor(
