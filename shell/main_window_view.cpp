@@ -82,8 +82,7 @@ MainWindowView::MainWindowView(AppState& appState, DataStore& dataStore, QWidget
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   auto* notice = new StorageNoticeLine(this);
-  // Clear of the window's menu button in the top-left corner.
-  notice->setContentsMargins(44, 8, 14, 8);
+  notice->setContentsMargins(StorageNoticeLine::kWindowTopMargins);
   outer->addWidget(notice);
   layout_ = new QHBoxLayout();
   layout_->setContentsMargins(0, 0, 0, 0);

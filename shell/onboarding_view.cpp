@@ -861,6 +861,7 @@ OnboardingView::OnboardingView(AppState& appState, DataStore& dataStore, QWidget
   // choosing a goal that would not be kept. The line updates itself first (it connected first),
   // then the parts move to make room for it or take its room back.
   storageNotice_ = new StorageNoticeLine(this);
+  storageNotice_->setContentsMargins(StorageNoticeLine::kWindowTopMargins);
   connect(&StorageNotice::shared(), &StorageNotice::changed, this, &OnboardingView::placeParts);
   placeParts();
 }

@@ -5,6 +5,7 @@
 // taken (naming the lock file and why), that a store cannot be written (naming the file and the reason), and,
 // for a minute afterwards, that saving works again.
 #include <QLabel>
+#include <QMargins>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,10 @@ class StorageNoticeLine : public QLabel {
 
  public:
   explicit StorageNoticeLine(QWidget* parent = nullptr);
+
+  // Its margins where it spans the top of a window: clear of the window's menu button in the
+  // top-left corner.
+  static constexpr QMargins kWindowTopMargins{44, 8, 14, 8};
 
  private:
   void refresh();
