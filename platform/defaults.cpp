@@ -699,6 +699,16 @@ struct Defaults::Impl {
     return value == condition.value;
   }
 
+  // Inside a write transaction: whether it may go on under `condition` (none: always). False
+  // also when the condition cannot be read; `unmet` is set only when it was read and differs.
+  bool conditionHolds(Connection& c, const Condition* condition, bool& unmet) {
+    if (condition == nullptr) return true;
+    const std::optional<bool> held = holds(c, *condition);
+    if (!held) return false;
+    unmet = !*held;
+    return *held;
+  }
+
   // Runs `body` inside a write transaction; commits when it returns true, rolls back otherwise.
   template <typename Body>
   bool transaction(Connection& c, Body&& body) {
@@ -930,14 +940,7 @@ Defaults::WriteResult Defaults::removeAndSetUnder(const Condition* condition, co
     std::lock_guard writer(impl_->writeMutex);
     std::lock_guard lock(c->mutex);
     ok = impl_->transaction(*c, [&] {
-      if (condition != nullptr) {
-        const auto held = impl_->holds(*c, *condition);
-        if (!held) return false;
-        if (!*held) {
-          unmet = true;
-          return false;
-        }
-      }
+      if (!impl_->conditionHolds(*c, condition, unmet)) return false;
       QStringList doomed = keys;
       for (const QString& prefix : prefixes) {
         const auto matching = impl_->keys(*c, prefix);
@@ -998,14 +1001,7 @@ Defaults::WriteResult Defaults::setDataKeepingUnreadableUnder(const Condition* c
     const QByteArray utf8Key = key.toUtf8();
     std::optional<Connection::OwnWrite> written;
     ok = impl_->transaction(*c, [&] {
-      if (condition != nullptr) {
-        const auto held = impl_->holds(*c, *condition);
-        if (!held) return false;
-        if (!*held) {
-          unmet = true;
-          return false;
-        }
-      }
+      if (!impl_->conditionHolds(*c, condition, unmet)) return false;
       // The old value is looked at where it lies: it is about as large as the new one, and
       // almost always readable. Only bytes to keep aside are copied. A value this connection
       // wrote here itself, untouched since, is the caller's own and is not looked at again.

@@ -26,11 +26,15 @@
 #include "platform/defaults.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/temp_store.h"
+#include "tests/support/records.h"
 
 using namespace tamsindor;
 using tamsindor::testing::FakeIdleClock;
 using tamsindor::testing::FakeWorkspace;
 using tamsindor::testing::runningApp;
+using tamsindor::testing::Span;
+using tamsindor::testing::span;
+using tamsindor::testing::spans;
 
 namespace {
 
@@ -43,26 +47,6 @@ Date at(int hour, int minute) { return local(3, 7, hour, minute); }
 const RunningApplication kEditor = runningApp(QStringLiteral("com.apple.dt.Xcode"), QStringLiteral("Xcode"));
 const RunningApplication kChat = runningApp(QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("Slack"));
 const RunningApplication kTool = runningApp(QStringLiteral("org.example.tool"), QStringLiteral("Tool"));
-
-struct Span {
-  QString bundle;
-  Date start;
-  Date end;
-  bool operator==(const Span&) const = default;
-};
-
-void PrintTo(const Span& s, std::ostream* os) {
-  const auto text = [](Date d) { return d.toQDateTime().toString(QStringLiteral("MM-dd HH:mm")).toStdString(); };
-  *os << s.bundle.toStdString() << " " << text(s.start) << "-" << text(s.end);
-}
-
-Span span(const RunningApplication& app, Date start, Date end) { return {*app.bundleIdentifier, start, end}; }
-
-std::vector<Span> spans(const std::vector<AppUsageRecord>& records) {
-  std::vector<Span> result;
-  for (const AppUsageRecord& r : records) result.push_back({r.bundleIdentifier, r.startTime, r.endTime});
-  return result;
-}
 
 AppUsageRecord record(const RunningApplication& app, Date start, Date end) {
   return {newId(), *app.bundleIdentifier, *app.localizedName,

@@ -19,11 +19,14 @@
 #include "platform/defaults.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/temp_store.h"
+#include "tests/support/records.h"
 
 using namespace tamsindor;
 using tamsindor::testing::FakeIdleClock;
 using tamsindor::testing::FakeWorkspace;
 using tamsindor::testing::runningApp;
+using tamsindor::testing::Span;
+using tamsindor::testing::span;
 
 namespace {
 
@@ -41,25 +44,6 @@ const RunningApplication kTool = runningApp(QStringLiteral("org.example.tool"),
                                             QStringLiteral("Tool"));
 const RunningApplication kSelf = runningApp(QStringLiteral("com.halvoro.Tamsindor"),
                                             QStringLiteral("Tamsindor"));
-
-// What a stored record says, in a form that compares and prints well.
-struct Span {
-  QString bundle;
-  Date start;
-  Date end;
-  bool operator==(const Span&) const = default;
-};
-
-void PrintTo(const Span& s, std::ostream* os) {
-  const auto text = [](Date d) {
-    return d.toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-  };
-  *os << s.bundle.toStdString() << " " << text(s.start) << " - " << text(s.end);
-}
-
-Span span(const RunningApplication& app, Date start, Date end) {
-  return {*app.bundleIdentifier, start, end};
-}
 
 AppUsageRecord record(const RunningApplication& app, Date start, Date end,
                       AppCategory category = AppCategory::neutral) {
@@ -97,11 +81,7 @@ class TrackerTest : public ::testing::Test {
     return codec::decodeRecords(*data);
   }
   std::vector<Span> storedSpans(Date day) {
-    std::vector<Span> spans;
-    for (const auto& r : stored(day).value_or(std::vector<AppUsageRecord>{})) {
-      spans.push_back({r.bundleIdentifier, r.startTime, r.endTime});
-    }
-    return spans;
+    return tamsindor::testing::spans(stored(day).value_or(std::vector<AppUsageRecord>{}));
   }
   void storeDay(Date day, const QByteArray& data) {
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(day), data));

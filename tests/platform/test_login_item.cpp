@@ -15,31 +15,17 @@
 #include <QTest>
 
 #include "platform/linux/xdg_login_item.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_store.h"
 
 using namespace tamsindor;
 
+using tamsindor::testing::readAll;
+using tamsindor::testing::readText;
+using tamsindor::testing::runProgram;
+using tamsindor::testing::writeFile;
+
 namespace {
-
-QString readAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Runs a tool to its end; its exit code, and what it printed in `output`.
-int run(const QString& program, const QStringList& arguments, QString* output = nullptr) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(program, arguments);
-  if (!process.waitForFinished(30000)) return -1;
-  if (output != nullptr) *output = QString::fromUtf8(process.readAll());
-  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
 
 }  // namespace
 
@@ -53,7 +39,7 @@ TEST(XdgLoginItem, RegistersAndUnregistersTheUserEntry) {
 
   EXPECT_EQ(item.registerItem(), std::nullopt);
   EXPECT_EQ(item.status(), LoginItem::Status::enabled);
-  const QString text = readAll(path);
+  const QString text = readText(path);
   EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\n"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"/opt/Tam sindor/bin/tamsindor\"\n"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("\nType=Application\n")));
@@ -79,7 +65,7 @@ TEST(XdgLoginItem, ASystemEntryCountsUntilTheUserHidesIt) {
   XdgLoginItem item(QStringLiteral("/usr/bin/tamsindor"));
   EXPECT_EQ(item.status(), LoginItem::Status::enabled);
   EXPECT_EQ(item.unregisterItem(), std::nullopt);
-  EXPECT_TRUE(readAll(XdgLoginItem::userEntryPath()).contains(QStringLiteral("\nHidden=true\n")));
+  EXPECT_TRUE(readText(XdgLoginItem::userEntryPath()).contains(QStringLiteral("\nHidden=true\n")));
   EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
   EXPECT_EQ(item.registerItem(), std::nullopt);
   EXPECT_EQ(item.status(), LoginItem::Status::enabled);
@@ -179,14 +165,14 @@ TEST(XdgLoginItem, EntriesForAwkwardPathsPassTheValidatorAndStartTheProgram) {
     ASSERT_EQ(item.registerItem(), std::nullopt);
     EXPECT_EQ(item.status(), LoginItem::Status::enabled);
     const QString entry = XdgLoginItem::userEntryPath();
-    QString said;
-    EXPECT_EQ(run(validator, {entry}, &said), 0) << said.toStdString() << readAll(entry).toStdString();
+    QByteArray said;
+    EXPECT_EQ(runProgram(validator, {entry}, &said), 0) << said.toStdString() << readText(entry).toStdString();
     EXPECT_TRUE(said.isEmpty()) << said.toStdString();
-    ASSERT_EQ(run(gio, {QStringLiteral("launch"), entry}, &said), 0)
-        << said.toStdString() << readAll(entry).toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(marker).contains(QLatin1Char('\n')); }, 20000))
-        << "the program did not start: " << readAll(entry).toStdString();
-    const QStringList lines = readAll(marker).split(QLatin1Char('\n'));
+    ASSERT_EQ(runProgram(gio, {QStringLiteral("launch"), entry}, &said), 0)
+        << said.toStdString() << readText(entry).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readText(marker).contains(QLatin1Char('\n')); }, 20000))
+        << "the program did not start: " << readText(entry).toStdString();
+    const QStringList lines = readText(marker).split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[1], program);
     ::waitpid(static_cast<pid_t>(lines[0].toLongLong()), nullptr, 0);

@@ -15,34 +15,16 @@
 #include <cerrno>
 
 #include "reports/file_delivery.h"
+#include "tests/support/files.h"
 
 using namespace tamsindor::reports;
 
+using tamsindor::testing::readAll;
+using tamsindor::testing::readText;
+using tamsindor::testing::runProgram;
+using tamsindor::testing::writeFile;
+
 namespace {
-
-QByteArray readAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Runs a command to its end: its exit code (-1 when it did not end normally), what it printed.
-int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(program, arguments);
-  if (!process.waitForFinished(60000)) {
-    process.kill();
-    process.waitForFinished();
-    return -1;
-  }
-  if (output != nullptr) *output = process.readAll();
-  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
 
 class FileDelivery : public ::testing::Test {
  protected:
@@ -61,9 +43,9 @@ class FileDelivery : public ::testing::Test {
   // False (and a skip) where this system offers no such namespace.
   bool runInNamespace(const QString& script) {
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-    if (unshare.isEmpty() || run(unshare, {QStringLiteral("-rm"), QStringLiteral("true")}) != 0) return false;
+    if (unshare.isEmpty() || runProgram(unshare, {QStringLiteral("-rm"), QStringLiteral("true")}) != 0) return false;
     QByteArray said;
-    const int status = run(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+    const int status = runProgram(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
                                      QStringLiteral("sh"), helper, source, place, dir.path()},
                            &said);
     EXPECT_EQ(status, 0) << said.toStdString();
@@ -121,12 +103,12 @@ TEST_F(FileDelivery, AFolderThatMayNotBeWrittenIsNamedAndTheOldFileStays) {
                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(dir.path(), readable));
     ASSERT_TRUE(QFile::setPermissions(source, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    status = run(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+    status = runProgram(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                            QStringLiteral("--clear-groups"), helper, source, target},
                  &said);
   } else {
     ASSERT_TRUE(QFile::setPermissions(place, QFile::ReadOwner | QFile::ExeOwner));
-    status = run(helper, {source, target}, &said);
+    status = runProgram(helper, {source, target}, &said);
     QFile::setPermissions(place, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
   EXPECT_EQ(status, 1);

@@ -31,6 +31,7 @@
 #include "shell/components/charts/score_line_chart.h"
 #include "shell/components/score_ring.h"
 #include "tests/screens/stored_days.h"
+#include "tests/support/files.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_desktop.h"
 #include "tests/support/fake_report_services.h"
@@ -41,17 +42,10 @@ using namespace tamsindor::reports;
 using namespace screentest;
 using tamsindor::testing::waitUntil;
 
+using tamsindor::testing::readAll;
+using tamsindor::testing::writeFile;
+
 namespace {
-
-QByteArray readAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QStringList labelTexts(const QWidget* widget) {
   QStringList texts;
