@@ -8,7 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
+
+#include "platform/system_error.h"
 
 namespace tamsindor {
 
@@ -23,7 +24,7 @@ QString describe(int error) {
     case EROFS: return QStringLiteral("the file system is read-only");
     case ENOENT:
     case ENOTDIR: return QStringLiteral("its folder cannot be created");
-    default: return QString::fromLocal8Bit(std::strerror(error));
+    default: return describeSystemError(error);
   }
 }
 

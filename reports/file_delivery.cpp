@@ -4,12 +4,13 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
+
+#include "platform/system_error.h"
 
 namespace tamsindor::reports {
 
@@ -55,10 +56,10 @@ class TemporaryFile {
 };
 
 QString saveFailure(int error) {
-  return QStringLiteral("Could not save the file: ") + describeFileError(error) + QLatin1Char('.');
+  return QStringLiteral("Could not save the file: ") + describeSystemError(error) + QLatin1Char('.');
 }
 QString readFailure(int error) {
-  return QStringLiteral("Could not read the exported file: ") + describeFileError(error) + QLatin1Char('.');
+  return QStringLiteral("Could not read the exported file: ") + describeSystemError(error) + QLatin1Char('.');
 }
 
 // The file that saving at `destination` replaces: the end of its chain of links, so that a link
@@ -101,13 +102,6 @@ int writeAll(int fd, const char* data, size_t size) {
 }
 
 }  // namespace
-
-QString describeFileError(int error) {
-  // English like every other text of the program, whatever the locale's messages.
-  if (error == ENOSPC) return QStringLiteral("No space left on the device");
-  if (const char* text = ::strerrordesc_np(error)) return QString::fromUtf8(text);
-  return QStringLiteral("Error %1").arg(error);
-}
 
 std::optional<QString> deliverFile(const QString& source, const QString& destination) {
   Descriptor input(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));

@@ -14,8 +14,4 @@ namespace tamsindor::reports {
 // left in place.
 std::optional<QString> deliverFile(const QString& source, const QString& destination);
 
-// The cause that the error number `error` stands for, in English: "No space left on the
-// device", "Read-only file system", "Permission denied", ...
-QString describeFileError(int error);
-
 }  // namespace tamsindor::reports

@@ -14,10 +14,12 @@
 #include <QTemporaryDir>
 #include <cerrno>
 
+#include "platform/system_error.h"
 #include "reports/file_delivery.h"
 #include "tests/support/files.h"
 
 using namespace tamsindor::reports;
+using tamsindor::describeSystemError;
 
 using tamsindor::testing::readAll;
 using tamsindor::testing::readText;
@@ -121,11 +123,11 @@ TEST_F(FileDelivery, AFolderThatMayNotBeWrittenIsNamedAndTheOldFileStays) {
 
 // Other causes read as the system words them, in English whatever the locale.
 TEST(FileErrorWords, NameTheCause) {
-  EXPECT_EQ(describeFileError(ENOSPC).toStdString(), "No space left on the device");
-  EXPECT_EQ(describeFileError(EROFS).toStdString(), "Read-only file system");
-  EXPECT_EQ(describeFileError(EACCES).toStdString(), "Permission denied");
-  EXPECT_EQ(describeFileError(EDQUOT).toStdString(), "Disk quota exceeded");
-  EXPECT_EQ(describeFileError(-7).toStdString(), "Error -7");
+  EXPECT_EQ(describeSystemError(ENOSPC).toStdString(), "No space left on the device");
+  EXPECT_EQ(describeSystemError(EROFS).toStdString(), "Read-only file system");
+  EXPECT_EQ(describeSystemError(EACCES).toStdString(), "Permission denied");
+  EXPECT_EQ(describeSystemError(EDQUOT).toStdString(), "Disk quota exceeded");
+  EXPECT_EQ(describeSystemError(-7).toStdString(), "Error -7");
 }
 
 }  // namespace
