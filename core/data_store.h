@@ -142,6 +142,13 @@ class DataStore : public QObject {
   // The stored summary of the day holding `date`; when it is missing or does not decode but the
   // day's records are stored, the summary built from those records. None without either.
   static std::optional<DailySummary> storedDaySummary(Date date);
+  // The past day holding `date` as every reader of past days shows it: storedDaySummary() of it
+  // passed through summaryForPastDay(), so a day whose summary is missing or does not decode
+  // still counts when its records do. Each stored value is read once, and the records embedded
+  // in the summary are built only when the day's record list is missing or does not decode.
+  // `scoreParts`, when given, receives the parts the day was scored with whenever the result
+  // has screen time. None when the day has neither a readable summary nor stored records.
+  static std::optional<DailySummary> pastDaySummary(Date date, FocusScoreBreakdown* scoreParts = nullptr);
   // The score history of the stored days before the last seven, oldest first. Read and scored
   // at the first call of each day, then served from a process-wide cache.
   static std::vector<FocusScoreHistory> olderScoreHistory();

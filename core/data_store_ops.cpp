@@ -254,29 +254,63 @@ std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& to
   return rows;
 }
 
+namespace {
+
+// The day's record list, decoded; none when it is missing or does not decode.
+std::optional<std::vector<AppUsageRecord>> storedRecordList(Date date) {
+  const std::optional<QByteArray> data = Defaults::standard().dataValue(calendar::trackerDayKey(date));
+  if (!data) return std::nullopt;
+  // Rebuilt past days stay cached: their records share one copy of each text.
+  return codec::decodeRecordsSharingTexts(*data);
+}
+
+// A day's records re-filed with the current category rules and summed up again.
+DailySummary rebuiltFrom(const std::vector<AppUsageRecord>& records, Date date, FocusScoreBreakdown* scoreParts) {
+  const std::vector<AppUsageRecord> refiled = MacOSActivityTracker::recategorize(records);
+  if (scoreParts != nullptr) return MacOSActivityTracker::buildDailySummary(refiled, date, *scoreParts);
+  return MacOSActivityTracker::buildDailySummary(refiled, date);
+}
+
+// A summary lost (removed, or never written when its store failed) while the day's records
+// survived: the day is built from the records instead. Rebuilding it again reads the same
+// records and gives the same day, so this is also what summaryForPastDay() makes of it.
+std::optional<DailySummary> summaryFromRecordList(Date date, FocusScoreBreakdown* scoreParts) {
+  const std::optional<std::vector<AppUsageRecord>> records = storedRecordList(date);
+  if (!records || records->empty()) return std::nullopt;
+  return rebuiltFrom(*records, calendar::startOfDay(date), scoreParts);
+}
+
+}  // namespace
+
 DailySummary DataStore::summaryForPastDay(const DailySummary& stored) {
   if (!stored.hasData()) return stored;
-
-  std::optional<std::vector<AppUsageRecord>> records;
-  if (const std::optional<QByteArray> data = Defaults::standard().dataValue(calendar::trackerDayKey(stored.date))) {
-    // Rebuilt past days stay cached: their records share one copy of each text.
-    records = codec::decodeRecordsSharingTexts(*data);
-  }
   // A missing or unreadable record list falls back to the records kept in the summary.
-  const std::vector<AppUsageRecord>& source = records ? *records : stored.appUsageRecords;
-  return MacOSActivityTracker::buildDailySummary(MacOSActivityTracker::recategorize(source), stored.date);
+  const std::optional<std::vector<AppUsageRecord>> records = storedRecordList(stored.date);
+  return rebuiltFrom(records ? *records : stored.appUsageRecords, stored.date, nullptr);
 }
 
 std::optional<DailySummary> DataStore::storedDaySummary(Date date) {
   if (std::optional<DailySummary> summary = SharedStore::loadDailySummary(date)) return summary;
-  // A summary lost (removed, or never written when its store failed) while the day's records
-  // survived: the week and the score history are built from the records instead.
-  const std::optional<QByteArray> data = Defaults::standard().dataValue(calendar::trackerDayKey(date));
-  if (!data) return std::nullopt;
-  const std::optional<std::vector<AppUsageRecord>> records = codec::decodeRecords(*data);
-  if (!records || records->empty()) return std::nullopt;
-  return MacOSActivityTracker::buildDailySummary(MacOSActivityTracker::recategorize(*records),
-                                                 calendar::startOfDay(date));
+  return summaryFromRecordList(date, nullptr);
+}
+
+std::optional<DailySummary> DataStore::pastDaySummary(Date date, FocusScoreBreakdown* scoreParts) {
+  const std::optional<QByteArray> data = SharedStore::sharedDefaults().dataValue(calendar::dailySummaryKey(date));
+  // Checked in full, so that it decodes exactly when loadDailySummary() would read it, but its
+  // records are left unbuilt: the day's record list usually stands in for them.
+  std::optional<DailySummary> stored;
+  if (data) stored = codec::decodeDailySummaryCheckingRecords(*data);
+  if (!stored) return summaryFromRecordList(date, scoreParts);
+  // A day without screen time is kept as stored, records and all.
+  if (!stored->hasData()) return codec::decodeDailySummary(*data);
+
+  std::optional<std::vector<AppUsageRecord>> records = storedRecordList(stored->date);
+  if (!records) {
+    std::optional<DailySummary> whole = codec::decodeDailySummary(*data);
+    if (!whole) return std::nullopt;  // not reached: it decoded a moment ago
+    records = std::move(whole->appUsageRecords);
+  }
+  return rebuiltFrom(*records, stored->date, scoreParts);
 }
 
 }  // namespace tamsindor

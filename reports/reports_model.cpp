@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QPromise>
+#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -13,10 +14,8 @@
 
 #include "core/calendar.h"
 #include "core/clock.h"
-#include "core/codec.h"
 #include "core/data_store.h"
 #include "core/shared_store.h"
-#include "core/tracker.h"
 #include "core/work_pools.h"
 #include "platform/defaults.h"
 
@@ -66,34 +65,17 @@ QString dayOfKey(const QString& key) {
 
 QDate parseDay(const QString& text) { return QDate::fromString(text, Qt::ISODate); }
 
-// The stored summary under `key`, rebuilt from the day's stored records (or its own) with the
-// current rules: what DataStore::summaryForPastDay() gives, read with half the work. A day's
-// summary embeds its records, which the rebuild takes from the day's record list: the summary is
-// checked in full (a day whose summary does not decode is left out, whatever its records) but
-// its records are built only when the record list is missing or does not decode.
-std::shared_ptr<const PastDay> buildPastDay(const QString& key) {
+// One past day as the data store shows it (DataStore::pastDaySummary()): its stored summary,
+// or the summary built from its records when that is missing or does not decode, rebuilt with
+// the current rules; left out without screen time.
+std::shared_ptr<const PastDay> buildPastDay(QDate date) {
   auto day = std::make_shared<PastDay>();
-  const std::optional<QByteArray> data = SharedStore::sharedDefaults().dataValue(key);
-  if (!data) return day;
-  std::optional<DailySummary> stored = codec::decodeDailySummaryCheckingRecords(*data);
-  // A day without screen time is left out without reading its records.
-  if (!stored || !stored->hasData()) return day;
-
-  std::optional<std::vector<AppUsageRecord>> records;
-  if (const std::optional<QByteArray> list = Defaults::standard().dataValue(calendar::trackerDayKey(stored->date))) {
-    records = codec::decodeRecordsSharingTexts(*list);
-  }
-  if (!records) {
-    std::optional<DailySummary> whole = codec::decodeDailySummary(*data);
-    if (!whole) return day;
-    records = std::move(whole->appUsageRecords);
-  }
-  // The parts the rebuild scored the day with are scorePartsOf() of it: a day with screen time
-  // has records.
-  DailySummary rebuilt = MacOSActivityTracker::buildDailySummary(MacOSActivityTracker::recategorize(*records),
-                                                                 stored->date, day->parts);
-  if (!rebuilt.hasData()) return day;
-  day->hours = productiveHours(rebuilt);
+  const QDateTime start = date.startOfDay(Qt::LocalTime);
+  if (!start.isValid()) return day;
+  std::optional<DailySummary> rebuilt = DataStore::pastDaySummary(Date::fromQDateTime(start), &day->parts);
+  // A day with screen time was built from records, so `parts` are scorePartsOf() of it.
+  if (!rebuilt || !rebuilt->hasData()) return day;
+  day->hours = productiveHours(*rebuilt);
   day->summary = std::move(rebuilt);
   return day;
 }
@@ -175,20 +157,27 @@ std::shared_ptr<Result> loadPastDays(Cache& cache, uint64_t sequence, const Rang
   }
 
   // Only the days that are stored: a range of years reads what exists, not every day of it.
+  // A day is stored when it has a summary or a record list: either one alone makes the day.
   struct Slot {
     QDate day;
     QString dayText;
-    QString key;
     std::shared_ptr<const PastDay> built;
   };
   std::vector<Slot> slots;
-  for (const QString& key : SharedStore::sharedDefaults().keys(kDailyPrefix)) {
-    const QString text = dayOfKey(key);
-    if (text.isEmpty() || !key.startsWith(kDailyPrefix)) continue;
-    const QDate day = parseDay(text);
-    if (!day.isValid() || day == today || !bounds.contains(day)) continue;
-    slots.push_back({day, text, key, nullptr});
-  }
+  QSet<QString> seen;
+  const auto addDaysOf = [&](const Defaults& store, const QString& prefix) {
+    for (const QString& key : store.keys(prefix)) {
+      // The day's own key only; a copy kept aside as unreadable is no day of its own.
+      const QString text = dayOfKey(key);
+      if (text.isEmpty() || key.size() != prefix.size() + kDayTextLength || seen.contains(text)) continue;
+      const QDate day = parseDay(text);
+      if (!day.isValid() || day == today || !bounds.contains(day)) continue;
+      seen.insert(text);
+      slots.push_back({day, text, nullptr});
+    }
+  };
+  addDaysOf(SharedStore::sharedDefaults(), kDailyPrefix);
+  addDaysOf(Defaults::standard(), kRecordsPrefix);
   std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.day < b.day; });
 
   std::vector<Slot*> missing;
@@ -210,7 +199,7 @@ std::shared_ptr<Result> loadPastDays(Cache& cache, uint64_t sequence, const Rang
   // threads all waited for work queued behind them would never finish.
   QtConcurrent::blockingMap(&work::partsPool(), missing, [&overtaken](Slot* slot) {
     if (overtaken()) return;
-    slot->built = buildPastDay(slot->key);
+    slot->built = buildPastDay(slot->day);
   });
   if (overtaken()) return nullptr;
   {

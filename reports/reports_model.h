@@ -9,7 +9,8 @@
 // the day and by what changes a rebuild (the category overrides, the minimum session length, a
 // write of the day's stored values), so a reload reads only what changed. When only today
 // changed (the data store published a new today), today's entry is replaced and the totals are
-// recomputed on the spot. A range reads only the days that are stored, however far it reaches.
+// recomputed on the spot. A range reads only the days that are stored (a summary, a record list
+// or both), however far it reaches, and rebuilds each as the data store does.
 #include <QFuture>
 #include <QObject>
 #include <QString>

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <limits>
 
+#include "core/analytics.h"
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/codec.h"
@@ -223,4 +224,78 @@ TEST_F(DataStoreOpsTest, SummaryForPastDayRebuildsFromTheStoredRecords) {
   empty.totalScreenTime = 0;
   rebuilt = DataStore::summaryForPastDay(empty);
   EXPECT_EQ(rebuilt, empty);
+}
+
+TEST_F(DataStoreOpsTest, APastDayIsItsStoredSummaryOrItsRecordsRebuiltAsTheLoadRebuildsIt) {
+  const Date day = local(2025, 3, 20);
+  const QString summaryKey = QStringLiteral("daily_2025-03-20");
+  const QString recordsKey = QStringLiteral("macTracker_2025-03-20");
+  const DailySummary stored = summary(local(2025, 3, 20, 12), {rec(QStringLiteral("Tool"), AppCategory::neutral,
+                                                                   local(2025, 3, 20, 9), local(2025, 3, 20, 10))});
+  const QByteArray storedJson = codec::encode(stored);
+  const QByteArray records = codec::encode(std::vector<AppUsageRecord>{
+      work(local(2025, 3, 20, 9), local(2025, 3, 20, 11)),
+      rec(QStringLiteral("Tool"), AppCategory::neutral, local(2025, 3, 20, 11), local(2025, 3, 20, 11, 30))});
+  DailySummary idle = DailySummary::empty(local(2025, 3, 20, 12));
+  idle.appUsageRecords = stored.appUsageRecords;
+  const QByteArray tooShort = codec::encode(std::vector<AppUsageRecord>{
+      work(local(2025, 3, 20, 9), local(2025, 3, 20, 9, 0) + 4.0)});
+  // A summary that is whole but for one of its records.
+  QByteArray badRecord = storedJson;
+  badRecord.replace("\"category\":\"Neutral\"", "\"category\":\"Games\"");
+  ASSERT_NE(badRecord, storedJson);
+
+  struct Case {
+    const char* name;
+    std::optional<QByteArray> summary, records;
+    std::optional<double> screenTime;  // none: no day at all
+    Date date;
+  };
+  const Date noon = local(2025, 3, 20, 12);
+  const Case cases[] = {
+      {"both: the record list wins", storedJson, records, 9000.0, noon},
+      {"a summary alone: its own records", storedJson, std::nullopt, 3600.0, noon},
+      {"an unreadable record list: the summary's own records", storedJson, QByteArray("[{]"), 3600.0, noon},
+      {"records alone", std::nullopt, records, 9000.0, day},
+      {"an unreadable summary beside records", QByteArray("{\"id\": 3}"), records, 9000.0, day},
+      {"a summary with one unreadable record beside records", badRecord, records, 9000.0, day},
+      {"both unreadable", QByteArray("{\"id\": 3}"), QByteArray("not json"), std::nullopt, day},
+      {"neither", std::nullopt, std::nullopt, std::nullopt, day},
+      {"an empty record list alone", std::nullopt, QByteArray("[]"), std::nullopt, day},
+      {"records alone, all too short to count", std::nullopt, tooShort, 0.0, day},
+      {"a summary without screen time: as stored", codec::encode(idle), records, 0.0, noon},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.suite().remove(summaryKey);
+    store.standard().remove(recordsKey);
+    if (c.summary) {
+      ASSERT_TRUE(store.suite().set(summaryKey, *c.summary));
+    }
+    if (c.records) {
+      ASSERT_TRUE(store.standard().set(recordsKey, *c.records));
+    }
+
+    FocusScoreBreakdown parts{-1, -1, -1, -1};
+    const std::optional<DailySummary> day1 = DataStore::pastDaySummary(local(2025, 3, 20, 18), &parts);
+    // The load's own two steps give the same day.
+    std::optional<DailySummary> expected = DataStore::storedDaySummary(local(2025, 3, 20, 18));
+    if (expected) expected = DataStore::summaryForPastDay(*expected);
+    ASSERT_EQ(day1.has_value(), c.screenTime.has_value());
+    ASSERT_EQ(expected.has_value(), c.screenTime.has_value());
+    if (!day1) continue;
+    EXPECT_EQ(day1->totalScreenTime, *c.screenTime);
+    EXPECT_EQ(day1->date, c.date);
+    // Ids are made afresh at every rebuild.
+    DailySummary a = *day1;
+    DailySummary b = *expected;
+    a.id = b.id = QUuid();
+    EXPECT_EQ(a, b);
+    if (day1->hasData()) {
+      EXPECT_EQ(parts, focusScoreParts(day1->appUsageRecords, contextSwitchEvents(day1->appUsageRecords)));
+    }
+    // Nothing is written back.
+    EXPECT_EQ(store.suite().dataValue(summaryKey), c.summary);
+    EXPECT_EQ(store.standard().dataValue(recordsKey), c.records);
+  }
 }

@@ -8,6 +8,7 @@
 #include "core/analytics.h"
 #include "core/coaching.h"
 #include "core/format.h"
+#include "reports/csv_report.h"
 #include "reports/report_range.h"
 #include "reports/reports_model.h"
 #include "tests/screens/stored_days.h"
@@ -16,6 +17,9 @@
 using namespace tamsindor;
 using namespace tamsindor::reports;
 using namespace screentest;
+
+// Dates in failure messages as "2025-03-07".
+void PrintTo(const QDate& date, std::ostream* os) { *os << date.toString(Qt::ISODate).toStdString(); }
 
 namespace {
 
@@ -31,6 +35,13 @@ std::vector<QDate> datesOf(const std::vector<DailySummary>& days) {
   std::vector<QDate> dates;
   for (const DailySummary& d : days) dates.push_back(calendar::localDate(d.date));
   return dates;
+}
+
+// Ids are made afresh at every rebuild; everything else is compared.
+template <typename T>
+T withoutId(T value) {
+  value.id = QUuid();
+  return value;
 }
 
 class ReportsModelTest : public ScreenTest {
@@ -239,10 +250,10 @@ TEST_F(ReportsModelTest, DaysThatAreMissingEmptyOrUnreadableNarrowTheRange) {
                      codec::encode(DailySummary{newId(), day(kToday - 4, 12), 12, 12, 0, 0, 1, 6, 50,
                                                 sessions(day(kToday - 4, 10), {{"com.example.editor", 0.1},
                                                                                {"com.example.docs", 0.1}})}));
-  // A summary that does not decode: left out, and left as it is.
+  // A summary that does not decode, and records that do not either: left out, and left as they are.
   const QByteArray broken("{\"id\": 3}");
   store->suite().set(calendar::dailySummaryKey(day(kToday - 3)), broken);
-  store->standard().set(calendar::trackerDayKey(day(kToday - 3)), codec::encode(workDay(kToday - 3, 0)));
+  store->standard().set(calendar::trackerDayKey(day(kToday - 3)), QByteArray("[1]"));
   // Records that do not decode: the summary's own records stand in.
   const DailySummary own = storeDay(kToday - 2, workDay(kToday - 2, 2));
   store->standard().set(calendar::trackerDayKey(day(kToday - 2)), QByteArray("[{]"));
@@ -258,7 +269,82 @@ TEST_F(ReportsModelTest, DaysThatAreMissingEmptyOrUnreadableNarrowTheRange) {
   EXPECT_EQ(m.cachedSummaries()[1].totalScreenTime, fromOwn.totalScreenTime);
   EXPECT_EQ(m.cachedSummaries()[1].focusScore, fromOwn.focusScore);
   EXPECT_EQ(store->suite().dataValue(calendar::dailySummaryKey(day(kToday - 3))), broken);
+  EXPECT_EQ(store->standard().dataValue(calendar::trackerDayKey(day(kToday - 3))), QByteArray("[1]"));
   EXPECT_EQ(store->standard().dataValue(calendar::trackerDayKey(day(kToday - 2))), QByteArray("[{]"));
+}
+
+// A week in which the summaries of some days were lost or damaged while their records survived:
+// the Reports count, sum, list and export what the data store counts for the same days.
+TEST_F(ReportsModelTest, DaysWithoutAReadableSummaryCountAsTheDataStoreCountsThem) {
+  storeDay(kToday - 6, workDay(kToday - 6, 1));
+  // Records only: the summary was never written.
+  store->standard().set(calendar::trackerDayKey(day(kToday - 5)), codec::encode(distractedDay(kToday - 5)));
+  // A summary that does not decode beside records that do.
+  storeDay(kToday - 4, weekendDay(kToday - 4, true));
+  store->suite().set(calendar::dailySummaryKey(day(kToday - 4)), QByteArray("{\"id\": 3}"));
+  // The 9th: neither.
+  storeDay(kToday - 2, workDay(kToday - 2, 0));
+  store->standard().set(calendar::trackerDayKey(day(kToday - 1)), codec::encode(workDay(kToday - 1, 3)));
+  storeDay(kToday, todaySoFar(kToday));
+  makeStore();
+  load();
+  ReportsModel& m = makeModel();
+  reload();
+
+  // The data store's view of the same week: its past days with screen time, then today.
+  std::vector<DailySummary> expected;
+  for (const DailySummary& d : dataStore->weeklySummary().days) {
+    if (d.hasData() && !calendar::isToday(d.date)) expected.push_back(d);
+  }
+  expected.push_back(dataStore->todaySummary());
+  const std::vector<QDate> active{{2025, 3, 6}, {2025, 3, 7}, {2025, 3, 8}, {2025, 3, 10}, {2025, 3, 11}, {2025, 3, 12}};
+  ASSERT_EQ(datesOf(expected), active);
+  ASSERT_EQ(datesOf(m.cachedSummaries()), active);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(withoutId(m.cachedSummaries()[i]), withoutId(expected[i])) << i;
+  }
+  ASSERT_EQ(m.cachedScoreHistory().size(), dataStore->scoreHistory().size());
+  for (size_t i = 0; i < dataStore->scoreHistory().size(); ++i) {
+    EXPECT_EQ(m.cachedScoreHistory()[i].date, dataStore->scoreHistory()[i].date) << i;
+    EXPECT_EQ(m.cachedScoreHistory()[i].score, dataStore->scoreHistory()[i].score) << i;
+    EXPECT_EQ(m.cachedScoreHistory()[i].breakdown, dataStore->scoreHistory()[i].breakdown) << i;
+  }
+  EXPECT_DOUBLE_EQ(m.cachedTotalProductive(), dataStore->weeklySummary().totalProductiveTime);
+  EXPECT_EQ(m.cachedTotalSwitches(), dataStore->weeklySummary().totalContextSwitches);
+  WeeklySummary week;
+  week.days = expected;
+  EXPECT_DOUBLE_EQ(m.cachedAvgScore(), week.averageDailyScore());
+  EXPECT_EQ(m.makeExportSummary().summary.days.size(), active.size());
+  const QString csv = buildCSV(m.cachedSummaries(), clock::now());
+  EXPECT_TRUE(csv.contains(QStringLiteral("\r\nDays With Data,6\r\n"))) << qPrintable(csv.left(400));
+  EXPECT_EQ(csv, buildCSV(expected, clock::now()));
+
+  // Writes of a record list reach the next load: a day that had nothing gains records, and a day
+  // of records alone has them replaced.
+  store->standard().set(calendar::trackerDayKey(day(kToday - 3)), codec::encode(weekendDay(kToday - 3, false)));
+  store->standard().set(calendar::trackerDayKey(day(kToday - 5)), codec::encode(workDay(kToday - 5, 2)));
+  reload();
+  ASSERT_EQ(datesOf(m.cachedSummaries()),
+            (std::vector<QDate>{{2025, 3, 6}, {2025, 3, 7}, {2025, 3, 8}, {2025, 3, 9}, {2025, 3, 10}, {2025, 3, 11},
+                                {2025, 3, 12}}));
+  for (const int d : {kToday - 5, kToday - 3}) {
+    const std::optional<DailySummary> rebuilt = DataStore::pastDaySummary(day(d));
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(withoutId(m.cachedSummaries()[static_cast<size_t>(d - (kToday - 6))]), withoutId(*rebuilt)) << d;
+  }
+
+  // Nor does a change of today stand in for a load when a past day's record list was written
+  // since: the range is loaded again.
+  store->standard().remove(calendar::trackerDayKey(day(kToday - 3)));
+  workspace.activate(tamsindor::testing::runningApp(QStringLiteral("com.example.editor"), QStringLiteral("Code Editor")));
+  setNow(day(kToday, 16));
+  workspace.activate(tamsindor::testing::runningApp(QStringLiteral("com.example.notes"), QStringLiteral("Notes")));
+  QSignalSpy loading(&m, &ReportsModel::isLoadingChanged);
+  load();
+  ASSERT_TRUE(QTest::qWaitFor([&m] { return !m.isLoading(); }, 20000));
+  EXPECT_GE(loading.count(), 2);
+  EXPECT_EQ(datesOf(m.cachedSummaries()), active);
+  EXPECT_EQ(m.cachedSummaries().back(), dataStore->todaySummary());
 }
 
 TEST_F(ReportsModelTest, RangesAcrossAYearAndAClockChange) {
@@ -448,16 +534,17 @@ TEST_F(ReportsModelTest, OnlyTheNewestLoadPublishes) {
   EXPECT_EQ(m.cachedSummaries().size(), 7u);
 }
 
-// What loading a range stands for: each stored past day of it decoded in full and rebuilt by the
-// data store's own rebuild, in date order, with today's live summary after them.
-LoadedRange eachDayDecodedAndRebuilt(const RangeBounds& bounds, const DailySummary& today) {
+// What loading a range stands for: each past day of it as the data store reads and rebuilds it
+// (DataStore::storedDaySummary(), then DataStore::summaryForPastDay()), in date order, with
+// today's live summary after them.
+LoadedRange eachDayAsTheDataStoreReadsIt(const RangeBounds& bounds, const DailySummary& today) {
   LoadedRange range;
   ProductiveHours pastHours;
   const QDate todayDate = calendar::localDate(today.date);
-  for (const QString& key : SharedStore::sharedDefaults().keys(QStringLiteral("daily_"))) {
-    const QDate date = QDate::fromString(key.mid(6), Qt::ISODate);
-    if (!date.isValid() || date == todayDate || !bounds.contains(date)) continue;
-    const std::optional<DailySummary> stored = codec::decodeDailySummary(*SharedStore::sharedDefaults().dataValue(key));
+  for (QDate date = bounds.firstDay; date <= bounds.lastDay; date = date.addDays(1)) {
+    if (date == todayDate) continue;
+    const std::optional<DailySummary> stored =
+        DataStore::storedDaySummary(Date::fromQDateTime(date.startOfDay(Qt::LocalTime)));
     if (!stored || !stored->hasData()) continue;
     const DailySummary rebuilt = DataStore::summaryForPastDay(*stored);
     if (!rebuilt.hasData()) continue;
@@ -471,13 +558,6 @@ LoadedRange eachDayDecodedAndRebuilt(const RangeBounds& bounds, const DailySumma
   range.rangeMidpoint = bounds.rangeMidpoint;
   computeTotals(range, pastHours);
   return range;
-}
-
-// Ids are made afresh at every rebuild; everything else is compared.
-template <typename T>
-T withoutId(T value) {
-  value.id = QUuid();
-  return value;
 }
 
 void expectSameRange(const LoadedRange& loaded, const LoadedRange& expected) {
@@ -522,7 +602,7 @@ void expectSameRange(const LoadedRange& loaded, const LoadedRange& expected) {
   EXPECT_EQ(dataRangeLabel(loaded.summaries, QString()), dataRangeLabel(expected.summaries, QString()));
 }
 
-TEST_F(ReportsModelTest, ALoadedRangeIsEachStoredDayDecodedAndRebuiltWhateverItsStoredValues) {
+TEST_F(ReportsModelTest, ALoadedRangeIsEachStoredDayAsTheDataStoreReadsItWhateverItsStoredValues) {
   // A month of days, filed when stored by the rules of the time, some of them damaged or partial.
   storeOn(at(2025, 2, 10, 12), workOn(at(2025, 2, 10)));  // the day before the range
   storeOn(at(2025, 2, 11, 12), workOn(at(2025, 2, 11), 40));
@@ -581,10 +661,13 @@ TEST_F(ReportsModelTest, ALoadedRangeIsEachStoredDayDecodedAndRebuiltWhateverIts
   m.setSelectedReport(ReportType::monthly);
   reload();
   const RangeBounds bounds = *rangeBounds(ReportType::monthly, {}, {}, clock::now());
-  const LoadedRange expected = eachDayDecodedAndRebuilt(bounds, dataStore->todaySummary());
-  EXPECT_EQ(datesOf(expected.summaries), (std::vector<QDate>{{2025, 2, 11}, {2025, 2, 20}, {2025, 3, 1}, {2025, 3, 2},
-                                                             {2025, 3, 4}, {2025, 3, 7}, {2025, 3, 8}, {2025, 3, 10},
-                                                             {2025, 3, 11}, {2025, 3, 12}}));
+  const LoadedRange expected = eachDayAsTheDataStoreReadsIt(bounds, dataStore->todaySummary());
+  // Only the 9th, without screen time, is left out: a day whose summary is missing or does not
+  // decode counts by its records (the 3rd, 5th and 6th).
+  EXPECT_EQ(datesOf(expected.summaries),
+            (std::vector<QDate>{{2025, 2, 11}, {2025, 2, 20}, {2025, 3, 1}, {2025, 3, 2}, {2025, 3, 3}, {2025, 3, 4},
+                                {2025, 3, 5}, {2025, 3, 6}, {2025, 3, 7}, {2025, 3, 8}, {2025, 3, 10}, {2025, 3, 11},
+                                {2025, 3, 12}}));
   expectSameRange(m.range(), expected);
 
   // The same once more from the kept days, and after the rules change again.
@@ -593,7 +676,7 @@ TEST_F(ReportsModelTest, ALoadedRangeIsEachStoredDayDecodedAndRebuiltWhateverIts
   overrides.insert(QStringLiteral("com.example.social"), AppCategory::productive);
   MacOSActivityTracker::saveCategoryOverrides(overrides);
   reload();
-  expectSameRange(m.range(), eachDayDecodedAndRebuilt(bounds, dataStore->todaySummary()));
+  expectSameRange(m.range(), eachDayAsTheDataStoreReadsIt(bounds, dataStore->todaySummary()));
 }
 
 TEST(ExportSummaryTest, RoundingAveragesAndOneDayExports) {
