@@ -255,8 +255,12 @@ QString updateLineText(Date date, Date now) {
   return QStringLiteral("Updated ") + QLocale().toString(calendar::localDateTime(date).time(), QLocale::ShortFormat);
 }
 
-QString narrowWeekdayText(Date day) {
-  return QLocale().dayName(calendar::localDate(day).dayOfWeek(), QLocale::NarrowFormat);
+QString narrowWeekdayText(Date day, const QLocale& locale) {
+  const int weekday = calendar::localDate(day).dayOfWeek();
+  const QString name = locale.dayName(weekday, QLocale::NarrowFormat);
+  if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetter(); })) return name;
+  // A row of digits under the bars reads as scores, not days.
+  return QLocale(QLocale::English, QLocale::UnitedStates).dayName(weekday, QLocale::NarrowFormat);
 }
 
 void paintWidget(QPainter& painter, const QRectF& bounds, WidgetFamily family, const FocusEntry& entry, Date now) {

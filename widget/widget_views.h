@@ -3,6 +3,7 @@
 // ring and three of today's numbers) and large (the score, the week's daily scores as bars and
 // three of today's numbers). Plain drawing on any QPainter (the window, an image).
 #include <QImage>
+#include <QLocale>
 #include <QSize>
 #include <QString>
 #include <optional>
@@ -47,7 +48,8 @@ QString dayLabelText(Date date, Date now);
 QString scoreLineText(const FocusEntry& entry);
 // "Updated 3:45 PM" (the locale's short time) for a date of today, else "MMM d".
 QString updateLineText(Date date, Date now);
-// The narrow weekday name of `day` in the user's locale ("M" for a Monday in English).
-QString narrowWeekdayText(Date day);
+// The narrow weekday name of `day` in `locale` ("M" for a Monday in English, "L" in French);
+// the English one where the locale's has no letter (the C locale numbers its days, 1 for Monday).
+QString narrowWeekdayText(Date day, const QLocale& locale = QLocale());
 
 }  // namespace tamsindor

@@ -24,7 +24,6 @@ using todayparts::Backdrop;
 using todayparts::ElidedLabel;
 using todayparts::LayoutButton;
 using todayparts::makeLabel;
-using todayparts::SpringBar;
 
 namespace {
 
@@ -70,7 +69,7 @@ GoalCard::GoalCard(const Goal& goal, bool editable, QWidget* parent)
   titleRow->addWidget(statusBadge_, 0, Qt::AlignVCenter);
 
   // The bar is read out as one element: its label and value.
-  bar_ = new SpringBar(Theme::surfaceRaised(), Theme::blue(), 6, 4, 0.8, 0.825, content);
+  bar_ = new goalparts::GoalProgressBar(content);
 
   used_ = makeLabel(QString(), 11, QFont::Normal, Theme::textTertiary(), false, content);
   target_ = makeLabel(QString(), 11, QFont::Normal, Theme::textTertiary(), false, content);
@@ -143,7 +142,7 @@ void GoalCard::redraw(bool animate) {
   bar_->setFillColor(goaltexts::barColor(goal_));
   bar_->setFraction(goaltexts::progress(goal_), animate && !reduceMotion());
   bar_->setAccessibleName(goal_.title + QStringLiteral(" progress"));
-  bar_->setAccessibleDescription(goaltexts::progressValueText(goal_));
+  bar_->setAccessibleValue(goaltexts::progressValueText(goal_), goaltexts::percent(goal_));
 
   used_->setText(goaltexts::usedText(goal_));
   target_->setText(goaltexts::targetText(goal_));

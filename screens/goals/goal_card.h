@@ -23,8 +23,11 @@ namespace todayparts {
 class Backdrop;
 class ElidedLabel;
 class LayoutButton;
-class SpringBar;
 }  // namespace todayparts
+
+namespace goalparts {
+class GoalProgressBar;
+}  // namespace goalparts
 
 class GoalCard : public GlassCard {
   Q_OBJECT
@@ -50,7 +53,7 @@ class GoalCard : public GlassCard {
   SymbolView* chipSymbol() const { return chipSymbol_; }
   QLabel* statusLabel() const { return status_; }
   todayparts::Backdrop* statusBadge() const { return statusBadge_; }
-  todayparts::SpringBar* bar() const { return bar_; }
+  goalparts::GoalProgressBar* bar() const { return bar_; }
   QLabel* usedLabel() const { return used_; }
   QLabel* targetLabel() const { return target_; }
   ToggleSwitch* enabledSwitch() const { return switch_; }
@@ -87,7 +90,7 @@ class GoalCard : public GlassCard {
   QLabel* chipLabel_ = nullptr;
   todayparts::Backdrop* statusBadge_ = nullptr;
   QLabel* status_ = nullptr;
-  todayparts::SpringBar* bar_ = nullptr;
+  goalparts::GoalProgressBar* bar_ = nullptr;
   QLabel* used_ = nullptr;
   QLabel* target_ = nullptr;
   ToggleSwitch* switch_ = nullptr;

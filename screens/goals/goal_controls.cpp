@@ -1,5 +1,8 @@
 #include "screens/goals/goal_controls.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -22,6 +25,56 @@ void paintFocusRing(QPainter& painter, const QRectF& box, double radius, const Q
   painter.setPen(QPen(color, 1.5));
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(box, radius, radius);
+}
+
+// The progress bar as assistive technology reads it: everything it tells is read from the bar
+// when asked.
+class GoalProgressAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit GoalProgressAccessible(GoalProgressBar* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return bar()->accessibleValue();
+    return QAccessibleWidget::text(t);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.readOnly = true;
+    return s;
+  }
+
+  QVariant currentValue() const override { return QVariant::fromValue<qlonglong>(bar()->accessiblePercent()); }
+  void setCurrentValue(const QVariant&) override {}
+  QVariant maximumValue() const override { return 100; }
+  QVariant minimumValue() const override { return 0; }
+  QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  const GoalProgressBar* bar() const { return static_cast<const GoalProgressBar*>(widget()); }
+};
+
+QAccessibleInterface* goalProgressAccessibleFactory(const QString& className, QObject* object) {
+  // Asked once per class of the object's ancestry: answer for the bar's own class only.
+  if (className != QLatin1String(GoalProgressBar::staticMetaObject.className())) return nullptr;
+  auto* bar = qobject_cast<GoalProgressBar*>(object);
+  return bar != nullptr ? new GoalProgressAccessible(bar) : nullptr;
+}
+
+// Returns `parent`, once the factory is installed: called before the bar exists, so that nothing
+// can ask how to read the bar before the factory answers for it.
+QWidget* withGoalProgressAccessibility(QWidget* parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(goalProgressAccessibleFactory);
+    return true;
+  }();
+  (void)installed;
+  return parent;
 }
 
 }  // namespace
@@ -195,6 +248,22 @@ void FieldFrame::paintEvent(QPaintEvent*) {
   const bool focusInside = focused != nullptr && isAncestorOf(focused);
   paintRoundedPanel(painter, QRectF(rect()), cornerRadius_, Theme::surfaceRaised(),
                     focusInside ? Theme::blue() : Theme::border());
+}
+
+// --- GoalProgressBar ---
+
+GoalProgressBar::GoalProgressBar(QWidget* parent)
+    : todayparts::SpringBar(Theme::surfaceRaised(), Theme::blue(), 6, 4, 0.8, 0.825,
+                            withGoalProgressAccessibility(parent)) {}
+
+void GoalProgressBar::setAccessibleValue(const QString& text, int64_t percent) {
+  if (text == accessibleValue_ && percent == accessiblePercent_) return;
+  accessibleValue_ = text;
+  accessiblePercent_ = percent;
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent event(this, QVariant::fromValue<qlonglong>(percent));
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 }  // namespace tamsindor::goalparts

@@ -1,12 +1,14 @@
 #pragma once
 // The controls of the goal screens that the shared components do not have: a button on the focus
 // gradient, a category tile and a slider drawn in a chosen colour (the switch is a shared
-// component). Each shows a visible focus ring and works from the keyboard (Space presses the
-// buttons; the arrow keys, Page Up/Down, Home and End move the slider).
+// component), and the goal card's progress bar as assistive technology reads it. Each control
+// shows a visible focus ring and works from the keyboard (Space presses the buttons; the arrow
+// keys, Page Up/Down, Home and End move the slider).
 #include <QAbstractButton>
 #include <QColor>
 #include <QSlider>
 #include <QString>
+#include <cstdint>
 
 #include "core/model.h"
 #include "screens/today/today_parts.h"
@@ -92,6 +94,25 @@ class FieldFrame : public QWidget {
 
  private:
   double cornerRadius_;
+};
+
+// The goal card's progress bar, one element for assistive technology: a progress indicator whose
+// name is the accessible name, whose value is the text given here ("30m of 2h, 25 percent") and
+// whose number, for tools that read one, is the percentage from 0 to 100.
+class GoalProgressBar : public todayparts::SpringBar {
+  Q_OBJECT
+
+ public:
+  explicit GoalProgressBar(QWidget* parent = nullptr);
+
+  const QString& accessibleValue() const { return accessibleValue_; }
+  int64_t accessiblePercent() const { return accessiblePercent_; }
+  // Tells assistive technology (when any listens) when the value changes.
+  void setAccessibleValue(const QString& text, int64_t percent);
+
+ private:
+  QString accessibleValue_;
+  int64_t accessiblePercent_ = 0;
 };
 
 }  // namespace tamsindor::goalparts

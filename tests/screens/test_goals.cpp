@@ -6,6 +6,8 @@
 // and the keyboard; plus screenshots.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
@@ -524,6 +526,46 @@ TEST_F(GoalsTest, TheBarSpringsToNewHoursUnlessMotionIsReduced) {
     EXPECT_FALSE(card.bar()->isAnimating());
     EXPECT_DOUBLE_EQ(card.bar()->shownFraction(), 0.5);
     unsetenv("TAMSINDOR_REDUCE_MOTION");
+  }
+}
+
+TEST_F(GoalsTest, AScreenReaderGetsTheBarsProgressAsItsValue) {
+  struct Case {
+    AppCategory category;
+    double target;
+    double used;
+    const char* value;
+    qlonglong percent;
+  };
+  const Case cases[] = {
+      {AppCategory::productive, 2, 0.5, "30m of 2h, 25 percent", 25},
+      {AppCategory::productive, 2, 3, "3h of 2h, 100 percent", 100},
+      {AppCategory::productive, 8, 1, "1h of 8h, 13 percent", 13},  // 12.5: the half goes up
+      {AppCategory::distracting, 1, 0.25, "15m of 1h, 25 percent", 25},
+      {AppCategory::productive, 0, 0, "0m of 0m, 0 percent", 0},
+  };
+  GoalCard card(makeGoal("Write", AppCategory::productive, 2), false);
+  card.resize(600, 90);
+  card.show();
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(card.bar());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
+  EXPECT_EQ(bar->childCount(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Goal goal = card.goal();
+    goal.category = c.category;
+    goal.targetHours = c.target;
+    goal.currentHours = c.used;
+    card.setGoal(goal, false);
+    EXPECT_EQ(bar->text(QAccessible::Name), QStringLiteral("Write progress"));
+    EXPECT_EQ(bar->text(QAccessible::Value), QString::fromLatin1(c.value));
+    EXPECT_TRUE(bar->text(QAccessible::Description).isEmpty());
+    QAccessibleValueInterface* number = bar->valueInterface();
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->currentValue().toLongLong(), c.percent);
+    EXPECT_EQ(number->minimumValue().toInt(), 0);
+    EXPECT_EQ(number->maximumValue().toInt(), 100);
   }
 }
 

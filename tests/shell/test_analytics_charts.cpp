@@ -6,6 +6,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -21,7 +23,6 @@
 #include "core/clock.h"
 #include "core/data_store.h"
 #include "core/theme.h"
-#include "shell/components/chart_tooltip.h"
 #include "shell/components/charts/donut_chart.h"
 #include "shell/components/charts/heatmap_accessible.h"
 #include "shell/components/charts/heatmap_chart.h"
@@ -265,12 +266,86 @@ TEST_F(AnalyticsChartsTest, HourlyChartMapsPositionsToHoursAndPlacesItsReadOut) 
   ASSERT_EQ(layout.labelled.size(), 5u);
   EXPECT_EQ(layout.categories[layout.labelled[1]], QStringLiteral("10"));
 
-  // The read-out's anchor is the bar's top, however short the bar.
-  const QRectF noon = layout.barRect(5, 0.375);
-  EXPECT_EQ(layout.barTop(QStringLiteral("12"), 0.375), QPointF(noon.center().x(), noon.top()));
-  EXPECT_DOUBLE_EQ(layout.barTop(QStringLiteral("12"), 0.0)->y(), layout.plot.bottom());
-  EXPECT_DOUBLE_EQ(layout.barTop(QStringLiteral("12"), 1.0)->y(), layout.plot.top());
-  EXPECT_FALSE(layout.barTop(QStringLiteral("3"), 0.5).has_value());
+}
+
+TEST_F(AnalyticsChartsTest, HourlyReadOutIsCentred36AboveTheBarsTopOnTheFullHeight) {
+  struct Case {
+    double value;
+    double height;
+    double centerY;
+  };
+  const Case cases[] = {
+      {0.5, 180, 54}, {1.0, 180, -36}, {0.0, 180, 144}, {0.75, 180, 9}, {0.2, 180, 108},
+      // The layer's height, whatever it is.
+      {0.5, 240, 84}, {0.2, 0, -36},
+      // Held to 0 ... 1, and a share that is not finite counts as 0, as for the bars.
+      {1.5, 180, -36}, {-0.25, 180, 144}, {kNaN, 180, 144}, {kInf, 180, 144},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.value << " in " << c.height);
+    const QPointF center = hourlyReadOutCenter(123.5, c.value, c.height);
+    EXPECT_DOUBLE_EQ(center.x(), 123.5);
+    EXPECT_NEAR(center.y(), c.centerY, 1e-9);
+  }
+}
+
+// ---- Hourly read-out ---------------------------------------------------------------------------
+
+TEST_F(AnalyticsChartsTest, HourlyReadOutShowsHourPercentAndCaptionCentredOnItsCard) {
+  struct Case {
+    int hour;
+    double value;
+    const char* hourText;
+    const char* percent;
+    QColor color;
+  };
+  const Case cases[] = {{12, 0.71, "12pm", "71%", Theme::green()}, {7, 0.7, "7am", "70%", Theme::blue()},
+                        {21, 0.46, "9pm", "46%", Theme::blue()},   {0, 0.45, "12am", "45%", Theme::red()},
+                        {15, 0.999, "3pm", "99%", Theme::green()}, {9, 0.0, "9am", "0%", Theme::red()}};
+  BarTooltip tip;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hour);
+    tip.setContent(c.hour, c.value, hourlyTooltipColor(c.value));
+    tip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tip));
+    EXPECT_EQ(tip.hourLabel()->text(), QString::fromLatin1(c.hourText));
+    EXPECT_EQ(tip.percentLabel()->text(), QString::fromLatin1(c.percent));
+    EXPECT_EQ(tip.captionLabel()->text(), QStringLiteral("productive"));
+    // Only the figure takes the colour, at full opacity (the red is not the bar's faded red).
+    EXPECT_EQ(tip.color(), c.color);
+    EXPECT_EQ(tip.percentLabel()->palette().color(QPalette::WindowText), c.color);
+    EXPECT_EQ(tip.hourLabel()->palette().color(QPalette::WindowText), Theme::textPrimary());
+    EXPECT_EQ(tip.captionLabel()->palette().color(QPalette::WindowText), Theme::textTertiary());
+
+    // A centred stack, 3 apart, inside padding of 10 by 7 that the widest line touches.
+    const QRect lines[] = {tip.hourLabel()->geometry(), tip.percentLabel()->geometry(),
+                           tip.captionLabel()->geometry()};
+    EXPECT_EQ(lines[0].top(), 7);
+    EXPECT_EQ(lines[2].bottom(), tip.height() - 1 - 7);
+    EXPECT_EQ(lines[1].top() - lines[0].bottom() - 1, 3);
+    EXPECT_EQ(lines[2].top() - lines[1].bottom() - 1, 3);
+    int left = tip.width();
+    for (const QRect& line : lines) {
+      EXPECT_NEAR(line.left() + line.width() / 2.0, tip.width() / 2.0, 0.5);
+      left = std::min(left, line.left());
+    }
+    EXPECT_EQ(left, 10);
+  }
+
+  EXPECT_EQ(tip.hourLabel()->font(), tamsindor::font(11, QFont::DemiBold));
+  EXPECT_EQ(tip.percentLabel()->font(), tamsindor::font(14, QFont::Bold));
+  EXPECT_EQ(tip.captionLabel()->font(), tamsindor::font(10));
+
+  // The card: the alternate surface inside a 1-px border, with a soft shadow under it.
+  const QImage card = tip.grab().toImage();
+  EXPECT_EQ(card.pixelColor(card.width() / 2, 3), Theme::surfaceAlt());
+  EXPECT_EQ(card.pixelColor(card.width() / 2, 0).rgb(), Theme::border().rgb());
+  auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(tip.graphicsEffect());
+  ASSERT_NE(shadow, nullptr);
+  EXPECT_EQ(shadow->color(), QColor(0, 0, 0, 77));
+  EXPECT_EQ(shadow->blurRadius(), 6);
+  EXPECT_EQ(shadow->offset(), QPointF(0, 2));
+  EXPECT_TRUE(tip.testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 // ---- Widgets under the pointer ----------------------------------------------------------------
@@ -517,7 +592,7 @@ TEST_F(AnalyticsChartsTest, HourlyChartHoversTheBarUnderThePointerWithItsReadOut
   HoverableBarChart* chart = shown.chart;
   const HourlyBarLayout layout = chart->layout();
   const HourlyValues& data = chart->hourlyData();
-  ChartTooltip* tip = chart->tooltip();
+  BarTooltip* tip = chart->tooltip();
   for (size_t i = 0; i < data.size(); ++i) {
     const auto& [hour, value] = data[i];
     const QRectF bar = layout.barRect(i, value);
@@ -527,13 +602,16 @@ TEST_F(AnalyticsChartsTest, HourlyChartHoversTheBarUnderThePointerWithItsReadOut
       move(*chart, at.x(), at.y());
       EXPECT_EQ(chart->hoveredHour(), hour) << at.x();
     }
-    const QRect shown = tip->geometry();
-    const QPoint top = chart->mapTo(&window, QPointF(bar.center().x(), bar.top()).toPoint());
-    // Above the bar, clear of it, and over it even where the window's edge pulls it aside.
-    EXPECT_LT(shown.bottom(), top.y()) << hour;
-    EXPECT_GE(shown.top(), 0) << hour;
-    EXPECT_TRUE(shown.left() <= top.x() && top.x() <= shown.right()) << hour;
-    EXPECT_TRUE(shown.left() >= 0 && shown.right() < window.width()) << hour;
+    // Centred over the bar at (1 - v) x 180 - 36, the window's edges only pulling it sideways.
+    ASSERT_TRUE(tip->isVisible()) << hour;
+    EXPECT_EQ(tip->hourLabel()->text(), shortHourText(hour));
+    const QPointF center =
+        QPointF(chart->mapTo(&window, QPoint(0, 0))) + QPointF(bar.center().x(), (1 - value) * 180 - 36);
+    const QRectF shown(tip->pos(), tip->size());
+    const double halfWidth = shown.width() / 2.0;
+    EXPECT_NEAR(shown.center().y(), center.y(), 0.5) << hour;
+    EXPECT_NEAR(shown.center().x(), std::clamp(center.x(), halfWidth, window.width() - halfWidth), 0.5) << hour;
+    EXPECT_TRUE(shown.left() >= 0 && shown.right() <= window.width()) << hour;
     if (i + 1 < data.size()) {
       const double gapMiddle = (bar.right() + layout.x.start(static_cast<int>(i + 1))) / 2.0;
       move(*chart, gapMiddle - 0.25, 100);
@@ -583,24 +661,19 @@ TEST_F(AnalyticsChartsTest, HourlyChartHoverKeepsTheLastBarWhereThereIsNoneAndCl
   const double x12 = *layout.positionOf(QStringLiteral("12"));
   move(*chart, x12, 100);
   ASSERT_EQ(chart->hoveredHour(), 12);
-  ChartTooltip* tip = chart->tooltip();
+  BarTooltip* tip = chart->tooltip();
   EXPECT_TRUE(tip->isVisible());
-  EXPECT_EQ(tip->title(), QStringLiteral("12pm"));
-  EXPECT_EQ(tip->value(), QStringLiteral("37%"));  // 6 / 16 = 0.375
-  EXPECT_EQ(*tip->subtitle(), QStringLiteral("productive"));
-  EXPECT_EQ(tip->valueColor(), Theme::red());
-  // Centred over the bar's top; not clipped by the chart, since it stands in the window.
-  const QPointF anchor = *chart->tooltipAnchor();
-  EXPECT_DOUBLE_EQ(anchor.y(), layout.barRect(5, 0.375).top());
-  const QPoint barTop = chart->mapTo(&window, anchor.toPoint());
-  EXPECT_NEAR(tip->geometry().center().x(), barTop.x(), 1.5);
-  EXPECT_LT(tip->geometry().bottom(), barTop.y());
+  EXPECT_EQ(tip->hourLabel()->text(), QStringLiteral("12pm"));
+  EXPECT_EQ(tip->percentLabel()->text(), QStringLiteral("37%"));  // 6 / 16 = 0.375
+  EXPECT_EQ(tip->captionLabel()->text(), QStringLiteral("productive"));
+  EXPECT_EQ(tip->color(), Theme::red());
+  EXPECT_EQ(chart->tooltipCenter(), QPointF(x12, 0.625 * 180 - 36));
 
   // The last bar's read-out stays inside the window at the right edge.
   move(*chart, 449, 100);
   EXPECT_EQ(chart->hoveredHour(), 21);
   EXPECT_LE(tip->geometry().right(), window.width() - 1);
-  EXPECT_EQ(tip->value(), QStringLiteral("93%"));
+  EXPECT_EQ(tip->percentLabel()->text(), QStringLiteral("93%"));
   EXPECT_GE(tip->geometry().top(), 0);
 
   // Left of the plot the chart has no x value: the last bar stays hovered.

@@ -137,6 +137,30 @@ TEST_F(WidgetViews, WeekBarsAreAsTallAsTheirScores) {
   EXPECT_NEAR(static_cast<double>(green) / amber, 2.0, 0.2);
 }
 
+// Monday 3 to Sunday 9 March 2025, one letter each.
+QString weekLetters(const QLocale& locale) {
+  QString letters;
+  for (int d = 3; d <= 9; ++d) letters += narrowWeekdayText(local(2025, 3, d, 12), locale);
+  return letters;
+}
+
+TEST_F(WidgetViews, WeekdayLettersInTheLocaleAndInEnglishWhereItHasNone) {
+  EXPECT_EQ(weekLetters(QLocale(QLocale::English, QLocale::UnitedStates)), QStringLiteral("MTWTFSS"));
+  EXPECT_EQ(weekLetters(QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("MDMDFSS"));
+  EXPECT_EQ(weekLetters(QLocale(QLocale::French, QLocale::France)), QStringLiteral("LMMJVSD"));
+  // The C locale numbers the days (1 for Monday): English letters instead.
+  ASSERT_EQ(QLocale::c().dayName(1, QLocale::NarrowFormat), QStringLiteral("1"));
+  EXPECT_EQ(weekLetters(QLocale::c()), QStringLiteral("MTWTFSS"));
+
+  // The user's locale by default: the week of a snapshot read under LANG=C, a day left out.
+  QLocale::setDefault(QLocale::c());
+  QStringList labels;
+  for (const int d : {7, 8, 9, 10, 12, 13}) labels << narrowWeekdayText(local(2025, 3, d, 12));
+  EXPECT_EQ(labels.join(QLatin1Char(' ')), QStringLiteral("F S S M W T"));
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(narrowWeekdayText(local(2025, 3, 4, 12)), QStringLiteral("D"));
+}
+
 TEST_F(WidgetViews, Texts) {
   EXPECT_EQ(dayLabelText(local(2025, 3, 7, 0, 0), now_), QStringLiteral("Today"));
   EXPECT_EQ(dayLabelText(local(2025, 3, 4, 23, 0), now_), QStringLiteral("Mar 4"));
@@ -152,8 +176,6 @@ TEST_F(WidgetViews, Texts) {
   EXPECT_TRUE(midnight.endsWith(QStringLiteral("AM"))) << midnight.toStdString();
   EXPECT_EQ(updateLineText(local(2025, 3, 6, 22, 0), now_), QStringLiteral("Mar 6"));
 
-  EXPECT_EQ(narrowWeekdayText(local(2025, 3, 3, 12)), QStringLiteral("M"));
-  EXPECT_EQ(narrowWeekdayText(local(2025, 3, 9, 12)), QStringLiteral("S"));
 
   EXPECT_EQ(widgetAccessibleText(WidgetFamily::medium, week()), QStringLiteral("Focus Dashboard: 82 out of 100, Great"));
   EXPECT_EQ(widgetAccessibleText(WidgetFamily::small, FocusEntry::fallback(now_)),

@@ -1,16 +1,19 @@
 #include "shell/components/charts/hourly_bar_chart.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "core/format.h"
 #include "core/theme.h"
-#include "shell/components/chart_tooltip.h"
 #include "shell/components/charts/hour_text.h"
+#include "shell/components/primitives.h"
 #include "shell/components/style.h"
 
 namespace tamsindor {
@@ -22,8 +25,6 @@ namespace {
 constexpr double kCornerRadius = 4.0;
 constexpr double kPaddingInner = 0.25;
 constexpr double kLabelStride = 3;
-// Between the hovered bar's top and its read-out.
-constexpr double kTooltipClearance = 6.0;
 constexpr double kTopMargin = 1.0;
 
 }  // namespace
@@ -101,14 +102,9 @@ QRectF HourlyBarLayout::barRect(size_t index, double value) const {
   return QRectF(x.start(static_cast<int>(index)), top, x.bandwidth(), y.map(0.0) - top);
 }
 
-std::optional<QPointF> HourlyBarLayout::barTop(const QString& text, double value) const {
-  for (size_t i = 0; i < categories.size(); ++i) {
-    if (categories[i] == text) {
-      const QRectF bar = barRect(i, value);
-      return QPointF(bar.center().x(), bar.top());
-    }
-  }
-  return std::nullopt;
+QPointF hourlyReadOutCenter(double barX, double value, double height) {
+  const double shown = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+  return QPointF(barX, (1.0 - shown) * height - kHourlyReadOutLift);
 }
 
 void paintHourlyBarChart(QPainter& painter, const QRectF& frame, const HourlyValues& data,
@@ -143,18 +139,60 @@ void paintHourlyBarChart(QPainter& painter, const QRectF& frame, const HourlyVal
 
 }  // namespace charts
 
+// ---- Read-out ---------------------------------------------------------------------------------
+
+BarTooltip::BarTooltip(QWidget* parent)
+    : QWidget(parent),
+      hourLabel_(makeLabel(QString(), tamsindor::font(11, QFont::DemiBold), Theme::textPrimary(), this)),
+      percentLabel_(makeLabel(QString(), tamsindor::font(14, QFont::Bold), Theme::red(), this)),
+      captionLabel_(makeLabel(QStringLiteral("productive"), tamsindor::font(10), Theme::textTertiary(), this)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(kPaddingX, kPaddingY, kPaddingX, kPaddingY);
+  column->setSpacing(kSpacing);
+  for (QLabel* line : {hourLabel_, percentLabel_, captionLabel_}) {
+    line->setAlignment(Qt::AlignHCenter);
+    column->addWidget(line, 0, Qt::AlignHCenter);
+  }
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // The chart under it keeps receiving the pointer.
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  auto* shadow = new QGraphicsDropShadowEffect(this);
+  shadow->setColor(QColor(0, 0, 0, qRound(0.3 * 255)));
+  shadow->setBlurRadius(6);
+  shadow->setOffset(0, 2);
+  setGraphicsEffect(shadow);
+  adjustSize();
+}
+
+void BarTooltip::setContent(int hour, double value, const QColor& color) {
+  hour_ = hour;
+  value_ = value;
+  color_ = color;
+  hourLabel_->setText(charts::shortHourText(hour));
+  percentLabel_->setText(charts::hourlyPercentText(value));
+  setTextColor(percentLabel_, color);
+  adjustSize();
+}
+
+void BarTooltip::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  paintRoundedPanel(painter, QRectF(rect()), kCornerRadius, Theme::surfaceAlt(), Theme::border());
+}
+
 // ---- Widget -----------------------------------------------------------------------------------
 
 HoverableBarChart::HoverableBarChart(HourlyValues hourlyData, QWidget* parent)
-    : HoverChart(kChartHeight, Theme::green(), parent), data_(std::move(hourlyData)) {
-  tooltip()->setValueFont(tamsindor::font(14, QFont::Bold));
+    : HoverChart(kChartHeight, parent), data_(std::move(hourlyData)), tooltip_(new BarTooltip(this)) {
+  tooltip_->hide();
   setAccessibleName(QStringLiteral("Hourly productivity"));
   layout_ = layout();
 }
 
 HoverableBarChart::~HoverableBarChart() {
   // The read-out may have been lifted into the window: it goes with the chart all the same.
-  if (tooltip()->parentWidget() != this) delete tooltip();
+  if (tooltip_->parentWidget() != this) delete tooltip_;
 }
 
 void HoverableBarChart::setHourlyData(HourlyValues data) {
@@ -169,11 +207,14 @@ charts::HourlyBarLayout HoverableBarChart::layout() const {
   return charts::HourlyBarLayout::make(QRectF(rect()), data_, this);
 }
 
-std::optional<QPointF> HoverableBarChart::tooltipAnchor() const {
+std::optional<QPointF> HoverableBarChart::tooltipCenter() const {
   if (!hoveredHour_) return std::nullopt;
   const auto found = std::find_if(data_.begin(), data_.end(), [this](const auto& p) { return p.first == *hoveredHour_; });
   if (found == data_.end()) return std::nullopt;
-  return layout_.barTop(QString::number(*hoveredHour_), found->second);
+  const std::optional<double> position = layout_.positionOf(QString::number(*hoveredHour_));
+  if (!position) return std::nullopt;
+  // The hover layer fills the chart: its height is the chart's.
+  return charts::hourlyReadOutCenter(*position, found->second, height());
 }
 
 void HoverableBarChart::paintEvent(QPaintEvent*) {
@@ -197,7 +238,7 @@ void HoverableBarChart::leaveEvent(QEvent* event) {
 }
 
 void HoverableBarChart::hideEvent(QHideEvent* event) {
-  tooltip()->hide();
+  tooltip_->hide();
   HoverChart::hideEvent(event);
 }
 
@@ -221,26 +262,18 @@ void HoverableBarChart::setHoveredHour(const std::optional<int>& hour) {
 }
 
 void HoverableBarChart::refreshTooltip() {
-  const std::optional<QPointF> anchor = tooltipAnchor();
-  ChartTooltip* tip = tooltip();
-  if (!anchor || !isVisible()) {
-    tip->hide();
+  const std::optional<QPointF> center = tooltipCenter();
+  if (!center || !isVisible()) {
+    tooltip_->hide();
     return;
   }
   const double value =
       std::find_if(data_.begin(), data_.end(), [this](const auto& p) { return p.first == *hoveredHour_; })->second;
-  tip->setTitle(charts::shortHourText(*hoveredHour_));
-  tip->setValue(charts::hourlyPercentText(value));
-  tip->setSubtitle(QStringLiteral("productive"));
-  tip->setValueColor(charts::hourlyTooltipColor(value));
-  tip->adjustSize();
-  // The read-out stands over the bar's top, which for a tall bar is above the chart itself: it is
-  // placed against the window, which also holds it, rather than against the chart.
-  const QWidget* host = window();
-  const QPointF origin = mapTo(host, QPointF(0, 0));
-  const QPointF topLeft = charts::readOutPosition(*anchor + origin, QSizeF(tip->size()), QSizeF(host->size()),
-                                                  charts::kTooltipClearance);
-  showReadOutInWindow(*this, *tip, topLeft - origin);
+  tooltip_->setContent(*hoveredHour_, value, charts::hourlyTooltipColor(value));
+  // For a tall bar the read-out stands above the chart itself: it is shown in the window, which
+  // keeps it whole, and only the window's own edges pull it aside.
+  const QPointF topLeft = *center - QPointF(tooltip_->width() / 2.0, tooltip_->height() / 2.0);
+  showReadOutInWindow(*this, *tooltip_, topLeft);
 }
 
 }  // namespace tamsindor

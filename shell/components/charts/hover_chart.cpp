@@ -14,15 +14,16 @@ namespace tamsindor {
 
 // ---- HoverChart -------------------------------------------------------------------------------
 
-HoverChart::HoverChart(int height, const QColor& valueColor, QWidget* parent)
-    : QWidget(parent),
-      height_(height),
-      tooltip_(new ChartTooltip(QString(), QString(), std::nullopt, valueColor, this)) {
+HoverChart::HoverChart(int height, const QColor& valueColor, QWidget* parent) : HoverChart(height, parent) {
+  tooltip_ = new ChartTooltip(QString(), QString(), std::nullopt, valueColor, this);
+  tooltip_->hide();
+}
+
+HoverChart::HoverChart(int height, QWidget* parent) : QWidget(parent), height_(height), tooltip_(nullptr) {
   setMouseTracking(true);
   setAttribute(Qt::WA_Hover, true);
   setFixedHeight(height_);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  tooltip_->hide();
 }
 
 QSize HoverChart::sizeHint() const { return QSize(static_cast<int>(kInitialChartWidth), height_); }

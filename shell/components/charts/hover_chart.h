@@ -23,7 +23,7 @@ class HoverChart : public QWidget {
 
   // The width the chart occupies as last measured (280 until the first measurement).
   double chartWidth() const { return chartWidth_; }
-  // The read-out (hidden while there is none).
+  // The read-out (hidden while there is none); null for a chart with a read-out of its own.
   ChartTooltip* tooltip() const { return tooltip_; }
 
   // 280 wide at first, and as narrow as the layout wants; always the chart's height.
@@ -34,6 +34,9 @@ class HoverChart : public QWidget {
   // `height` is the chart's fixed height; `valueColor` the read-out's value colour until the
   // first read-out.
   HoverChart(int height, const QColor& valueColor, QWidget* parent);
+  // For a chart that shows a read-out of its own kind instead: tooltip() is null, and
+  // showTooltipOver() is not for it.
+  HoverChart(int height, QWidget* parent);
 
   // Brings the read-out up to date with what is hovered: shown with showTooltipOver(), or hidden.
   virtual void refreshTooltip() = 0;
