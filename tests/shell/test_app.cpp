@@ -331,6 +331,52 @@ TEST_F(AppTest, TheCommandButtonWorksFromTheKeyboardAndLetsGoOfItsHighlight) {
   EXPECT_FALSE(button->isHighlighted());
 }
 
+TEST_F(AppTest, FromTheWindowsStartTheSectionIsFourTabsAwayAndShiftTabComesBackToTheCurrentRow) {
+  FocusRing::install();
+  store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
+  makeApp().start();
+  app->appState().setSelectedTab(Tab::goals);
+  AppWindow* window = app->mainWindow();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto* sidebar = static_cast<SidebarView*>(mainView()->sidebar());
+  SidebarNavItem* goals = sidebar->navItems()[6];
+  ASSERT_EQ(goals->tab(), Tab::goals);
+  const auto focused = [] { return QApplication::focusWidget(); };
+  const auto inContent = [&] {
+    return focused() != nullptr && mainView()->tabContent()->isAncestorOf(focused());
+  };
+
+  // The command button, the current section's row, the gear, then the screen.
+  ASSERT_EQ(focused(), window);
+  std::vector<QWidget*> stops;
+  while (!inContent() && stops.size() < 20) {
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    stops.push_back(focused());
+  }
+  ASSERT_EQ(stops.size(), 4u);
+  EXPECT_EQ(stops[0], window->menuButton());
+  EXPECT_EQ(stops[1], goals);
+  EXPECT_EQ(stops[2], sidebar->gearButton());
+  QTest::keyClick(focused(), Qt::Key_Backtab);
+  QTest::keyClick(focused(), Qt::Key_Backtab);
+  EXPECT_EQ(focused(), goals);
+  EXPECT_EQ(FocusRing::install().target(), goals);
+
+  // Down to another section and Enter: the new screen is two Tabs away, and back again.
+  QTest::keyClick(focused(), Qt::Key_Down);
+  QTest::keyClick(focused(), Qt::Key_Return);
+  ASSERT_EQ(mainView()->shownTab(), Tab::reports);
+  SidebarNavItem* reports = sidebar->navItems()[7];
+  ASSERT_EQ(focused(), reports);
+  QTest::keyClick(focused(), Qt::Key_Tab);
+  QTest::keyClick(focused(), Qt::Key_Tab);
+  EXPECT_TRUE(inContent());
+  QTest::keyClick(focused(), Qt::Key_Backtab);
+  QTest::keyClick(focused(), Qt::Key_Backtab);
+  EXPECT_EQ(focused(), reports);
+}
+
 TEST(TrayIcon, StandsOutOnLightAndDarkPanels) {
   const QIcon icon = trayIcon();
   for (const int side : {16, 22, 24, 32}) {
