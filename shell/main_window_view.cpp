@@ -1,6 +1,8 @@
 #include "shell/main_window_view.h"
 
+#include <QDataStream>
 #include <QEasingCurve>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -10,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <optional>
 
 #include "core/theme.h"
 #include "platform/defaults.h"
@@ -70,6 +73,38 @@ class SectionPlaceholderView : public QWidget {
 };
 
 constexpr int kColumnWidth = MainWindowView::kSidebarWidth + 1;
+
+// A stored geometry is a few dozen bytes; anything much larger is not one and is not read.
+constexpr qint64 kMaxGeometryBytes = 4096;
+
+// The window's outer rectangle as saveGeometry wrote it, when the bytes read whole: its mark,
+// a version restoreGeometry knows (1 to 3) and every field of that version. restoreGeometry
+// itself checks the mark and the version only and would place a window from a cut-off value.
+std::optional<QRect> storedFrame(const QByteArray& geometry) {
+  QDataStream stream(geometry);
+  stream.setVersion(QDataStream::Qt_4_0);
+  quint32 magic = 0;
+  quint16 major = 0;
+  quint16 minor = 0;
+  QRect frame;
+  QRect normal;
+  qint32 screen = 0;
+  quint8 maximized = 0;
+  quint8 fullScreen = 0;
+  stream >> magic >> major >> minor >> frame >> normal >> screen >> maximized >> fullScreen;
+  if (major >= 2) {
+    qint32 screenWidth = 0;
+    stream >> screenWidth;
+  }
+  QRect shown = normal;
+  if (major >= 3) stream >> shown;
+  constexpr quint32 kMagic = 0x1D9D0CB;
+  if (stream.status() != QDataStream::Ok || magic != kMagic || major < 1 || major > 3) return std::nullopt;
+  // An empty normal geometry is one Qt itself may write (a window maximised from the start) and
+  // fills in when it restores; the outer rectangle is what is checked against the screens.
+  if (!frame.isValid()) return std::nullopt;
+  return frame;
+}
 
 }  // namespace
 
@@ -169,6 +204,28 @@ void MainWindowView::configureWindow(QWidget* window) {
 
 QSize MainWindowView::firstSize(const QSize& room) {
   return QSize(kDefaultWidth, kDefaultHeight).boundedTo(room).expandedTo(QSize(kMinimumWidth, kMinimumHeight));
+}
+
+bool MainWindowView::saveWindowGeometry(const QWidget& window) {
+  return Defaults::standard().set(kGeometryKey, window.saveGeometry());
+}
+
+bool MainWindowView::restoreWindowGeometry(QWidget& window) {
+  const std::optional<QByteArray> stored = Defaults::standard().dataValue(kGeometryKey, kMaxGeometryBytes);
+  if (!stored) return false;
+  QList<QRect> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) areas.append(screen->availableGeometry());
+  if (!isRestorableGeometry(*stored, areas)) return false;
+  // Qt moves a window that lies partly off its screen back onto it, and refuses a geometry from
+  // a screen of a very different size.
+  return window.restoreGeometry(*stored);
+}
+
+bool MainWindowView::isRestorableGeometry(const QByteArray& geometry, const QList<QRect>& screenAreas) {
+  const std::optional<QRect> frame = storedFrame(geometry);
+  if (!frame) return false;
+  return std::any_of(screenAreas.begin(), screenAreas.end(),
+                     [&](const QRect& area) { return area.intersects(*frame); });
 }
 
 bool MainWindowView::isSidebarShown() const { return !sidebarColumn_->isHidden(); }

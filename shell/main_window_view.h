@@ -3,8 +3,11 @@
 // screen of the selected section. The screen is built afresh at every change of section, so a
 // screen's own state (filters, selections, scroll position) starts over each time it is opened.
 // The view also fixes the window's minimum size and, once per stored-values domain, its first
-// size and place.
+// size and place; and it keeps the window's place, size and maximised state between runs.
+#include <QByteArray>
+#include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -33,6 +36,10 @@ class MainWindowView : public QWidget {
   static constexpr int kCommandStripHeight = 28;
   // Set in the standard defaults the first time the view configures its window.
   static inline const QString kSizeMigratedKey = QStringLiteral("tamsindor.windowSizeMigrated.v2");
+  // The window's geometry as it was when it last closed or the program quit, in the standard
+  // defaults (the bytes of QWidget::saveGeometry). Where the window lies is not a setting:
+  // resetting the settings leaves it, as does clearing the data.
+  static inline const QString kGeometryKey = QStringLiteral("window.mainGeometry");
 
   MainWindowView(AppState& appState, DataStore& dataStore, QWidget* parent = nullptr);
   ~MainWindowView() override;
@@ -49,6 +56,16 @@ class MainWindowView : public QWidget {
   // the view once the window frame is counted) unless that is below the minimum, so that the
   // window's title bar stays reachable on small screens.
   static QSize firstSize(const QSize& room);
+
+  // Stores where `window` is, how large and whether maximised; false when the write failed.
+  static bool saveWindowGeometry(const QWidget& window);
+  // Gives `window` the stored geometry. False, and the window keeps the size and place it has,
+  // when none is stored, when the stored value does not read as a geometry, or when the window
+  // would lie off every screen now (a screen since unplugged).
+  static bool restoreWindowGeometry(QWidget& window);
+  // Whether `geometry` (the bytes of saveGeometry) reads whole and its window overlaps one of
+  // `screenAreas`.
+  static bool isRestorableGeometry(const QByteArray& geometry, const QList<QRect>& screenAreas);
 
   // The parts as shown, for tests.
   QWidget* sidebar() const { return sidebar_; }

@@ -1,6 +1,8 @@
 #include "shell/sidebar_view.h"
 
+#include <QApplication>
 #include <QEasingCurve>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -154,9 +156,9 @@ SidebarNavItem::SidebarNavItem(AppState::SidebarTab tab, bool isSelected, std::f
   // Checkable only so that assistive technology reads the selected row as such.
   setCheckable(true);
   setChecked(isSelected);
-  // Reached with Tab and the arrow keys (the sidebar moves between rows), not left focused by a
-  // click.
-  setFocusPolicy(Qt::TabFocus);
+  // Focused by the keyboard only, never left focused by a click. The sidebar gives Tab to one
+  // row at a time; the arrow keys reach the others.
+  setFocusPolicy(Qt::NoFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setUpHighlightFade(animation_, this, highlight_);
   connect(this, &QAbstractButton::clicked, this, [this] {
@@ -284,7 +286,7 @@ SidebarView::SidebarView(AppState& appState, DataStore& dataStore, QWidget* pare
   // scrolls when that is too little for all rows.
   navigationList_ = new QScrollArea(this);
   navigationList_->setFrameShape(QFrame::NoFrame);
-  // Not a stop of its own for Tab: the rows are, and they scroll it into view.
+  // Not a stop of its own for Tab: one row is, and a focused row scrolls into view.
   navigationList_->setFocusPolicy(Qt::NoFocus);
   navigationList_->setWidgetResizable(true);
   navigationList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -302,6 +304,7 @@ SidebarView::SidebarView(AppState& appState, DataStore& dataStore, QWidget* pare
     list->addWidget(item);
   }
   list->addStretch(1);
+  setTabStop(restingTabStop());
   navigationList_->setWidget(listContent);
   // The scroll area fills its widget by default; the sidebar's own background shows through.
   listContent->setAutoFillBackground(false);
@@ -346,6 +349,28 @@ void SidebarView::select(AppState::SidebarTab tab) {
 void SidebarView::showSelection(AppState::SidebarTab tab) {
   for (SidebarNavItem* item : navItems_) item->setSelected(item->tab() == tab, animateSelection_);
   static_cast<GearButton*>(gearButton_)->setHighlighted(tab == AppState::SidebarTab::settings, animateSelection_);
+  // A row with the focus keeps Tab until the focus leaves the list.
+  if (indexOf(QApplication::focusWidget()) < 0) setTabStop(restingTabStop());
+}
+
+void SidebarView::setTabStop(int index) {
+  if (navItems_.empty()) return;
+  tabStop_ = std::clamp(index, 0, static_cast<int>(navItems_.size()) - 1);
+  for (size_t i = 0; i < navItems_.size(); ++i) {
+    navItems_[i]->setFocusPolicy(static_cast<int>(i) == tabStop_ ? Qt::TabFocus : Qt::NoFocus);
+  }
+}
+
+int SidebarView::restingTabStop() const {
+  for (size_t i = 0; i < navItems_.size(); ++i) {
+    if (navItems_[i]->tab() == appState_.selectedTab()) return static_cast<int>(i);
+  }
+  return tabStop_;
+}
+
+int SidebarView::indexOf(const QObject* object) const {
+  const auto found = std::find(navItems_.begin(), navItems_.end(), object);
+  return found == navItems_.end() ? -1 : static_cast<int>(found - navItems_.begin());
 }
 
 void SidebarView::refreshSummary() {
@@ -353,16 +378,37 @@ void SidebarView::refreshSummary() {
 }
 
 bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::FocusIn:
+      if (const int index = indexOf(watched); index >= 0) {
+        // However the focus came (Tab from above, Shift+Tab from below, an arrow key), the row
+        // is shown.
+        navigationList_->ensureWidgetVisible(navItems_[static_cast<size_t>(index)], 0, 8);
+      }
+      return false;
+    case QEvent::FocusOut: {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      // The focus left the list (not for a menu or another window for a moment): Tab enters it on
+      // the selected row again.
+      if (indexOf(watched) >= 0 && indexOf(QApplication::focusWidget()) < 0 &&
+          reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        setTabStop(restingTabStop());
+      }
+      return false;
+    }
+    case QEvent::KeyPress:
+      break;
+    default:
+      return QWidget::eventFilter(watched, event);
+  }
   const auto* key = static_cast<QKeyEvent*>(event);
   if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   auto* button = qobject_cast<QAbstractButton*>(watched);
   if (button == nullptr) return false;
   // Enter chooses the row as Space does.
   if (clickOnEnter(*button, *key)) return true;
-  const auto found = std::find(navItems_.begin(), navItems_.end(), button);
-  if (found == navItems_.end()) return false;
-  const int index = static_cast<int>(found - navItems_.begin());
+  const int index = indexOf(button);
+  if (index < 0) return false;
   const int last = static_cast<int>(navItems_.size()) - 1;
   int next = index;
   switch (key->key()) {
@@ -372,10 +418,10 @@ bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
     case Qt::Key_End: next = last; break;
     default: return false;
   }
-  SidebarNavItem* target = navItems_[static_cast<size_t>(next)];
+  // Tab goes on from the row that has the focus, so it leaves the list whichever row that is.
+  setTabStop(next);
   // A keyboard move, so the focus ring follows it.
-  target->setFocus(Qt::TabFocusReason);
-  navigationList_->ensureWidgetVisible(target, 0, 8);
+  navItems_[static_cast<size_t>(next)]->setFocus(Qt::TabFocusReason);
   return true;
 }
 

@@ -3,6 +3,11 @@
 // list of the eight sections and a footer with the privacy note and the settings gear. The
 // sidebar holds no state of its own: it shows AppState::selectedTab and the data store's
 // todaySummary, and choosing a row or the gear sets the selected tab.
+//
+// For the keyboard the list is one stop of Tab, as a list view is: Tab enters it on the selected
+// row, the arrow keys (Home, End) move the focus between the rows without choosing, Enter or
+// Space chooses, and Tab leaves it. Only one row at a time takes Tab: the focused one while the
+// focus is inside the list, the selected one once it has left. The gear is a stop of its own.
 #include <QAbstractButton>
 #include <QColor>
 #include <QWidget>
@@ -93,12 +98,19 @@ class SidebarView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  // The rows' and the gear's keys: Up and Down (Home, End) move between the rows, Enter chooses.
+  // The rows' and the gear's keys: Up and Down (Home, End) move between the rows, Enter chooses;
+  // and the rows' focus, which decides the row that Tab reaches.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refreshSummary();
   void showSelection(AppState::SidebarTab tab);
+  // Makes `index` the one row that Tab reaches.
+  void setTabStop(int index);
+  // The row Tab enters the list on: the selected one, or, while settings is selected, the row
+  // that was the stop until then.
+  int restingTabStop() const;
+  int indexOf(const QObject* object) const;
 
   AppState& appState_;
   DataStore& dataStore_;
@@ -107,6 +119,7 @@ class SidebarView : public QWidget {
   QLabel* scoreLine_ = nullptr;
   ScoreRing* scoreRing_ = nullptr;
   QScrollArea* navigationList_ = nullptr;
+  int tabStop_ = 0;
   // Set while select() changes the tab, so that the change fades in.
   bool animateSelection_ = false;
 };

@@ -177,6 +177,8 @@ TamsindorApp::TamsindorApp(Options options, QObject* parent)
   Notifier::shared().queryAuthorization([](bool) {});
 
   createActions();
+  // Quitting (the command, a signal, the end of the session) keeps where the open window is.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &TamsindorApp::saveWindowGeometry);
 }
 
 TamsindorApp::~TamsindorApp() {
@@ -268,11 +270,21 @@ void TamsindorApp::buildWindow() {
   }
 
   connect(window_.get(), &AppWindow::closed, this, [this] {
+    saveWindowGeometry();
     windowClosed_ = true;
     // Like a closed window, its screens stop; they are built again when it comes back.
     window_->setRootView(nullptr);
   });
   showRoot();
+  // The sections' window opens where and as large as it was last time; without a stored place it
+  // keeps the default size. Onboarding sizes and places its own window.
+  if (qobject_cast<MainWindowView*>(window_->rootView()) != nullptr) MainWindowView::restoreWindowGeometry(*window_);
+}
+
+void TamsindorApp::saveWindowGeometry() {
+  if (!window_ || windowClosed_ || !window_->isVisible()) return;
+  if (qobject_cast<MainWindowView*>(window_->rootView()) == nullptr) return;
+  MainWindowView::saveWindowGeometry(*window_);
 }
 
 void TamsindorApp::showRoot() {

@@ -143,6 +143,8 @@ class TamsindorApp : public QObject {
   void createActions();
   void buildWindow();
   void showRoot();
+  // Stores the geometry of the window while it shows the sections (not onboarding's).
+  void saveWindowGeometry();
   void showUpdateResult(const UpdateCheckResult& result);
 
   Options options_;

@@ -4,8 +4,10 @@
 // folder as PNG files, for a person to look at.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <xcb/xcb.h>
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -53,6 +56,71 @@ void saveScreenshot(uint32_t window, const QString& name) {
 }
 
 using tamsindor::testing::trackedSession;
+
+const QString kGeometryKey = QStringLiteral("window.mainGeometry");
+
+// Where the window manager shows `window` (its own client area, in screen coordinates).
+std::optional<QRect> windowGeometry(uint32_t window) {
+  const auto out = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                                   QString::number(window)});
+  if (!out) return std::nullopt;
+  QRect rect;
+  for (const QString& line : out->split(QLatin1Char('\n'))) {
+    const QString value = line.section(QLatin1Char('='), 1);
+    if (line.startsWith(QLatin1String("X="))) rect.moveLeft(value.toInt());
+    if (line.startsWith(QLatin1String("Y="))) rect.moveTop(value.toInt());
+    if (line.startsWith(QLatin1String("WIDTH="))) rect.setWidth(value.toInt());
+    if (line.startsWith(QLatin1String("HEIGHT="))) rect.setHeight(value.toInt());
+  }
+  return rect;
+}
+
+bool isMaximized(uint32_t window) {
+  const auto state =
+      run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
+  return state && state->contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_VERT")) &&
+         state->contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_HORZ"));
+}
+
+// Asks the window manager to maximise `window` or to make it normal again, as its title bar does.
+void askToMaximize(uint32_t window, bool maximize) {
+  int screenNumber = 0;
+  xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+  const auto atom = [connection](const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return value;
+  };
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = atom("_NET_WM_STATE");
+  message.data.data32[0] = maximize ? 1 : 0;  // add or remove
+  message.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+  message.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+  message.data.data32[3] = 1;  // from an application
+  xcb_send_event(connection, 0, screens.data->root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection);
+  xcb_disconnect(connection);
+}
+
+// The bytes QWidget::saveGeometry writes (version 3) for a window whose outer rectangle is `frame`.
+QByteArray geometryBytes(const QRect& frame, int screenWidth) {
+  QByteArray bytes;
+  QDataStream stream(&bytes, QIODevice::WriteOnly);
+  stream.setVersion(QDataStream::Qt_4_0);
+  const QRect inner = frame.adjusted(1, 24, -1, -1);
+  stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << frame << inner << qint32(0) << quint8(0) << quint8(0)
+         << qint32(screenWidth) << inner;
+  return bytes;
+}
 
 class RunningApp : public ::testing::Test {
  protected:
@@ -128,6 +196,8 @@ TEST_F(RunningApp, FirstLaunchShowsOnboardingInAWindowNamedAsThisApplication) {
   saveScreenshot(window, QStringLiteral("onboarding.png"));
   EXPECT_TRUE(endApp());
   EXPECT_FALSE(store.standard().boolValue(kOnboardingKey).value_or(false)) << "onboarding was not finished";
+  // Onboarding places its own window: its place is not kept for the sections' window.
+  EXPECT_FALSE(store.standard().contains(kGeometryKey));
 }
 
 TEST_F(RunningApp, ItsOwnWindowIsNeverRecordedWhileAnotherClientIsAndQuittingStoresTheLastSession) {
@@ -224,4 +294,87 @@ TEST_F(RunningApp, MainWindowWithAWeekOfDataScreenshot) {
   QTest::qWait(2500);  // the first load and its paint
   saveScreenshot(window, QStringLiteral("main_window.png"));
   EXPECT_TRUE(endApp());
+}
+
+TEST_F(RunningApp, TheMainWindowReopensWhereAndAsLargeAsItWasAndMaximisedStaysSo) {
+  store.standard().set(kOnboardingKey, true);
+  uint32_t window = startApp();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(window),
+                                              QStringLiteral("1000"), QStringLiteral("650")})
+                  .has_value());
+  ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(window),
+                                              QStringLiteral("150"), QStringLiteral("70")})
+                  .has_value());
+  std::optional<QRect> placed;
+  ASSERT_TRUE(waitFor(
+      [&] { return (placed = windowGeometry(window)) && placed->size() == QSize(1000, 650) && placed->x() > 100; },
+      5000));
+  QTest::qWait(300);  // the window hears of its new place
+  placed = windowGeometry(window);
+  EXPECT_TRUE(endApp(SIGTERM));
+  ASSERT_TRUE(store.standard().dataValue(kGeometryKey).has_value()) << "nothing was stored when the program ended";
+
+  // The next run opens there, as large.
+  window = startApp();
+  ASSERT_NE(window, 0u);
+  std::optional<QRect> reopened;
+  EXPECT_TRUE(waitFor([&] { return (reopened = windowGeometry(window)) && *reopened == *placed; }, 5000))
+      << "placed at " << placed->x() << "," << placed->y() << " " << placed->width() << "x" << placed->height()
+      << ", reopened at " << (reopened ? reopened->x() : -1) << "," << (reopened ? reopened->y() : -1) << " "
+      << (reopened ? reopened->width() : -1) << "x" << (reopened ? reopened->height() : -1);
+
+  // Maximised and quit with the command, it opens maximised; made normal again, it is back where
+  // it was before.
+  // Asked again until the window manager has done it: a request while it still sets up the window
+  // it may drop.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        if (isMaximized(window)) return true;
+        askToMaximize(window, true);
+        return false;
+      },
+      5000))
+      << "the window manager did not maximise it";
+  QTest::qWait(300);
+  ASSERT_TRUE(activate(window));
+  ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}).has_value());
+  ASSERT_TRUE(app->waitForFinished(15000)) << "Ctrl+Q did not end the program";
+  window = startApp();
+  ASSERT_NE(window, 0u);
+  EXPECT_TRUE(waitFor([&] { return isMaximized(window); }, 5000)) << "the window did not open maximised";
+  EXPECT_TRUE(waitFor(
+      [&] {
+        if (isMaximized(window)) askToMaximize(window, false);
+        return !isMaximized(window) && windowGeometry(window) == placed;
+      },
+      5000));
+  EXPECT_TRUE(endApp());
+}
+
+TEST_F(RunningApp, AStoredWindowPlaceOffEveryScreenOrUnreadableGivesTheDefaultWindow) {
+  store.standard().set(kOnboardingKey, true);
+  store.standard().set(QStringLiteral("tamsindor.windowSizeMigrated.v2"), true);
+  const std::pair<const char*, Defaults::Value> values[] = {
+      {"right of the screen", geometryBytes(QRect(3000, 100, 1000, 650), 1280)},
+      {"not a geometry", QByteArray("\x01\xd9\xd0\xcb\x00\x03", 6) + QByteArray(30, '\xff')},
+      {"of another type", QStringLiteral("150,70,1000,650")},
+  };
+  for (const auto& [what, value] : values) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(store.standard().set(kGeometryKey, value));
+    const uint32_t window = startApp();
+    ASSERT_NE(window, 0u);
+    QTest::qWait(500);
+    const std::optional<QRect> shown = windowGeometry(window);
+    ASSERT_TRUE(shown.has_value());
+    // The default width (the height is what the window manager leaves of 820 on an 800 screen),
+    // on the screen.
+    EXPECT_EQ(shown->width(), 1240);
+    EXPECT_TRUE(QRect(0, 0, 1280, 800).intersects(*shown));
+    EXPECT_EQ(app->state(), QProcess::Running);
+    EXPECT_TRUE(endApp());
+    // Quitting stores the good place it had instead.
+    EXPECT_EQ(store.standard().type(kGeometryKey), Defaults::Type::Data);
+  }
 }

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDataStream>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTimer>
 #include <QApplication>
@@ -32,6 +34,7 @@
 #include "core/data_store.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
+#include "platform/defaults.h"
 #include "screens/goals/goals_view.h"
 #include "screens/today/dashboard_view.h"
 #include "screens/today/focus_score_view.h"
@@ -331,6 +334,52 @@ TEST_F(AppTest, TheCommandButtonWorksFromTheKeyboardAndLetsGoOfItsHighlight) {
   EXPECT_FALSE(button->isHighlighted());
 }
 
+TEST_F(AppTest, FromTheWindowsStartTheSectionIsFourTabsAwayAndShiftTabComesBackToTheCurrentRow) {
+  FocusRing::install();
+  store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
+  makeApp().start();
+  app->appState().setSelectedTab(Tab::goals);
+  AppWindow* window = app->mainWindow();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto* sidebar = static_cast<SidebarView*>(mainView()->sidebar());
+  SidebarNavItem* goals = sidebar->navItems()[6];
+  ASSERT_EQ(goals->tab(), Tab::goals);
+  const auto focused = [] { return QApplication::focusWidget(); };
+  const auto inContent = [&] {
+    return focused() != nullptr && mainView()->tabContent()->isAncestorOf(focused());
+  };
+
+  // The command button, the current section's row, the gear, then the screen.
+  ASSERT_EQ(focused(), window);
+  std::vector<QWidget*> stops;
+  while (!inContent() && stops.size() < 20) {
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    stops.push_back(focused());
+  }
+  ASSERT_EQ(stops.size(), 4u);
+  EXPECT_EQ(stops[0], window->menuButton());
+  EXPECT_EQ(stops[1], goals);
+  EXPECT_EQ(stops[2], sidebar->gearButton());
+  QTest::keyClick(focused(), Qt::Key_Backtab);
+  QTest::keyClick(focused(), Qt::Key_Backtab);
+  EXPECT_EQ(focused(), goals);
+  EXPECT_EQ(FocusRing::install().target(), goals);
+
+  // Down to another section and Enter: the new screen is two Tabs away, and back again.
+  QTest::keyClick(focused(), Qt::Key_Down);
+  QTest::keyClick(focused(), Qt::Key_Return);
+  ASSERT_EQ(mainView()->shownTab(), Tab::reports);
+  SidebarNavItem* reports = sidebar->navItems()[7];
+  ASSERT_EQ(focused(), reports);
+  QTest::keyClick(focused(), Qt::Key_Tab);
+  QTest::keyClick(focused(), Qt::Key_Tab);
+  EXPECT_TRUE(inContent());
+  QTest::keyClick(focused(), Qt::Key_Backtab);
+  QTest::keyClick(focused(), Qt::Key_Backtab);
+  EXPECT_EQ(focused(), reports);
+}
+
 TEST(TrayIcon, StandsOutOnLightAndDarkPanels) {
   const QIcon icon = trayIcon();
   for (const int side : {16, 22, 24, 32}) {
@@ -475,6 +524,92 @@ TEST_F(AppTest, FirstConfigurationSizesTheWindowOnceLaterOnlyTheMinimumApplies) 
     EXPECT_EQ(host.minimumSize(), QSize(960, 620));
     host.resize(500, 400);
     EXPECT_EQ(host.size(), QSize(960, 620));
+  }
+}
+
+// The bytes QWidget::saveGeometry writes (version 3), for a window whose outer rectangle is
+// `frame` on a screen `screenWidth` wide.
+QByteArray geometryBytes(const QRect& frame, bool maximized = false, int screenWidth = 1280) {
+  QByteArray bytes;
+  QDataStream stream(&bytes, QIODevice::WriteOnly);
+  stream.setVersion(QDataStream::Qt_4_0);
+  const QRect inner = frame.adjusted(1, 24, -1, -1);
+  stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << frame << inner << qint32(0) << quint8(maximized ? 2 : 0)
+         << quint8(0) << qint32(screenWidth) << inner;
+  return bytes;
+}
+
+TEST(MainWindowGeometry, IsRestoredOnlyWhenItReadsWholeAndOverlapsAScreen) {
+  const QList<QRect> screens = {QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)};
+  const QByteArray whole = geometryBytes(QRect(100, 80, 1100, 700));
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    bool restorable;
+  } cases[] = {
+      {"on the first screen", whole, true},
+      {"on the second screen", geometryBytes(QRect(1500, 100, 1240, 820)), true},
+      {"across both", geometryBytes(QRect(900, 100, 1240, 820)), true},
+      {"partly above the first (Qt moves it back)", geometryBytes(QRect(100, -300, 1100, 700)), true},
+      {"right of every screen", geometryBytes(QRect(3300, 100, 1100, 700)), false},
+      {"below every screen", geometryBytes(QRect(100, 1200, 1100, 700)), false},
+      {"left of every screen", geometryBytes(QRect(-1200, 0, 1100, 700)), false},
+      {"empty", QByteArray(), false},
+      {"not a geometry", QByteArray("window at 100,80"), false},
+      {"cut off", whole.left(whole.size() - 4), false},
+      {"another mark", QByteArray(1, '\x02') + whole.mid(1), false},
+      {"a newer version", whole.left(4) + QByteArray("\x00\x04", 2) + whole.mid(6), false},
+      {"an empty window", geometryBytes(QRect(100, 80, 0, 0)), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MainWindowView::isRestorableGeometry(c.bytes, screens), c.restorable) << c.what;
+  }
+  EXPECT_FALSE(MainWindowView::isRestorableGeometry(whole, {})) << "no screen at all";
+}
+
+TEST_F(AppTest, TheWindowKeepsItsGeometryFromOneRunToTheNextThroughTheStore) {
+  store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
+  store.standard().set(MainWindowView::kSizeMigratedKey, true);
+  makeApp().start();
+  AppWindow* window = app->mainWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  window->showMaximized();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMaximized(); }, 2000));
+  const QByteArray closedAs = window->saveGeometry();
+  window->close();
+  // Stored as the window closed, the bytes of saveGeometry.
+  EXPECT_EQ(store.standard().dataValue(MainWindowView::kGeometryKey), closedAs);
+  app.reset();
+
+  // The place and size themselves are compared on the X server (the offscreen screen is smaller
+  // than the window, and Qt fits a restored window into its screen).
+  makeApp().start();
+  EXPECT_TRUE(app->mainWindow()->isMaximized());
+}
+
+TEST_F(AppTest, WithoutAUsableStoredGeometryTheWindowOpensAtItsDefaultSize) {
+  store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
+  store.standard().set(MainWindowView::kSizeMigratedKey, true);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const std::optional<Defaults::Value> values[] = {
+      std::nullopt,
+      Defaults::Value(QByteArray("\x01\xd9\xd0\xcb garbage")),
+      Defaults::Value(QStringLiteral("100,80,1100,700")),
+      Defaults::Value(geometryBytes(screen.translated(screen.width() + 500, 0), false, screen.width())),
+  };
+  for (const auto& value : values) {
+    SCOPED_TRACE(value ? static_cast<int>(value->index()) : -1);
+    if (value) {
+      ASSERT_TRUE(store.standard().set(MainWindowView::kGeometryKey, *value));
+    } else {
+      store.standard().remove(MainWindowView::kGeometryKey);
+    }
+    makeApp().start();
+    AppWindow* window = app->mainWindow();
+    EXPECT_EQ(window->size(), QSize(MainWindowView::kDefaultWidth, MainWindowView::kDefaultHeight));
+    EXPECT_FALSE(window->isMaximized());
+    EXPECT_TRUE(screen.intersects(window->frameGeometry()));
+    app.reset();
   }
 }
 

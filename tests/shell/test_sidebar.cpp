@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -181,14 +184,25 @@ TEST_F(SidebarTest, ListsTheEightSectionsInOrderWithoutSettings) {
   EXPECT_EQ(sidebar.gearButton()->accessibleName(), QStringLiteral("Settings"));
 }
 
-TEST_F(SidebarTest, TheKeyboardReachesAndChoosesEveryRowAndTheGearWithAVisibleRing) {
+TEST_F(SidebarTest, TheListIsOneTabStopEnteredOnTheCurrentSectionWithTheArrowsInsideIt) {
   AppState state;
-  SidebarView sidebar(state, emptyStore());
-  sidebar.resize(220, 700);
-  sidebar.show();
-  sidebar.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
-  const std::vector<SidebarNavItem*>& items = sidebar.navItems();
+  state.setSelectedTab(Tab::goals);
+  // A control before the sidebar and one after it, as the window has the command button and the
+  // section's screen.
+  QWidget window;
+  auto* row = new QHBoxLayout(&window);
+  auto* before = new QPushButton(QStringLiteral("Before"), &window);
+  auto* sidebar = new SidebarView(state, emptyStore(), &window);
+  auto* after = new QPushButton(QStringLiteral("After"), &window);
+  row->addWidget(before);
+  row->addWidget(sidebar);
+  row->addWidget(after);
+  window.resize(500, 700);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const std::vector<SidebarNavItem*>& items = sidebar->navItems();
+  SidebarNavItem* goals = items[6];
   FocusRing& ring = FocusRing::install();
   const auto focused = [] { return QApplication::focusWidget(); };
   // The ring is drawn around the focused control, in the accent colour.
@@ -196,60 +210,105 @@ TEST_F(SidebarTest, TheKeyboardReachesAndChoosesEveryRowAndTheGearWithAVisibleRi
     ASSERT_EQ(ring.target(), widget);
     ASSERT_NE(ring.ring(), nullptr);
     EXPECT_TRUE(ring.ring()->geometry().contains(widget->geometry()));
-    QImage image(sidebar.size(), QImage::Format_ARGB32_Premultiplied);
-    sidebar.render(&image);
-    const QPoint edge = widget->mapTo(&sidebar, QPoint(widget->width() / 2, -1));
+    QImage image(sidebar->size(), QImage::Format_ARGB32_Premultiplied);
+    sidebar->render(&image);
+    const QPoint edge = widget->mapTo(sidebar, QPoint(widget->width() / 2, -1));
     const QColor c = image.pixelColor(edge);
     EXPECT_LT(std::abs(c.red() - Theme::blue().red()) + std::abs(c.green() - Theme::blue().green()) +
                   std::abs(c.blue() - Theme::blue().blue()),
               60)
         << c.name().toStdString();
   };
+  const auto press = [&](Qt::Key key) { QTest::keyClick(focused(), key); };
 
-  // As in the window, which holds the focus itself until Tab moves it.
-  sidebar.setFocus();
-  QTest::keyClick(&sidebar, Qt::Key_Tab);
+  // One Tab enters the list on the selected row, one more leaves it for the gear, one more for
+  // what follows; Shift+Tab goes back the same way.
+  before->setFocus(Qt::OtherFocusReason);
+  press(Qt::Key_Tab);
+  ASSERT_EQ(focused(), goals);
+  expectRingAround(goals);
+  press(Qt::Key_Tab);
+  ASSERT_EQ(focused(), sidebar->gearButton());
+  expectRingAround(sidebar->gearButton());
+  press(Qt::Key_Tab);
+  ASSERT_EQ(focused(), after);
+  press(Qt::Key_Backtab);
+  ASSERT_EQ(focused(), sidebar->gearButton());
+  press(Qt::Key_Backtab);
+  ASSERT_EQ(focused(), goals);
+  press(Qt::Key_Backtab);
+  ASSERT_EQ(focused(), before);
+
+  // The arrows move the focus and the ring between the rows without choosing; Tab and Shift+Tab
+  // leave the list from any row, and coming back lands on the current section again.
+  press(Qt::Key_Tab);
+  press(Qt::Key_Up);
+  press(Qt::Key_Up);
+  ASSERT_EQ(focused(), items[4]);
+  expectRingAround(items[4]);
+  EXPECT_EQ(state.selectedTab(), Tab::goals);
+  // Assistive technology reads the row the focus is on, by its name, and still knows which one
+  // is selected.
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(items[4]);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->text(QAccessible::Name), items[4]->text());
+  EXPECT_TRUE(read->state().focused);
+  EXPECT_FALSE(read->state().checked);
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(goals)->state().checked);
+  press(Qt::Key_Tab);
+  ASSERT_EQ(focused(), sidebar->gearButton());
+  press(Qt::Key_Backtab);
+  ASSERT_EQ(focused(), goals);
+  press(Qt::Key_Home);
   ASSERT_EQ(focused(), items[0]);
-  expectRingAround(items[0]);
+  press(Qt::Key_Backtab);
+  ASSERT_EQ(focused(), before);
+  press(Qt::Key_Tab);
+  ASSERT_EQ(focused(), goals);
 
-  QTest::keyClick(focused(), Qt::Key_Down);
-  QTest::keyClick(focused(), Qt::Key_Down);
+  // Enter and Space choose the focused row, which is then where Tab comes back to.
+  press(Qt::Key_End);
+  ASSERT_EQ(focused(), items.back());
+  press(Qt::Key_Down);  // stays on the last row
+  ASSERT_EQ(focused(), items.back());
+  press(Qt::Key_Space);
+  EXPECT_EQ(state.selectedTab(), items.back()->tab());
+  press(Qt::Key_Home);
+  press(Qt::Key_Down);
+  press(Qt::Key_Down);
   ASSERT_EQ(focused(), items[2]);
-  expectRingAround(items[2]);
-  EXPECT_EQ(state.selectedTab(), Tab::today);  // moving does not choose
-  QTest::keyClick(focused(), Qt::Key_Return);
+  press(Qt::Key_Return);
   EXPECT_EQ(state.selectedTab(), items[2]->tab());
   EXPECT_TRUE(items[2]->isSelected());
-
-  QTest::keyClick(focused(), Qt::Key_End);
-  ASSERT_EQ(focused(), items.back());
-  QTest::keyClick(focused(), Qt::Key_Down);  // stays on the last row
-  ASSERT_EQ(focused(), items.back());
-  QTest::keyClick(focused(), Qt::Key_Space);
-  EXPECT_EQ(state.selectedTab(), items.back()->tab());
-  QTest::keyClick(focused(), Qt::Key_Up);
-  EXPECT_EQ(focused(), items[items.size() - 2]);
-  QTest::keyClick(focused(), Qt::Key_Home);
-  EXPECT_EQ(focused(), items[0]);
-  QTest::keyClick(focused(), Qt::Key_Enter);
-  EXPECT_EQ(state.selectedTab(), Tab::today);
-
-  // Tab and Shift+Tab go through the rows in order, then to the gear, which Enter chooses.
-  for (size_t i = 1; i < items.size(); ++i) {
-    QTest::keyClick(focused(), Qt::Key_Tab);
-    ASSERT_EQ(focused(), items[i]);
-  }
-  QTest::keyClick(focused(), Qt::Key_Tab);
-  ASSERT_EQ(focused(), sidebar.gearButton());
-  expectRingAround(sidebar.gearButton());
-  QTest::keyClick(focused(), Qt::Key_Return);
-  EXPECT_EQ(state.selectedTab(), Tab::settings);
-  QTest::keyClick(focused(), Qt::Key_Backtab);
-  EXPECT_EQ(focused(), items.back());
-
-  // A click takes the ring away.
-  QTest::mouseClick(items[1], Qt::LeftButton);
+  press(Qt::Key_Tab);
+  press(Qt::Key_Tab);
+  ASSERT_EQ(focused(), after);
+  press(Qt::Key_Backtab);
+  press(Qt::Key_Backtab);
+  ASSERT_EQ(focused(), items[2]);
+  expectRingAround(items[2]);
+  press(Qt::Key_Up);
+  press(Qt::Key_Enter);
   EXPECT_EQ(state.selectedTab(), items[1]->tab());
+
+  // The gear chooses settings, which no row stands for: Tab then keeps to the row it was on.
+  press(Qt::Key_Tab);
+  ASSERT_EQ(focused(), sidebar->gearButton());
+  press(Qt::Key_Return);
+  EXPECT_EQ(state.selectedTab(), Tab::settings);
+  press(Qt::Key_Backtab);
+  EXPECT_EQ(focused(), items[1]);
+
+  // A selection made elsewhere (a click, the settings command) moves the stop with it.
+  after->setFocus(Qt::OtherFocusReason);
+  state.setSelectedTab(Tab::timeline);
+  press(Qt::Key_Backtab);
+  press(Qt::Key_Backtab);
+  EXPECT_EQ(focused(), items[3]);
+
+  // A click takes the ring away and leaves no row focused.
+  QTest::mouseClick(items[5], Qt::LeftButton);
+  EXPECT_EQ(state.selectedTab(), items[5]->tab());
   EXPECT_EQ(ring.ring(), nullptr);
 }
 
@@ -348,6 +407,18 @@ TEST_F(SidebarTest, ListScrollsWhenTooLowAndKeepsHeaderAndFooterInPlace) {
   const QPoint gear = sidebar.gearButton()->mapTo(&sidebar, QPoint(0, sidebar.gearButton()->height()));
   EXPECT_GT(gear.y(), sidebar.height() - 30);
   EXPECT_LE(gear.y(), sidebar.height());
+
+  // Shift+Tab from the gear reaches the selected row below the fold, and brings it into view.
+  state.setSelectedTab(Tab::reports);
+  ASSERT_EQ(bar->value(), 0);
+  sidebar.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
+  sidebar.gearButton()->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(sidebar.gearButton(), Qt::Key_Backtab);
+  SidebarNavItem* reports = sidebar.navItems().back();
+  ASSERT_EQ(QApplication::focusWidget(), reports);
+  const QRect shown(reports->mapTo(sidebar.navigationList()->viewport(), QPoint(0, 0)), reports->size());
+  EXPECT_TRUE(sidebar.navigationList()->viewport()->rect().contains(shown));
 }
 
 }  // namespace
