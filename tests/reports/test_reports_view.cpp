@@ -10,6 +10,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -25,6 +26,7 @@
 #include "platform/defaults.h"
 #include "reports/csv_report.h"
 #include "reports/file_delivery.h"
+#include "reports/report_services.h"
 #include "reports/report_widgets.h"
 #include "reports/reports_model.h"
 #include "reports/reports_view.h"
@@ -489,6 +491,34 @@ TEST_F(ReportsViewTest, TheEmailReportOpensAMessageAndChangesNoBanner) {
   EXPECT_TRUE(QUrlQuery(url).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded)
                   .startsWith(QStringLiteral("Tamsindor Weekly Report")));
   EXPECT_TRUE(v.errorBanner()->isVisible());
+}
+
+// The file dialog offers the export's own type first and everything after it.
+TEST_F(ReportsViewTest, TheSaveDialogOffersTheExportsTypeFirst) {
+  EXPECT_EQ(saveNameFilters(QStringLiteral("Tamsindor_2025-03-06_to_2025-03-12.csv")),
+            (QStringList{QStringLiteral("CSV files (*.csv)"), QStringLiteral("All Files (*)")}));
+  EXPECT_EQ(saveNameFilters(QStringLiteral("Tamsindor_2025-03-11.pdf")),
+            (QStringList{QStringLiteral("PDF documents (*.pdf)"), QStringLiteral("All Files (*)")}));
+  EXPECT_EQ(saveNameFilters(QStringLiteral("notes")), QStringList{QStringLiteral("All Files (*)")});
+
+  // The real dialog, as the screen opens it.
+  QWidget owner;
+  owner.show();
+  FileDialogSaveChooser dialogs;
+  for (const QString& name : {QStringLiteral("week.csv"), QStringLiteral("week.pdf")}) {
+    bool answered = false;
+    dialogs.chooseDestination(&owner, name, [&](std::optional<QString> chosen) {
+      answered = true;
+      EXPECT_FALSE(chosen.has_value());
+    });
+    QFileDialog* dialog = owner.findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameFilters(), saveNameFilters(name));
+    EXPECT_EQ(dialog->selectedNameFilter(), saveNameFilters(name).constFirst());
+    dialog->reject();
+    EXPECT_TRUE(answered);
+    delete dialog;
+  }
 }
 
 // --- Sections and banners ---
