@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUrlQuery>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -483,6 +484,7 @@ TEST_F(ReportsViewTest, TheEmailReportOpensAMessageAndChangesNoBanner) {
   storeWeek();
   ReportsView& v = show();
   v.sendToNotion();  // no publisher: an error banner to keep
+  const QString notion = v.exportError().value_or(QString());
   v.emailAction()->trigger();
   ASSERT_EQ(desktop.openedUrls.size(), 1u);
   const QUrl url = desktop.openedUrls[0];
@@ -491,6 +493,75 @@ TEST_F(ReportsViewTest, TheEmailReportOpensAMessageAndChangesNoBanner) {
   EXPECT_TRUE(QUrlQuery(url).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded)
                   .startsWith(QStringLiteral("Tamsindor Weekly Report")));
   EXPECT_TRUE(v.errorBanner()->isVisible());
+  EXPECT_EQ(v.errorLabel()->text(), notion);
+}
+
+// The desktop takes neither the message nor the saved file: the screen says so, in its error
+// banner, and a later success takes that word back while other errors stay.
+TEST_F(ReportsViewTest, NoProgramForTheMessageOrTheFileIsSaidOnScreen) {
+  storeWeek();
+  ReportsView& v = show();
+  const QString noMail = QStringLiteral("No mail program is set up on this computer.");
+  const QString noFileManager = QStringLiteral("No file manager is set up on this computer to show this file.");
+
+  desktop.accept = false;
+  v.emailAction()->trigger();
+  ASSERT_TRUE(v.errorBanner()->isVisible());
+  EXPECT_EQ(v.errorLabel()->text(), noMail);
+  desktop.accept = true;
+  v.emailAction()->trigger();
+  EXPECT_FALSE(v.errorBanner()->isVisible()) << "the mail program took it this time";
+
+  v.exportCSV();
+  chooser.answer(0, destination(QStringLiteral("week.csv")));
+  ASSERT_TRUE(v.exportedBanner()->isVisible());
+  desktop.reveal = false;
+  v.openButton()->click();
+  ASSERT_EQ(desktop.revealedFiles.size(), 1u);
+  EXPECT_TRUE(v.exportedBanner()->isVisible()) << "the saved file is still named";
+  ASSERT_TRUE(v.errorBanner()->isVisible());
+  EXPECT_EQ(v.errorLabel()->text(), noFileManager);
+  desktop.reveal = true;
+  v.openButton()->click();
+  EXPECT_FALSE(v.errorBanner()->isVisible());
+
+  // Another error is not the desktop's to take down.
+  v.sendToNotion();
+  const std::optional<QString> notion = v.exportError();
+  ASSERT_TRUE(notion.has_value());
+  v.emailAction()->trigger();
+  v.openButton()->click();
+  EXPECT_EQ(v.exportError(), notion);
+}
+
+// "Send to Notion" stays off without a connection, and its hover says why: the tool tip really
+// shows over the disabled item, and goes once a database is connected.
+TEST_F(ReportsViewTest, TheDisabledNotionItemSaysWhyOnHover) {
+  ReportsView& v = show();
+  const QString why = QStringLiteral("Connect Notion in Settings to send reports there.");
+  const auto hover = [&](QAction* action) {
+    QToolTip::hideText();
+    QTest::mouseClick(v.exportButton(), Qt::LeftButton);
+    QMenu* menu = v.exportMenu();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QPoint at = menu->actionGeometry(action).center();
+    QTest::mouseMove(menu, at + QPoint(1, 0));
+    QTest::mouseMove(menu, at);
+    const bool shown = waitUntil([] { return QToolTip::isVisible(); }, 5000);
+    const QString text = shown ? QToolTip::text() : QString();
+    menu->hide();
+    QToolTip::hideText();
+    return text;
+  };
+  EXPECT_FALSE(v.notionAction()->isEnabled());
+  EXPECT_EQ(hover(v.notionAction()), why);
+
+  // Connected in Settings: the next opening of the menu enables the item and drops the reason.
+  Defaults::standard().set(QLatin1String(kNotionDatabaseIDKey), QStringLiteral("db-1"));
+  QTest::mouseClick(v.exportButton(), Qt::LeftButton);
+  v.exportMenu()->hide();
+  EXPECT_TRUE(v.notionAction()->isEnabled());
+  EXPECT_NE(v.notionAction()->toolTip(), why);
 }
 
 // The file dialog offers the export's own type first and everything after it.
