@@ -489,7 +489,7 @@ QWidget* ReportsView::makeSummary() {
   } stats[] = {
       {formatDuration(model_->cachedTotalProductive()), "Deep Work", Theme::green()},
       {QString::number(model_->cachedTotalSwitches()), "Switches", Theme::amber()},
-      {QString::asprintf("%.0f", avg), "Avg Score", Theme::blue()},
+      {avgScoreText(avg), "Avg Score", Theme::blue()},
       {QString::number(active), "Active Days", Theme::violet()},
   };
   for (const auto& stat : stats) {
@@ -785,6 +785,8 @@ void ReportsView::showDesktopOutcome(bool handled, const QString& failure) {
   }
   refreshFeedback();
 }
+
+QString ReportsView::avgScoreText(double average) { return QString::number(roundHalfAway(average)); }
 
 QString ReportsView::noMailProgramText() { return QStringLiteral("No mail program is set up on this computer."); }
 

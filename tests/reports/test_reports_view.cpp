@@ -625,7 +625,12 @@ TEST_F(ReportsViewTest, TheSectionsShowTheLoadedRangeOrTheirEmptyStates) {
   EXPECT_TRUE(texts.contains(QStringLiteral("Last 7 days")));
   EXPECT_TRUE(texts.contains(formatDuration(v.model().cachedTotalProductive())));
   EXPECT_TRUE(texts.contains(QString::number(v.model().cachedTotalSwitches())));
-  EXPECT_TRUE(texts.contains(QString::asprintf("%.0f", v.model().cachedAvgScore())));
+  QLabel* avgTile = nullptr;
+  for (QLabel* label : v.summaryContent()->findChildren<QLabel*>()) {
+    if (label->accessibleName() == QLatin1String("Avg Score")) avgTile = label;
+  }
+  ASSERT_NE(avgTile, nullptr);
+  EXPECT_EQ(avgTile->text(), QString::number(v.summaryRing()->score())) << "the tile and the ring disagree";
   EXPECT_TRUE(texts.contains(QStringLiteral("COACHING TIPS")));
   EXPECT_TRUE(texts.contains(v.model().rangeTopInsight()));
   EXPECT_EQ(v.summaryRing()->score(), roundHalfAway(v.model().cachedAvgScore()));
@@ -657,6 +662,20 @@ TEST_F(ReportsViewTest, TheSectionsShowTheLoadedRangeOrTheirEmptyStates) {
   }
   EXPECT_FALSE(v.exportedBanner()->isVisible());
   EXPECT_FALSE(v.errorBanner()->isVisible()) << "the CSV export cleared the error";
+}
+
+// The tile reads the average as the ring does: halves away from zero, never to the even
+// neighbour.
+TEST(ReportsAvgScoreTest, TheTileRoundsLikeTheRing) {
+  const struct {
+    double average;
+    const char* text;
+  } cases[] = {{72.5, "73"}, {0.5, "1"}, {99.5, "100"}, {2.5, "3"}, {71.5, "72"},
+               {72.4, "72"}, {72.6, "73"}, {0.0, "0"}, {100.0, "100"}, {0.49, "0"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReportsView::avgScoreText(c.average), QLatin1String(c.text)) << c.average;
+    EXPECT_EQ(ReportsView::avgScoreText(c.average), QString::number(roundHalfAway(c.average))) << c.average;
+  }
 }
 
 TEST_F(ReportsViewTest, DeliverFileCopiesWholeOrNotAtAll) {
