@@ -9,7 +9,9 @@ namespace {
 class NoDesktop final : public Desktop {
  public:
   bool openUrl(const QUrl&) override { return false; }
-  void revealFile(const QString&) override {}
+  void revealFile(const QString&, std::function<void(bool)> done) override {
+    if (done) done(false);
+  }
 };
 
 NoDesktop& noDesktop() {

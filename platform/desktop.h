@@ -3,6 +3,7 @@
 // mail program for "mailto:", a browser for web pages) and showing a file in the file manager.
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 namespace tamsindor {
 
@@ -14,8 +15,10 @@ class Desktop {
   // program for the scheme, an invalid address). Main thread.
   virtual bool openUrl(const QUrl& url) = 0;
   // Shows the file at `path` in the file manager, selected where the file manager can do that,
-  // else opens its folder. Main thread.
-  virtual void revealFile(const QString& path) = 0;
+  // else opens its folder. `done`, unless empty, hears once, on the main thread, whether
+  // anything took the request (false: no file manager and no program for folders), so that the
+  // caller can say so. Main thread.
+  virtual void revealFile(const QString& path, std::function<void(bool shown)> done) = 0;
 
   // The process-wide instance: until the composition root installs one, a desktop that opens
   // nothing.

@@ -1,7 +1,10 @@
 #include "reports/email_report.h"
 
 #include <QStringList>
+#include <QtGlobal>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "core/format.h"
 #include "platform/desktop.h"
@@ -24,6 +27,34 @@ bool keptInQuery(char c) {
 QString highlight(const char* label, const QString& value) {
   return (QStringLiteral("• ") + QLatin1String(label)).leftJustified(kLabelWidth, QLatin1Char(' ')) + value;
 }
+
+// While it lives, the lines this thread logs that quote a mailto: address are dropped: Qt names
+// an address it found no program for ("Unable to detect a launcher for 'mailto:...'"), and the
+// e-mail report's address holds the whole report. Every other line passes on unchanged.
+class MailtoKeptOutOfTheLog {
+ public:
+  MailtoKeptOutOfTheLog() {
+    thread_.store(std::this_thread::get_id());
+    next_.store(qInstallMessageHandler(&filter));
+  }
+  ~MailtoKeptOutOfTheLog() {
+    qInstallMessageHandler(next_.load());
+    thread_.store(std::thread::id());
+  }
+  MailtoKeptOutOfTheLog(const MailtoKeptOutOfTheLog&) = delete;
+  MailtoKeptOutOfTheLog& operator=(const MailtoKeptOutOfTheLog&) = delete;
+
+ private:
+  static void filter(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (std::this_thread::get_id() == thread_.load() && message.contains(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
+      return;
+    }
+    if (const QtMessageHandler next = next_.load()) next(type, context, message);
+  }
+
+  static inline std::atomic<QtMessageHandler> next_{nullptr};
+  static inline std::atomic<std::thread::id> thread_{};
+};
 
 }  // namespace
 
@@ -84,10 +115,12 @@ QUrl emailReportUrl(const QString& recipient, const WeeklySummary& summary, cons
   return QUrl::fromEncoded(text, QUrl::StrictMode);
 }
 
-void openEmailReport(Desktop& desktop, const QString& recipient, const WeeklySummary& summary, const QString& kind,
+bool openEmailReport(Desktop& desktop, const QString& recipient, const WeeklySummary& summary, const QString& kind,
                      const QString& rangeLabel) {
   const QUrl url = emailReportUrl(recipient, summary, kind, rangeLabel);
-  if (url.isValid()) desktop.openUrl(url);
+  if (!url.isValid()) return false;
+  const MailtoKeptOutOfTheLog quiet;
+  return desktop.openUrl(url);
 }
 
 }  // namespace tamsindor::reports

@@ -29,9 +29,10 @@ QByteArray percentEncodeQueryValue(const QString& value);
 QUrl emailReportUrl(const QString& recipient, const WeeklySummary& summary, const QString& kind,
                     const QString& rangeLabel);
 
-// Opens the new message through `desktop`; nothing happens when the address is invalid, and
-// the outcome is not reported.
-void openEmailReport(Desktop& desktop, const QString& recipient, const WeeklySummary& summary, const QString& kind,
+// Opens the new message through `desktop`: false when no program took it (no mail program is
+// set up) or the address is invalid. The address carries the whole report, so Qt's own
+// complaints that would quote it are kept out of the log while it is handed over.
+bool openEmailReport(Desktop& desktop, const QString& recipient, const WeeklySummary& summary, const QString& kind,
                      const QString& rangeLabel);
 
 }  // namespace tamsindor::reports

@@ -320,7 +320,7 @@ struct NotionService::Answer {
   NotionError apiError() const {
     return {NotionError::Kind::apiError, answerExcerpt(body, contentType), status, retryAfterSeconds};
   }
-  // A rate limit and a failing server named as such.
+  // A rate limit and a failing server named as such, for the token check.
   std::optional<NotionError> busyError() const {
     if (status == 429) return NotionError{NotionError::Kind::rateLimited, {}, status, retryAfterSeconds};
     if (status >= 500 && status <= 599) return NotionError{NotionError::Kind::serverError, {}, status, 0};
@@ -592,15 +592,13 @@ void NotionService::sendReport(const WeeklySummary& summary, const std::vector<F
               done(*answer.transportError);
               return;
             }
-            if (answer.status == 401) {
-              done(NotionError{NotionError::Kind::invalidToken});
-            } else if (const std::optional<NotionError> busy = answer.busyError()) {
-              done(*busy);
-            } else if (answer.status != 200) {
+            // Any refusal quotes Notion, a rejected token, a rate limit (with its wait) and a
+            // failing server included: Notion's own words say best what went wrong.
+            if (answer.status != 200) {
               done(answer.apiError());
-            } else {
-              done(Sent{});
+              return;
             }
+            done(Sent{});
           });
 }
 

@@ -47,8 +47,8 @@ struct NotionError {
                     // and the wait Notion asked for when retryAfterSeconds is set
     notConfigured,  // no stored token or no stored database
     invalidToken,   // Notion rejected the token
-    rateLimited,    // 429: too many requests; retryAfterSeconds when Notion said
-    serverError,    // 5xx: Notion itself failed; status holds the code
+    rateLimited,    // 429 to the token check: too many requests; retryAfterSeconds when Notion said
+    serverError,    // 5xx to the token check: Notion itself failed; status holds the code
     network,        // no answer: no network, refused, timed out, too large, a redirect elsewhere; detail says which
     invalidAnswer,  // a 200 answer that is not JSON; detail says where it broke
     keyring,        // the keyring could not be read; detail is its message

@@ -28,6 +28,15 @@ QString startFolder() {
 
 }  // namespace
 
+QStringList saveNameFilters(const QString& suggestedName) {
+  const QString suffix = QFileInfo(suggestedName).suffix().toLower();
+  QStringList filters;
+  if (suffix == QLatin1String("csv")) filters << QStringLiteral("CSV files (*.csv)");
+  if (suffix == QLatin1String("pdf")) filters << QStringLiteral("PDF documents (*.pdf)");
+  filters << QStringLiteral("All Files (*)");
+  return filters;
+}
+
 SaveChooser& SaveChooser::shared() {
   static FileDialogSaveChooser fileDialog;
   return installedChooser != nullptr ? *installedChooser : fileDialog;
@@ -40,6 +49,9 @@ void FileDialogSaveChooser::chooseDestination(QWidget* parent, const QString& su
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
+  const QStringList filters = saveNameFilters(suggestedName);
+  dialog->setNameFilters(filters);
+  dialog->selectNameFilter(filters.constFirst());
   dialog->setDirectory(startFolder());
   dialog->selectFile(suggestedName);
   dialog->setWindowModality(Qt::WindowModal);

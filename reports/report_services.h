@@ -3,6 +3,7 @@
 // export goes, and the publisher that sends a report to Notion. Both answer through a callback
 // on the main thread, so the screen never blocks on them and stays usable meanwhile.
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -29,8 +30,13 @@ class SaveChooser {
   static void setShared(SaveChooser* chooser);
 };
 
-// The save chooser of the desktop: a window-modal file dialog in save mode, which confirms
-// before replacing a file and starts in the folder of the previous save.
+// The file types a save dialog offers for `suggestedName`: its own type first ("CSV files
+// (*.csv)", "PDF documents (*.pdf)"), then "All Files (*)", which alone is offered for any other.
+QStringList saveNameFilters(const QString& suggestedName);
+
+// The save chooser of the desktop: a window-modal file dialog in save mode, which offers the
+// file's own type first (saveNameFilters), confirms before replacing a file and starts in the
+// folder of the previous save.
 class FileDialogSaveChooser final : public SaveChooser {
  public:
   void chooseDestination(QWidget* parent, const QString& suggestedName, Answer done) override;

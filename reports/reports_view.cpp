@@ -186,6 +186,9 @@ QWidget* ReportsView::makeHeader() {
   exportMenu_->addSeparator();
   notionAction_ = item("square.and.arrow.up.on.square", QStringLiteral("Send to Notion"), &ReportsView::sendToNotion);
   emailAction_ = item("envelope", QStringLiteral("Email Report…"), &ReportsView::emailReport);
+  // The menu, not the greyed-out item, takes the hover, so "Send to Notion" can still say why
+  // it is off; the other items carry no tool tip.
+  exportMenu_->setToolTipsVisible(true);
   connect(exportMenu_, &QMenu::aboutToShow, this, &ReportsView::refreshNotionDatabase);
   connect(button, &QAbstractButton::clicked, this, [this, button] {
     exportMenu_->popup(button->mapToGlobal(QPoint(button->width() - exportMenu_->sizeHint().width(), button->height() + 4)));
@@ -298,7 +301,9 @@ QWidget* ReportsView::makeExportedBanner() {
   openButton_->setToolTip(QStringLiteral("Show the file in its folder"));
   auto* dismiss = new TextButton(QStringLiteral("Dismiss"), tamsindor::font(12), Theme::textTertiary(), frame);
   connect(openButton_, &QAbstractButton::clicked, this, [this] {
-    if (exportedPath_) services_.desktop->revealFile(*exportedPath_);
+    if (!exportedPath_) return;
+    services_.desktop->revealFile(*exportedPath_,
+                                  guarded(this, [this](bool shown) { showDesktopOutcome(shown, noFileManagerText()); }));
   });
   connect(dismiss, &QAbstractButton::clicked, this, [this] {
     exportedPath_.reset();
@@ -405,6 +410,9 @@ void ReportsView::refreshProgress() {
 void ReportsView::refreshNotionDatabase() {
   notionDatabaseID_ = Defaults::standard().stringValue(QLatin1String(kNotionDatabaseIDKey)).value_or(QString());
   notionAction_->setEnabled(!notionDatabaseID_.isEmpty());
+  notionAction_->setToolTip(notionDatabaseID_.isEmpty()
+                                ? QStringLiteral("Connect Notion in Settings to send reports there.")
+                                : QString());
 }
 
 // --- Sections, rebuilt once per load ---
@@ -481,7 +489,7 @@ QWidget* ReportsView::makeSummary() {
   } stats[] = {
       {formatDuration(model_->cachedTotalProductive()), "Deep Work", Theme::green()},
       {QString::number(model_->cachedTotalSwitches()), "Switches", Theme::amber()},
-      {QString::asprintf("%.0f", avg), "Avg Score", Theme::blue()},
+      {avgScoreText(avg), "Avg Score", Theme::blue()},
       {QString::number(active), "Active Days", Theme::violet()},
   };
   for (const auto& stat : stats) {
@@ -760,8 +768,30 @@ void ReportsView::sendToNotion() {
 
 void ReportsView::emailReport() {
   const ExportSummary summary = model_->makeExportSummary();
-  openEmailReport(*services_.desktop, QString(), summary.summary, rawValue(model_->selectedReport()),
-                  model_->dataRangeLabel());
+  showDesktopOutcome(openEmailReport(*services_.desktop, QString(), summary.summary,
+                                     rawValue(model_->selectedReport()), model_->dataRangeLabel()),
+                     noMailProgramText());
+}
+
+void ReportsView::showDesktopOutcome(bool handled, const QString& failure) {
+  if (!handled) {
+    exportError_ = failure;
+  } else if (exportError_ == failure) {
+    // It worked this time: the earlier word that it could not is no longer true. Any other
+    // error stays up.
+    exportError_.reset();
+  } else {
+    return;
+  }
+  refreshFeedback();
+}
+
+QString ReportsView::avgScoreText(double average) { return QString::number(roundHalfAway(average)); }
+
+QString ReportsView::noMailProgramText() { return QStringLiteral("No mail program is set up on this computer."); }
+
+QString ReportsView::noFileManagerText() {
+  return QStringLiteral("No file manager is set up on this computer to show this file.");
 }
 
 }  // namespace tamsindor::reports

@@ -83,6 +83,14 @@ class ReportsView : public QWidget {
   // "_to_" and the last one when it differs, "." and `extension`.
   QString exportFileName(const QString& extension) const;
 
+  // The "Avg Score" tile's text: the average as the summary's ring shows it, a whole number
+  // with halves away from zero (72.5 reads 73 in both).
+  static QString avgScoreText(double average);
+  // What the screen says when the desktop has no program for the e-mail, or for showing a
+  // saved file.
+  static QString noMailProgramText();
+  static QString noFileManagerText();
+
   // --- Parts, for tests ---
   QWidget* exportButton() const { return exportButton_; }
   QMenu* exportMenu() const { return exportMenu_; }
@@ -154,6 +162,9 @@ class ReportsView : public QWidget {
   void offer(Delivery delivery);
   void askNext();
   void finishDelivery(const Delivery& delivery, const std::optional<QString>& destination);
+  // Shows `failure` in the error banner when the desktop did not take a request; takes it down
+  // again when a later one succeeds.
+  void showDesktopOutcome(bool handled, const QString& failure);
 
   DataStore& dataStore_;
   Services services_;

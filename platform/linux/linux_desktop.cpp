@@ -21,11 +21,14 @@ bool LinuxDesktop::openUrl(const QUrl& url) {
   return QDesktopServices::openUrl(url);
 }
 
-void LinuxDesktop::revealFile(const QString& path) {
+void LinuxDesktop::revealFile(const QString& path, std::function<void(bool shown)> done) {
   const QFileInfo info(path);
   const QUrl folder = QUrl::fromLocalFile(info.absolutePath());
+  const auto report = [done = std::move(done)](bool shown) {
+    if (done) done(shown);
+  };
   if (!connection_.isConnected()) {
-    QDesktopServices::openUrl(folder);
+    report(QDesktopServices::openUrl(folder));
     return;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(
@@ -33,9 +36,9 @@ void LinuxDesktop::revealFile(const QString& path) {
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
   call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)} << QString();
   auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call, kShowItemsTimeoutMilliseconds));
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* finished) {
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder, report](QDBusPendingCallWatcher* finished) {
     // No file manager answers on the bus: the folder opens instead.
-    if (finished->isError()) QDesktopServices::openUrl(folder);
+    report(!finished->isError() || QDesktopServices::openUrl(folder));
     finished->deleteLater();
   });
 }

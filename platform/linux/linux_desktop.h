@@ -15,7 +15,7 @@ class LinuxDesktop final : public Desktop {
   explicit LinuxDesktop(const QDBusConnection& connection);
 
   bool openUrl(const QUrl& url) override;
-  void revealFile(const QString& path) override;
+  void revealFile(const QString& path, std::function<void(bool shown)> done) override;
 
  private:
   QDBusConnection connection_;

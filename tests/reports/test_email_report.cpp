@@ -102,13 +102,43 @@ TEST(EmailReportTest, TheAddressEscapesEveryValueWhole) {
             makeEmailBody(s, QStringLiteral("Weekly"), label));
 
   tamsindor::testing::FakeDesktop desktop;
-  openEmailReport(desktop, QString(), s, QStringLiteral("Weekly"), label);
+  EXPECT_TRUE(openEmailReport(desktop, QString(), s, QStringLiteral("Weekly"), label));
   ASSERT_EQ(desktop.openedUrls.size(), 1u);
   EXPECT_EQ(desktop.openedUrls.front(), url);
-  // A refusal is not reported and changes nothing.
+  // A desktop without a mail program: the caller hears it.
   desktop.accept = false;
-  openEmailReport(desktop, QString(), s, QStringLiteral("Weekly"), label);
+  EXPECT_FALSE(openEmailReport(desktop, QString(), s, QStringLiteral("Weekly"), label));
   EXPECT_EQ(desktop.openedUrls.size(), 2u);
+}
+
+// Logs what it is asked to open, the way Qt does when no program takes an address.
+class ComplainingDesktop final : public Desktop {
+ public:
+  bool openUrl(const QUrl& url) override {
+    qWarning("Unable to detect a launcher for '%s'", qPrintable(url.toString()));
+    qWarning("Launch failed (xdg-open %s)", url.toEncoded().constData());
+    qWarning("an unrelated line");
+    return false;
+  }
+  void revealFile(const QString&, std::function<void(bool)> done) override { done(false); }
+};
+
+QStringList& loggedLines() {
+  static QStringList lines;
+  return lines;
+}
+void recordLine(QtMsgType, const QMessageLogContext&, const QString& message) { loggedLines() << message; }
+
+TEST(EmailReportTest, TheReportNeverReachesTheLog) {
+  loggedLines().clear();
+  const QtMessageHandler previous = qInstallMessageHandler(&recordLine);
+  ComplainingDesktop desktop;
+  const WeeklySummary s = summary(64, {64}, {tip(QStringLiteral("Private"), QStringLiteral("details"))});
+  EXPECT_FALSE(openEmailReport(desktop, QString(), s, QStringLiteral("Weekly"), QStringLiteral("Mar 3")));
+  // The handler in place before is in place again, and hears the lines that quote nothing.
+  qWarning("after");
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(loggedLines(), (QStringList{QStringLiteral("an unrelated line"), QStringLiteral("after")}));
 }
 
 // Receives what the desktop hands to the program registered for mailto.
@@ -127,7 +157,7 @@ TEST(EmailReportTest, TheLinuxDesktopHandsTheAddressToTheMailProgram) {
   QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &mail, "open");
   LinuxDesktop desktop(QDBusConnection(QStringLiteral("none")));
   const WeeklySummary s = summary(80, {80}, {});
-  openEmailReport(desktop, QString(), s, QStringLiteral("Custom"), QStringLiteral("Mar 3"));
+  EXPECT_TRUE(openEmailReport(desktop, QString(), s, QStringLiteral("Custom"), QStringLiteral("Mar 3")));
   QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
   ASSERT_EQ(mail.received.size(), 1u);
   EXPECT_EQ(mail.received.front(), emailReportUrl(QString(), s, QStringLiteral("Custom"), QStringLiteral("Mar 3")));

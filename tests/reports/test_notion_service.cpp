@@ -266,19 +266,42 @@ TEST_F(NotionServiceTest, SendingAReportCreatesThePage) {
   EXPECT_EQ(properties["Name"]["title"][0]["text"]["content"],
             QStringLiteral("Weekly report · Mar 10 – Mar 16 — Score 81"));
 
-  // A database no longer shared: Notion's own words; an answer that is not UTF-8: "unknown error".
+  // A database no longer shared: Notion's own words.
   store.standard().set(QString::fromLatin1(NotionService::kDatabaseIDKey), QStringLiteral("gone"));
   const NotionError missing = send().error();
   EXPECT_EQ(missing.kind, Kind::apiError);
   EXPECT_TRUE(missing.description().startsWith(QStringLiteral("Notion API error: Could not find database with ID: gone")))
       << missing.description().toStdString();
-  server.script(QStringLiteral("/v1/pages"), {400, QByteArray("\xff\xfe bad", 6), {}, false});
-  EXPECT_EQ(send().error().description(), QStringLiteral("Notion API error: unknown error"));
-  server.script(QStringLiteral("/v1/pages"), FakeNotionServer::error(502, "bad_gateway", "Bad gateway."));
-  EXPECT_EQ(send().error().kind, Kind::serverError);
-  // A refused token is said as such, not as Notion's raw answer.
-  server.script(QStringLiteral("/v1/pages"), FakeNotionServer::error(401, "unauthorized", "API token is invalid."));
-  EXPECT_EQ(send().error().description(), QStringLiteral("Invalid Notion token. Check your integration secret."));
+
+  // Every other status quotes Notion too: a rejected token, a rate limit with its wait, a
+  // failing server, a success status other than 200; "unknown error" for an answer not in UTF-8.
+  FakeNotionServer::Response limited = FakeNotionServer::error(429, "rate_limited", "Slow down.");
+  limited.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("7")));
+  const struct {
+    const char* name;
+    FakeNotionServer::Response response;
+    QString description;
+  } refusals[] = {
+      {"401", FakeNotionServer::error(401, "unauthorized", "API token is invalid."),
+       QStringLiteral("Notion API error: API token is invalid.")},
+      {"429 with a wait", limited, QStringLiteral("Notion API error: Slow down. Try again in 7 seconds.")},
+      {"429", FakeNotionServer::error(429, "rate_limited", "Slow down."), QStringLiteral("Notion API error: Slow down.")},
+      {"500", FakeNotionServer::error(500, "internal_server_error", "Oops."), QStringLiteral("Notion API error: Oops.")},
+      {"502 page", {502, "<html><body><h1>502 Bad Gateway</h1></body></html>", {{"Content-Type", "text/html"}}, false},
+       QStringLiteral("Notion API error: 502 Bad Gateway")},
+      {"503", FakeNotionServer::error(503, "service_unavailable", "Notion is unavailable."),
+       QStringLiteral("Notion API error: Notion is unavailable.")},
+      {"201", FakeNotionServer::json({{"object", "page"}, {"id", "p1"}}, 201),
+       QStringLiteral(R"(Notion API error: {"id":"p1","object":"page"})")},
+      {"not UTF-8", {400, QByteArray("\xff\xfe bad", 6), {}, false}, QStringLiteral("Notion API error: unknown error")},
+  };
+  for (const auto& refusal : refusals) {
+    server.script(QStringLiteral("/v1/pages"), refusal.response);
+    const NotionResult<NotionService::Sent> result = send();
+    ASSERT_FALSE(result.ok()) << refusal.name;
+    EXPECT_EQ(result.error().kind, Kind::apiError) << refusal.name;
+    EXPECT_EQ(result.error().description(), refusal.description) << refusal.name;
+  }
 }
 
 // An answer that declares more than it sends and then closes: the status line arrives, the

@@ -10,11 +10,13 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUrlQuery>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -25,6 +27,7 @@
 #include "platform/defaults.h"
 #include "reports/csv_report.h"
 #include "reports/file_delivery.h"
+#include "reports/report_services.h"
 #include "reports/report_widgets.h"
 #include "reports/reports_model.h"
 #include "reports/reports_view.h"
@@ -481,6 +484,7 @@ TEST_F(ReportsViewTest, TheEmailReportOpensAMessageAndChangesNoBanner) {
   storeWeek();
   ReportsView& v = show();
   v.sendToNotion();  // no publisher: an error banner to keep
+  const QString notion = v.exportError().value_or(QString());
   v.emailAction()->trigger();
   ASSERT_EQ(desktop.openedUrls.size(), 1u);
   const QUrl url = desktop.openedUrls[0];
@@ -489,6 +493,103 @@ TEST_F(ReportsViewTest, TheEmailReportOpensAMessageAndChangesNoBanner) {
   EXPECT_TRUE(QUrlQuery(url).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded)
                   .startsWith(QStringLiteral("Tamsindor Weekly Report")));
   EXPECT_TRUE(v.errorBanner()->isVisible());
+  EXPECT_EQ(v.errorLabel()->text(), notion);
+}
+
+// The desktop takes neither the message nor the saved file: the screen says so, in its error
+// banner, and a later success takes that word back while other errors stay.
+TEST_F(ReportsViewTest, NoProgramForTheMessageOrTheFileIsSaidOnScreen) {
+  storeWeek();
+  ReportsView& v = show();
+  const QString noMail = QStringLiteral("No mail program is set up on this computer.");
+  const QString noFileManager = QStringLiteral("No file manager is set up on this computer to show this file.");
+
+  desktop.accept = false;
+  v.emailAction()->trigger();
+  ASSERT_TRUE(v.errorBanner()->isVisible());
+  EXPECT_EQ(v.errorLabel()->text(), noMail);
+  desktop.accept = true;
+  v.emailAction()->trigger();
+  EXPECT_FALSE(v.errorBanner()->isVisible()) << "the mail program took it this time";
+
+  v.exportCSV();
+  chooser.answer(0, destination(QStringLiteral("week.csv")));
+  ASSERT_TRUE(v.exportedBanner()->isVisible());
+  desktop.reveal = false;
+  v.openButton()->click();
+  ASSERT_EQ(desktop.revealedFiles.size(), 1u);
+  EXPECT_TRUE(v.exportedBanner()->isVisible()) << "the saved file is still named";
+  ASSERT_TRUE(v.errorBanner()->isVisible());
+  EXPECT_EQ(v.errorLabel()->text(), noFileManager);
+  desktop.reveal = true;
+  v.openButton()->click();
+  EXPECT_FALSE(v.errorBanner()->isVisible());
+
+  // Another error is not the desktop's to take down.
+  v.sendToNotion();
+  const std::optional<QString> notion = v.exportError();
+  ASSERT_TRUE(notion.has_value());
+  v.emailAction()->trigger();
+  v.openButton()->click();
+  EXPECT_EQ(v.exportError(), notion);
+}
+
+// "Send to Notion" stays off without a connection, and its hover says why: the tool tip really
+// shows over the disabled item, and goes once a database is connected.
+TEST_F(ReportsViewTest, TheDisabledNotionItemSaysWhyOnHover) {
+  ReportsView& v = show();
+  const QString why = QStringLiteral("Connect Notion in Settings to send reports there.");
+  const auto hover = [&](QAction* action) {
+    QToolTip::hideText();
+    QTest::mouseClick(v.exportButton(), Qt::LeftButton);
+    QMenu* menu = v.exportMenu();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QPoint at = menu->actionGeometry(action).center();
+    QTest::mouseMove(menu, at + QPoint(1, 0));
+    QTest::mouseMove(menu, at);
+    const bool shown = waitUntil([] { return QToolTip::isVisible(); }, 5000);
+    const QString text = shown ? QToolTip::text() : QString();
+    menu->hide();
+    QToolTip::hideText();
+    return text;
+  };
+  EXPECT_FALSE(v.notionAction()->isEnabled());
+  EXPECT_EQ(hover(v.notionAction()), why);
+
+  // Connected in Settings: the next opening of the menu enables the item and drops the reason.
+  Defaults::standard().set(QLatin1String(kNotionDatabaseIDKey), QStringLiteral("db-1"));
+  QTest::mouseClick(v.exportButton(), Qt::LeftButton);
+  v.exportMenu()->hide();
+  EXPECT_TRUE(v.notionAction()->isEnabled());
+  EXPECT_NE(v.notionAction()->toolTip(), why);
+}
+
+// The file dialog offers the export's own type first and everything after it.
+TEST_F(ReportsViewTest, TheSaveDialogOffersTheExportsTypeFirst) {
+  EXPECT_EQ(saveNameFilters(QStringLiteral("Tamsindor_2025-03-06_to_2025-03-12.csv")),
+            (QStringList{QStringLiteral("CSV files (*.csv)"), QStringLiteral("All Files (*)")}));
+  EXPECT_EQ(saveNameFilters(QStringLiteral("Tamsindor_2025-03-11.pdf")),
+            (QStringList{QStringLiteral("PDF documents (*.pdf)"), QStringLiteral("All Files (*)")}));
+  EXPECT_EQ(saveNameFilters(QStringLiteral("notes")), QStringList{QStringLiteral("All Files (*)")});
+
+  // The real dialog, as the screen opens it.
+  QWidget owner;
+  owner.show();
+  FileDialogSaveChooser dialogs;
+  for (const QString& name : {QStringLiteral("week.csv"), QStringLiteral("week.pdf")}) {
+    bool answered = false;
+    dialogs.chooseDestination(&owner, name, [&](std::optional<QString> chosen) {
+      answered = true;
+      EXPECT_FALSE(chosen.has_value());
+    });
+    QFileDialog* dialog = owner.findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameFilters(), saveNameFilters(name));
+    EXPECT_EQ(dialog->selectedNameFilter(), saveNameFilters(name).constFirst());
+    dialog->reject();
+    EXPECT_TRUE(answered);
+    delete dialog;
+  }
 }
 
 // --- Sections and banners ---
@@ -524,7 +625,12 @@ TEST_F(ReportsViewTest, TheSectionsShowTheLoadedRangeOrTheirEmptyStates) {
   EXPECT_TRUE(texts.contains(QStringLiteral("Last 7 days")));
   EXPECT_TRUE(texts.contains(formatDuration(v.model().cachedTotalProductive())));
   EXPECT_TRUE(texts.contains(QString::number(v.model().cachedTotalSwitches())));
-  EXPECT_TRUE(texts.contains(QString::asprintf("%.0f", v.model().cachedAvgScore())));
+  QLabel* avgTile = nullptr;
+  for (QLabel* label : v.summaryContent()->findChildren<QLabel*>()) {
+    if (label->accessibleName() == QLatin1String("Avg Score")) avgTile = label;
+  }
+  ASSERT_NE(avgTile, nullptr);
+  EXPECT_EQ(avgTile->text(), QString::number(v.summaryRing()->score())) << "the tile and the ring disagree";
   EXPECT_TRUE(texts.contains(QStringLiteral("COACHING TIPS")));
   EXPECT_TRUE(texts.contains(v.model().rangeTopInsight()));
   EXPECT_EQ(v.summaryRing()->score(), roundHalfAway(v.model().cachedAvgScore()));
@@ -556,6 +662,20 @@ TEST_F(ReportsViewTest, TheSectionsShowTheLoadedRangeOrTheirEmptyStates) {
   }
   EXPECT_FALSE(v.exportedBanner()->isVisible());
   EXPECT_FALSE(v.errorBanner()->isVisible()) << "the CSV export cleared the error";
+}
+
+// The tile reads the average as the ring does: halves away from zero, never to the even
+// neighbour.
+TEST(ReportsAvgScoreTest, TheTileRoundsLikeTheRing) {
+  const struct {
+    double average;
+    const char* text;
+  } cases[] = {{72.5, "73"}, {0.5, "1"}, {99.5, "100"}, {2.5, "3"}, {71.5, "72"},
+               {72.4, "72"}, {72.6, "73"}, {0.0, "0"}, {100.0, "100"}, {0.49, "0"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReportsView::avgScoreText(c.average), QLatin1String(c.text)) << c.average;
+    EXPECT_EQ(ReportsView::avgScoreText(c.average), QString::number(roundHalfAway(c.average))) << c.average;
+  }
 }
 
 TEST_F(ReportsViewTest, DeliverFileCopiesWholeOrNotAtAll) {

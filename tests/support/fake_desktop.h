@@ -2,6 +2,7 @@
 // A desktop that opens nothing and records what it was asked to open or reveal.
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <vector>
 
 #include "platform/desktop.h"
@@ -14,10 +15,15 @@ class FakeDesktop final : public Desktop {
     openedUrls.push_back(url);
     return accept;
   }
-  void revealFile(const QString& path) override { revealedFiles.push_back(path); }
+  void revealFile(const QString& path, std::function<void(bool)> done) override {
+    revealedFiles.push_back(path);
+    if (done) done(reveal);
+  }
 
   // What openUrl answers.
   bool accept = true;
+  // Whether revealFile finds something to show the file with.
+  bool reveal = true;
   std::vector<QUrl> openedUrls;
   std::vector<QString> revealedFiles;
 };
