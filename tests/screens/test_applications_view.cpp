@@ -1,8 +1,10 @@
 // The Applications section against a data store that loads stored days for real: the pick kept
 // across reloads and scopes, a reload that changes nothing, search and chips together, the
-// keyboard, the empty state and its Refresh button; plus screenshots.
+// keyboard, the fading count of the detail pane, the empty state and its Refresh button; plus
+// screenshots.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include "shell/components/section_header.h"
 #include "tests/screens/stored_days.h"
 #include "tests/support/motion.h"
+#include "tests/support/text_lines.h"
 
 using namespace tamsindor;
 using namespace screentest;
@@ -168,6 +171,104 @@ TEST_F(ApplicationsViewTest, SearchAndChipsNarrowTheRowsUnderUnchangedHeaderFigu
 
   // None of this rebuilt the statistics.
   EXPECT_EQ(view->cacheBuildCount(), 1);
+}
+
+TEST_F(ApplicationsViewTest, TheHoveredCountFadesInAndOut) {
+  const tamsindor::testing::ScopedEnv motion("TAMSINDOR_REDUCE_MOTION", nullptr);
+  storeWeek();
+  makeStore();
+  load();
+  auto view = showView();
+  clickRow(*view, QStringLiteral("com.example.editor"));
+  AppDetailView* pane = view->detailView();
+  ASSERT_NE(pane, nullptr);
+  DistributionRow* row = pane->distributionRows()[4];
+  BucketCount* count = row->countLabel();
+  const QString plain = count->text();
+  // The row's own tint, in its padding beside the label: how far it is from the untinted look.
+  const auto look = [row] { return row->grab().toImage().pixelColor(2, row->height() / 2); };
+  const QColor untinted = look();
+  const auto tint = [&] {
+    const QColor now = look();
+    return std::abs(now.red() - untinted.red()) + std::abs(now.green() - untinted.green()) +
+           std::abs(now.blue() - untinted.blue());
+  };
+  const QImage plainLook = count->grab().toImage();
+
+  pane->setHoveredBucket(row->label());
+  QVariantAnimation* fade = tamsindor::testing::ownAnimation(*count);
+  ASSERT_NE(fade, nullptr);
+  ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(fade->duration(), 150);
+  // Half way: both texts drawn at half strength, the row half tinted.
+  tamsindor::testing::holdAt(*fade, 75);
+  EXPECT_DOUBLE_EQ(count->hoveredOpacity(), 0.5);
+  EXPECT_NE(count->text(), plain);
+  const QImage halfway = count->grab().toImage();
+  const int halfTint = tint();
+  tamsindor::testing::runToEnd(*fade);
+  EXPECT_DOUBLE_EQ(count->hoveredOpacity(), 1.0);
+  const QImage full = count->grab().toImage();
+  EXPECT_NE(halfway, plainLook);
+  EXPECT_NE(halfway, full);
+  EXPECT_GT(halfTint, 0);
+  EXPECT_LT(halfTint, tint());
+
+  // Leaving fades back; coming back half way out starts from there, without a jump.
+  pane->setHoveredBucket(std::nullopt);
+  EXPECT_EQ(count->text(), plain);
+  tamsindor::testing::holdAt(*fade, 75);
+  EXPECT_DOUBLE_EQ(count->hoveredOpacity(), 0.5);
+  pane->setHoveredBucket(row->label());
+  tamsindor::testing::holdAt(*fade, 0);
+  EXPECT_DOUBLE_EQ(count->hoveredOpacity(), 0.5);
+  tamsindor::testing::runToEnd(*fade);
+  EXPECT_DOUBLE_EQ(count->hoveredOpacity(), 1.0);
+
+  // With less motion the texts change at once.
+  const tamsindor::testing::ReducedMotion still;
+  DistributionRow* other = pane->distributionRows()[3];
+  pane->setHoveredBucket(other->label());
+  EXPECT_EQ(tamsindor::testing::ownAnimation(*other->countLabel())->state(), QAbstractAnimation::Stopped);
+  EXPECT_EQ(fade->state(), QAbstractAnimation::Stopped);
+  EXPECT_DOUBLE_EQ(other->countLabel()->hoveredOpacity(), 1.0);
+  EXPECT_DOUBLE_EQ(count->hoveredOpacity(), 0.0);
+  EXPECT_EQ(count->text(), plain);
+}
+
+TEST_F(ApplicationsViewTest, HundredsOfSessionsKeepTheirShareReadableWithTheBarsInLine) {
+  // A busy week of a terminal: hundreds of short sessions, so the hovered text runs long.
+  std::vector<Session> list(447, Session{"com.example.terminal", 0.5});
+  list.insert(list.end(), 23, Session{"com.example.terminal", 2.0});
+  std::vector<AppUsageRecord> records;
+  for (const Session& one : list) {
+    const Date start = records.empty() ? day(kToday, 8) : records.back().endTime + 3.0;
+    const auto next = sessions(start, {one});
+    records.push_back(next.front());
+  }
+  // As a day holds them, not merged into one stretch as the tracker's summary would.
+  DailySummary today = DailySummary::empty(day(kToday));
+  for (const AppUsageRecord& record : records) today.totalScreenTime += record.sessionDuration;
+  today.appUsageRecords = records;
+  const std::vector<AppStats> stats = buildAppStats({today}, {today});
+  ASSERT_EQ(stats.size(), 1u);
+  textcheck::inEachDesktopFont([&](const QString&) {
+    const tamsindor::testing::ReducedMotion still;
+    AppDetailView pane(stats.front(), {today});
+    pane.resize(700, 900);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    pane.setHoveredBucket(pane.distributionRows()[0]->label());
+    BucketCount* first = pane.distributionRows()[0]->countLabel();
+    ASSERT_EQ(first->text(), QStringLiteral("447 \u00B7 95%"));
+    for (const DistributionRow* row : pane.distributionRows()) {
+      const BucketCount* count = row->countLabel();
+      EXPECT_GE(count->width(), 56);
+      EXPECT_GE(count->width(), QFontMetricsF(count->font()).horizontalAdvance(first->text()));
+      EXPECT_EQ(count->width(), first->width());
+      EXPECT_EQ(count->geometry().right(), first->geometry().right());
+    }
+  });
 }
 
 TEST_F(ApplicationsViewTest, TheKeyboardPicksRowsAndTheRowsSayWhatTheyShow) {
