@@ -1,23 +1,31 @@
 // The Applications section against a data store that loads stored days for real: the pick kept
 // across reloads and scopes, a reload that changes nothing, search and chips together, the
-// keyboard, the fading count of the detail pane, the empty state and its Refresh button; plus
-// screenshots.
+// keyboard and Escape in the search, every chip readable in the main window, the fading count of
+// the detail pane, the empty state and its Refresh button; plus screenshots.
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
+#include <set>
 
 #include "core/format.h"
+#include "core/theme.h"
 #include "screens/applications/app_detail_view.h"
 #include "screens/applications/app_list_row.h"
 #include "screens/applications/applications_view.h"
 #include "screens/today/today_parts.h"
 #include "shell/components/charts/daily_bar_chart.h"
+#include "shell/app_state.h"
 #include "shell/components/section_header.h"
+#include "shell/main_window_view.h"
 #include "tests/screens/stored_days.h"
 #include "tests/support/motion.h"
 #include "tests/support/text_lines.h"
@@ -55,6 +63,12 @@ class ApplicationsViewTest : public ScreenTest {
   static QString selectedBundle(const ApplicationsView& view) {
     return view.selectedApp() ? view.selectedApp()->bundleIdentifier : QString();
   }
+
+  static QStringList labelTexts(const QWidget& widget) {
+    QStringList texts;
+    for (const QLabel* label : widget.findChildren<QLabel*>()) texts << label->text();
+    return texts;
+  }
 };
 
 }  // namespace
@@ -66,6 +80,8 @@ TEST_F(ApplicationsViewTest, TheSelectionFollowsItsApplicationAcrossReloadsAndSc
   auto view = showView();
   ASSERT_FALSE(view->isShowingEmptyLayout());
   EXPECT_TRUE(view->placeholder()->isVisibleTo(view.get()));
+  EXPECT_TRUE(labelTexts(*view->placeholder())
+                  .contains(QStringLiteral("Click any app on the left to see\nits detailed screen time breakdown.")));
   EXPECT_EQ(view->detailView(), nullptr);
 
   const QString terminal = QStringLiteral("com.example.terminal");
@@ -171,6 +187,137 @@ TEST_F(ApplicationsViewTest, SearchAndChipsNarrowTheRowsUnderUnchangedHeaderFigu
 
   // None of this rebuilt the statistics.
   EXPECT_EQ(view->cacheBuildCount(), 1);
+}
+
+TEST_F(ApplicationsViewTest, EscapeEmptiesTheSearchAndTheFocusedFieldWearsTheRing) {
+  storeWeek();
+  makeStore();
+  load();
+  auto view = showView();
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  QLineEdit* field = view->searchField();
+  QWidget* box = field->parentWidget();
+  // The top edge of the search box: its fill, or the focus ring's colour.
+  const auto edge = [box] { return box->grab().toImage().pixelColor(box->width() / 2, 0).rgb(); };
+  EXPECT_NE(edge(), Theme::blue().rgb());
+  field->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(field->hasFocus());
+  EXPECT_EQ(edge(), Theme::blue().rgb());
+
+  // A window shortcut on Escape tells whether the search let the key go on.
+  int windowEscapes = 0;
+  QShortcut escape(QKeySequence(Qt::Key_Escape), view.get());
+  QObject::connect(&escape, &QShortcut::activated, [&windowEscapes] { ++windowEscapes; });
+
+  QTest::keyClicks(field, QStringLiteral("code"));
+  ASSERT_EQ(view->searchText(), QStringLiteral("code"));
+  ASSERT_LT(view->listModel()->rows().size(), view->cachedStats().size());
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_TRUE(view->searchText().isEmpty());
+  EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_FALSE(view->clearSearchButton()->isVisibleTo(view.get()));
+  EXPECT_EQ(view->listModel()->rows().size(), view->cachedStats().size());
+  EXPECT_EQ(windowEscapes, 0);
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_EQ(edge(), Theme::blue().rgb());
+
+  // On an empty search Escape changes nothing here and is left to the window.
+  const QStringList rows = shownNames(*view);
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_EQ(windowEscapes, 1);
+  EXPECT_TRUE(view->searchText().isEmpty());
+  EXPECT_EQ(shownNames(*view), rows);
+  EXPECT_TRUE(field->hasFocus());
+
+  // The ring goes with the focus.
+  view->listView()->setFocus(Qt::TabFocusReason);
+  EXPECT_NE(edge(), Theme::blue().rgb());
+}
+
+TEST_F(ApplicationsViewTest, EveryChipReadsInFullInTheMainWindowAtBothSizes) {
+  storeWeek();
+  makeStore();
+  load();
+  store->standard().set(MainWindowView::kSizeMigratedKey, true);
+  AppState state;
+  state.setSelectedTab(AppState::SidebarTab::applications);
+  textcheck::inEachDesktopFont([&](const QString&) {
+    for (const QSize size : {QSize(1024, 700), QSize(1440, 900)}) {
+      SCOPED_TRACE(size.width());
+      MainWindowView window(state, *dataStore);
+      window.resize(size);
+      window.show();
+      window.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+      auto* view = window.findChild<ApplicationsView*>();
+      ASSERT_NE(view, nullptr);
+      QScrollArea* scroll = view->chipScrollArea();
+      const QWidget* viewport = scroll->viewport();
+      QScrollBar* bar = scroll->horizontalScrollBar();
+      ChipRowEdge* leading = view->chipEdges()[0];
+      ChipRowEdge* trailing = view->chipEdges()[1];
+
+      // Each capsule holds its whole label and the label's padding.
+      for (const CategoryChip* chip : view->chips()) {
+        const QFontMetricsF metrics(chip->font());
+        EXPECT_GE(chip->width(), metrics.horizontalAdvance(chip->text()) + 20) << chip->text().toStdString();
+        EXPECT_GE(chip->height(), metrics.height() + 10) << chip->text().toStdString();
+      }
+      // The chips are wider than the pane: the trailing end says that more follow.
+      ASSERT_GT(scroll->widget()->width(), viewport->width());
+      EXPECT_EQ(bar->value(), 0);
+      EXPECT_FALSE(leading->isVisible());
+      EXPECT_TRUE(trailing->isVisible());
+
+      const auto fullyShown = [&](const CategoryChip* chip) {
+        const QRect at(chip->mapTo(scroll, QPoint(0, 0)), chip->size());
+        if (!viewport->geometry().contains(at)) return false;
+        for (const ChipRowEdge* edge : view->chipEdges()) {
+          if (edge->isVisible() && edge->geometry().intersects(at)) return false;
+        }
+        return true;
+      };
+      // Tab brings each chip wholly into view, clear of the signs.
+      for (CategoryChip* chip : view->chips()) {
+        chip->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(fullyShown(chip)) << chip->text().toStdString();
+      }
+      EXPECT_EQ(bar->value(), bar->maximum());
+      EXPECT_TRUE(leading->isVisible());
+      EXPECT_FALSE(trailing->isVisible());
+
+      // The signs page through the row; together the pages show every chip in full.
+      std::set<const CategoryChip*> seen;
+      const auto look = [&] {
+        for (const CategoryChip* chip : view->chips()) {
+          if (fullyShown(chip)) seen.insert(chip);
+        }
+      };
+      for (int i = 0; i < 10 && bar->value() > 0; ++i) QTest::mouseClick(leading, Qt::LeftButton);
+      EXPECT_EQ(bar->value(), 0);
+      EXPECT_FALSE(leading->isVisible());
+      look();
+      for (int i = 0; i < 10 && bar->value() < bar->maximum(); ++i) {
+        QTest::mouseClick(trailing, Qt::LeftButton);
+        look();
+      }
+      EXPECT_EQ(bar->value(), bar->maximum());
+      EXPECT_EQ(seen.size(), view->chips().size());
+
+      // An upright wheel turns the row sideways.
+      bar->setValue(0);
+      QWheelEvent down(QPointF(20, 10), scroll->mapToGlobal(QPointF(20, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(scroll->viewport(), &down);
+      EXPECT_GT(bar->value(), 0);
+      EXPECT_TRUE(leading->isVisible());
+      if (HasFailure()) {
+        window.grab().save(screenshotPath(QStringLiteral("applications_chips_failure.png")));
+        return;
+      }
+    }
+  });
 }
 
 TEST_F(ApplicationsViewTest, TheHoveredCountFadesInAndOut) {
