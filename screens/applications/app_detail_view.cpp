@@ -2,6 +2,7 @@
 
 #include <QEasingCurve>
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <cmath>
 
 #include "core/calendar.h"
 #include "core/clock.h"
@@ -76,6 +78,70 @@ class TintedCapsule : public QWidget {
 
 // --- Distribution rows ---
 
+BucketCount::BucketCount(QWidget* parent) : QWidget(parent), fade_(new QVariantAnimation(this)) {
+  setFont(tamsindor::font(11, QFont::DemiBold));
+  setFixedWidth(56);
+  fade_->setDuration(kFadeMilliseconds);
+  fade_->setEasingCurve(QEasingCurve::InOutQuad);
+  connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setShown(value.toDouble()); });
+}
+
+void BucketCount::setTexts(const QString& plain, const QString& hovered, const QColor& hoveredColor) {
+  plainText_ = plain;
+  hoveredText_ = hovered;
+  hoveredColor_ = hoveredColor;
+  setAccessibleName(text());
+  update();
+}
+
+void BucketCount::setHovered(bool hovered) {
+  if (hovered == hovered_) return;
+  hovered_ = hovered;
+  setAccessibleName(text());
+  fade_->stop();
+  const double target = hovered_ ? 1.0 : 0.0;
+  if (reduceMotion() || !isVisible()) {
+    setShown(target);
+    return;
+  }
+  // From wherever a fade that was under way had come.
+  fade_->setStartValue(shown_);
+  fade_->setEndValue(target);
+  fade_->start();
+}
+
+void BucketCount::setShown(double shown) {
+  shown_ = std::clamp(shown, 0.0, 1.0);
+  update();
+  Q_EMIT faded();
+}
+
+int BucketCount::textWidth() const {
+  const QFontMetricsF metrics(font());
+  return static_cast<int>(
+      std::ceil(std::max(metrics.horizontalAdvance(plainText_), metrics.horizontalAdvance(hoveredText_))));
+}
+
+QSize BucketCount::sizeHint() const {
+  return {width(), static_cast<int>(std::ceil(QFontMetricsF(font()).height()))};
+}
+
+void BucketCount::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  painter.setFont(font());
+  const QFontMetricsF metrics(font());
+  const QRectF box(rect());
+  const auto draw = [&](const QString& text, const QColor& color, double opacity) {
+    if (opacity <= 0) return;
+    painter.setOpacity(opacity);
+    painter.setPen(color);
+    painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, box.width()));
+  };
+  draw(plainText_, Theme::textSecondary(), 1.0 - shown_);
+  draw(hoveredText_, hoveredColor_, shown_);
+}
+
 // The track and the filled part of one bucket.
 class DistributionBar : public QWidget {
  public:
@@ -109,9 +175,7 @@ DistributionRow::DistributionRow(AppDetailView& pane, QWidget* parent)
   label_ = makeLabel(QString(), 12, QFont::Normal, Theme::textSecondary(), false, this);
   label_->setFixedWidth(72);
   bar_ = new DistributionBar(*this, this);
-  count_ = makeLabel(QString(), 11, QFont::DemiBold, Theme::textSecondary(), false, this);
-  count_->setFixedWidth(56);
-  count_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  count_ = new BucketCount(this);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 4, 8, 4);
   row->setSpacing(12);
@@ -122,13 +186,14 @@ DistributionRow::DistributionRow(AppDetailView& pane, QWidget* parent)
     part->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
+  // The bar's fill eases out on its own; the row's tint comes and goes with the count's fade.
   animation_->setDuration(150);
   animation_->setEasingCurve(QEasingCurve::OutCubic);
   connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
     emphasis_ = value.toDouble();
-    update();
     bar_->update();
   });
+  connect(count_, &BucketCount::faded, this, qOverload<>(&QWidget::update));
 }
 
 void DistributionRow::setBucket(const SessionBucket& bucket, int64_t largest, int64_t total, const QColor& color) {
@@ -147,17 +212,15 @@ double DistributionRow::fillFraction() const {
   return std::clamp(static_cast<double>(bucket_.count) / static_cast<double>(largest_), 0.0, 1.0);
 }
 
-QString DistributionRow::countText() const {
-  if (!hovered_) return count(bucket_.count);
-  return count(bucket_.count) + QStringLiteral(" \u00B7 ") + count(bucketPercent(bucket_.count, total_)) +
-         QLatin1Char('%');
-}
+QString DistributionRow::countText() const { return count_->text(); }
 
 void DistributionRow::refreshTexts() {
   label_->setText(bucket_.label);
   setTextColor(label_, hovered_ ? Theme::textPrimary() : Theme::textSecondary());
-  count_->setText(countText());
-  setTextColor(count_, hovered_ ? color_ : Theme::textSecondary());
+  count_->setTexts(count(bucket_.count),
+                   count(bucket_.count) + QStringLiteral(" \u00B7 ") + count(bucketPercent(bucket_.count, total_)) +
+                       QLatin1Char('%'),
+                   color_);
   setAccessibleDescription(count(bucket_.count) + QStringLiteral(" sessions, ") +
                            count(bucketPercent(bucket_.count, total_)) + QStringLiteral(" percent"));
 }
@@ -166,11 +229,11 @@ void DistributionRow::setHovered(bool hovered) {
   if (hovered == hovered_) return;
   hovered_ = hovered;
   refreshTexts();
+  count_->setHovered(hovered_);
   animation_->stop();
   const double target = hovered_ ? 1.0 : 0.0;
   if (reduceMotion() || !isVisible()) {
     emphasis_ = target;
-    update();
     bar_->update();
     return;
   }
@@ -190,12 +253,13 @@ void DistributionRow::leaveEvent(QEvent* event) {
 }
 
 void DistributionRow::paintEvent(QPaintEvent*) {
-  if (emphasis_ <= 0) return;
+  const double tint = count_->hoveredOpacity();
+  if (tint <= 0) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 6, 6);
-  painter.fillPath(shape, withAlpha(color_, 0.07 * emphasis_));
+  painter.fillPath(shape, withAlpha(color_, 0.07 * tint));
 }
 
 // --- Recent sessions ---
@@ -393,6 +457,11 @@ void AppDetailView::setValues(const AppStats& stats, const std::vector<DailySumm
     buckets_[i]->setBucket(buckets[i], most, total, tint);
     buckets_[i]->setHovered(hoveredBucket_ == buckets[i].label);
   }
+  // The counts take 56 points, or as much as the widest of them needs (a few hundred sessions
+  // and their share in a wide font), so no figure is cut; all rows alike, so the bars still line up.
+  int countWidth = 56;
+  for (const DistributionRow* row : buckets_) countWidth = std::max(countWidth, row->countLabel()->textWidth());
+  for (DistributionRow* row : buckets_) row->countLabel()->setFixedWidth(countWidth);
   bucketList_->setVisible(!sessions.empty());
   noDistribution_->setVisible(sessions.empty());
 

@@ -29,6 +29,47 @@ class ElidedLabel;
 
 class AppDetailView;
 
+// The count at the end of a bucket's row: the count alone, or while the pointer is over the row
+// the count and its share in the category colour. One fades out as the other fades in (ease-in-out,
+// 0.15 s), at once when the desktop asks for less motion.
+class BucketCount : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kFadeMilliseconds = 150;
+
+  explicit BucketCount(QWidget* parent = nullptr);
+
+  void setTexts(const QString& plain, const QString& hovered, const QColor& hoveredColor);
+  void setHovered(bool hovered);
+  // The text shown, or being faded in.
+  QString text() const { return hovered_ ? hoveredText_ : plainText_; }
+  // How far the hovered text has come in: 0 the count alone, 1 the count and its share.
+  double hoveredOpacity() const { return shown_; }
+  // The width both texts need.
+  int textWidth() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ Q_SIGNALS:
+  // The fade moved; the row's own tint follows it.
+  void faded();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void setShown(double shown);
+
+  QString plainText_;
+  QString hoveredText_;
+  QColor hoveredColor_;
+  bool hovered_ = false;
+  double shown_ = 0.0;
+  QVariantAnimation* fade_;
+};
+
 // One bucket of the session distribution: label, bar and count; hovering it shows its share.
 class DistributionRow : public QWidget {
   Q_OBJECT
@@ -43,7 +84,7 @@ class DistributionRow : public QWidget {
   // The filled part's share of the track (count / largest).
   double fillFraction() const;
   QString countText() const;
-  QLabel* countLabel() const { return count_; }
+  BucketCount* countLabel() const { return count_; }
 
  protected:
   void enterEvent(QEnterEvent* event) override;
@@ -60,12 +101,12 @@ class DistributionRow : public QWidget {
   int64_t total_ = 0;
   QColor color_;
   bool hovered_ = false;
-  // 0 plain ... 1 hovered; eases between the two.
+  // The bar's strength: 0 plain ... 1 hovered; eases out between the two.
   double emphasis_ = 0.0;
   QVariantAnimation* animation_;
   QLabel* label_;
   QWidget* bar_;
-  QLabel* count_;
+  BucketCount* count_;
 };
 
 // One of the recent sessions: start, end and length.

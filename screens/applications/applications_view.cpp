@@ -7,7 +7,9 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -17,6 +19,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -65,6 +68,45 @@ QVBoxLayout* centredMessage(QWidget* box, double symbolSize, const QString& titl
   texts->addWidget(body);
   column->addLayout(texts);
   return column;
+}
+
+// The search row's rounded box. While the field in it has the keyboard focus the box carries the
+// focus ring's outline (its colour and width) along its own edge: the field has no frame of its
+// own to mark the focus with.
+class SearchBox : public QWidget {
+ public:
+  explicit SearchBox(QWidget* parent) : QWidget(parent) {}
+
+  void watch(QWidget* field) {
+    field_ = field;
+    field->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+    return QWidget::eventFilter(watched, event);
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    paintRoundedPanel(painter, QRectF(rect()), 8, Theme::surfaceRaised(), QColor());
+    if (field_ != nullptr && field_->hasFocus()) {
+      constexpr double kRingWidth = 2.0;
+      constexpr double inset = kRingWidth / 2.0;
+      painter.setPen(QPen(Theme::blue(), kRingWidth));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8 - inset, 8 - inset);
+    }
+  }
+
+ private:
+  QWidget* field_ = nullptr;
+};
+
+bool isPlainEscape(const QKeyEvent& key) {
+  return key.key() == Qt::Key_Escape && !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
 }  // namespace
@@ -118,6 +160,29 @@ void CategoryChip::paintEvent(QPaintEvent*) {
   painter.setPen(labelColor());
   painter.setFont(font());
   painter.drawText(box, Qt::AlignCenter, text());
+}
+
+ChipRowEdge::ChipRowEdge(Qt::Edge edge, QWidget* parent) : QAbstractButton(parent), edge_(edge) {
+  setFocusPolicy(Qt::NoFocus);
+  setCursor(Qt::PointingHandCursor);
+  setAccessibleName(edge == Qt::LeftEdge ? QStringLiteral("Earlier categories") : QStringLiteral("More categories"));
+}
+
+void ChipRowEdge::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const QRectF box(rect());
+  const bool leading = edge_ == Qt::LeftEdge;
+  // The chips fade into the pane's own colour towards the end, where the chevron stands.
+  QLinearGradient fade(leading ? box.right() : box.left(), 0, leading ? box.left() : box.right(), 0);
+  fade.setColorAt(0.0, withAlpha(Theme::surface(), 0.0));
+  fade.setColorAt(0.55, Theme::surface());
+  fade.setColorAt(1.0, Theme::surface());
+  painter.fillRect(box, fade);
+  constexpr double kChevronBox = 16;
+  const QRectF chevron(leading ? box.left() + 2 : box.right() - 2 - kChevronBox, box.top(), kChevronBox, box.height());
+  drawSymbol(painter, chevron, leading ? QStringLiteral("chevron.left") : QStringLiteral("chevron.right"),
+             underMouse() || isDown() ? Theme::textPrimary() : Theme::textSecondary(), 11, devicePixelRatioF());
 }
 
 // --- Scope control ---
@@ -246,7 +311,7 @@ QWidget* ApplicationsView::headerBlock() {
   controls->addWidget(sort_, 0, Qt::AlignVCenter);
 
   // Search.
-  auto* searchBox = new todayparts::Backdrop(Theme::surfaceRaised(), 8, QColor(), box);
+  auto* searchBox = new SearchBox(box);
   search_ = new QLineEdit(searchBox);
   search_->setFrame(false);
   search_->setFont(tamsindor::font(13));
@@ -259,6 +324,9 @@ QWidget* ApplicationsView::headerBlock() {
   search_->setPalette(searchColors);
   search_->setAutoFillBackground(false);
   connect(search_, &QLineEdit::textChanged, this, &ApplicationsView::setSearchText);
+  searchBox->watch(search_);
+  // Escape empties the search.
+  search_->installEventFilter(this);
 
   clearSearch_ = new LayoutButton(QColor(), 6, QColor(), searchBox);
   clearSearch_->setAccessibleName(QStringLiteral("Clear search"));
@@ -316,6 +384,19 @@ QWidget* ApplicationsView::chipsRow() {
   for (CategoryChip* chip : chips_) {
     chip->installEventFilter(this);
   }
+  // The pane is narrower than the chips: the ends say when more lie beyond them, and the wheel
+  // (which turns vertically on most mice) moves the row sideways.
+  for (size_t i = 0; i < chipEdges_.size(); ++i) {
+    const Qt::Edge edge = i == 0 ? Qt::LeftEdge : Qt::RightEdge;
+    chipEdges_[i] = new ChipRowEdge(edge, chipScroll_);
+    chipEdges_[i]->hide();
+    connect(chipEdges_[i], &QAbstractButton::clicked, this, [this, edge] { scrollChips(edge); });
+  }
+  QScrollBar* bar = chipScroll_->horizontalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this, &ApplicationsView::updateChipEdges);
+  connect(bar, &QScrollBar::rangeChanged, this, &ApplicationsView::updateChipEdges);
+  chipScroll_->installEventFilter(this);
+  chipScroll_->viewport()->installEventFilter(this);
   return chipScroll_;
 }
 
@@ -349,7 +430,7 @@ QWidget* ApplicationsView::twoPaneLayout() {
   rightPane_ = new QStackedWidget(page);
   placeholder_ = new QWidget;
   centredMessage(placeholder_, 48, QStringLiteral("Select an App"), 17,
-                 QStringLiteral("Tap any app on the left to see\nits detailed screen time breakdown."), 14, 14)
+                 QStringLiteral("Click any app on the left to see\nits detailed screen time breakdown."), 14, 14)
       ->addStretch(1);
   rightPane_->addWidget(placeholder_);
 
@@ -392,10 +473,70 @@ QWidget* ApplicationsView::emptyLayout() {
 }
 
 bool ApplicationsView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn) {
-    if (auto* chip = qobject_cast<CategoryChip*>(watched)) chipScroll_->ensureWidgetVisible(chip, 16, 0);
+  switch (event->type()) {
+    case QEvent::FocusIn:
+      // Clear of the sign of more chips, which would cover its end.
+      if (auto* chip = qobject_cast<CategoryChip*>(watched)) {
+        chipScroll_->ensureWidgetVisible(chip, ChipRowEdge::kWidth, 0);
+      }
+      break;
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+      // Escape empties a search; on an empty one it is left to whoever else wants it.
+      if (watched == search_ && isPlainEscape(*static_cast<QKeyEvent*>(event)) && !search_->text().isEmpty()) {
+        if (event->type() == QEvent::KeyPress) setSearchText(QString());
+        event->accept();
+        return true;
+      }
+      break;
+    case QEvent::Move:
+    case QEvent::Resize:
+      // The viewport's own: the scroll area's comes before it has placed its viewport.
+      if (watched == chipScroll_->viewport()) placeChipEdges();
+      break;
+    case QEvent::Wheel:
+      if (watched == chipScroll_ || watched == chipScroll_->viewport()) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint pixels = wheel->pixelDelta();
+        const QPoint angle = wheel->angleDelta();
+        QScrollBar* bar = chipScroll_->horizontalScrollBar();
+        int step = 0;
+        if (!pixels.isNull()) {
+          step = std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y();
+        } else {
+          const int notches = std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y();
+          step = notches * bar->singleStep() * 3 / 120;
+        }
+        bar->setValue(bar->value() - step);
+        return true;
+      }
+      break;
+    default:
+      break;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void ApplicationsView::placeChipEdges() {
+  const QRect area = chipScroll_->viewport()->geometry();
+  const int width = std::min(ChipRowEdge::kWidth, area.width());
+  chipEdges_[0]->setGeometry(area.left(), area.top(), width, area.height());
+  chipEdges_[1]->setGeometry(area.left() + area.width() - width, area.top(), width, area.height());
+  updateChipEdges();
+}
+
+void ApplicationsView::updateChipEdges() {
+  const QScrollBar* bar = chipScroll_->horizontalScrollBar();
+  chipEdges_[0]->setVisible(bar->value() > bar->minimum());
+  chipEdges_[1]->setVisible(bar->value() < bar->maximum());
+  for (ChipRowEdge* edge : chipEdges_) edge->raise();
+}
+
+void ApplicationsView::scrollChips(Qt::Edge edge) {
+  QScrollBar* bar = chipScroll_->horizontalScrollBar();
+  // A view's width less the two signs, so the chip that was half under one sign stands clear.
+  const int page = std::max(bar->singleStep(), chipScroll_->viewport()->width() - 2 * ChipRowEdge::kWidth);
+  bar->setValue(bar->value() + (edge == Qt::LeftEdge ? -page : page));
 }
 
 // --- State changes ---

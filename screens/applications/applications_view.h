@@ -56,6 +56,26 @@ class CategoryChip : public QAbstractButton {
   bool selected_ = false;
 };
 
+// The sign at one end of the chip row that more chips lie beyond it: the row fades out under a
+// chevron there. Shown only while chips are hidden on its side; a click scrolls the row that way.
+// Not a focus stop: Tab goes through the chips themselves, each scrolling into view.
+class ChipRowEdge : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWidth = 32;
+
+  // `edge` is Qt::LeftEdge or Qt::RightEdge.
+  ChipRowEdge(Qt::Edge edge, QWidget* parent = nullptr);
+  Qt::Edge edge() const { return edge_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Qt::Edge edge_;
+};
+
 // One half of the scope control.
 class ScopeSegment : public QAbstractButton {
   Q_OBJECT
@@ -112,6 +132,9 @@ class ApplicationsView : public QWidget {
   QLineEdit* searchField() const { return search_; }
   todayparts::LayoutButton* clearSearchButton() const { return clearSearch_; }
   const std::array<CategoryChip*, 7>& chips() const { return chips_; }
+  QScrollArea* chipScrollArea() const { return chipScroll_; }
+  // The leading and the trailing sign of more chips.
+  const std::array<ChipRowEdge*, 2>& chipEdges() const { return chipEdges_; }
   const std::array<ScopeSegment*, 2>& scopeSegments() const { return scopeSegments_; }
   QPushButton* sortButton() const { return sort_; }
   AppListView* listView() const { return list_; }
@@ -139,6 +162,11 @@ class ApplicationsView : public QWidget {
   void syncListSelection();
   void updateDetail();
   void placeHeader();
+  // The signs of more chips: placed over the row's ends, shown where chips lie beyond them.
+  void placeChipEdges();
+  void updateChipEdges();
+  // Scrolls the chip row by about a view's width, towards `edge`.
+  void scrollChips(Qt::Edge edge);
 
   DataStore& dataStore_;
   QString searchText_;
@@ -168,6 +196,7 @@ class ApplicationsView : public QWidget {
   todayparts::LayoutButton* clearSearch_ = nullptr;
   QScrollArea* chipScroll_ = nullptr;
   std::array<CategoryChip*, 7> chips_{};
+  std::array<ChipRowEdge*, 2> chipEdges_{};
   AppListView* list_ = nullptr;
   AppListModel* model_ = nullptr;
   QStackedWidget* rightPane_ = nullptr;

@@ -352,8 +352,8 @@ QWidget* FocusScoreView::selectedDayCard() {
   dayDate_ = makeLabel(QString(), 12, QFont::Normal, Theme::textTertiary(), false, dayContent_);
   const std::optional<FocusScoreHistory> initial = selectedEntry();
   dayRing_ = new ScoreRing(initial ? initial->score : 0, 160, 14, true, true, dayContent_);
-  QLabel* hint =
-      makeLabel(QStringLiteral("Tap a day in the chart to explore"), 11, QFont::Normal, Theme::textTertiary(), false, dayContent_);
+  QLabel* hint = makeLabel(QStringLiteral("Click a day in the chart to explore"), 11, QFont::Normal,
+                           Theme::textTertiary(), false, dayContent_);
   hint->setAlignment(Qt::AlignHCenter);
   hint->setWordWrap(true);
   auto* dayColumn = new QVBoxLayout(dayContent_);

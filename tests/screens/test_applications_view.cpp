@@ -1,23 +1,34 @@
 // The Applications section against a data store that loads stored days for real: the pick kept
 // across reloads and scopes, a reload that changes nothing, search and chips together, the
-// keyboard, the empty state and its Refresh button; plus screenshots.
+// keyboard and Escape in the search, every chip readable in the main window, the fading count of
+// the detail pane, the empty state and its Refresh button; plus screenshots.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
+#include <set>
 
 #include "core/format.h"
+#include "core/theme.h"
 #include "screens/applications/app_detail_view.h"
 #include "screens/applications/app_list_row.h"
 #include "screens/applications/applications_view.h"
 #include "screens/today/today_parts.h"
 #include "shell/components/charts/daily_bar_chart.h"
+#include "shell/app_state.h"
 #include "shell/components/section_header.h"
+#include "shell/main_window_view.h"
 #include "tests/screens/stored_days.h"
 #include "tests/support/motion.h"
+#include "tests/support/text_lines.h"
 
 using namespace tamsindor;
 using namespace screentest;
@@ -52,6 +63,12 @@ class ApplicationsViewTest : public ScreenTest {
   static QString selectedBundle(const ApplicationsView& view) {
     return view.selectedApp() ? view.selectedApp()->bundleIdentifier : QString();
   }
+
+  static QStringList labelTexts(const QWidget& widget) {
+    QStringList texts;
+    for (const QLabel* label : widget.findChildren<QLabel*>()) texts << label->text();
+    return texts;
+  }
 };
 
 }  // namespace
@@ -63,6 +80,8 @@ TEST_F(ApplicationsViewTest, TheSelectionFollowsItsApplicationAcrossReloadsAndSc
   auto view = showView();
   ASSERT_FALSE(view->isShowingEmptyLayout());
   EXPECT_TRUE(view->placeholder()->isVisibleTo(view.get()));
+  EXPECT_TRUE(labelTexts(*view->placeholder())
+                  .contains(QStringLiteral("Click any app on the left to see\nits detailed screen time breakdown.")));
   EXPECT_EQ(view->detailView(), nullptr);
 
   const QString terminal = QStringLiteral("com.example.terminal");
@@ -168,6 +187,235 @@ TEST_F(ApplicationsViewTest, SearchAndChipsNarrowTheRowsUnderUnchangedHeaderFigu
 
   // None of this rebuilt the statistics.
   EXPECT_EQ(view->cacheBuildCount(), 1);
+}
+
+TEST_F(ApplicationsViewTest, EscapeEmptiesTheSearchAndTheFocusedFieldWearsTheRing) {
+  storeWeek();
+  makeStore();
+  load();
+  auto view = showView();
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  QLineEdit* field = view->searchField();
+  QWidget* box = field->parentWidget();
+  // The top edge of the search box: its fill, or the focus ring's colour.
+  const auto edge = [box] { return box->grab().toImage().pixelColor(box->width() / 2, 0).rgb(); };
+  EXPECT_NE(edge(), Theme::blue().rgb());
+  field->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(field->hasFocus());
+  EXPECT_EQ(edge(), Theme::blue().rgb());
+
+  // A window shortcut on Escape tells whether the search let the key go on.
+  int windowEscapes = 0;
+  QShortcut escape(QKeySequence(Qt::Key_Escape), view.get());
+  QObject::connect(&escape, &QShortcut::activated, [&windowEscapes] { ++windowEscapes; });
+
+  QTest::keyClicks(field, QStringLiteral("code"));
+  ASSERT_EQ(view->searchText(), QStringLiteral("code"));
+  ASSERT_LT(view->listModel()->rows().size(), view->cachedStats().size());
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_TRUE(view->searchText().isEmpty());
+  EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_FALSE(view->clearSearchButton()->isVisibleTo(view.get()));
+  EXPECT_EQ(view->listModel()->rows().size(), view->cachedStats().size());
+  EXPECT_EQ(windowEscapes, 0);
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_EQ(edge(), Theme::blue().rgb());
+
+  // On an empty search Escape changes nothing here and is left to the window.
+  const QStringList rows = shownNames(*view);
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_EQ(windowEscapes, 1);
+  EXPECT_TRUE(view->searchText().isEmpty());
+  EXPECT_EQ(shownNames(*view), rows);
+  EXPECT_TRUE(field->hasFocus());
+
+  // The ring goes with the focus.
+  view->listView()->setFocus(Qt::TabFocusReason);
+  EXPECT_NE(edge(), Theme::blue().rgb());
+}
+
+TEST_F(ApplicationsViewTest, EveryChipReadsInFullInTheMainWindowAtBothSizes) {
+  storeWeek();
+  makeStore();
+  load();
+  store->standard().set(MainWindowView::kSizeMigratedKey, true);
+  AppState state;
+  state.setSelectedTab(AppState::SidebarTab::applications);
+  textcheck::inEachDesktopFont([&](const QString&) {
+    for (const QSize size : {QSize(1024, 700), QSize(1440, 900)}) {
+      SCOPED_TRACE(size.width());
+      MainWindowView window(state, *dataStore);
+      window.resize(size);
+      window.show();
+      window.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+      auto* view = window.findChild<ApplicationsView*>();
+      ASSERT_NE(view, nullptr);
+      QScrollArea* scroll = view->chipScrollArea();
+      const QWidget* viewport = scroll->viewport();
+      QScrollBar* bar = scroll->horizontalScrollBar();
+      ChipRowEdge* leading = view->chipEdges()[0];
+      ChipRowEdge* trailing = view->chipEdges()[1];
+
+      // Each capsule holds its whole label and the label's padding.
+      for (const CategoryChip* chip : view->chips()) {
+        const QFontMetricsF metrics(chip->font());
+        EXPECT_GE(chip->width(), metrics.horizontalAdvance(chip->text()) + 20) << chip->text().toStdString();
+        EXPECT_GE(chip->height(), metrics.height() + 10) << chip->text().toStdString();
+      }
+      // The chips are wider than the pane: the trailing end says that more follow.
+      ASSERT_GT(scroll->widget()->width(), viewport->width());
+      EXPECT_EQ(bar->value(), 0);
+      EXPECT_FALSE(leading->isVisible());
+      EXPECT_TRUE(trailing->isVisible());
+
+      const auto fullyShown = [&](const CategoryChip* chip) {
+        const QRect at(chip->mapTo(scroll, QPoint(0, 0)), chip->size());
+        if (!viewport->geometry().contains(at)) return false;
+        for (const ChipRowEdge* edge : view->chipEdges()) {
+          if (edge->isVisible() && edge->geometry().intersects(at)) return false;
+        }
+        return true;
+      };
+      // Tab brings each chip wholly into view, clear of the signs.
+      for (CategoryChip* chip : view->chips()) {
+        chip->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(fullyShown(chip)) << chip->text().toStdString();
+      }
+      EXPECT_EQ(bar->value(), bar->maximum());
+      EXPECT_TRUE(leading->isVisible());
+      EXPECT_FALSE(trailing->isVisible());
+
+      // The signs page through the row; together the pages show every chip in full.
+      std::set<const CategoryChip*> seen;
+      const auto look = [&] {
+        for (const CategoryChip* chip : view->chips()) {
+          if (fullyShown(chip)) seen.insert(chip);
+        }
+      };
+      for (int i = 0; i < 10 && bar->value() > 0; ++i) QTest::mouseClick(leading, Qt::LeftButton);
+      EXPECT_EQ(bar->value(), 0);
+      EXPECT_FALSE(leading->isVisible());
+      look();
+      for (int i = 0; i < 10 && bar->value() < bar->maximum(); ++i) {
+        QTest::mouseClick(trailing, Qt::LeftButton);
+        look();
+      }
+      EXPECT_EQ(bar->value(), bar->maximum());
+      EXPECT_EQ(seen.size(), view->chips().size());
+
+      // An upright wheel turns the row sideways.
+      bar->setValue(0);
+      QWheelEvent down(QPointF(20, 10), scroll->mapToGlobal(QPointF(20, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(scroll->viewport(), &down);
+      EXPECT_GT(bar->value(), 0);
+      EXPECT_TRUE(leading->isVisible());
+      if (HasFailure()) {
+        window.grab().save(screenshotPath(QStringLiteral("applications_chips_failure.png")));
+        return;
+      }
+    }
+  });
+}
+
+TEST_F(ApplicationsViewTest, TheHoveredCountFadesInAndOut) {
+  const tamsindor::testing::ScopedEnv motion("TAMSINDOR_REDUCE_MOTION", nullptr);
+  storeWeek();
+  makeStore();
+  load();
+  auto view = showView();
+  clickRow(*view, QStringLiteral("com.example.editor"));
+  AppDetailView* pane = view->detailView();
+  ASSERT_NE(pane, nullptr);
+  DistributionRow* row = pane->distributionRows()[4];
+  BucketCount* count = row->countLabel();
+  const QString plain = count->text();
+  // The row's own tint, in its padding beside the label: how far it is from the untinted look.
+  const auto look = [row] { return row->grab().toImage().pixelColor(2, row->height() / 2); };
+  const QColor untinted = look();
+  const auto tint = [&] {
+    const QColor now = look();
+    return std::abs(now.red() - untinted.red()) + std::abs(now.green() - untinted.green()) +
+           std::abs(now.blue() - untinted.blue());
+  };
+  const QImage plainLook = count->grab().toImage();
+
+  pane->setHoveredBucket(row->label());
+  QVariantAnimation* fade = tamsindor::testing::ownAnimation(*count);
+  ASSERT_NE(fade, nullptr);
+  ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(fade->duration(), 150);
+  // Half way: both texts drawn at half strength, the row half tinted.
+  tamsindor::testing::holdAt(*fade, 75);
+  EXPECT_DOUBLE_EQ(count->hoveredOpacity(), 0.5);
+  EXPECT_NE(count->text(), plain);
+  const QImage halfway = count->grab().toImage();
+  const int halfTint = tint();
+  tamsindor::testing::runToEnd(*fade);
+  EXPECT_DOUBLE_EQ(count->hoveredOpacity(), 1.0);
+  const QImage full = count->grab().toImage();
+  EXPECT_NE(halfway, plainLook);
+  EXPECT_NE(halfway, full);
+  EXPECT_GT(halfTint, 0);
+  EXPECT_LT(halfTint, tint());
+
+  // Leaving fades back; coming back half way out starts from there, without a jump.
+  pane->setHoveredBucket(std::nullopt);
+  EXPECT_EQ(count->text(), plain);
+  tamsindor::testing::holdAt(*fade, 75);
+  EXPECT_DOUBLE_EQ(count->hoveredOpacity(), 0.5);
+  pane->setHoveredBucket(row->label());
+  tamsindor::testing::holdAt(*fade, 0);
+  EXPECT_DOUBLE_EQ(count->hoveredOpacity(), 0.5);
+  tamsindor::testing::runToEnd(*fade);
+  EXPECT_DOUBLE_EQ(count->hoveredOpacity(), 1.0);
+
+  // With less motion the texts change at once.
+  const tamsindor::testing::ReducedMotion still;
+  DistributionRow* other = pane->distributionRows()[3];
+  pane->setHoveredBucket(other->label());
+  EXPECT_EQ(tamsindor::testing::ownAnimation(*other->countLabel())->state(), QAbstractAnimation::Stopped);
+  EXPECT_EQ(fade->state(), QAbstractAnimation::Stopped);
+  EXPECT_DOUBLE_EQ(other->countLabel()->hoveredOpacity(), 1.0);
+  EXPECT_DOUBLE_EQ(count->hoveredOpacity(), 0.0);
+  EXPECT_EQ(count->text(), plain);
+}
+
+TEST_F(ApplicationsViewTest, HundredsOfSessionsKeepTheirShareReadableWithTheBarsInLine) {
+  // A busy week of a terminal: hundreds of short sessions, so the hovered text runs long.
+  std::vector<Session> list(447, Session{"com.example.terminal", 0.5});
+  list.insert(list.end(), 23, Session{"com.example.terminal", 2.0});
+  std::vector<AppUsageRecord> records;
+  for (const Session& one : list) {
+    const Date start = records.empty() ? day(kToday, 8) : records.back().endTime + 3.0;
+    const auto next = sessions(start, {one});
+    records.push_back(next.front());
+  }
+  // As a day holds them, not merged into one stretch as the tracker's summary would.
+  DailySummary today = DailySummary::empty(day(kToday));
+  for (const AppUsageRecord& record : records) today.totalScreenTime += record.sessionDuration;
+  today.appUsageRecords = records;
+  const std::vector<AppStats> stats = buildAppStats({today}, {today});
+  ASSERT_EQ(stats.size(), 1u);
+  textcheck::inEachDesktopFont([&](const QString&) {
+    const tamsindor::testing::ReducedMotion still;
+    AppDetailView pane(stats.front(), {today});
+    pane.resize(700, 900);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    pane.setHoveredBucket(pane.distributionRows()[0]->label());
+    BucketCount* first = pane.distributionRows()[0]->countLabel();
+    ASSERT_EQ(first->text(), QStringLiteral("447 \u00B7 95%"));
+    for (const DistributionRow* row : pane.distributionRows()) {
+      const BucketCount* count = row->countLabel();
+      EXPECT_GE(count->width(), 56);
+      EXPECT_GE(count->width(), QFontMetricsF(count->font()).horizontalAdvance(first->text()));
+      EXPECT_EQ(count->width(), first->width());
+      EXPECT_EQ(count->geometry().right(), first->geometry().right());
+    }
+  });
 }
 
 TEST_F(ApplicationsViewTest, TheKeyboardPicksRowsAndTheRowsSayWhatTheyShow) {

@@ -97,6 +97,9 @@ TEST_F(FocusScoreViewTest, TheNewestDayIsShownWithItsBreakdownAndTheWeekFigures)
   EXPECT_EQ(view->selectedDayRing()->score(), newest.score);
   EXPECT_TRUE(view->selectedDayRing()->hasData());
   EXPECT_EQ(view->trendChart()->selectedID(), std::optional<QUuid>(newest.id));
+  QStringList hints;
+  for (QLabel* label : view->selectedDayContent()->findChildren<QLabel*>()) hints << label->text();
+  EXPECT_TRUE(hints.contains(QStringLiteral("Click a day in the chart to explore")));
 
   // The four rows and the total: the sum of the four parts.
   const FocusScoreBreakdown& parts = newest.breakdown;
