@@ -40,7 +40,9 @@ test_packages=(
   libsecret-tools
   python3-dbus
   poppler-utils
-  desktop-file-utils       # desktop-file-validate checks the autostart entry
+  desktop-file-utils       # desktop-file-validate checks the autostart and the installed entries
+  appstream                # appstreamcli validates the installed AppStream metadata
+  libxml2-utils            # xmllint reads what that metadata says it provides
   libglib2.0-bin           # gio launch starts the autostart entry as a desktop does
   fonts-noto-core          # the other common desktop font, to check that texts fit in both
   # the fuzz targets: clang and its libFuzzer and sanitizer runtimes

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts Tamsindor on the desktop session this is run from:
 #   scripts/run.sh
-# Installs the missing packages the program needs (scripts/install-deps.sh), builds a Release
-# into ./build-release (or $BUILD_DIR), then starts the program detached from the terminal, which
-# may be closed, and says what happened: that it started, that the one already running was
-# brought to the front, or that it failed, with the program's own message.
+# Installs the missing packages the program needs (scripts/install-deps.sh), builds a Release of
+# the program and its desktop widget into ./build-release (or $BUILD_DIR), ready for
+# `cmake --install`, then starts the program detached from the terminal, which may be closed, and
+# says what happened: that it started, that the one already running was brought to the front, or
+# that it failed, with the program's own message.
 # The running program's messages go to $XDG_STATE_HOME/tamsindor/tamsindor.log
 # (~/.local/state/tamsindor/tamsindor.log).
 set -euo pipefail
@@ -42,7 +43,9 @@ if [[ ! -f "$BUILD_DIR/CMakeCache.txt" || ! -f "$BUILD_DIR/build.ninja" ]]; then
     exit 1
   fi
 fi
-if ! cmake --build "$BUILD_DIR" --target tamsindor; then
+# Everything, not only tamsindor: `cmake --install` (README) installs the widget too, and stops at
+# the first file that was not built.
+if ! cmake --build "$BUILD_DIR"; then
   echo "run.sh: the build failed; Tamsindor was not started" >&2
   exit 1
 fi

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Tamsindor and runs its whole test suite inside a throwaway headless desktop session.
 #   scripts/test.sh [CTEST ARGS...]      e.g. scripts/test.sh -R Defaults
-# The build goes to ./build, or to $BUILD_DIR. Unit tests run in parallel, then the tests
-# labelled e2e one at a time. Exits non-zero when a test fails or when no test ran.
+# The build goes to ./build, or to $BUILD_DIR; scripts/check-install.sh then checks what it
+# installs. Unit tests run in parallel, then the tests labelled e2e one at a time. Exits non-zero
+# when a test fails, when no test ran or when the install checks fail.
 set -euo pipefail
 
 script_dir=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
@@ -105,6 +106,11 @@ fi
 cmake -S "$repo_root" -B "$BUILD_DIR" -G Ninja
 cmake --build "$BUILD_DIR"
 
+# What `cmake --install` puts on a desktop: installed into a throwaway prefix, the desktop entries
+# and the AppStream metadata validated and checked against the files installed with them.
+install_failed=0
+"$script_dir/check-install.sh" "$BUILD_DIR" || install_failed=1
+
 # The fuzz targets, each for TAMSINDOR_FUZZ_SECONDS (default 30; 0 skips them), built by clang in
 # a folder of their own. Only for the whole suite: a selection of tests runs no fuzzer.
 fuzz_failed=0
@@ -114,8 +120,13 @@ fi
 
 suite_status=0
 "$script_dir/headless-session.sh" "$script_dir/test.sh" --run-in-session "$@" || suite_status=$?
+if ((install_failed)); then
+  echo "test.sh: what the build installs failed its checks (see scripts/check-install.sh above)" >&2
+fi
 if ((fuzz_failed)); then
   echo "test.sh: a fuzz target failed (see scripts/fuzz.sh above)" >&2
+fi
+if ((install_failed || fuzz_failed)); then
   exit 1
 fi
 exit "$suite_status"
