@@ -8,7 +8,9 @@ namespace {
 
 class NoDesktop final : public Desktop {
  public:
-  bool openUrl(const QUrl&) override { return false; }
+  void openUrl(const QUrl&, std::function<void(bool)> done) override {
+    if (done) done(false);
+  }
   void revealFile(const QString&, std::function<void(bool)> done) override {
     if (done) done(false);
   }

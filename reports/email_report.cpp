@@ -115,12 +115,15 @@ QUrl emailReportUrl(const QString& recipient, const WeeklySummary& summary, cons
   return QUrl::fromEncoded(text, QUrl::StrictMode);
 }
 
-bool openEmailReport(Desktop& desktop, const QString& recipient, const WeeklySummary& summary, const QString& kind,
-                     const QString& rangeLabel) {
+void openEmailReport(Desktop& desktop, const QString& recipient, const WeeklySummary& summary, const QString& kind,
+                     const QString& rangeLabel, std::function<void(bool opened)> done) {
   const QUrl url = emailReportUrl(recipient, summary, kind, rangeLabel);
-  if (!url.isValid()) return false;
+  if (!url.isValid()) {
+    if (done) done(false);
+    return;
+  }
   const MailtoKeptOutOfTheLog quiet;
-  return desktop.openUrl(url);
+  desktop.openUrl(url, std::move(done));
 }
 
 }  // namespace tamsindor::reports

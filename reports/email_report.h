@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 #include "core/model.h"
 
@@ -29,10 +30,10 @@ QByteArray percentEncodeQueryValue(const QString& value);
 QUrl emailReportUrl(const QString& recipient, const WeeklySummary& summary, const QString& kind,
                     const QString& rangeLabel);
 
-// Opens the new message through `desktop`: false when no program took it (no mail program is
-// set up) or the address is invalid. The address carries the whole report, so Qt's own
-// complaints that would quote it are kept out of the log while it is handed over.
-bool openEmailReport(Desktop& desktop, const QString& recipient, const WeeklySummary& summary, const QString& kind,
-                     const QString& rangeLabel);
+// Opens the new message through `desktop`. `done` hears once whether a program took it (false:
+// no mail program is set up, or the address is invalid). The address carries the whole report,
+// so Qt's own complaints that would quote it are kept out of the log while it is handed over.
+void openEmailReport(Desktop& desktop, const QString& recipient, const WeeklySummary& summary, const QString& kind,
+                     const QString& rangeLabel, std::function<void(bool opened)> done);
 
 }  // namespace tamsindor::reports

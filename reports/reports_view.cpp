@@ -1,5 +1,7 @@
 #include "reports/reports_view.h"
 
+#include <cstdio>
+
 #include <QAction>
 #include <QDateEdit>
 #include <QFontMetrics>
@@ -768,9 +770,9 @@ void ReportsView::sendToNotion() {
 
 void ReportsView::emailReport() {
   const ExportSummary summary = model_->makeExportSummary();
-  showDesktopOutcome(openEmailReport(*services_.desktop, QString(), summary.summary,
-                                     rawValue(model_->selectedReport()), model_->dataRangeLabel()),
-                     noMailProgramText());
+  openEmailReport(*services_.desktop, QString(), summary.summary, rawValue(model_->selectedReport()),
+                  model_->dataRangeLabel(),
+                  guarded(this, [this](bool opened) { showDesktopOutcome(opened, noMailProgramText()); }));
 }
 
 void ReportsView::showDesktopOutcome(bool handled, const QString& failure) {
@@ -786,7 +788,13 @@ void ReportsView::showDesktopOutcome(bool handled, const QString& failure) {
   refreshFeedback();
 }
 
-QString ReportsView::avgScoreText(double average) { return QString::number(roundHalfAway(average)); }
+QString ReportsView::avgScoreText(double average) {
+  // The C library's "%.0f": an exact half goes to the even neighbour (72.5 reads 72), unlike
+  // the ring beside it, which rounds halves away from zero. Qt's own printf rounds halves up.
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", average);
+  return QString::fromLatin1(text);
+}
 
 QString ReportsView::noMailProgramText() { return QStringLiteral("No mail program is set up on this computer."); }
 

@@ -83,8 +83,8 @@ class ReportsView : public QWidget {
   // "_to_" and the last one when it differs, "." and `extension`.
   QString exportFileName(const QString& extension) const;
 
-  // The "Avg Score" tile's text: the average as the summary's ring shows it, a whole number
-  // with halves away from zero (72.5 reads 73 in both).
+  // The "Avg Score" tile's text: the average as a whole number, an exact half to the even
+  // neighbour (72.5 reads 72, where the ring beside it reads 73).
   static QString avgScoreText(double average);
   // What the screen says when the desktop has no program for the e-mail, or for showing a
   // saved file.

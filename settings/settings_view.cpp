@@ -334,7 +334,7 @@ QWidget* SettingsView::aboutSection() {
                                        QColor(), 0, 0, content);
   support_->setToolTip(QStringLiteral("mailto:") + address);
   connect(support_, &QAbstractButton::clicked, this,
-          [address] { Desktop::shared().openUrl(QUrl(QStringLiteral("mailto:") + address)); });
+          [address] { Desktop::shared().openUrl(QUrl(QStringLiteral("mailto:") + address), {}); });
   texts->addWidget(support_, 0, Qt::AlignLeft);
   row->addLayout(texts);
   row->addStretch(1);

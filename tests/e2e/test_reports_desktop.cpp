@@ -10,23 +10,30 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/linux/linux_desktop.h"
+#include "reports/email_report.h"
 #include "reports/report_widgets.h"
 #include "reports/reports_model.h"
 #include "reports/reports_view.h"
 #include "tests/screens/stored_days.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/files.h"
 #include "tests/support/fake_report_services.h"
 #include "tests/support/session.h"
 
 using namespace tamsindor;
 using namespace tamsindor::reports;
+using tamsindor::testing::readAll;
 using tamsindor::testing::waitUntil;
 
 namespace {
@@ -156,6 +163,103 @@ TEST_F(ReportsDesktopTest, NoProgramIsSaidOnScreenAndTheReportStaysOutOfTheLog) 
   EXPECT_EQ(view->errorLabel()->text(), QStringLiteral("No file manager is set up on this computer to show this file."));
   EXPECT_TRUE(view->exportedBanner()->isVisible());
   ASSERT_TRUE(view->grab().save(screenshotPath(QStringLiteral("reports_no_programs.png"))));
+}
+
+// What the process writes to its standard error while it lives.
+class StandardErrorCapture {
+ public:
+  explicit StandardErrorCapture(const QString& path) {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int file = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, 2);
+    ::close(file);
+  }
+  ~StandardErrorCapture() {
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+// Most desktops have xdg-open: Qt starts it detached and calls that success, whatever it finds.
+// The desktop runs it itself and listens to its verdict: a failure status is "no program", a
+// success or an opener still running after the hand-over time (the chosen program in the
+// foreground) is "taken". What xdg-open says quotes the address, so none of it reaches our log.
+TEST_F(ReportsDesktopTest, TheOpenersVerdictIsSaidOnScreenAndItsWordsStayOutOfTheLog) {
+  storeWeek();
+  makeStore();
+  load();
+  QTemporaryDir bin;
+  ASSERT_TRUE(bin.isValid());
+  qputenv("PATH", bin.path().toLocal8Bit() + ":/usr/bin:/bin");
+  const QString handed = bin.filePath(QStringLiteral("handed"));
+  const auto opener = [&](const QString& ending) {
+    QFile script(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n"
+                                "echo \"xdg-open: no method available for opening '$1'\" >&2\n%2\n")
+                     .arg(handed, ending)
+                     .toLocal8Bit());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::remove(handed);
+  };
+  LinuxDesktop opening(QDBusConnection::sessionBus(), LinuxDesktop::Opener{QStringLiteral("xdg-open"), 300});
+  view = std::make_unique<ReportsView>(*dataStore, ReportsView::Services{&opening, &chooser, nullptr});
+  view->resize(1000, 1000);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  const QFuture<void> loaded = view->model().reloadRange();
+  ASSERT_TRUE(waitUntil([&] { return loaded.isFinished(); }, 20000));
+  QCoreApplication::processEvents();
+  const QString noMail = QStringLiteral("No mail program is set up on this computer.");
+  const QString errors = out.filePath(QStringLiteral("stderr.txt"));
+
+  struct Case {
+    const char* name;
+    QString ending;
+    bool said;
+  };
+  for (const Case& c : {Case{"no program", QStringLiteral("exit 3"), true},
+                        Case{"a program took it", QStringLiteral("exit 0"), false},
+                        Case{"no program again", QStringLiteral("exit 4"), true},
+                        Case{"the program runs in the foreground", QStringLiteral("exec sleep 3"), false}}) {
+    SCOPED_TRACE(c.name);
+    opener(c.ending);
+    {
+      const StandardErrorCapture capture(errors);
+      view->emailAction()->trigger();
+      ASSERT_TRUE(waitUntil([&] { return QFile::exists(handed); }, 10000)) << "the opener never ran";
+      if (c.said) {
+        ASSERT_TRUE(waitUntil([&] { return view->errorBanner()->isVisible(); }, 10000));
+        EXPECT_EQ(view->errorLabel()->text(), noMail);
+      } else {
+        ASSERT_TRUE(waitUntil([&] { return !view->errorBanner()->isVisible(); }, 10000));
+        tamsindor::testing::pump(400);  // past the hand-over time: the word stays away
+        EXPECT_FALSE(view->errorBanner()->isVisible());
+      }
+    }
+    // The whole address reached the opener as one argument, and nothing of it our log.
+    EXPECT_EQ(QUrl::fromEncoded(readAll(handed)), emailReportUrl(QString(), view->model().makeExportSummary().summary,
+                                                                  QStringLiteral("Weekly"),
+                                                                  view->model().dataRangeLabel()));
+    const QByteArray logged = readAll(errors);
+    EXPECT_FALSE(logged.contains("mailto") || logged.contains("no method")) << logged.toStdString();
+  }
+
+  // A saved file, no file manager on the bus, and an opener that finds nothing for its folder.
+  opener(QStringLiteral("exit 3"));
+  view->exportCSV();
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  chooser.answer(0, out.filePath(QStringLiteral("week.csv")));
+  ASSERT_TRUE(view->exportedBanner()->isVisible());
+  view->openButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return view->errorLabel()->text().contains(QStringLiteral("file manager")); }, 10000));
+  EXPECT_EQ(QUrl(QString::fromUtf8(readAll(handed))), QUrl::fromLocalFile(out.path()));
 }
 
 }  // namespace

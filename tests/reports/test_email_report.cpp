@@ -102,23 +102,26 @@ TEST(EmailReportTest, TheAddressEscapesEveryValueWhole) {
             makeEmailBody(s, QStringLiteral("Weekly"), label));
 
   tamsindor::testing::FakeDesktop desktop;
-  EXPECT_TRUE(openEmailReport(desktop, QString(), s, QStringLiteral("Weekly"), label));
+  std::vector<bool> heard;
+  const auto hear = [&heard](bool opened) { heard.push_back(opened); };
+  openEmailReport(desktop, QString(), s, QStringLiteral("Weekly"), label, hear);
   ASSERT_EQ(desktop.openedUrls.size(), 1u);
   EXPECT_EQ(desktop.openedUrls.front(), url);
   // A desktop without a mail program: the caller hears it.
   desktop.accept = false;
-  EXPECT_FALSE(openEmailReport(desktop, QString(), s, QStringLiteral("Weekly"), label));
+  openEmailReport(desktop, QString(), s, QStringLiteral("Weekly"), label, hear);
   EXPECT_EQ(desktop.openedUrls.size(), 2u);
+  EXPECT_EQ(heard, (std::vector<bool>{true, false}));
 }
 
 // Logs what it is asked to open, the way Qt does when no program takes an address.
 class ComplainingDesktop final : public Desktop {
  public:
-  bool openUrl(const QUrl& url) override {
+  void openUrl(const QUrl& url, std::function<void(bool)> done) override {
     qWarning("Unable to detect a launcher for '%s'", qPrintable(url.toString()));
     qWarning("Launch failed (xdg-open %s)", url.toEncoded().constData());
     qWarning("an unrelated line");
-    return false;
+    done(false);
   }
   void revealFile(const QString&, std::function<void(bool)> done) override { done(false); }
 };
@@ -134,7 +137,10 @@ TEST(EmailReportTest, TheReportNeverReachesTheLog) {
   const QtMessageHandler previous = qInstallMessageHandler(&recordLine);
   ComplainingDesktop desktop;
   const WeeklySummary s = summary(64, {64}, {tip(QStringLiteral("Private"), QStringLiteral("details"))});
-  EXPECT_FALSE(openEmailReport(desktop, QString(), s, QStringLiteral("Weekly"), QStringLiteral("Mar 3")));
+  bool opened = true;
+  openEmailReport(desktop, QString(), s, QStringLiteral("Weekly"), QStringLiteral("Mar 3"),
+                  [&opened](bool taken) { opened = taken; });
+  EXPECT_FALSE(opened);
   // The handler in place before is in place again, and hears the lines that quote nothing.
   qWarning("after");
   qInstallMessageHandler(previous);
@@ -155,13 +161,17 @@ class MailProgram : public QObject {
 TEST(EmailReportTest, TheLinuxDesktopHandsTheAddressToTheMailProgram) {
   MailProgram mail;
   QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &mail, "open");
-  LinuxDesktop desktop(QDBusConnection(QStringLiteral("none")));
+  // Without an opener program, Qt's own opener, which hands the address to the registered handler.
+  LinuxDesktop desktop(QDBusConnection(QStringLiteral("none")), LinuxDesktop::Opener{QString(), 0});
   const WeeklySummary s = summary(80, {80}, {});
-  EXPECT_TRUE(openEmailReport(desktop, QString(), s, QStringLiteral("Custom"), QStringLiteral("Mar 3")));
+  std::vector<bool> heard;
+  const auto hear = [&heard](bool opened) { heard.push_back(opened); };
+  openEmailReport(desktop, QString(), s, QStringLiteral("Custom"), QStringLiteral("Mar 3"), hear);
   QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
   ASSERT_EQ(mail.received.size(), 1u);
   EXPECT_EQ(mail.received.front(), emailReportUrl(QString(), s, QStringLiteral("Custom"), QStringLiteral("Mar 3")));
-  EXPECT_FALSE(desktop.openUrl(QUrl()));
+  desktop.openUrl(QUrl(), hear);
+  EXPECT_EQ(heard, (std::vector<bool>{true, false}));
 }
 
 }  // namespace

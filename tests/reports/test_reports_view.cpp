@@ -630,7 +630,7 @@ TEST_F(ReportsViewTest, TheSectionsShowTheLoadedRangeOrTheirEmptyStates) {
     if (label->accessibleName() == QLatin1String("Avg Score")) avgTile = label;
   }
   ASSERT_NE(avgTile, nullptr);
-  EXPECT_EQ(avgTile->text(), QString::number(v.summaryRing()->score())) << "the tile and the ring disagree";
+  EXPECT_EQ(avgTile->text(), ReportsView::avgScoreText(v.model().cachedAvgScore()));
   EXPECT_TRUE(texts.contains(QStringLiteral("COACHING TIPS")));
   EXPECT_TRUE(texts.contains(v.model().rangeTopInsight()));
   EXPECT_EQ(v.summaryRing()->score(), roundHalfAway(v.model().cachedAvgScore()));
@@ -664,18 +664,18 @@ TEST_F(ReportsViewTest, TheSectionsShowTheLoadedRangeOrTheirEmptyStates) {
   EXPECT_FALSE(v.errorBanner()->isVisible()) << "the CSV export cleared the error";
 }
 
-// The tile reads the average as the ring does: halves away from zero, never to the even
-// neighbour.
-TEST(ReportsAvgScoreTest, TheTileRoundsLikeTheRing) {
+// The tile formats the average with "%.0f": an exact half goes to the even neighbour, while the
+// ring rounds it away from zero (72.5: 73 in the ring, 72 in the tile).
+TEST(ReportsAvgScoreTest, TheTileTakesAnExactHalfToTheEvenNeighbour) {
   const struct {
     double average;
     const char* text;
-  } cases[] = {{72.5, "73"}, {0.5, "1"}, {99.5, "100"}, {2.5, "3"}, {71.5, "72"},
-               {72.4, "72"}, {72.6, "73"}, {0.0, "0"}, {100.0, "100"}, {0.49, "0"}};
+  } cases[] = {{72.5, "72"}, {73.5, "74"}, {0.5, "0"}, {99.5, "100"}, {2.5, "2"}, {71.5, "72"},
+               {72.4, "72"}, {72.6, "73"}, {72.50001, "73"}, {0.0, "0"}, {100.0, "100"}, {0.49, "0"}};
   for (const auto& c : cases) {
     EXPECT_EQ(ReportsView::avgScoreText(c.average), QLatin1String(c.text)) << c.average;
-    EXPECT_EQ(ReportsView::avgScoreText(c.average), QString::number(roundHalfAway(c.average))) << c.average;
   }
+  EXPECT_EQ(roundHalfAway(72.5), 73) << "the ring's rounding";
 }
 
 TEST_F(ReportsViewTest, DeliverFileCopiesWholeOrNotAtAll) {

@@ -11,16 +11,16 @@ namespace tamsindor::testing {
 
 class FakeDesktop final : public Desktop {
  public:
-  bool openUrl(const QUrl& url) override {
+  void openUrl(const QUrl& url, std::function<void(bool)> done) override {
     openedUrls.push_back(url);
-    return accept;
+    if (done) done(accept);
   }
   void revealFile(const QString& path, std::function<void(bool)> done) override {
     revealedFiles.push_back(path);
     if (done) done(reveal);
   }
 
-  // What openUrl answers.
+  // What openUrl reports.
   bool accept = true;
   // Whether revealFile finds something to show the file with.
   bool reveal = true;
