@@ -15,7 +15,7 @@
 #include "screens/applications/app_list_row.h"
 #include "screens/applications/app_stats.h"
 #include "screens/applications/applications_view.h"
-#include "screens/applications/switch_snapshot.h"
+#include "screens/switcher/switch_snapshot.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "bench/bench_common.h"
 #include "bench/synthetic.h"
 #include "core/tracker.h"
-#include "screens/analytics/timeline_day.h"
+#include "screens/timeline/timeline_day.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "shell/components/charts/chart_kit.h"
 #include "shell/components/painters.h"
 #include "shell/components/primitives.h"
-#include "shell/icons.h"
+#include "shell/components/icons.h"
 
 namespace tamsindor::reports {
 

@@ -23,7 +23,7 @@
 #include "shell/components/score_ring.h"
 #include "shell/components/storage_notice.h"
 #include "shell/components/style.h"
-#include "shell/icons.h"
+#include "shell/components/icons.h"
 
 namespace tamsindor {
 

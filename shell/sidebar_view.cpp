@@ -20,8 +20,8 @@
 #include "shell/components/primitives.h"
 #include "shell/components/score_ring.h"
 #include "shell/components/style.h"
-#include "shell/icons.h"
-#include "shell/motion.h"
+#include "shell/components/icons.h"
+#include "shell/components/motion.h"
 
 namespace tamsindor {
 

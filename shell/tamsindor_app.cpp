@@ -21,10 +21,10 @@
 #include "platform/notifier.h"
 #include "shell/app_state.h"
 #include "shell/components/style.h"
-#include "shell/icons.h"
+#include "shell/components/icons.h"
 #include "shell/main_window_view.h"
 #include "shell/menu_bar_view.h"
-#include "shell/onboarding_view.h"
+#include "screens/onboarding/onboarding_view.h"
 
 namespace tamsindor {
 
@@ -296,7 +296,9 @@ void TamsindorApp::showRoot() {
   if (state.hasCompletedOnboarding()) {
     view = new MainWindowView(state, store);
   } else {
-    view = new OnboardingView(state, store);
+    auto* onboarding = new OnboardingView(store);
+    connect(onboarding, &OnboardingView::completed, &state, [&state] { state.setHasCompletedOnboarding(true); });
+    view = onboarding;
   }
   window_->setRootView(view);
   Q_EMIT rootViewChanged(view);

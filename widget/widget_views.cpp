@@ -13,7 +13,7 @@
 #include "core/theme.h"
 #include "shell/components/painters.h"
 #include "shell/components/style.h"
-#include "shell/icons.h"
+#include "shell/components/icons.h"
 
 namespace tamsindor {
 

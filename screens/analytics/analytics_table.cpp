@@ -15,16 +15,16 @@
 
 #include "core/format.h"
 #include "core/theme.h"
-#include "screens/today/today_parts.h"
+#include "shell/components/widget_kit.h"
 #include "shell/components/primitives.h"
 #include "shell/components/style.h"
-#include "shell/motion.h"
+#include "shell/components/motion.h"
 
 namespace tamsindor::analytics {
 
-using todayparts::Backdrop;
-using todayparts::ElidedLabel;
-using todayparts::makeLabel;
+using kit::Backdrop;
+using kit::ElidedLabel;
+using kit::makeLabel;
 
 namespace {
 
@@ -323,7 +323,7 @@ AllAppsTable::AllAppsTable(QWidget* parent) : QWidget(parent) {
   headerLayout->addWidget(headerCell(QStringLiteral("Avg Session"), kAverageColumn));
   headerLayout->addWidget(headerCell(QString(), kChevronColumn));
 
-  empty_ = todayparts::makeLabel(QStringLiteral("No app data recorded yet"), 13, QFont::Normal, Theme::textTertiary(),
+  empty_ = kit::makeLabel(QStringLiteral("No app data recorded yet"), 13, QFont::Normal, Theme::textTertiary(),
                                  false, this);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setContentsMargins(0, 24, 0, 24);

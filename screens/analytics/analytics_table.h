@@ -22,9 +22,9 @@ namespace tamsindor {
 
 class SymbolView;
 
-namespace todayparts {
+namespace kit {
 class ElidedLabel;
-}  // namespace todayparts
+}  // namespace kit
 
 namespace analytics {
 

@@ -10,7 +10,7 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "screens/analytics/analytics_table.h"
-#include "screens/today/today_parts.h"
+#include "shell/components/widget_kit.h"
 #include "shell/components/charts/donut_chart.h"
 #include "shell/components/charts/heatmap_chart.h"
 #include "shell/components/charts/hourly_bar_chart.h"
@@ -21,8 +21,8 @@
 
 namespace tamsindor {
 
-using todayparts::Backdrop;
-using todayparts::makeLabel;
+using kit::Backdrop;
+using kit::makeLabel;
 
 namespace {
 
@@ -93,7 +93,7 @@ AnalyticsView::AnalyticsView(DataStore& dataStore, QWidget* parent) : QWidget(pa
   stack->addLayout(row);
   stack->addWidget(allAppsCard());
   stack->addStretch(1);
-  scroll_ = todayparts::fillWithScrollPage(this, page);
+  scroll_ = kit::fillWithScrollPage(this, page);
 
   // The change handler does not fire for the value the screen starts with.
   watched_ = analytics::RecordsKey::of(dataStore_.todaySummary());

@@ -17,18 +17,18 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "screens/applications/app_list_row.h"
-#include "screens/today/today_parts.h"
+#include "shell/components/widget_kit.h"
 #include "shell/components/charts/daily_bar_chart.h"
 #include "shell/components/glass_card.h"
 #include "shell/components/primitives.h"
 #include "shell/components/section_header.h"
 #include "shell/components/style.h"
-#include "shell/motion.h"
+#include "shell/components/motion.h"
 
 namespace tamsindor {
 
-using todayparts::Backdrop;
-using todayparts::makeLabel;
+using kit::Backdrop;
+using kit::makeLabel;
 
 namespace {
 
@@ -283,7 +283,7 @@ SessionEntry::SessionEntry(QWidget* parent) : QWidget(parent) {
 }
 
 void SessionEntry::setSession(const AppUsageRecord& record, const QColor& color) {
-  start_->setText(todayparts::abbreviatedDateText(record.startTime) + QStringLiteral(", ") +
+  start_->setText(kit::abbreviatedDateText(record.startTime) + QStringLiteral(", ") +
                   shortTimeText(record.startTime));
   until_->setText(QStringLiteral("until ") + shortTimeText(record.endTime));
   duration_->setText(formatDurationDetailed(record.sessionDuration));
@@ -304,7 +304,7 @@ AppDetailView::AppDetailView(const AppStats& stats, const std::vector<DailySumma
   column->addWidget(distributionCard());
   column->addWidget(recentCard());
   column->addStretch(1);
-  QScrollArea* scroll = todayparts::fillWithScrollPage(this, page);
+  QScrollArea* scroll = kit::fillWithScrollPage(this, page);
   scroll->setAccessibleName(QStringLiteral("Application details"));
   setValues(stats, weeklyDays);
 }

@@ -23,9 +23,9 @@ class SectionHeader;
 class SymbolView;
 class TintedCapsule;
 
-namespace todayparts {
+namespace kit {
 class ElidedLabel;
-}  // namespace todayparts
+}  // namespace kit
 
 class AppDetailView;
 

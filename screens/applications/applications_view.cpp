@@ -27,14 +27,14 @@
 #include "core/theme.h"
 #include "screens/applications/app_detail_view.h"
 #include "screens/applications/app_list_row.h"
-#include "screens/today/today_parts.h"
+#include "shell/components/widget_kit.h"
 #include "shell/components/primitives.h"
 #include "shell/components/style.h"
 
 namespace tamsindor {
 
-using todayparts::LayoutButton;
-using todayparts::makeLabel;
+using kit::LayoutButton;
+using kit::makeLabel;
 
 namespace {
 
@@ -261,7 +261,7 @@ QWidget* ApplicationsView::headerBlock() {
   titleRow->addWidget(count_, 0, Qt::AlignBottom);
 
   // Scope and sort.
-  auto* scopeBox = new todayparts::Backdrop(Theme::surfaceRaised(), 7, QColor(), box);
+  auto* scopeBox = new kit::Backdrop(Theme::surfaceRaised(), 7, QColor(), box);
   scopeBox->setFixedWidth(140);
   auto* scopeRow = new QHBoxLayout(scopeBox);
   scopeRow->setContentsMargins(0, 0, 0, 0);

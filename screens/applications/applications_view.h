@@ -28,9 +28,9 @@ class AppDetailView;
 class AppListModel;
 class AppListView;
 
-namespace todayparts {
+namespace kit {
 class LayoutButton;
-}  // namespace todayparts
+}  // namespace kit
 
 // A category chip: a capsule label, filled in its accent colour while selected.
 class CategoryChip : public QAbstractButton {
@@ -130,7 +130,7 @@ class ApplicationsView : public QWidget {
   bool isShowingEmptyLayout() const;
   QLabel* countLabel() const { return count_; }
   QLineEdit* searchField() const { return search_; }
-  todayparts::LayoutButton* clearSearchButton() const { return clearSearch_; }
+  kit::LayoutButton* clearSearchButton() const { return clearSearch_; }
   const std::array<CategoryChip*, 7>& chips() const { return chips_; }
   QScrollArea* chipScrollArea() const { return chipScroll_; }
   // The leading and the trailing sign of more chips.
@@ -142,7 +142,7 @@ class ApplicationsView : public QWidget {
   // The detail pane while an application is selected, else none (the placeholder shows).
   AppDetailView* detailView() const { return detail_; }
   QWidget* placeholder() const { return placeholder_; }
-  todayparts::LayoutButton* refreshButton() const { return refreshButton_; }
+  kit::LayoutButton* refreshButton() const { return refreshButton_; }
   // How often the statistics were built, and the rows recomputed, since the screen opened.
   int cacheBuildCount() const { return cacheBuilds_; }
   int rowUpdateCount() const { return rowUpdates_; }
@@ -193,7 +193,7 @@ class ApplicationsView : public QWidget {
   std::array<ScopeSegment*, 2> scopeSegments_{};
   QPushButton* sort_ = nullptr;
   QLineEdit* search_ = nullptr;
-  todayparts::LayoutButton* clearSearch_ = nullptr;
+  kit::LayoutButton* clearSearch_ = nullptr;
   QScrollArea* chipScroll_ = nullptr;
   std::array<CategoryChip*, 7> chips_{};
   std::array<ChipRowEdge*, 2> chipEdges_{};
@@ -202,7 +202,7 @@ class ApplicationsView : public QWidget {
   QStackedWidget* rightPane_ = nullptr;
   QWidget* placeholder_ = nullptr;
   AppDetailView* detail_ = nullptr;
-  todayparts::LayoutButton* refreshButton_ = nullptr;
+  kit::LayoutButton* refreshButton_ = nullptr;
 };
 
 }  // namespace tamsindor

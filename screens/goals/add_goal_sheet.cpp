@@ -14,16 +14,16 @@
 #include "screens/goals/goal_card.h"
 #include "screens/goals/goal_controls.h"
 #include "screens/goals/goal_texts.h"
-#include "screens/today/today_parts.h"
+#include "shell/components/widget_kit.h"
 #include "shell/components/primitives.h"
 #include "shell/components/style.h"
 
 namespace tamsindor {
 
 using goalparts::CategoryTile;
-using todayparts::Backdrop;
-using todayparts::LayoutButton;
-using todayparts::makeLabel;
+using kit::Backdrop;
+using kit::LayoutButton;
+using kit::makeLabel;
 
 namespace {
 

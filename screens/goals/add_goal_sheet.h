@@ -21,9 +21,9 @@ namespace tamsindor {
 class GoalCard;
 class SymbolView;
 
-namespace todayparts {
+namespace kit {
 class LayoutButton;
-}  // namespace todayparts
+}  // namespace kit
 
 namespace goalparts {
 class CategoryTile;
@@ -55,8 +55,8 @@ class AddGoalSheet : public QDialog {
   void addGoal();
 
   // The parts as shown, for tests.
-  todayparts::LayoutButton* cancelButton() const { return cancel_; }
-  todayparts::LayoutButton* addButton() const { return add_; }
+  kit::LayoutButton* cancelButton() const { return cancel_; }
+  kit::LayoutButton* addButton() const { return add_; }
   QLabel* addLabel() const { return addLabel_; }
   QLineEdit* nameField() const { return name_; }
   const std::vector<goalparts::CategoryTile*>& tiles() const { return tiles_; }
@@ -86,8 +86,8 @@ class AddGoalSheet : public QDialog {
   bool isLimit_ = false;
   QUuid previewId_;
 
-  todayparts::LayoutButton* cancel_ = nullptr;
-  todayparts::LayoutButton* add_ = nullptr;
+  kit::LayoutButton* cancel_ = nullptr;
+  kit::LayoutButton* add_ = nullptr;
   QLabel* addLabel_ = nullptr;
   QLineEdit* name_ = nullptr;
   std::vector<goalparts::CategoryTile*> tiles_;

@@ -11,19 +11,19 @@
 #include "core/theme.h"
 #include "screens/goals/goal_controls.h"
 #include "screens/goals/goal_texts.h"
-#include "screens/today/today_parts.h"
+#include "shell/components/widget_kit.h"
 #include "shell/components/primitives.h"
 #include "shell/components/style.h"
 #include "shell/components/toggle_switch.h"
-#include "shell/icons.h"
-#include "shell/motion.h"
+#include "shell/components/icons.h"
+#include "shell/components/motion.h"
 
 namespace tamsindor {
 
-using todayparts::Backdrop;
-using todayparts::ElidedLabel;
-using todayparts::LayoutButton;
-using todayparts::makeLabel;
+using kit::Backdrop;
+using kit::ElidedLabel;
+using kit::LayoutButton;
+using kit::makeLabel;
 
 namespace {
 
@@ -49,7 +49,7 @@ GoalCard::GoalCard(const Goal& goal, bool editable, QWidget* parent)
   auto* content = new QWidget;
 
   // Badge: the symbol on a disc of the accent colour.
-  badge_ = todayparts::tintedSymbolDisc(goaltexts::badgeSymbol(goal_), goaltexts::accentColor(goal_), 18, 44, content,
+  badge_ = kit::tintedSymbolDisc(goaltexts::badgeSymbol(goal_), goaltexts::accentColor(goal_), 18, 44, content,
                                         &badgeSymbol_);
 
   // Title row: the title, the category chip, space and the status badge.

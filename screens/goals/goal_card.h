@@ -19,11 +19,11 @@ namespace tamsindor {
 class SymbolView;
 class ToggleSwitch;
 
-namespace todayparts {
+namespace kit {
 class Backdrop;
 class ElidedLabel;
 class LayoutButton;
-}  // namespace todayparts
+}  // namespace kit
 
 namespace goalparts {
 class GoalProgressBar;
@@ -46,18 +46,18 @@ class GoalCard : public GlassCard {
   QMenu* makeContextMenu(QWidget* parent);
 
   // The parts as shown, for tests.
-  todayparts::Backdrop* badge() const { return badge_; }
+  kit::Backdrop* badge() const { return badge_; }
   SymbolView* badgeSymbol() const { return badgeSymbol_; }
-  todayparts::ElidedLabel* titleLabel() const { return title_; }
+  kit::ElidedLabel* titleLabel() const { return title_; }
   QLabel* chipLabel() const { return chipLabel_; }
   SymbolView* chipSymbol() const { return chipSymbol_; }
   QLabel* statusLabel() const { return status_; }
-  todayparts::Backdrop* statusBadge() const { return statusBadge_; }
+  kit::Backdrop* statusBadge() const { return statusBadge_; }
   goalparts::GoalProgressBar* bar() const { return bar_; }
   QLabel* usedLabel() const { return used_; }
   QLabel* targetLabel() const { return target_; }
   ToggleSwitch* enabledSwitch() const { return switch_; }
-  todayparts::LayoutButton* deleteButton() const { return delete_; }
+  kit::LayoutButton* deleteButton() const { return delete_; }
   SymbolView* deleteSymbol() const { return deleteSymbol_; }
 
  Q_SIGNALS:
@@ -82,19 +82,19 @@ class GoalCard : public GlassCard {
   bool editable_;
   bool hovered_ = false;
 
-  todayparts::Backdrop* badge_ = nullptr;
+  kit::Backdrop* badge_ = nullptr;
   SymbolView* badgeSymbol_ = nullptr;
-  todayparts::ElidedLabel* title_ = nullptr;
-  todayparts::Backdrop* chip_ = nullptr;
+  kit::ElidedLabel* title_ = nullptr;
+  kit::Backdrop* chip_ = nullptr;
   SymbolView* chipSymbol_ = nullptr;
   QLabel* chipLabel_ = nullptr;
-  todayparts::Backdrop* statusBadge_ = nullptr;
+  kit::Backdrop* statusBadge_ = nullptr;
   QLabel* status_ = nullptr;
   goalparts::GoalProgressBar* bar_ = nullptr;
   QLabel* used_ = nullptr;
   QLabel* target_ = nullptr;
   ToggleSwitch* switch_ = nullptr;
-  todayparts::LayoutButton* delete_ = nullptr;
+  kit::LayoutButton* delete_ = nullptr;
   SymbolView* deleteSymbol_ = nullptr;
 };
 

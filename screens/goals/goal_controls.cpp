@@ -14,7 +14,7 @@
 #include "core/theme.h"
 #include "shell/components/primitives.h"
 #include "shell/components/style.h"
-#include "shell/icons.h"
+#include "shell/components/icons.h"
 
 namespace tamsindor::goalparts {
 
@@ -253,7 +253,7 @@ void FieldFrame::paintEvent(QPaintEvent*) {
 // --- GoalProgressBar ---
 
 GoalProgressBar::GoalProgressBar(QWidget* parent)
-    : todayparts::SpringBar(Theme::surfaceRaised(), Theme::blue(), 6, 4, 0.8, 0.825,
+    : kit::SpringBar(Theme::surfaceRaised(), Theme::blue(), 6, 4, 0.8, 0.825,
                             withGoalProgressAccessibility(parent)) {}
 
 void GoalProgressBar::setAccessibleValue(const QString& text, int64_t percent) {

@@ -11,12 +11,12 @@
 #include <cstdint>
 
 #include "core/model.h"
-#include "screens/today/today_parts.h"
+#include "shell/components/widget_kit.h"
 
 namespace tamsindor::goalparts {
 
 // A button whose label is the layout the owner gives it, on the focus gradient (green to teal).
-class GradientButton : public todayparts::LayoutButton {
+class GradientButton : public kit::LayoutButton {
   Q_OBJECT
 
  public:
@@ -99,7 +99,7 @@ class FieldFrame : public QWidget {
 // The goal card's progress bar, one element for assistive technology: a progress indicator whose
 // name is the accessible name, whose value is the text given here ("30m of 2h, 25 percent") and
 // whose number, for tools that read one, is the percentage from 0 to 100.
-class GoalProgressBar : public todayparts::SpringBar {
+class GoalProgressBar : public kit::SpringBar {
   Q_OBJECT
 
  public:

@@ -17,7 +17,7 @@
 #include "screens/goals/goal_card.h"
 #include "screens/goals/goal_controls.h"
 #include "screens/goals/goal_texts.h"
-#include "screens/today/today_parts.h"
+#include "shell/components/widget_kit.h"
 #include "shell/components/primitives.h"
 #include "shell/components/section_header.h"
 #include "shell/components/style.h"
@@ -26,9 +26,9 @@
 namespace tamsindor {
 
 using goalparts::GradientButton;
-using todayparts::Backdrop;
-using todayparts::LayoutButton;
-using todayparts::makeLabel;
+using kit::Backdrop;
+using kit::LayoutButton;
+using kit::makeLabel;
 
 namespace {
 
@@ -56,7 +56,7 @@ GoalsView::GoalsView(DataStore& dataStore, QWidget* parent)
   stack->addWidget(summaryBarWidget());
   stack->addWidget(sectionsWidget());
   stack->addStretch(1);
-  scroll_ = todayparts::fillWithScrollPage(this, page);
+  scroll_ = kit::fillWithScrollPage(this, page);
   // Tab goes to the controls, never to the scrolling area itself, which would show no focus; the
   // area scrolls to whichever control takes the focus.
   scroll_->setFocusPolicy(Qt::NoFocus);

@@ -28,10 +28,10 @@ class GoalCard;
 class SectionHeader;
 class SymbolView;
 
-namespace todayparts {
+namespace kit {
 class Backdrop;
 class LayoutButton;
-}  // namespace todayparts
+}  // namespace kit
 
 namespace goalparts {
 class GradientButton;
@@ -71,7 +71,7 @@ class GoalsView : public QWidget {
   // The parts as shown, for tests.
   QScrollArea* scrollArea() const { return scroll_; }
   goalparts::GradientButton* newGoalButton() const { return newGoal_; }
-  todayparts::Backdrop* errorBanner() const { return errorBanner_; }
+  kit::Backdrop* errorBanner() const { return errorBanner_; }
   QLabel* errorLabel() const { return errorLabel_; }
   QWidget* summaryBar() const { return summaryBar_; }
   // Goals Hit, Deep Work, Distracted, Focus Score.
@@ -81,7 +81,7 @@ class GoalsView : public QWidget {
   // and cards.
   QWidget* sections() const { return sections_; }
   SectionHeader* activeHeader() const { return activeHeader_; }
-  todayparts::LayoutButton* clearAllButton() const { return clearAll_; }
+  kit::LayoutButton* clearAllButton() const { return clearAll_; }
   SectionHeader* pausedHeader() const { return pausedHeader_; }
   // The cards of each section, top to bottom.
   std::vector<GoalCard*> activeCards() const;
@@ -121,7 +121,7 @@ class GoalsView : public QWidget {
 
   QScrollArea* scroll_ = nullptr;
   goalparts::GradientButton* newGoal_ = nullptr;
-  todayparts::Backdrop* errorBanner_ = nullptr;
+  kit::Backdrop* errorBanner_ = nullptr;
   QLabel* errorLabel_ = nullptr;
   QWidget* summaryBar_ = nullptr;
   std::array<QLabel*, 4> summaryValues_{};
@@ -129,7 +129,7 @@ class GoalsView : public QWidget {
   QWidget* sections_ = nullptr;
   QVBoxLayout* sectionsLayout_ = nullptr;
   SectionHeader* activeHeader_ = nullptr;
-  todayparts::LayoutButton* clearAll_ = nullptr;
+  kit::LayoutButton* clearAll_ = nullptr;
   QWidget* pausedGap_ = nullptr;
   SectionHeader* pausedHeader_ = nullptr;
   QWidget* emptyState_ = nullptr;

@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "core/theme.h"
-#include "screens/today/today_parts.h"
+#include "shell/components/widget_kit.h"
 #include "shell/components/style.h"
 
 namespace tamsindor {
 
-using todayparts::Backdrop;
-using todayparts::LimitedTextLabel;
+using kit::Backdrop;
+using kit::LimitedTextLabel;
 
 CoachingTipCard::CoachingTipCard(CoachingTip tip, QWidget* parent)
     : GlassCard(nullptr, 16, 16, parent), tip_(std::move(tip)) {
@@ -19,7 +19,7 @@ CoachingTipCard::CoachingTipCard(CoachingTip tip, QWidget* parent)
 
   // The badge: the symbol on a tinted circle, 34 across. Every tip looks the same whatever its
   // priority.
-  Backdrop* badge = todayparts::tintedSymbolDisc(tip_.icon, Theme::blue(), 14, 34, content, &symbol_);
+  Backdrop* badge = kit::tintedSymbolDisc(tip_.icon, Theme::blue(), 14, 34, content, &symbol_);
 
   title_ = new LimitedTextLabel(tip_.title, tamsindor::font(13, QFont::DemiBold), Theme::textPrimary(), 2, content);
   body_ = new LimitedTextLabel(tip_.body, tamsindor::font(12), Theme::textSecondary(), 3, content);

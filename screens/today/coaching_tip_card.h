@@ -9,9 +9,9 @@ namespace tamsindor {
 
 class SymbolView;
 
-namespace todayparts {
+namespace kit {
 class LimitedTextLabel;
-}  // namespace todayparts
+}  // namespace kit
 
 class CoachingTipCard : public GlassCard {
   Q_OBJECT
@@ -22,15 +22,15 @@ class CoachingTipCard : public GlassCard {
   const CoachingTip& tip() const { return tip_; }
 
   // The parts as shown, for tests.
-  todayparts::LimitedTextLabel* titleLabel() const { return title_; }
-  todayparts::LimitedTextLabel* bodyLabel() const { return body_; }
+  kit::LimitedTextLabel* titleLabel() const { return title_; }
+  kit::LimitedTextLabel* bodyLabel() const { return body_; }
   SymbolView* symbol() const { return symbol_; }
 
  private:
   CoachingTip tip_;
   SymbolView* symbol_;
-  todayparts::LimitedTextLabel* title_;
-  todayparts::LimitedTextLabel* body_;
+  kit::LimitedTextLabel* title_;
+  kit::LimitedTextLabel* body_;
 };
 
 }  // namespace tamsindor

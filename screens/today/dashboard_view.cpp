@@ -18,7 +18,7 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "screens/today/coaching_tip_card.h"
-#include "screens/today/today_parts.h"
+#include "shell/components/widget_kit.h"
 #include "shell/components/charts/score_line_chart.h"
 #include "shell/components/primitives.h"
 #include "shell/components/score_ring.h"
@@ -29,11 +29,11 @@
 
 namespace tamsindor {
 
-using todayparts::Backdrop;
-using todayparts::ElidedLabel;
-using todayparts::LayoutButton;
-using todayparts::makeLabel;
-using todayparts::SpringBar;
+using kit::Backdrop;
+using kit::ElidedLabel;
+using kit::LayoutButton;
+using kit::makeLabel;
+using kit::SpringBar;
 
 namespace {
 
@@ -280,7 +280,7 @@ DashboardView::DashboardView(DataStore& dataStore, bool animateScore, QWidget* p
   stack->addWidget(researchNote());
   stack->addStretch(1);
 
-  scroll_ = todayparts::fillWithScrollPage(this, page);
+  scroll_ = kit::fillWithScrollPage(this, page);
 
   tipScroll_->viewport()->installEventFilter(new VerticalWheelForwarder(scroll_, this));
 
@@ -314,7 +314,7 @@ void DashboardView::showEvent(QShowEvent* event) {
 QWidget* DashboardView::header() {
   auto* box = new QWidget;
   greeting_ = makeLabel(greeting(), 26, QFont::Bold, Theme::textPrimary(), false, box);
-  date_ = makeLabel(todayparts::fullDateText(clock::now()), 13, QFont::Normal, Theme::textTertiary(), false, box);
+  date_ = makeLabel(kit::fullDateText(clock::now()), 13, QFont::Normal, Theme::textTertiary(), false, box);
 
   refreshButton_ = new LayoutButton(Theme::surfaceAlt(), 8, Theme::border(), box);
   refreshButton_->setAccessibleName(QStringLiteral("Refresh"));
@@ -488,7 +488,7 @@ void DashboardView::redraw() {
   const bool hasData = today.totalScreenTime > 0;
 
   greeting_->setText(greeting());
-  date_->setText(todayparts::fullDateText(clock::now()));
+  date_->setText(kit::fullDateText(clock::now()));
 
   ring_->setValues(animateScore_ ? today.focusScore : 0, hasData);
   deepWork_->setText(formatDuration(today.productiveTime));

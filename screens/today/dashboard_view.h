@@ -27,11 +27,11 @@ class SectionHeader;
 class StatBadge;
 class TrendArrow;
 
-namespace todayparts {
+namespace kit {
 class ElidedLabel;
 class LayoutButton;
 class SpringBar;
-}  // namespace todayparts
+}  // namespace kit
 
 // The screen-time bar: productive green, distracting red and the rest of the day in faded blue,
 // side by side from the leading edge; a plain capsule when there is no screen time.
@@ -75,16 +75,16 @@ class TopAppRow : public QWidget {
   // changed.
   void setFigures(double seconds, double fraction);
 
-  todayparts::ElidedLabel* nameLabel() const { return nameLabel_; }
+  kit::ElidedLabel* nameLabel() const { return nameLabel_; }
   QLabel* durationLabel() const { return duration_; }
-  todayparts::SpringBar* bar() const { return bar_; }
+  kit::SpringBar* bar() const { return bar_; }
 
  private:
   QString name_;
   double seconds_;
-  todayparts::ElidedLabel* nameLabel_;
+  kit::ElidedLabel* nameLabel_;
   QLabel* duration_;
-  todayparts::SpringBar* bar_;
+  kit::SpringBar* bar_;
 };
 
 // "Top Productive" or "Top Distractions": the first five entries of a list of (application,
@@ -137,7 +137,7 @@ class DashboardView : public QWidget {
   QScrollArea* scrollArea() const { return scroll_; }
   QLabel* greetingLabel() const { return greeting_; }
   QLabel* dateLabel() const { return date_; }
-  todayparts::LayoutButton* refreshButton() const { return refreshButton_; }
+  kit::LayoutButton* refreshButton() const { return refreshButton_; }
   ScoreRing* scoreRing() const { return ring_; }
   QLabel* deepWorkValue() const { return deepWork_; }
   QLabel* distractionsValue() const { return distractions_; }
@@ -176,7 +176,7 @@ class DashboardView : public QWidget {
   QScrollArea* scroll_ = nullptr;
   QLabel* greeting_ = nullptr;
   QLabel* date_ = nullptr;
-  todayparts::LayoutButton* refreshButton_ = nullptr;
+  kit::LayoutButton* refreshButton_ = nullptr;
   ScoreRing* ring_ = nullptr;
   QLabel* deepWork_ = nullptr;
   QLabel* distractions_ = nullptr;

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/theme.h"
-#include "shell/icons.h"
+#include "shell/components/icons.h"
 
 namespace tamsindor {
 

@@ -10,7 +10,7 @@
 #include "core/model.h"
 #include "shell/components/painters.h"
 #include "shell/components/primitives.h"
-#include "shell/motion.h"
+#include "shell/components/motion.h"
 
 namespace tamsindor {
 

@@ -10,7 +10,7 @@
 #include "core/theme.h"
 #include "shell/components/primitives.h"
 #include "shell/components/style.h"
-#include "shell/icons.h"
+#include "shell/components/icons.h"
 
 namespace tamsindor {
 

@@ -22,9 +22,9 @@
 
 #include "platform/linux/linux_desktop.h"
 #include "reports/email_report.h"
-#include "reports/report_widgets.h"
+#include "screens/reports/report_widgets.h"
 #include "reports/reports_model.h"
-#include "reports/reports_view.h"
+#include "screens/reports/reports_view.h"
 #include "tests/screens/stored_days.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/files.h"

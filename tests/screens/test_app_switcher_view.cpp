@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "core/format.h"
-#include "screens/applications/app_switcher_view.h"
+#include "screens/switcher/app_switcher_view.h"
 #include "tests/screens/stored_days.h"
 
 using namespace tamsindor;

@@ -21,7 +21,7 @@
 #include "screens/applications/app_detail_view.h"
 #include "screens/applications/app_list_row.h"
 #include "screens/applications/applications_view.h"
-#include "screens/today/today_parts.h"
+#include "shell/components/widget_kit.h"
 #include "shell/components/charts/daily_bar_chart.h"
 #include "shell/app_state.h"
 #include "shell/components/section_header.h"

@@ -14,7 +14,7 @@
 #include "core/theme.h"
 #include "screens/today/coaching_tip_card.h"
 #include "screens/today/dashboard_view.h"
-#include "screens/today/today_parts.h"
+#include "shell/components/widget_kit.h"
 #include "shell/components/charts/score_line_chart.h"
 #include "shell/components/score_ring.h"
 #include "shell/components/stat_badge.h"

@@ -12,12 +12,12 @@
 
 #include "core/format.h"
 #include "core/theme.h"
-#include "screens/today/focus_score_view.h"
-#include "screens/today/today_parts.h"
+#include "screens/focus_score/focus_score_view.h"
+#include "shell/components/widget_kit.h"
 #include "shell/components/charts/score_bar_chart.h"
 #include "shell/components/score_ring.h"
 #include "shell/components/style.h"
-#include "shell/motion.h"
+#include "shell/components/motion.h"
 #include "tests/screens/stored_days.h"
 #include "tests/support/motion.h"
 #include "tests/support/text_lines.h"
@@ -325,11 +325,11 @@ TEST(FocusScoreRulesTest, AbbreviatedDatesFollowTheLocale) {
   setenv("TZ", "Europe/Berlin", 1);
   tzset();
   const Date date = screentest::local(12, 15, 10);
-  EXPECT_EQ(todayparts::abbreviatedDateText(date, QLocale(QLocale::English, QLocale::UnitedStates)),
+  EXPECT_EQ(kit::abbreviatedDateText(date, QLocale(QLocale::English, QLocale::UnitedStates)),
             QStringLiteral("Dec 15, 2025"));
-  EXPECT_EQ(todayparts::fullDateText(date, QLocale(QLocale::English, QLocale::UnitedStates)),
+  EXPECT_EQ(kit::fullDateText(date, QLocale(QLocale::English, QLocale::UnitedStates)),
             QStringLiteral("Monday, December 15, 2025"));
-  const QString german = todayparts::abbreviatedDateText(date, QLocale(QLocale::German, QLocale::Germany));
+  const QString german = kit::abbreviatedDateText(date, QLocale(QLocale::German, QLocale::Germany));
   EXPECT_TRUE(german.contains(QStringLiteral("15"))) << german.toStdString();
   EXPECT_TRUE(german.contains(QStringLiteral("2025"))) << german.toStdString();
   EXPECT_FALSE(german.contains(QStringLiteral("Montag"))) << german.toStdString();

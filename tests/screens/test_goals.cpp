@@ -28,7 +28,7 @@
 #include "screens/goals/goal_controls.h"
 #include "screens/goals/goal_texts.h"
 #include "screens/goals/goals_view.h"
-#include "screens/today/today_parts.h"
+#include "shell/components/widget_kit.h"
 #include "shell/components/primitives.h"
 #include "shell/components/section_header.h"
 #include "shell/components/style.h"

@@ -4,7 +4,7 @@
 
 #include <QLocale>
 
-#include "screens/applications/switch_snapshot.h"
+#include "screens/switcher/switch_snapshot.h"
 
 using namespace tamsindor;
 

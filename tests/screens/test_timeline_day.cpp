@@ -14,7 +14,7 @@
 #include "core/format.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
-#include "screens/analytics/timeline_day.h"
+#include "screens/timeline/timeline_day.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_store.h"
 

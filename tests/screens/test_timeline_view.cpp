@@ -14,9 +14,9 @@
 
 #include "core/format.h"
 #include "core/work_pools.h"
-#include "screens/analytics/timeline_activity_log.h"
-#include "screens/analytics/timeline_view.h"
-#include "screens/today/today_parts.h"
+#include "screens/timeline/timeline_activity_log.h"
+#include "screens/timeline/timeline_view.h"
+#include "shell/components/widget_kit.h"
 #include "shell/app_state.h"
 #include "shell/main_window_view.h"
 #include "tests/screens/stored_days.h"

@@ -11,9 +11,9 @@
 
 #include "platform/defaults.h"
 #include "reports/notion_service.h"
-#include "settings/notion_rows.h"
-#include "settings/settings_parts.h"
-#include "screens/today/today_parts.h"
+#include "screens/settings/notion_rows.h"
+#include "screens/settings/settings_parts.h"
+#include "shell/components/widget_kit.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_notion_server.h"
 #include "tests/support/memory_secret_store.h"
@@ -36,7 +36,7 @@ QJsonObject database(const QString& id, const QString& name) {
   return {{"object", "database"}, {"id", id}, {"title", QJsonArray{QJsonObject{{"type", "text"}, {"plain_text", name}}}}};
 }
 
-QString title(const todayparts::LayoutButton* button) { return settingsparts::buttonLabel(button)->text(); }
+QString title(const kit::LayoutButton* button) { return settingsparts::buttonLabel(button)->text(); }
 
 class NotionSettingsRowsTest : public ::testing::Test {
  protected:

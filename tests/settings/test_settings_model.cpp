@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "settings/settings_model.h"
+#include "screens/settings/settings_model.h"
 
 using namespace tamsindor;
 using namespace tamsindor::settings;

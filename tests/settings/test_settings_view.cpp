@@ -28,9 +28,9 @@
 #include "core/usage_clearing.h"
 #include "platform/linux/xdg_login_item.h"
 #include "screens/goals/goal_controls.h"
-#include "settings/category_overrides_view.h"
-#include "settings/settings_model.h"
-#include "settings/settings_view.h"
+#include "screens/settings/category_overrides_view.h"
+#include "screens/settings/settings_model.h"
+#include "screens/settings/settings_view.h"
 #include "shell/components/toggle_switch.h"
 #include "tests/screens/stored_days.h"
 

@@ -33,8 +33,8 @@
 #include "shell/components/style.h"
 #include "shell/components/tooltip_style.h"
 #include "shell/components/trend_arrow.h"
-#include "shell/icons.h"
-#include "shell/motion.h"
+#include "shell/components/icons.h"
+#include "shell/components/motion.h"
 #include "tests/support/motion.h"
 
 namespace tamsindor {

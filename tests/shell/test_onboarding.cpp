@@ -19,7 +19,7 @@
 #include "shell/components/focus_ring.h"
 #include "shell/components/storage_notice.h"
 #include "shell/components/style.h"
-#include "shell/onboarding_view.h"
+#include "screens/onboarding/onboarding_view.h"
 #include "tests/support/motion.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/quiet_store.h"
@@ -74,7 +74,7 @@ class OnboardingTest : public ::testing::Test {
 };
 
 TEST_F(OnboardingTest, StepsGoForwardAndBackWithTheirButtonsAndStoreNothing) {
-  OnboardingView view(*state, *dataStore);
+  OnboardingView view(*dataStore);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
 
@@ -112,7 +112,7 @@ TEST_F(OnboardingTest, StepsGoForwardAndBackWithTheirButtonsAndStoreNothing) {
 }
 
 TEST_F(OnboardingTest, TabGoesThroughTheCardsAndButtonsInReadingOrderAndKeysWorkThem) {
-  OnboardingView view(*state, *dataStore);
+  OnboardingView view(*dataStore);
   view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
   view.show();
   view.activateWindow();
@@ -162,7 +162,7 @@ TEST_F(OnboardingTest, TabGoesThroughTheCardsAndButtonsInReadingOrderAndKeysWork
 
 TEST_F(OnboardingTest, WrappedTextsKeepTheirLastWordsAndDashesWithTheLineBefore) {
   textcheck::inEachDesktopFont([&](const QString& family) {
-    OnboardingView view(*state, *dataStore);
+    OnboardingView view(*dataStore);
     view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -192,7 +192,7 @@ TEST_F(OnboardingTest, WrappedTextsKeepTheirLastWordsAndDashesWithTheLineBefore)
 }
 
 TEST_F(OnboardingTest, HourCardsSelectOneChoiceAndTheBadgeStaysOnFour) {
-  OnboardingView view(*state, *dataStore);
+  OnboardingView view(*dataStore);
   ASSERT_EQ(view.goalHoursCards().size(), 4u);
   QStringList texts;
   QStringList badges;
@@ -224,7 +224,8 @@ TEST_F(OnboardingTest, StartFocusingStoresTheFirstGoalWhenNoneIsStoredAndSetsThe
     saveGoals({});
     Defaults::standard().remove(kOnboardingKey);
     AppState appState;
-    OnboardingView view(appState, *dataStore);
+    OnboardingView view(*dataStore);
+    QObject::connect(&view, &OnboardingView::completed, &appState, [&appState] { appState.setHasCompletedOnboarding(true); });
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QSignalSpy done(&appState, &AppState::hasCompletedOnboardingChanged);
@@ -259,7 +260,7 @@ TEST_F(OnboardingTest, StartFocusingLeavesStoredGoalsAloneAndStillSetsTheFlag) {
   const std::optional<QByteArray> before = store.standard().dataValue(QString(kGoalsKey));
   ASSERT_TRUE(before.has_value());
 
-  OnboardingView view(*state, *dataStore);
+  OnboardingView view(*dataStore);
   view.setSelectedGoalHours(8);
   view.finishOnboarding();
   EXPECT_EQ(store.standard().dataValue(QString(kGoalsKey)), before);
@@ -277,7 +278,7 @@ TEST_F(OnboardingTest, StartFocusingLeavesStoredGoalsAloneAndStillSetsTheFlag) {
 TEST_F(OnboardingTest, SizesAndCentresItsWindowOnceShown) {
   // On its own, the view is the window.
   {
-    OnboardingView view(*state, *dataStore);
+    OnboardingView view(*dataStore);
     view.resize(900, 900);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -290,7 +291,7 @@ TEST_F(OnboardingTest, SizesAndCentresItsWindowOnceShown) {
   // Inside a window with more around it, the window grows so that the view is 620 by 560.
   {
     QMainWindow window;
-    auto* view = new OnboardingView(*state, *dataStore);
+    auto* view = new OnboardingView(*dataStore);
     window.setCentralWidget(view);
     window.setMenuWidget(new QWidget);
     window.menuWidget()->setFixedHeight(30);
@@ -323,7 +324,7 @@ TEST_F(OnboardingTest, TheStorageNoticeShowsAboveTheStepsAndEverythingStillFits)
   // moves them down by its height where there is room for that.
   int stepsTop = 0;
   {
-    OnboardingView view(*state, *dataStore);
+    OnboardingView view(*dataStore);
     view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -341,7 +342,7 @@ TEST_F(OnboardingTest, TheStorageNoticeShowsAboveTheStepsAndEverythingStillFits)
   }
 
   textcheck::inEachDesktopFont([&](const QString& family) {
-    OnboardingView view(*state, *dataStore);
+    OnboardingView view(*dataStore);
     view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -387,7 +388,7 @@ TEST_F(OnboardingTest, TheStorageNoticeShowsAboveTheStepsAndEverythingStillFits)
   });
 
   // Once all is well again, "works again" is told for a while, on one line per store.
-  OnboardingView view(*state, *dataStore);
+  OnboardingView view(*dataStore);
   view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -407,7 +408,7 @@ TEST_F(OnboardingTest, StepsSlideUnlessReduceMotionAndAlwaysSettleOnTheNewStep) 
     } else {
       unsetenv("TAMSINDOR_REDUCE_MOTION");
     }
-    OnboardingView view(*state, *dataStore);
+    OnboardingView view(*dataStore);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     click(view.primaryButton());

@@ -19,7 +19,7 @@
 #include "shell/components/charts/hover_chart.h"
 #include "shell/components/primitives.h"
 #include "shell/components/style.h"
-#include "shell/motion.h"
+#include "shell/components/motion.h"
 
 namespace tamsindor {
 
