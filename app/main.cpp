@@ -1,5 +1,6 @@
 // The composition root: the one place that picks the real platform implementations and starts
 // the application.
+#include "app/screens.h"
 #include "platform/allocator.h"
 #include <xcb/xcb.h>
 
@@ -32,7 +33,7 @@
 #include "reports/notion_publisher.h"
 #include "reports/notion_service.h"
 #include "shell/components/storage_notice.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/single_instance.h"
 #include "shell/tamsindor_app.h"
 
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
     TamsindorApp::Options options;
     options.updateFeedUrl = QUrl(QStringLiteral(TAMSINDOR_UPDATE_FEED_URL));
     options.version = QStringLiteral(TAMSINDOR_VERSION);
+    options.screens = applicationScreens();
     TamsindorApp tamsindor(std::move(options));
     QObject::connect(&instance, &SingleInstance::activationRequested, &tamsindor,
                      &TamsindorApp::bringMainWindowForward);

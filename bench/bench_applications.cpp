@@ -13,7 +13,7 @@
 #include "platform/defaults.h"
 #include "screens/applications/app_detail_view.h"
 #include "screens/applications/app_list_row.h"
-#include "screens/applications/app_stats.h"
+#include "core/app_stats.h"
 #include "screens/applications/applications_view.h"
 #include "screens/switcher/switch_snapshot.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/date.h"
+#include "platform/date.h"
 
 namespace tamsindor::calendar {
 

@@ -2,7 +2,7 @@
 // The one source of "now" for the core, so that tests can pin time.
 #include <functional>
 
-#include "core/date.h"
+#include "platform/date.h"
 
 namespace tamsindor::clock {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "core/date.h"
+#include "platform/date.h"
 
 namespace tamsindor::calendar {
 

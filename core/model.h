@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/date.h"
+#include "platform/date.h"
 
 namespace tamsindor {
 

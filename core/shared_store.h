@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/date.h"
+#include "platform/date.h"
 #include "core/model.h"
 #include "platform/defaults.h"
 

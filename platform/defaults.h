@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/date.h"
+#include "platform/date.h"
 
 namespace tamsindor {
 

@@ -10,10 +10,10 @@
 #include "core/model.h"
 #include "core/format.h"
 #include "core/theme.h"
-#include "shell/components/charts/chart_kit.h"
-#include "shell/components/painters.h"
-#include "shell/components/primitives.h"
-#include "shell/components/icons.h"
+#include "draw/chart_kit.h"
+#include "draw/painters.h"
+#include "draw/panel.h"
+#include "draw/icons.h"
 
 namespace tamsindor::reports {
 

@@ -5,7 +5,7 @@
 // screens' own painters.
 #include <QFont>
 
-#include "core/date.h"
+#include "platform/date.h"
 #include "reports/pdf_report.h"
 
 class QPainter;

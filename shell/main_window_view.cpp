@@ -16,19 +16,9 @@
 
 #include "core/theme.h"
 #include "platform/defaults.h"
-#include "screens/reports/reports_view.h"
-#include "screens/analytics/analytics_view.h"
-#include "screens/timeline/timeline_view.h"
-#include "screens/switcher/app_switcher_view.h"
-#include "screens/applications/applications_view.h"
-#include "screens/goals/goals_view.h"
-#include "screens/today/dashboard_view.h"
-#include "screens/focus_score/focus_score_view.h"
-#include "screens/settings/notion_rows.h"
-#include "screens/settings/settings_view.h"
 #include "shell/components/primitives.h"
 #include "shell/components/storage_notice.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/components/motion.h"
 #include "shell/sidebar_view.h"
 
@@ -108,8 +98,12 @@ std::optional<QRect> storedFrame(const QByteArray& geometry) {
 
 }  // namespace
 
-MainWindowView::MainWindowView(AppState& appState, DataStore& dataStore, QWidget* parent)
-    : QWidget(parent), appState_(appState), dataStore_(dataStore), shownTab_(appState.selectedTab()) {
+MainWindowView::MainWindowView(AppState& appState, DataStore& dataStore, ScreenFactory screens, QWidget* parent)
+    : QWidget(parent),
+      appState_(appState),
+      screens_(std::move(screens)),
+      dataStore_(dataStore),
+      shownTab_(appState.selectedTab()) {
   setMinimumSize(kMinimumWidth, kMinimumHeight);
 
   // The storage notice (tracking in another session, data that cannot be saved) spans the top.
@@ -135,7 +129,7 @@ MainWindowView::MainWindowView(AppState& appState, DataStore& dataStore, QWidget
   keepCommandStrip(!appState_.isSidebarVisible());
   layout_->addWidget(sidebarColumn_);
 
-  tabContent_ = makeScreen(shownTab_, dataStore_, this);
+  tabContent_ = makeScreen(shownTab_);
   layout_->addWidget(tabContent_, 1);
 
   sidebarAnimation_ = new QVariantAnimation(this);
@@ -156,21 +150,11 @@ MainWindowView::MainWindowView(AppState& appState, DataStore& dataStore, QWidget
 
 MainWindowView::~MainWindowView() = default;
 
-QWidget* MainWindowView::makeScreen(AppState::SidebarTab tab, DataStore& dataStore, QWidget* parent) {
-  if (tab == AppState::SidebarTab::today) return new DashboardView(dataStore, false, parent);
-  if (tab == AppState::SidebarTab::focusScore) return new FocusScoreView(dataStore, std::nullopt, false, parent);
-  if (tab == AppState::SidebarTab::analytics) return new AnalyticsView(dataStore, parent);
-  if (tab == AppState::SidebarTab::goals) return new GoalsView(dataStore, parent);
-  if (tab == AppState::SidebarTab::timeline) return new TimelineView(dataStore, parent);
-  if (tab == AppState::SidebarTab::applications) return new ApplicationsView(dataStore, parent);
-  if (tab == AppState::SidebarTab::appSwitcher) return new AppSwitcherView(dataStore, parent);
-  if (tab == AppState::SidebarTab::settings) {
-    auto* settings = new SettingsView(dataStore, nullptr, parent);
-    settings->setNotionRows(new NotionSettingsRows);
-    return settings;
+QWidget* MainWindowView::makeScreen(AppState::SidebarTab tab) {
+  if (screens_.section) {
+    if (QWidget* screen = screens_.section(tab, dataStore_, this)) return screen;
   }
-  if (tab == AppState::SidebarTab::reports) return new reports::ReportsView(dataStore, parent);
-  return new SectionPlaceholderView(AppState::title(tab), parent);
+  return new SectionPlaceholderView(AppState::title(tab), this);
 }
 
 void MainWindowView::configureWindow(QWidget* window) {
@@ -243,7 +227,7 @@ void MainWindowView::showTab(AppState::SidebarTab tab) {
     old->hide();
     old->deleteLater();
   }
-  tabContent_ = makeScreen(tab, dataStore_, this);
+  tabContent_ = makeScreen(tab);
   layout_->addWidget(tabContent_, 1);
   tabContent_->show();
 }

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "shell/app_state.h"
+#include "shell/screen_factory.h"
 
 class QHBoxLayout;
 class QVariantAnimation;
@@ -41,11 +42,12 @@ class MainWindowView : public QWidget {
   // resetting the settings leaves it, as does clearing the data.
   static inline const QString kGeometryKey = QStringLiteral("window.mainGeometry");
 
-  MainWindowView(AppState& appState, DataStore& dataStore, QWidget* parent = nullptr);
+  // `screens.section` makes the screen of each section when it is shown.
+  MainWindowView(AppState& appState, DataStore& dataStore, ScreenFactory screens, QWidget* parent = nullptr);
   ~MainWindowView() override;
 
-  // The screen for `tab`; until a section's own screen exists, a plain screen with its title.
-  static QWidget* makeScreen(AppState::SidebarTab tab, DataStore& dataStore, QWidget* parent);
+  // The screen for `tab`: the factory's, or a plain screen with the section's title.
+  QWidget* makeScreen(AppState::SidebarTab tab);
 
   // Minimum size 960 by 620 for the view; then, when "tamsindor.windowSizeMigrated.v2" is not
   // yet true, stores true, gives the view its first size and centres the window on its screen.
@@ -87,6 +89,7 @@ class MainWindowView : public QWidget {
   void placeSidebarColumn();
 
   AppState& appState_;
+  ScreenFactory screens_;
   DataStore& dataStore_;
   QHBoxLayout* layout_ = nullptr;
   // Holds the sidebar and the rule side by side; shrinking it slides them out to the left.

@@ -18,12 +18,12 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "shell/app_state.h"
-#include "shell/components/painters.h"
+#include "draw/painters.h"
 #include "shell/components/primitives.h"
 #include "shell/components/score_ring.h"
 #include "shell/components/storage_notice.h"
-#include "shell/components/style.h"
-#include "shell/components/icons.h"
+#include "draw/style.h"
+#include "draw/icons.h"
 
 namespace tamsindor {
 

@@ -19,8 +19,8 @@
 #include "core/theme.h"
 #include "shell/components/primitives.h"
 #include "shell/components/score_ring.h"
-#include "shell/components/style.h"
-#include "shell/components/icons.h"
+#include "draw/style.h"
+#include "draw/icons.h"
 #include "shell/components/motion.h"
 
 namespace tamsindor {

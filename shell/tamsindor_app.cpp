@@ -20,11 +20,10 @@
 #include "platform/allocator.h"
 #include "platform/notifier.h"
 #include "shell/app_state.h"
-#include "shell/components/style.h"
-#include "shell/components/icons.h"
+#include "draw/style.h"
+#include "draw/icons.h"
 #include "shell/main_window_view.h"
 #include "shell/menu_bar_view.h"
-#include "screens/onboarding/onboarding_view.h"
 
 namespace tamsindor {
 
@@ -293,12 +292,14 @@ void TamsindorApp::showRoot() {
   AppState& state = appState();
   DataStore& store = dataStore();
   QWidget* view = nullptr;
-  if (state.hasCompletedOnboarding()) {
-    view = new MainWindowView(state, store);
-  } else {
-    auto* onboarding = new OnboardingView(store);
-    connect(onboarding, &OnboardingView::completed, &state, [&state] { state.setHasCompletedOnboarding(true); });
-    view = onboarding;
+  if (!state.hasCompletedOnboarding() && options_.screens.onboarding) {
+    QPointer<AppState> completing(&state);
+    view = options_.screens.onboarding(store, [completing] {
+      if (completing) completing->setHasCompletedOnboarding(true);
+    });
+  }
+  if (view == nullptr) {
+    view = new MainWindowView(state, store, options_.screens);
   }
   window_->setRootView(view);
   Q_EMIT rootViewChanged(view);

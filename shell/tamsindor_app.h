@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "shell/screen_factory.h"
 #include "shell/updater.h"
 
 class QAction;
@@ -85,6 +86,8 @@ class TamsindorApp : public QObject {
     std::function<DataStore*()> makeDataStore;
     // Show a tray icon when the desktop has a tray.
     bool useTray = true;
+    // The screens of the main window's sections and of the first run.
+    ScreenFactory screens;
   };
 
   // The start-up steps: creates the updater (no network yet) and probes the notification service

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/date.h"
+#include "platform/date.h"
 
 namespace tamsindor {
 

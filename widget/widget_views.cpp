@@ -11,9 +11,9 @@
 #include "core/calendar.h"
 #include "core/format.h"
 #include "core/theme.h"
-#include "shell/components/painters.h"
-#include "shell/components/style.h"
-#include "shell/components/icons.h"
+#include "draw/painters.h"
+#include "draw/style.h"
+#include "draw/icons.h"
 
 namespace tamsindor {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-#include "core/date.h"
+#include "platform/date.h"
 #include "widget/focus_entry.h"
 
 class QPainter;

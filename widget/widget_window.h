@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <QRasterWindow>
 
-#include "core/date.h"
+#include "platform/date.h"
 #include "widget/focus_entry.h"
 #include "widget/widget_views.h"
 

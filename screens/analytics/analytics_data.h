@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/date.h"
+#include "platform/date.h"
 #include "core/model.h"
 #include "shell/components/charts/donut_chart.h"
 #include "shell/components/charts/heatmap_chart.h"

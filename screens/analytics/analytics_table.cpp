@@ -17,7 +17,7 @@
 #include "core/theme.h"
 #include "shell/components/widget_kit.h"
 #include "shell/components/primitives.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/components/motion.h"
 
 namespace tamsindor::analytics {

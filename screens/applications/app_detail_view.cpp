@@ -22,7 +22,7 @@
 #include "shell/components/glass_card.h"
 #include "shell/components/primitives.h"
 #include "shell/components/section_header.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/components/motion.h"
 
 namespace tamsindor {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "screens/applications/app_stats.h"
+#include "core/app_stats.h"
 
 class QVBoxLayout;
 class QVariantAnimation;

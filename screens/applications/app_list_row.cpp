@@ -11,7 +11,7 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "shell/components/primitives.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 
 namespace tamsindor {
 

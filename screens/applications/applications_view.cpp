@@ -29,7 +29,7 @@
 #include "screens/applications/app_list_row.h"
 #include "shell/components/widget_kit.h"
 #include "shell/components/primitives.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 
 namespace tamsindor {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/data_store.h"
-#include "screens/applications/app_stats.h"
+#include "core/app_stats.h"
 
 class QLabel;
 class QLineEdit;

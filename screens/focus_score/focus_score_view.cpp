@@ -21,7 +21,7 @@
 #include "shell/components/primitives.h"
 #include "shell/components/score_ring.h"
 #include "shell/components/section_header.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/components/tooltip_style.h"
 #include "shell/components/motion.h"
 

@@ -16,7 +16,7 @@
 #include "screens/goals/goal_texts.h"
 #include "shell/components/widget_kit.h"
 #include "shell/components/primitives.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 
 namespace tamsindor {
 
@@ -244,7 +244,7 @@ QWidget* AddGoalSheet::amountSection() {
                             &amountHeading_, &amountSymbol_));
 
   auto* box = new Backdrop(Theme::surfaceRaised(), 10, QColor(), section);
-  slider_ = new goalparts::TintedSlider(color(category_), box);
+  slider_ = new TintedSlider(color(category_), box);
   slider_->setRange(kQuarterHoursMin, kQuarterHoursMax);
   slider_->setSingleStep(1);
   slider_->setPageStep(4);

@@ -25,9 +25,9 @@ namespace kit {
 class LayoutButton;
 }  // namespace kit
 
+class TintedSlider;
 namespace goalparts {
 class CategoryTile;
-class TintedSlider;
 }  // namespace goalparts
 
 class AddGoalSheet : public QDialog {
@@ -61,7 +61,7 @@ class AddGoalSheet : public QDialog {
   QLineEdit* nameField() const { return name_; }
   const std::vector<goalparts::CategoryTile*>& tiles() const { return tiles_; }
   QLabel* amountHeading() const { return amountHeading_; }
-  goalparts::TintedSlider* slider() const { return slider_; }
+  TintedSlider* slider() const { return slider_; }
   QLabel* amountValue() const { return amountValue_; }
   QLabel* description() const { return description_; }
   GoalCard* previewCard() const { return preview_; }
@@ -94,7 +94,7 @@ class AddGoalSheet : public QDialog {
   QWidget* tileGrid_ = nullptr;
   QLabel* amountHeading_ = nullptr;
   SymbolView* amountSymbol_ = nullptr;
-  goalparts::TintedSlider* slider_ = nullptr;
+  TintedSlider* slider_ = nullptr;
   QLabel* amountValue_ = nullptr;
   QLabel* description_ = nullptr;
   QStackedWidget* previewStack_ = nullptr;

@@ -13,9 +13,9 @@
 #include "screens/goals/goal_texts.h"
 #include "shell/components/widget_kit.h"
 #include "shell/components/primitives.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/components/toggle_switch.h"
-#include "shell/components/icons.h"
+#include "draw/icons.h"
 #include "shell/components/motion.h"
 
 namespace tamsindor {

@@ -1,7 +1,7 @@
 #pragma once
 // The controls of the goal screens that the shared components do not have: a button on the focus
-// gradient, a category tile and a slider drawn in a chosen colour (the switch is a shared
-// component), and the goal card's progress bar as assistive technology reads it. Each control
+// gradient, a category tile (the switch and the slider drawn in a chosen colour are shared
+// components), and the goal card's progress bar as assistive technology reads it. Each control
 // shows a visible focus ring and works from the keyboard (Space presses the buttons; the arrow
 // keys, Page Up/Down, Home and End move the slider).
 #include <QAbstractButton>
@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/model.h"
+#include "shell/components/tinted_slider.h"
 #include "shell/components/widget_kit.h"
 
 namespace tamsindor::goalparts {
@@ -54,31 +55,6 @@ class CategoryTile : public QAbstractButton {
   QString label_;
   QString symbol_;
   bool selected_ = false;
-};
-
-// A horizontal slider drawn in one colour: the part up to the knob filled, the rest a plain track.
-// A press anywhere on it moves the knob there.
-class TintedSlider : public QSlider {
-  Q_OBJECT
-
- public:
-  explicit TintedSlider(QColor color, QWidget* parent = nullptr);
-
-  const QColor& color() const { return color_; }
-  void setColor(const QColor& color);
-
-  QSize sizeHint() const override { return {200, 24}; }
-  QSize minimumSizeHint() const override { return {60, 24}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  void moveTo(double x);
-  QColor color_;
 };
 
 // A rounded text-field frame: Theme::surfaceRaised with a 1-px border, the border blue while a

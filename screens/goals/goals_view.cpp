@@ -20,7 +20,7 @@
 #include "shell/components/widget_kit.h"
 #include "shell/components/primitives.h"
 #include "shell/components/section_header.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/components/toggle_switch.h"
 
 namespace tamsindor {

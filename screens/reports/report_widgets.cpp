@@ -9,7 +9,7 @@
 
 #include "core/theme.h"
 #include "shell/components/primitives.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 
 namespace tamsindor::reports {
 

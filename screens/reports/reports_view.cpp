@@ -30,6 +30,7 @@
 #include "reports/file_delivery.h"
 #include "reports/pdf_report.h"
 #include "reports/report_services.h"
+#include "screens/reports/save_chooser.h"
 #include "screens/reports/report_widgets.h"
 #include "reports/reports_model.h"
 #include "shell/components/widget_kit.h"
@@ -38,9 +39,9 @@
 #include "shell/components/primitives.h"
 #include "shell/components/score_ring.h"
 #include "shell/components/section_header.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/components/trend_arrow.h"
-#include "shell/components/icons.h"
+#include "draw/icons.h"
 
 namespace tamsindor::reports {
 

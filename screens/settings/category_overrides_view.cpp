@@ -19,8 +19,8 @@
 #include "platform/defaults.h"
 #include "screens/settings/settings_parts.h"
 #include "shell/components/primitives.h"
-#include "shell/components/style.h"
-#include "shell/components/icons.h"
+#include "draw/style.h"
+#include "draw/icons.h"
 
 namespace tamsindor {
 

@@ -14,7 +14,7 @@
 #include "platform/defaults.h"
 #include "screens/settings/settings_parts.h"
 #include "shell/components/primitives.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 
 namespace tamsindor {
 

@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "shell/components/primitives.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 
 namespace tamsindor::settingsparts {
 

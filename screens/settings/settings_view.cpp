@@ -17,14 +17,14 @@
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 #include "platform/login_item.h"
-#include "screens/goals/goal_controls.h"
+#include "shell/components/tinted_slider.h"
 #include "shell/components/toggle_switch.h"
 #include "screens/settings/category_overrides_view.h"
 #include "screens/settings/settings_model.h"
 #include "screens/settings/settings_parts.h"
 #include "shell/components/glass_card.h"
 #include "shell/components/primitives.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 
 #ifndef TAMSINDOR_SUPPORT_EMAIL
 #define TAMSINDOR_SUPPORT_EMAIL "support@halvoro.com"
@@ -32,7 +32,6 @@
 
 namespace tamsindor {
 
-using goalparts::TintedSlider;
 using kit::LayoutButton;
 namespace st = settings;
 

@@ -23,10 +23,8 @@ class CategoryOverridesView;
 class DataStore;
 class MacOSActivityTracker;
 
-class ToggleSwitch;
-namespace goalparts {
 class TintedSlider;
-}  // namespace goalparts
+class ToggleSwitch;
 namespace kit {
 class LayoutButton;
 }  // namespace kit
@@ -83,9 +81,9 @@ class SettingsView : public QWidget {
 
   // The parts as shown, for tests.
   QScrollArea* scrollArea() const { return scroll_; }
-  goalparts::TintedSlider* minSessionSlider() const { return minSessionSlider_; }
+  TintedSlider* minSessionSlider() const { return minSessionSlider_; }
   QLabel* minSessionLabel() const { return minSessionLabel_; }
-  goalparts::TintedSlider* flushSlider() const { return flushSlider_; }
+  TintedSlider* flushSlider() const { return flushSlider_; }
   QLabel* flushLabel() const { return flushLabel_; }
   ToggleSwitch* launchSwitch() const { return launchSwitch_; }
   QWidget* launchErrorRow() const { return launchErrorRow_; }
@@ -129,9 +127,9 @@ class SettingsView : public QWidget {
   std::optional<QString> launchAtLoginError_;
 
   QScrollArea* scroll_ = nullptr;
-  goalparts::TintedSlider* minSessionSlider_ = nullptr;
+  TintedSlider* minSessionSlider_ = nullptr;
   QLabel* minSessionLabel_ = nullptr;
-  goalparts::TintedSlider* flushSlider_ = nullptr;
+  TintedSlider* flushSlider_ = nullptr;
   QLabel* flushLabel_ = nullptr;
   ToggleSwitch* launchSwitch_ = nullptr;
   QWidget* launchErrorRow_ = nullptr;

@@ -9,12 +9,12 @@
 
 #include "core/format.h"
 #include "core/theme.h"
-#include "screens/applications/app_stats.h"
+#include "core/app_stats.h"
 #include "shell/components/widget_kit.h"
 #include "shell/components/glass_card.h"
 #include "shell/components/primitives.h"
 #include "shell/components/section_header.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 
 namespace tamsindor {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/date.h"
+#include "platform/date.h"
 #include "core/model.h"
 
 namespace tamsindor {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/date.h"
+#include "platform/date.h"
 #include "core/model.h"
 
 namespace tamsindor {

@@ -6,7 +6,7 @@
 
 #include "core/theme.h"
 #include "shell/components/widget_kit.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 
 namespace tamsindor {
 

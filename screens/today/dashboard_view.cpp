@@ -24,7 +24,7 @@
 #include "shell/components/score_ring.h"
 #include "shell/components/section_header.h"
 #include "shell/components/stat_badge.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/components/trend_arrow.h"
 
 namespace tamsindor {

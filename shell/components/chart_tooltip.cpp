@@ -7,7 +7,7 @@
 
 #include "core/theme.h"
 #include "shell/components/primitives.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/components/tooltip_style.h"
 
 namespace tamsindor {

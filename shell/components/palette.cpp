@@ -6,7 +6,7 @@
 
 #include "core/theme.h"
 #include "shell/components/focus_ring.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/components/tooltip_style.h"
 
 namespace tamsindor {

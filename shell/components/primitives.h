@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces the shell and the screens share: plain-text labels in a colour, a symbol of the
-// icon registry drawn in a box or shown as a widget, a 1-px rule, and the rounded panel painted
-// behind cards, read-outs and backdrops.
+// icon registry shown as a widget and a 1-px rule. The rounded panel and the drawn symbol are
+// in draw/panel.h, which the PDF pages paint with too.
 #include <QBrush>
 #include <QColor>
 #include <QFont>
@@ -9,6 +9,8 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+
+#include "draw/panel.h"
 
 class QAbstractButton;
 class QKeyEvent;
@@ -26,19 +28,6 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, Q
 // Clicks `button` when `event` is Enter or Return without a modifier, as Space does, and says
 // whether it did (a custom button's key handler calls it first).
 bool clickOnEnter(QAbstractButton& button, const QKeyEvent& event);
-
-// Draws the symbol `name` at the size that goes with text of `pointSize` points, centred in `box`.
-void drawSymbol(QPainter& painter, const QRectF& box, const QString& name, const QColor& color, double pointSize,
-                qreal devicePixelRatio);
-
-// The shape of a rounded panel filling `rect`. An `outlined` panel is inset by half a pixel, so
-// that a 1-px outline stroked along it lies on the panel's edge, inside `rect`. The corner radius
-// is held to half the smaller side; a negative one makes a capsule.
-QPainterPath roundedPanelShape(const QRectF& rect, double cornerRadius, bool outlined);
-// Fills that shape with `fill` and, when `outline` is valid, strokes a 1-px outline in it over
-// the fill.
-void paintRoundedPanel(QPainter& painter, const QRectF& rect, double cornerRadius, const QBrush& fill,
-                       const QColor& outline);
 
 // A symbol of the icon registry at the size that goes with text of `pointSize` points, centred in
 // a box `frameWidth` wide (at least as wide as the symbol). It lets the pointer through.

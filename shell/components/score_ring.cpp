@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "core/model.h"
-#include "shell/components/painters.h"
+#include "draw/painters.h"
 #include "shell/components/primitives.h"
 #include "shell/components/motion.h"
 

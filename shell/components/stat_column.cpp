@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "shell/components/painters.h"
+#include "draw/painters.h"
 
 namespace tamsindor {
 

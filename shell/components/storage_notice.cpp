@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/theme.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 
 namespace tamsindor {
 

@@ -19,7 +19,7 @@
 #include "core/calendar.h"
 #include "core/theme.h"
 #include "shell/components/primitives.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/components/motion.h"
 
 namespace tamsindor::kit {

@@ -11,7 +11,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include "core/date.h"
+#include "platform/date.h"
 
 class QLabel;
 class QScrollArea;

@@ -28,6 +28,7 @@
 #include "reports/csv_report.h"
 #include "reports/file_delivery.h"
 #include "reports/report_services.h"
+#include "screens/reports/save_chooser.h"
 #include "screens/reports/report_widgets.h"
 #include "reports/reports_model.h"
 #include "screens/reports/reports_view.h"

@@ -21,7 +21,7 @@
 #include "shell/components/charts/heatmap_chart.h"
 #include "shell/components/charts/hourly_bar_chart.h"
 #include "shell/components/primitives.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "tests/screens/stored_days.h"
 #include "tests/support/motion.h"
 #include "tests/support/records.h"

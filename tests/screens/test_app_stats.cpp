@@ -9,7 +9,7 @@
 
 #include "core/calendar.h"
 #include "core/clock.h"
-#include "screens/applications/app_stats.h"
+#include "core/app_stats.h"
 
 using namespace tamsindor;
 

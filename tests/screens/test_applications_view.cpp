@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 #include <set>
 
+#include "app/screens.h"
 #include "core/format.h"
 #include "core/theme.h"
 #include "screens/applications/app_detail_view.h"
@@ -245,7 +246,7 @@ TEST_F(ApplicationsViewTest, EveryChipReadsInFullInTheMainWindowAtBothSizes) {
   textcheck::inEachDesktopFont([&](const QString&) {
     for (const QSize size : {QSize(1024, 700), QSize(1440, 900)}) {
       SCOPED_TRACE(size.width());
-      MainWindowView window(state, *dataStore);
+      MainWindowView window(state, *dataStore, applicationScreens());
       window.resize(size);
       window.show();
       window.activateWindow();

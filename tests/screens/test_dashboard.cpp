@@ -18,7 +18,7 @@
 #include "shell/components/charts/score_line_chart.h"
 #include "shell/components/score_ring.h"
 #include "shell/components/stat_badge.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/components/trend_arrow.h"
 #include "tests/screens/stored_days.h"
 #include "tests/support/motion.h"

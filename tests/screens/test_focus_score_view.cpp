@@ -16,7 +16,7 @@
 #include "shell/components/widget_kit.h"
 #include "shell/components/charts/score_bar_chart.h"
 #include "shell/components/score_ring.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/components/motion.h"
 #include "tests/screens/stored_days.h"
 #include "tests/support/motion.h"

@@ -31,7 +31,7 @@
 #include "shell/components/widget_kit.h"
 #include "shell/components/primitives.h"
 #include "shell/components/section_header.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/components/toggle_switch.h"
 #include "tests/screens/stored_days.h"
 #include "tests/support/motion.h"

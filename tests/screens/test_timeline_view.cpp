@@ -12,6 +12,7 @@
 #include <QTest>
 #include <random>
 
+#include "app/screens.h"
 #include "core/format.h"
 #include "core/work_pools.h"
 #include "screens/timeline/timeline_activity_log.h"
@@ -335,7 +336,7 @@ TEST_F(TimelineViewTest, ScreenshotOfAHeavyDayInTheMainWindow) {
   load();
   AppState appState;
   appState.setSelectedTab(AppState::SidebarTab::timeline);
-  MainWindowView window(appState, *dataStore);
+  MainWindowView window(appState, *dataStore, applicationScreens());
   window.resize(MainWindowView::kDefaultWidth, MainWindowView::kDefaultHeight);
   window.show();
   auto* view = qobject_cast<TimelineView*>(window.tabContent());

@@ -28,7 +28,7 @@
 #include "shell/components/charts/heatmap_chart.h"
 #include "shell/components/charts/hour_text.h"
 #include "shell/components/charts/hourly_bar_chart.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "tests/support/motion.h"
 #include "tests/support/text_lines.h"
 

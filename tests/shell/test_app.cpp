@@ -28,6 +28,7 @@
 #include <ctime>
 #include <memory>
 
+#include "app/screens.h"
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/codec.h"
@@ -40,9 +41,9 @@
 #include "screens/focus_score/focus_score_view.h"
 #include "shell/app_state.h"
 #include "shell/components/focus_ring.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/components/storage_notice.h"
-#include "shell/components/icons.h"
+#include "draw/icons.h"
 #include "shell/main_window_view.h"
 #include "shell/menu_bar_view.h"
 #include "screens/onboarding/onboarding_view.h"
@@ -148,6 +149,7 @@ class AppTest : public ::testing::Test {
     options.updateFeedUrl = std::move(feed);
     options.version = std::move(version);
     options.useTray = false;
+    options.screens = applicationScreens();
     options.makeDataStore = [this] {
       appStateExistedForStore = app && app->hasAppState();
       DataStore::Options quiet;
@@ -503,7 +505,7 @@ TEST_F(AppTest, FirstConfigurationSizesTheWindowOnceLaterOnlyTheMinimumApplies) 
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     host.resize(620, 560);
-    layout->addWidget(new MainWindowView(state, dataStore));
+    layout->addWidget(new MainWindowView(state, dataStore, applicationScreens()));
     host.show();
     // 1240 by 820 where the screen has room for it (the offscreen screen is smaller).
     const QSize frame = host.frameGeometry().size() - host.size();
@@ -517,7 +519,7 @@ TEST_F(AppTest, FirstConfigurationSizesTheWindowOnceLaterOnlyTheMinimumApplies) 
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     host.resize(1500, 900);
-    layout->addWidget(new MainWindowView(state, dataStore));
+    layout->addWidget(new MainWindowView(state, dataStore, applicationScreens()));
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     EXPECT_EQ(host.size(), QSize(1500, 900));
@@ -630,7 +632,7 @@ TEST_F(AppTest, TheSectionScreenIsBuiltAfreshAtEveryChangeOfSection) {
   quiet.startTimers = false;
   quiet.loadAtStart = false;
   DataStore dataStore(quiet);
-  MainWindowView view(state, dataStore);
+  MainWindowView view(state, dataStore, applicationScreens());
   view.resize(1240, 820);
   view.show();
 

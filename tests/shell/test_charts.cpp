@@ -19,13 +19,13 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "shell/components/chart_tooltip.h"
-#include "shell/components/charts/chart_kit.h"
+#include "draw/chart_kit.h"
 #include "shell/components/charts/daily_bar_chart.h"
 #include "shell/components/charts/score_bar_chart.h"
 #include "shell/components/charts/score_line_chart.h"
 #include "shell/components/glass_card.h"
 #include "shell/components/section_header.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 
 namespace tamsindor {
 namespace {

@@ -22,7 +22,7 @@
 #include "core/tracker.h"
 #include "shell/app_state.h"
 #include "shell/components/score_ring.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/menu_bar_view.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/quiet_store.h"

@@ -18,7 +18,7 @@
 #include "shell/app_state.h"
 #include "shell/components/focus_ring.h"
 #include "shell/components/storage_notice.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "screens/onboarding/onboarding_view.h"
 #include "tests/support/motion.h"
 #include "tests/support/fake_workspace.h"
@@ -261,11 +261,12 @@ TEST_F(OnboardingTest, StartFocusingLeavesStoredGoalsAloneAndStillSetsTheFlag) {
   ASSERT_TRUE(before.has_value());
 
   OnboardingView view(*dataStore);
+  QSignalSpy completed(&view, &OnboardingView::completed);
   view.setSelectedGoalHours(8);
   view.finishOnboarding();
   EXPECT_EQ(store.standard().dataValue(QString(kGoalsKey)), before);
   EXPECT_EQ(loadGoals(), std::vector<Goal>{existing});
-  EXPECT_TRUE(state->hasCompletedOnboarding());
+  EXPECT_EQ(completed.count(), 1);
 
   // A stored list that cannot be read is kept aside, and the first goal takes its place.
   ASSERT_TRUE(store.standard().set(QString(kGoalsKey), QByteArray("[{\"broken\"")));

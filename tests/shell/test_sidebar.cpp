@@ -28,7 +28,7 @@
 #include "shell/app_state.h"
 #include "shell/components/focus_ring.h"
 #include "shell/components/score_ring.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/sidebar_view.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/motion.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reports/report_services.h"
+#include "screens/reports/save_chooser.h"
 
 namespace tamsindor::testing {
 

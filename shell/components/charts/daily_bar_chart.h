@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/date.h"
-#include "shell/components/charts/chart_kit.h"
+#include "platform/date.h"
+#include "draw/chart_kit.h"
 #include "shell/components/charts/hover_chart.h"
 
 class QPaintDevice;

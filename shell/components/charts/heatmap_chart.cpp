@@ -13,12 +13,12 @@
 
 #include "core/format.h"
 #include "core/theme.h"
-#include "shell/components/charts/chart_kit.h"
+#include "draw/chart_kit.h"
 #include "shell/components/charts/heatmap_accessible.h"
 #include "shell/components/charts/hour_text.h"
 #include "shell/components/charts/hover_chart.h"
 #include "shell/components/primitives.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 #include "shell/components/motion.h"
 
 namespace tamsindor {

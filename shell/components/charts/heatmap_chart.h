@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/date.h"
+#include "platform/date.h"
 
 class QPainter;
 class QVariantAnimation;

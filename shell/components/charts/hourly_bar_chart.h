@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/components/charts/chart_kit.h"
+#include "draw/chart_kit.h"
 #include "shell/components/charts/hover_chart.h"
 
 class QLabel;

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "shell/components/chart_tooltip.h"
-#include "shell/components/charts/chart_kit.h"
+#include "draw/chart_kit.h"
 
 namespace tamsindor {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/model.h"
-#include "shell/components/charts/chart_kit.h"
+#include "draw/chart_kit.h"
 #include "shell/components/charts/hover_chart.h"
 
 class QPaintDevice;

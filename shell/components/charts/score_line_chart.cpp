@@ -17,8 +17,8 @@
 #include "shell/components/chart_tooltip.h"
 #include "shell/components/primitives.h"
 #include "shell/components/section_header.h"
-#include "shell/components/style.h"
-#include "shell/components/icons.h"
+#include "draw/style.h"
+#include "draw/icons.h"
 
 namespace tamsindor {
 

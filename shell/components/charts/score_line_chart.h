@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/model.h"
-#include "shell/components/charts/chart_kit.h"
+#include "draw/chart_kit.h"
 #include "shell/components/charts/hover_chart.h"
 #include "shell/components/glass_card.h"
 

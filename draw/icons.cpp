@@ -1,4 +1,4 @@
-#include "shell/components/icons.h"
+#include "draw/icons.h"
 
 #include <QFile>
 #include <QIconEngine>

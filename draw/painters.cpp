@@ -1,5 +1,5 @@
 // QtGui only: the desktop widget links this file without Qt Widgets.
-#include "shell/components/painters.h"
+#include "draw/painters.h"
 
 #include <QConicalGradient>
 #include <QFontMetricsF>
@@ -13,7 +13,7 @@
 
 #include "core/format.h"
 #include "core/theme.h"
-#include "shell/components/style.h"
+#include "draw/style.h"
 
 namespace tamsindor {
 

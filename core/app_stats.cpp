@@ -1,4 +1,4 @@
-#include "screens/applications/app_stats.h"
+#include "core/app_stats.h"
 
 #include <algorithm>
 #include <cmath>

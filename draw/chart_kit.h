@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/date.h"
-#include "shell/components/style.h"
+#include "platform/date.h"
+#include "draw/style.h"
 
 class QLocale;
 class QPainter;

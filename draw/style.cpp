@@ -1,5 +1,5 @@
 // Fonts and colours only (QtGui): the desktop widget links this file without Qt Widgets.
-#include "shell/components/style.h"
+#include "draw/style.h"
 
 #include <QGuiApplication>
 #include <QPaintDevice>

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/date.h"
+#include "platform/date.h"
 #include "core/model.h"
 
 namespace tamsindor {

@@ -1,4 +1,4 @@
-#include "shell/components/charts/chart_kit.h"
+#include "draw/chart_kit.h"
 
 #include <QFontMetricsF>
 #include <QLocale>
