@@ -153,16 +153,18 @@ TEST_F(NotionKeyringTest, AKeyringCallReturnsBeforeAnythingElseRuns) {
   // run both, under whatever handler made the call.
   using Status = SecretStore::Status;
   const QString secret = QStringLiteral("secret_reentry");
+  // An item of this process alone, so that copies of this test running at once keep apart.
+  const QString account = QStringLiteral("reentry-%1").arg(QCoreApplication::applicationPid());
   struct Operation {
     const char* name;
     std::function<void(QObject*, SecretStore::Done)> call;
     Status expected;
   };
   const std::vector<Operation> operations = {
-      {"write", [&](QObject* c, auto done) { keyring.write(kService, kAccount, secret, c, done); }, Status::ok},
-      {"read", [&](QObject* c, auto done) { keyring.read(kService, kAccount, c, done); }, Status::ok},
-      {"remove", [&](QObject* c, auto done) { keyring.remove(kService, kAccount, c, done); }, Status::ok},
-      {"read nothing", [&](QObject* c, auto done) { keyring.read(kService, kAccount, c, done); }, Status::notFound},
+      {"write", [&](QObject* c, auto done) { keyring.write(kService, account, secret, c, done); }, Status::ok},
+      {"read", [&](QObject* c, auto done) { keyring.read(kService, account, c, done); }, Status::ok},
+      {"remove", [&](QObject* c, auto done) { keyring.remove(kService, account, c, done); }, Status::ok},
+      {"read nothing", [&](QObject* c, auto done) { keyring.read(kService, account, c, done); }, Status::notFound},
   };
   QObject caller;
   for (const Operation& operation : operations) {
@@ -196,14 +198,15 @@ TEST_F(NotionKeyringTest, AKeyringCallReturnsBeforeAnythingElseRuns) {
   // call has its answer, the earlier one has come and gone.
   int answers = 0;
   auto* gone = new QObject;
-  keyring.write(kService, kAccount, secret, gone, [&](const SecretStore::Result&) { ++answers; });
+  keyring.write(kService, account, secret, gone, [&](const SecretStore::Result&) { ++answers; });
   delete gone;
   const std::optional<SecretStore::Result> after =
-      tamsindor::testing::resultOf<SecretStore::Result>([&](auto done) { keyring.read(kService, kAccount, nullptr, done); }, 30000);
+      tamsindor::testing::resultOf<SecretStore::Result>([&](auto done) { keyring.read(kService, account, nullptr, done); }, 30000);
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->secret, secret) << "the write itself was done";
   QCoreApplication::processEvents();
   EXPECT_EQ(answers, 0);
+  tamsindor::testing::resultOf<SecretStore::Result>([&](auto done) { keyring.remove(kService, account, nullptr, done); }, 30000);
 }
 
 }  // namespace
