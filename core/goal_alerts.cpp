@@ -1,7 +1,6 @@
 #include "core/goal_alerts.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "core/format.h"
 #include "core/goals.h"
 #include "platform/defaults.h"
+#include "platform/main_thread.h"
 
 namespace tamsindor {
 
@@ -44,12 +44,11 @@ QSet<QString> readNotified(const Defaults& defaults) {
 }
 
 void onMainThreadLater(std::function<void()> f) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr) {
+  if (QCoreApplication::instance() == nullptr) {
     f();
     return;
   }
-  QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+  postToMainThread(nullptr, std::move(f));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "core/work_pools.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 #include <algorithm>
 #include <climits>
 #include <utility>
+
+#include "platform/main_thread.h"
 
 namespace tamsindor::work {
 
@@ -32,11 +32,7 @@ QThreadPool& partsPool() {
   return *pool;
 }
 
-void postToMainThread(std::function<void()> call) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr) return;
-  QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
-}
+void postToMainThread(std::function<void()> call) { tamsindor::postToMainThread(nullptr, std::move(call)); }
 
 bool waitForIdle(QDeadlineTimer deadline) {
   // A load may still hand parts to the parts pool while it runs, so the load pool goes first.

@@ -1,9 +1,10 @@
 #include "platform/notifier.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <atomic>
 #include <utility>
+
+#include "platform/main_thread.h"
 
 namespace tamsindor {
 namespace {
@@ -11,12 +12,11 @@ namespace {
 // Runs `f` on the main thread after the current event has been handled; at once when there is
 // no application object (no event loop would ever run it).
 void later(std::function<void()> f) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr) {
+  if (QCoreApplication::instance() == nullptr) {
     f();
     return;
   }
-  QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+  postToMainThread(nullptr, std::move(f));
 }
 
 class NoNotifier final : public Notifier {

@@ -3,15 +3,23 @@
 #include <QCoreApplication>
 #include <atomic>
 
+#include "platform/main_thread.h"
+
 namespace tamsindor {
 
 namespace {
 
 class NoSecretStore final : public SecretStore {
  public:
-  Result read(const QString&, const QString&) override { return refused(); }
-  Result write(const QString&, const QString&, const QString&) override { return refused(); }
-  Result remove(const QString&, const QString&) override { return refused(); }
+  void read(const QString&, const QString&, QObject* context, Done done) override {
+    deliver(context, std::move(done), refused());
+  }
+  void write(const QString&, const QString&, const QString&, QObject* context, Done done) override {
+    deliver(context, std::move(done), refused());
+  }
+  void remove(const QString&, const QString&, QObject* context, Done done) override {
+    deliver(context, std::move(done), refused());
+  }
 
  private:
   static Result refused() {
@@ -34,5 +42,10 @@ SecretStore& SecretStore::shared() {
 }
 
 void SecretStore::setShared(SecretStore* store) { installed.store(store); }
+
+void SecretStore::deliver(QObject* context, Done done, Result result) {
+  if (!done) return;
+  postToMainThread(context, [done = std::move(done), result = std::move(result)] { done(result); });
+}
 
 }  // namespace tamsindor

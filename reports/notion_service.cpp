@@ -247,12 +247,26 @@ QString markupText(QStringView page) {
 // never holds on to a store that was replaced or has ended.
 class InstalledSecretStore final : public SecretStore {
  public:
-  Result read(const QString& service, const QString& account) override { return shared().read(service, account); }
-  Result write(const QString& service, const QString& account, const QString& secret) override {
-    return shared().write(service, account, secret);
+  void read(const QString& service, const QString& account, QObject* context, Done done) override {
+    shared().read(service, account, context, std::move(done));
   }
-  Result remove(const QString& service, const QString& account) override { return shared().remove(service, account); }
+  void write(const QString& service, const QString& account, const QString& secret, QObject* context,
+             Done done) override {
+    shared().write(service, account, secret, context, std::move(done));
+  }
+  void remove(const QString& service, const QString& account, QObject* context, Done done) override {
+    shared().remove(service, account, context, std::move(done));
+  }
 };
+
+// `done`, made to run only while `context` (when given) exists; an empty `done` runs nothing.
+template <typename T>
+std::function<void(const T&)> guarded(QObject* context, std::function<void(const T&)> done) {
+  return [guard = QPointer<QObject>(context), hasContext = context != nullptr, done = std::move(done)](const T& result) {
+    if (!done || (hasContext && guard.isNull())) return;
+    done(result);
+  };
+}
 
 }  // namespace
 
@@ -565,94 +579,121 @@ void NotionService::connectAndListDatabases(const QString& token, QObject* conte
 
 void NotionService::sendReport(const WeeklySummary& summary, const std::vector<FocusScoreHistory>& scoreHistory,
                                const QString& kind, const QString& rangeLabel, QObject* context, Done<Sent> done) {
-  const auto failSoon = [this, context, &done](NotionError error) {
-    const QPointer<QObject> guard(context);
-    const bool hasContext = context != nullptr;
-    QTimer::singleShot(0, this, [guard, hasContext, done, error] {
-      if (!hasContext || !guard.isNull()) done(error);
-    });
-  };
-  QString keyringError;
-  const std::optional<QString> token = loadToken(&keyringError);
-  if (!token) {
-    failSoon(keyringError.isEmpty() ? NotionError{NotionError::Kind::notConfigured}
-                                    : NotionError{NotionError::Kind::keyring, keyringError});
-    return;
-  }
-  const std::optional<QString> databaseID = storedDatabaseID();
-  if (!databaseID) {
-    failSoon({NotionError::Kind::notConfigured});
-    return;
-  }
-  const QJsonObject body =
-      makePageBody(summary, scoreHistory, *databaseID, pageTitle(kind, rangeLabel, summary.weeklyFocusScore));
-  request("POST", QStringLiteral("pages"), *token, QJsonDocument(body).toJson(QJsonDocument::Compact), context,
-          [done = std::move(done)](const Answer& answer) {
-            if (answer.transportError) {
-              done(*answer.transportError);
-              return;
-            }
-            // Any refusal quotes Notion, a rejected token, a rate limit (with its wait) and a
-            // failing server included: Notion's own words say best what went wrong.
-            if (answer.status != 200) {
-              done(answer.apiError());
-              return;
-            }
-            done(Sent{});
-          });
+  const QPointer<QObject> guard(context);
+  const bool hasContext = context != nullptr;
+  // The keyring answers later; the report is kept as it was at the call.
+  loadToken(this, [this, guard, hasContext, summary, scoreHistory, kind, rangeLabel,
+                   done = std::move(done)](const NotionTokenResult& loaded) {
+    if (hasContext && guard.isNull()) return;
+    if (!loaded.token) {
+      done(loaded.error.isEmpty() ? NotionError{NotionError::Kind::notConfigured}
+                                  : NotionError{NotionError::Kind::keyring, loaded.error});
+      return;
+    }
+    const std::optional<QString> databaseID = storedDatabaseID();
+    if (!databaseID) {
+      done(NotionError{NotionError::Kind::notConfigured});
+      return;
+    }
+    const QJsonObject body =
+        makePageBody(summary, scoreHistory, *databaseID, pageTitle(kind, rangeLabel, summary.weeklyFocusScore));
+    request("POST", QStringLiteral("pages"), *loaded.token, QJsonDocument(body).toJson(QJsonDocument::Compact),
+            guard.data(), [done](const Answer& answer) {
+              if (answer.transportError) {
+                done(*answer.transportError);
+                return;
+              }
+              // Any refusal quotes Notion, a rejected token, a rate limit (with its wait) and a
+              // failing server included: Notion's own words say best what went wrong.
+              if (answer.status != 200) {
+                done(answer.apiError());
+                return;
+              }
+              done(Sent{});
+            });
+  });
 }
 
 // --- The stored connection ---
+// Each step asks the keyring with the service as context: a service destroyed meanwhile ends the
+// chain, and the caller's context decides only whether its `done` runs.
 
-NotionStoreResult NotionService::saveToken(const QString& token) {
+void NotionService::saveToken(const QString& token, QObject* context, StoreDone done) {
   // The keyring replaces the item in one step: no deletion first, so a refused write leaves the
   // former token where it was.
-  const SecretStore::Result written = secrets_.write(kService, kAccount, token);
-  return {written.ok(), written.error};
+  secrets_.write(kService, kAccount, token, this,
+                 [finish = guarded(context, std::move(done))](const SecretStore::Result& written) {
+                   finish({written.ok(), written.error});
+                 });
 }
 
-std::optional<QString> NotionService::readToken(QString* error) {
-  const SecretStore::Result read = secrets_.read(kService, kAccount);
-  if (read.status == SecretStore::Status::failed && error != nullptr) *error = read.error;
-  if (!read.ok()) return std::nullopt;
-  return read.secret;
+void NotionService::readToken(QObject* context, TokenDone done) {
+  secrets_.read(kService, kAccount, this, [finish = guarded(context, std::move(done))](const SecretStore::Result& read) {
+    NotionTokenResult result;
+    if (read.status == SecretStore::Status::failed) result.error = read.error;
+    if (read.ok()) result.token = read.secret;
+    finish(result);
+  });
 }
 
-std::optional<QString> NotionService::loadToken(QString* error) {
-  QString readError;
-  std::optional<QString> token = readToken(&readError);
-  const std::optional<QString> legacy = defaults_.stringValue(kLegacyTokenKey);
-  if (legacy && readError.isEmpty()) {
-    // A token already in the keyring is newer than the plain-text one, which only goes away.
-    if (!token && saveToken(*legacy).ok) token = readToken(&readError);
-    if (token) defaults_.remove(kLegacyTokenKey);
-  }
-  if (error != nullptr) *error = readError;
-  return token;
+void NotionService::loadToken(QObject* context, TokenDone done) {
+  readToken(this, [this, finish = guarded(context, std::move(done))](const NotionTokenResult& read) {
+    const std::optional<QString> legacy = defaults_.stringValue(kLegacyTokenKey);
+    if (!legacy || !read.error.isEmpty()) {
+      finish(read);
+      return;
+    }
+    if (read.token) {
+      // A token already in the keyring is newer than the plain-text one, which only goes away.
+      defaults_.remove(kLegacyTokenKey);
+      finish(read);
+      return;
+    }
+    saveToken(*legacy, this, [this, finish, read](const NotionStoreResult& saved) {
+      if (!saved.ok) {
+        finish(read);
+        return;
+      }
+      readToken(this, [this, finish](const NotionTokenResult& moved) {
+        if (moved.token) defaults_.remove(kLegacyTokenKey);
+        finish(moved);
+      });
+    });
+  });
 }
 
 void NotionService::migrateLegacyToken() {
-  if (defaults_.contains(kLegacyTokenKey)) loadToken();
+  if (defaults_.contains(kLegacyTokenKey)) loadToken(nullptr, {});
 }
 
-NotionStoreResult NotionService::saveConfiguration(const QString& token, const QString& databaseID) {
-  const NotionStoreResult saved = saveToken(token);
-  if (!saved.ok) return saved;
-  defaults_.remove(kLegacyTokenKey);
-  if (!defaults_.set(kDatabaseIDKey, databaseID)) {
-    return {false, tr("The chosen database could not be saved (is the disk full?).")};
-  }
-  return {true, {}};
+void NotionService::saveConfiguration(const QString& token, const QString& databaseID, QObject* context,
+                                      StoreDone done) {
+  saveToken(token, this, [this, databaseID, finish = guarded(context, std::move(done))](const NotionStoreResult& saved) {
+    if (!saved.ok) {
+      finish(saved);
+      return;
+    }
+    defaults_.remove(kLegacyTokenKey);
+    if (!defaults_.set(kDatabaseIDKey, databaseID)) {
+      finish({false, tr("The chosen database could not be saved (is the disk full?).")});
+      return;
+    }
+    finish({true, {}});
+  });
 }
 
-NotionStoreResult NotionService::disconnect() {
-  const SecretStore::Result removed = secrets_.remove(kService, kAccount);
-  defaults_.remove(kLegacyTokenKey);
-  defaults_.remove(kDatabaseIDKey);
-  if (removed.status == SecretStore::Status::failed) {
-    return {false, tr("Disconnected, but the token could not be removed from the keyring: ") + removed.error};
-  }
-  return {true, {}};
+void NotionService::disconnect(QObject* context, StoreDone done) {
+  secrets_.remove(kService, kAccount, this,
+                  [this, finish = guarded(context, std::move(done))](const SecretStore::Result& removed) {
+                    defaults_.remove(kLegacyTokenKey);
+                    defaults_.remove(kDatabaseIDKey);
+                    if (removed.status == SecretStore::Status::failed) {
+                      finish({false, tr("Disconnected, but the token could not be removed from the keyring: ") +
+                                         removed.error});
+                      return;
+                    }
+                    finish({true, {}});
+                  });
 }
 
 std::optional<QString> NotionService::storedDatabaseID() const { return defaults_.stringValue(kDatabaseIDKey); }

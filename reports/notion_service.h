@@ -13,10 +13,10 @@
 // - Notion's text reaches the screen only as answerExcerpt: one short line of plain text.
 // - The token is never logged, shown or put into an error message.
 //
-// Threads: one service lives on the main thread; the three requests are asynchronous (the
-// network runs on Qt's event loop) and their completion runs on the main thread. The token and
-// configuration operations are synchronous and wait for the keyring (with its time limit) while
-// the main thread's events keep flowing: callers disable their buttons while one runs.
+// Threads: one service lives on the main thread; the requests and the token and configuration
+// operations are asynchronous (the network and the keyring answer through Qt's event loop) and
+// their completion runs on the main thread, never inside the call. Callers disable their buttons
+// while one runs.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -104,6 +104,13 @@ struct NotionStoreResult {
   QString error;
 };
 
+// The token as the keyring gave it: none when there is none or the keyring failed (`error` then
+// says why).
+struct NotionTokenResult {
+  std::optional<QString> token;
+  QString error;
+};
+
 class NotionService : public QObject {
   Q_OBJECT
 
@@ -160,26 +167,30 @@ class NotionService : public QObject {
   void sendReport(const WeeklySummary& summary, const std::vector<FocusScoreHistory>& scoreHistory,
                   const QString& kind, const QString& rangeLabel, QObject* context, Done<Sent> done);
 
-  // --- The stored connection (synchronous; main thread) ---
+  // --- The stored connection. `done` runs once on the main thread, after the call has returned,
+  // unless `context` is destroyed first; the stored values change either way. ---
+
+  using StoreDone = std::function<void(const NotionStoreResult&)>;
+  using TokenDone = std::function<void(const NotionTokenResult&)>;
 
   // Writes `token` into the keyring, replacing the former one in one step; a refused write keeps
   // the former token and reports why.
-  NotionStoreResult saveToken(const QString& token);
-  // The keyring's token; none when there is none or the keyring failed (`error` then says why).
-  std::optional<QString> readToken(QString* error = nullptr);
+  void saveToken(const QString& token, QObject* context, StoreDone done);
+  // The keyring's token.
+  void readToken(QObject* context, TokenDone done);
   // readToken after moving a legacy plain-text token into the keyring: the legacy value is moved
   // only while the keyring holds no token (a newer keyring token wins), and its key is removed as
   // soon as the keyring holds a token. A refused move keeps the key for the next try.
-  std::optional<QString> loadToken(QString* error = nullptr);
+  void loadToken(QObject* context, TokenDone done);
   // The move of a legacy token alone, once at start; does nothing when there is none.
   void migrateLegacyToken();
   // Stores the token and then the database id; removes the legacy key. When the keyring refuses
   // the token, nothing is stored and the result says why: no connection without a stored token.
-  NotionStoreResult saveConfiguration(const QString& token, const QString& databaseID);
+  void saveConfiguration(const QString& token, const QString& databaseID, QObject* context, StoreDone done);
   // Deletes the keyring's token and removes "notion.token" and "notion.databaseID" (the name is
   // the settings rows' own). The stored values are removed even when the keyring refuses; the
   // result then says the token may still be in the keyring.
-  NotionStoreResult disconnect();
+  void disconnect(QObject* context, StoreDone done);
 
   // "notion.databaseID"; none when absent (an empty string counts as present).
   std::optional<QString> storedDatabaseID() const;

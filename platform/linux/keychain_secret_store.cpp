@@ -3,8 +3,10 @@
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
+#include <memory>
+#include <utility>
 
 namespace tamsindor {
 
@@ -12,18 +14,19 @@ namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("KeychainSecretStore", text); }
 
-// Runs `job` until it finishes or `timeLimit` passes. The job deletes itself once finished, also
-// when it finishes after we stopped waiting, so nothing it touches is freed under it.
-SecretStore::Result run(QKeychain::Job* job, int timeLimit) {
+// Starts `job` and hands its outcome to `settle` once: the keyring's answer, or a failure when
+// `timeLimit` passes first. Nothing waits here. The job deletes itself once finished, also when
+// it finishes after the time limit, so nothing it touches is freed under it; its late answer is
+// dropped.
+void run(QKeychain::Job* job, int timeLimit, std::function<void(SecretStore::Result)> settle) {
   job->setAutoDelete(true);
   job->setInsecureFallback(false);
 
-  SecretStore::Result result;
-  bool finished = false;
-  QEventLoop loop;
-  // `loop` is the context: once we return, a late answer reaches nothing of ours.
-  QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
-    finished = true;
+  // Empty once settled: whichever of the answer and the time limit comes second finds nothing.
+  auto pending = std::make_shared<std::function<void(SecretStore::Result)>>(std::move(settle));
+  QObject::connect(job, &QKeychain::Job::finished, job, [pending](QKeychain::Job* done) {
+    if (!*pending) return;
+    SecretStore::Result result;
     switch (done->error()) {
       case QKeychain::NoError:
         result.status = SecretStore::Status::ok;
@@ -43,39 +46,53 @@ SecretStore::Result run(QKeychain::Job* job, int timeLimit) {
         result.error = tr("The keyring could not complete the request: %1").arg(done->errorString());
         break;
     }
-    loop.quit();
+    std::exchange(*pending, nullptr)(std::move(result));
   });
-  QTimer::singleShot(timeLimit, &loop, &QEventLoop::quit);
-  job->start();
-  if (!finished) loop.exec();
-  if (!finished) {
+  // The limit belongs to the job: once the job is gone, so is its timer.
+  auto* limit = new QTimer(job);
+  limit->setSingleShot(true);
+  QObject::connect(limit, &QTimer::timeout, job, [pending, timeLimit] {
+    if (!*pending) return;
+    SecretStore::Result result;
     result.status = SecretStore::Status::failed;
     result.error = tr("The keyring did not answer within %1 seconds.").arg((timeLimit + 999) / 1000);
-  }
-  return result;
+    std::exchange(*pending, nullptr)(std::move(result));
+  });
+  limit->start(timeLimit);
+  job->start();
 }
 
 }  // namespace
 
 KeychainSecretStore::KeychainSecretStore(int timeLimitMilliseconds) : timeLimit_(timeLimitMilliseconds) {}
 
-SecretStore::Result KeychainSecretStore::read(const QString& service, const QString& account) {
-  auto* job = new QKeychain::ReadPasswordJob(service);
-  job->setKey(account);
-  return run(job, timeLimit_);
+std::function<void(SecretStore::Result)> KeychainSecretStore::answerTo(QObject* context, Done done) {
+  // The outcome comes from the job's signal or its timer, on the main thread but possibly
+  // inside job->start(): it is passed on from the event loop, as every operation promises.
+  return [context = QPointer<QObject>(context), hasContext = context != nullptr, done = std::move(done)](Result result) {
+    if (hasContext && context.isNull()) return;
+    deliver(context.data(), done, std::move(result));
+  };
 }
 
-SecretStore::Result KeychainSecretStore::write(const QString& service, const QString& account, const QString& secret) {
+void KeychainSecretStore::read(const QString& service, const QString& account, QObject* context, Done done) {
+  auto* job = new QKeychain::ReadPasswordJob(service);
+  job->setKey(account);
+  run(job, timeLimit_, answerTo(context, std::move(done)));
+}
+
+void KeychainSecretStore::write(const QString& service, const QString& account, const QString& secret,
+                                QObject* context, Done done) {
   auto* job = new QKeychain::WritePasswordJob(service);
   job->setKey(account);
   job->setTextData(secret);
-  return run(job, timeLimit_);
+  run(job, timeLimit_, answerTo(context, std::move(done)));
 }
 
-SecretStore::Result KeychainSecretStore::remove(const QString& service, const QString& account) {
+void KeychainSecretStore::remove(const QString& service, const QString& account, QObject* context, Done done) {
   auto* job = new QKeychain::DeletePasswordJob(service);
   job->setKey(account);
-  return run(job, timeLimit_);
+  run(job, timeLimit_, answerTo(context, std::move(done)));
 }
 
 }  // namespace tamsindor

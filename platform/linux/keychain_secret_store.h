@@ -13,11 +13,14 @@ class KeychainSecretStore final : public SecretStore {
 
   explicit KeychainSecretStore(int timeLimitMilliseconds = kDefaultTimeLimitMilliseconds);
 
-  Result read(const QString& service, const QString& account) override;
-  Result write(const QString& service, const QString& account, const QString& secret) override;
-  Result remove(const QString& service, const QString& account) override;
+  void read(const QString& service, const QString& account, QObject* context, Done done) override;
+  void write(const QString& service, const QString& account, const QString& secret, QObject* context,
+             Done done) override;
+  void remove(const QString& service, const QString& account, QObject* context, Done done) override;
 
  private:
+  static std::function<void(Result)> answerTo(QObject* context, Done done);
+
   int timeLimit_;
 };
 

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -183,8 +182,7 @@ NotionSettingsRows::NotionSettingsRows(NotionService* service, QWidget* parent)
   if (databaseID().isEmpty()) {
     tokenStored_ = false;
   } else {
-    // The keyring is asked once the page is up: its wait lets events run, which must not
-    // happen while the screen is still being built.
+    // The keyring is asked once the page is up; until it answers, the rows say "checking".
     QTimer::singleShot(0, this, &NotionSettingsRows::checkStoredToken);
   }
   refresh();
@@ -206,21 +204,19 @@ NotionSettingsRows::State NotionSettingsRows::state() const {
 }
 
 void NotionSettingsRows::checkStoredToken() {
-  if (databaseID().isEmpty() || tokenStored_.has_value()) return;
+  if (keyringBusy_ || databaseID().isEmpty() || tokenStored_.has_value()) return;
   keyringBusy_ = true;
   refresh();
-  QString keyringError;
-  const QPointer<NotionSettingsRows> alive(this);
-  const bool stored = service().readToken(&keyringError).has_value();
-  if (alive.isNull()) return;
-  keyringBusy_ = false;
-  tokenStored_ = stored;
-  if (!stored) {
-    error_ = keyringError.isEmpty()
-                 ? QStringLiteral("The Notion secret is no longer in the keyring. Connect again to keep sending reports.")
-                 : keyringError;
-  }
-  refresh();
+  service().readToken(this, [this](const reports::NotionTokenResult& read) {
+    keyringBusy_ = false;
+    tokenStored_ = read.token.has_value();
+    if (!read.token) {
+      error_ = read.error.isEmpty()
+                   ? QStringLiteral("The Notion secret is no longer in the keyring. Connect again to keep sending reports.")
+                   : read.error;
+    }
+    refresh();
+  });
 }
 
 void NotionSettingsRows::connectNotion() {
@@ -260,48 +256,47 @@ void NotionSettingsRows::saveNotionDatabase() {
   if (keyringBusy_ || pickedID_.isEmpty()) return;
   keyringBusy_ = true;
   refresh();
-  const QPointer<NotionSettingsRows> alive(this);
-  const reports::NotionStoreResult saved = service().saveConfiguration(tokenField_->text(), pickedID_);
-  if (alive.isNull()) return;
-  keyringBusy_ = false;
-  if (!saved.ok) {
-    // Nothing was stored: the picker and the secret stay for another try.
-    error_ = saved.error;
-    refresh();
-    return;
-  }
-  QString name;
-  for (const NotionDatabase& database : databases_) {
-    if (database.id == pickedID_) {
-      name = database.name;
-      break;
+  const QString id = pickedID_;
+  service().saveConfiguration(tokenField_->text(), id, this, [this, id](const reports::NotionStoreResult& saved) {
+    keyringBusy_ = false;
+    if (!saved.ok) {
+      // Nothing was stored: the picker and the secret stay for another try.
+      error_ = saved.error;
+      refresh();
+      return;
     }
-  }
-  Defaults::standard().set(kDatabaseNameKey, name);
-  tokenStored_ = true;
-  error_.reset();
-  tokenField_->clear();
-  refresh();
+    QString name;
+    for (const NotionDatabase& database : databases_) {
+      if (database.id == id) {
+        name = database.name;
+        break;
+      }
+    }
+    Defaults::standard().set(kDatabaseNameKey, name);
+    tokenStored_ = true;
+    error_.reset();
+    tokenField_->clear();
+    refresh();
+  });
 }
 
 void NotionSettingsRows::disconnectNotion() {
   if (keyringBusy_) return;
   keyringBusy_ = true;
   refresh();
-  const QPointer<NotionSettingsRows> alive(this);
-  const reports::NotionStoreResult removed = service().disconnect();
-  if (alive.isNull()) return;
-  keyringBusy_ = false;
-  Defaults& defaults = Defaults::standard();
-  defaults.set(QString::fromLatin1(NotionService::kDatabaseIDKey), QString());
-  defaults.set(kDatabaseNameKey, QString());
-  databases_.clear();
-  databasesTruncated_ = false;
-  picker_->clear();
-  tokenField_->clear();
-  tokenStored_ = false;
-  if (!removed.ok) error_ = removed.error;
-  refresh();
+  service().disconnect(this, [this](const reports::NotionStoreResult& removed) {
+    keyringBusy_ = false;
+    Defaults& defaults = Defaults::standard();
+    defaults.set(QString::fromLatin1(NotionService::kDatabaseIDKey), QString());
+    defaults.set(kDatabaseNameKey, QString());
+    databases_.clear();
+    databasesTruncated_ = false;
+    picker_->clear();
+    tokenField_->clear();
+    tokenStored_ = false;
+    if (!removed.ok) error_ = removed.error;
+    refresh();
+  });
 }
 
 void NotionSettingsRows::refresh() {

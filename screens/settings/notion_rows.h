@@ -41,6 +41,8 @@ class NotionSettingsRows : public QWidget {
   const std::vector<reports::NotionDatabase>& databases() const { return databases_; }
   QString pickedID() const { return pickedID_; }
   bool isWorking() const { return isWorking_; }
+  // A keyring operation (the stored-token check, a save, a disconnect) has not answered yet.
+  bool isWaitingForKeyring() const { return keyringBusy_; }
   std::optional<QString> error() const { return error_; }
 
   // The four actions.
@@ -75,7 +77,7 @@ class NotionSettingsRows : public QWidget {
   bool databasesTruncated_ = false;
   QString pickedID_;
   bool isWorking_ = false;
-  // A synchronous keyring call is waiting: every button is off until it returns.
+  // A keyring operation is waiting for its answer: every button is off until it comes.
   bool keyringBusy_ = false;
   std::optional<bool> tokenStored_;
   std::optional<QString> error_;

@@ -12,15 +12,21 @@ int main(int argc, char** argv) {
   if (args.size() < 4) return 2;
   tamsindor::KeychainSecretStore keyring(10000);
   tamsindor::SecretStore::Result result;
+  const auto done = [&](const tamsindor::SecretStore::Result& answer) {
+    result = answer;
+    app.quit();
+  };
   if (args[1] == QLatin1String("read")) {
-    result = keyring.read(args[2], args[3]);
+    keyring.read(args[2], args[3], &app, done);
   } else if (args[1] == QLatin1String("write") && args.size() == 5) {
-    result = keyring.write(args[2], args[3], args[4]);
+    keyring.write(args[2], args[3], args[4], &app, done);
   } else if (args[1] == QLatin1String("remove")) {
-    result = keyring.remove(args[2], args[3]);
+    keyring.remove(args[2], args[3], &app, done);
   } else {
     return 2;
   }
+  // The answer always comes, at the latest at the keyring's time limit.
+  app.exec();
   QString line;
   switch (result.status) {
     case tamsindor::SecretStore::Status::ok: line = QStringLiteral("ok ") + result.secret; break;

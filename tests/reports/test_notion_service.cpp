@@ -72,6 +72,31 @@ class NotionServiceTest : public ::testing::Test {
     s.topInsight = QStringLiteral("Insight");
     return s;
   }
+  // The stored-connection operations, each awaited.
+  NotionStoreResult saveToken(const QString& token) {
+    return stored([&](auto done) { service->saveToken(token, nullptr, done); });
+  }
+  NotionStoreResult saveConfiguration(const QString& token, const QString& id) {
+    return stored([&](auto done) { service->saveConfiguration(token, id, nullptr, done); });
+  }
+  NotionStoreResult disconnect() {
+    return stored([&](auto done) { service->disconnect(nullptr, done); });
+  }
+  std::optional<QString> readToken() {
+    return tamsindor::testing::resultOf<NotionTokenResult>([&](auto done) { service->readToken(nullptr, done); })
+        .value_or(NotionTokenResult{})
+        .token;
+  }
+  std::optional<QString> loadToken() {
+    return tamsindor::testing::resultOf<NotionTokenResult>([&](auto done) { service->loadToken(nullptr, done); })
+        .value_or(NotionTokenResult{})
+        .token;
+  }
+  template <typename Call>
+  static NotionStoreResult stored(Call call) {
+    return tamsindor::testing::resultOf<NotionStoreResult>(call).value_or(NotionStoreResult{false, QStringLiteral("no answer")});
+  }
+
   void configure() {
     secrets.items.insert({kService, kAccount}, QString::fromLatin1(server.token));
     store.standard().set(QString::fromLatin1(NotionService::kDatabaseIDKey), QStringLiteral("db-2"));
@@ -451,25 +476,25 @@ TEST_F(NotionServiceTest, TheStoredConnection) {
   const QString idKey = QString::fromLatin1(NotionService::kDatabaseIDKey);
 
   // A refused write keeps the former token and says so; nothing says connected without a token.
-  ASSERT_TRUE(service->saveToken(QStringLiteral("old")).ok);
+  ASSERT_TRUE(saveToken(QStringLiteral("old")).ok);
   secrets.refuseWrites = true;
-  const NotionStoreResult refused = service->saveConfiguration(QStringLiteral("new"), QStringLiteral("db-1"));
+  const NotionStoreResult refused = saveConfiguration(QStringLiteral("new"), QStringLiteral("db-1"));
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.error, QStringLiteral("The keyring is locked."));
-  EXPECT_EQ(service->readToken(), QStringLiteral("old"));
+  EXPECT_EQ(readToken(), QStringLiteral("old"));
   EXPECT_FALSE(service->storedDatabaseID().has_value());
   secrets.refuseWrites = false;
 
   defaults.set(legacyKey, QStringLiteral("legacy"));
-  ASSERT_TRUE(service->saveConfiguration(QStringLiteral("new"), QStringLiteral("db-1")).ok);
-  EXPECT_EQ(service->readToken(), QStringLiteral("new"));
+  ASSERT_TRUE(saveConfiguration(QStringLiteral("new"), QStringLiteral("db-1")).ok);
+  EXPECT_EQ(readToken(), QStringLiteral("new"));
   EXPECT_EQ(service->storedDatabaseID(), QStringLiteral("db-1"));
   EXPECT_FALSE(defaults.contains(legacyKey));
 
   // Disconnecting removes the token, the id and a legacy token, and leaves the name.
   defaults.set(legacyKey, QStringLiteral("legacy"));
   defaults.set(QString::fromLatin1(NotionService::kDatabaseNameKey), QStringLiteral("Focus log"));
-  EXPECT_TRUE(service->disconnect().ok);
+  EXPECT_TRUE(disconnect().ok);
   EXPECT_TRUE(secrets.items.isEmpty());
   EXPECT_FALSE(defaults.contains(idKey));
   EXPECT_FALSE(defaults.contains(legacyKey));
@@ -479,7 +504,7 @@ TEST_F(NotionServiceTest, TheStoredConnection) {
   // against the real keyring under tests/e2e).
   defaults.set(legacyKey, QStringLiteral("legacy"));
   secrets.refuseWrites = true;
-  EXPECT_FALSE(service->loadToken().has_value());
+  EXPECT_FALSE(loadToken().has_value());
   EXPECT_EQ(defaults.stringValue(legacyKey), QStringLiteral("legacy"));
   secrets.refuseWrites = false;
 
@@ -492,8 +517,42 @@ TEST_F(NotionServiceTest, TheStoredConnection) {
   EXPECT_EQ(locked.kind, Kind::keyring);
   EXPECT_EQ(locked.description(), QStringLiteral("Could not read the Notion token from the keyring: The keyring is locked."));
   EXPECT_EQ(defaults.stringValue(legacyKey), QStringLiteral("legacy"));
-  EXPECT_FALSE(service->disconnect().ok);
+  EXPECT_FALSE(disconnect().ok);
   EXPECT_FALSE(defaults.contains(idKey));
+}
+
+TEST_F(NotionServiceTest, AKeyringAnswerReachesOnlyACallerStillThere) {
+  // The caller goes while the keyring is still deciding: the save takes effect, the caller is
+  // not called.
+  secrets.hold = true;
+  auto caller = std::make_unique<QObject>();
+  int calls = 0;
+  service->saveConfiguration(QString::fromLatin1(server.token), QStringLiteral("db-1"), caller.get(),
+                             [&](const NotionStoreResult&) { ++calls; });
+  ASSERT_EQ(secrets.heldCount(), 1u);
+  caller.reset();
+  secrets.release();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(secrets.items.value({kService, kAccount}), QString::fromLatin1(server.token));
+  EXPECT_EQ(service->storedDatabaseID(), QStringLiteral("db-1"));
+
+  // A send whose caller goes sends nothing; one whose service goes calls nobody.
+  caller = std::make_unique<QObject>();
+  service->sendReport(report(), {}, QStringLiteral("Weekly"), QStringLiteral("Mar 10"), caller.get(),
+                      [&](const NotionResult<NotionService::Sent>&) { ++calls; });
+  caller.reset();
+  secrets.release();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  service->readToken(nullptr, [&](const NotionTokenResult&) { ++calls; });
+  service.reset();
+  secrets.release();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace

@@ -53,8 +53,14 @@ class NotionSettingsRowsTest : public ::testing::Test {
     rows->resize(520, 160);
     rows->show();
     // The stored-token check runs once the rows are up.
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(tamsindor::testing::waitUntil([&] { return rows->state() != State::checking; }));
     return rows;
+  }
+
+  // Presses a button that asks the keyring; waits for its answer.
+  static void clickAndWait(NotionSettingsRows& rows, QWidget* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(tamsindor::testing::waitUntil([&] { return !rows.isWaitingForKeyring(); }));
   }
 
   // Types a secret and presses Connect; waits for the end of the connect.
@@ -108,7 +114,7 @@ TEST_F(NotionSettingsRowsTest, ConnectPickSaveAndDisconnect) {
   rows->databasePicker()->setFocus();
   QTest::keyClick(rows->databasePicker(), Qt::Key_Down);
   EXPECT_EQ(rows->pickedID(), QStringLiteral("db-2"));
-  QTest::mouseClick(rows->saveButton(), Qt::LeftButton);
+  clickAndWait(*rows, rows->saveButton());
   ASSERT_EQ(rows->state(), State::connected);
   EXPECT_EQ(rows->connectedLabel()->text(), QStringLiteral("Sending reports to Reports"));
   EXPECT_EQ(storedToken(), QString::fromLatin1(server.token));
@@ -121,7 +127,7 @@ TEST_F(NotionSettingsRowsTest, ConnectPickSaveAndDisconnect) {
   EXPECT_EQ(rows->state(), State::connected);
   EXPECT_EQ(rows->connectedLabel()->text(), QStringLiteral("Sending reports to Reports"));
 
-  QTest::mouseClick(rows->disconnectButton(), Qt::LeftButton);
+  clickAndWait(*rows, rows->disconnectButton());
   EXPECT_EQ(rows->state(), State::notConnected);
   EXPECT_TRUE(rows->explanationLabel()->isVisible());
   EXPECT_TRUE(rows->tokenField()->text().isEmpty());
@@ -241,7 +247,7 @@ TEST_F(NotionSettingsRowsTest, RefusedKeyringKeepsTheSecretAndNeverShowsConnecte
   ASSERT_EQ(rows->state(), State::picking);
 
   secrets.refuseWrites = true;
-  QTest::mouseClick(rows->saveButton(), Qt::LeftButton);
+  clickAndWait(*rows, rows->saveButton());
   EXPECT_EQ(rows->state(), State::picking);
   EXPECT_FALSE(rows->connectedLabel()->isVisible());
   EXPECT_EQ(rows->tokenField()->text(), QString::fromLatin1(server.token));
@@ -254,7 +260,7 @@ TEST_F(NotionSettingsRowsTest, RefusedKeyringKeepsTheSecretAndNeverShowsConnecte
 
   // Once the keyring takes it, the same secret saves.
   secrets.refuseWrites = false;
-  QTest::mouseClick(rows->saveButton(), Qt::LeftButton);
+  clickAndWait(*rows, rows->saveButton());
   EXPECT_EQ(rows->state(), State::connected);
   EXPECT_FALSE(rows->errorLabel()->isVisible());
   EXPECT_EQ(storedToken(), QString::fromLatin1(server.token));
@@ -279,6 +285,40 @@ TEST_F(NotionSettingsRowsTest, StoredDatabaseWithoutATokenIsNotConnected) {
   rows = makeRows();
   EXPECT_EQ(rows->state(), State::notConnected);
   EXPECT_TRUE(rows->errorLabel()->text().contains(QStringLiteral("The keyring is locked.")));
+}
+
+TEST_F(NotionSettingsRowsTest, WhileTheKeyringDecidesTheButtonsWaitAndAGoneScreenIsLeftAlone) {
+  auto rows = makeRows();
+  connectWith(*rows, QString::fromLatin1(server.token));
+  ASSERT_EQ(rows->state(), State::picking);
+
+  // Save returns at once; until the keyring answers, nothing can be pressed twice.
+  secrets.hold = true;
+  QTest::mouseClick(rows->saveButton(), Qt::LeftButton);
+  EXPECT_TRUE(rows->isWaitingForKeyring());
+  EXPECT_FALSE(rows->saveButton()->isEnabled());
+  EXPECT_FALSE(rows->databasePicker()->isEnabled());
+  EXPECT_EQ(rows->state(), State::picking);
+  QTest::mouseClick(rows->saveButton(), Qt::LeftButton);
+  EXPECT_EQ(secrets.heldCount(), 1u);
+  secrets.release();
+  ASSERT_TRUE(tamsindor::testing::waitUntil([&] { return !rows->isWaitingForKeyring(); }));
+  EXPECT_EQ(rows->state(), State::connected);
+
+  // The settings page closes while a disconnect waits: the keyring's answer comes to nobody, and
+  // the stored connection is gone all the same.
+  secrets.hold = false;
+  rows = makeRows();
+  ASSERT_EQ(rows->state(), State::connected);
+  secrets.hold = true;
+  QTest::mouseClick(rows->disconnectButton(), Qt::LeftButton);
+  EXPECT_FALSE(rows->disconnectButton()->isEnabled());
+  rows.reset();
+  secrets.release();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(storedToken().has_value());
+  EXPECT_FALSE(store.standard().contains(kIDKey));
 }
 
 }  // namespace
