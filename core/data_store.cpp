@@ -20,12 +20,14 @@
 #include <utility>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/coaching.h"
 #include "core/day_cache.h"
 #include "core/format.h"
 #include "core/goal_alerts.h"
 #include "core/shared_store.h"
+#include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "core/usage_clearing.h"
 #include "core/work_pools.h"
@@ -593,7 +595,7 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64
     today = std::move(*stored->todayRebuilt);
     today.id = newId();
   } else if (today.hasData()) {
-    today = MacOSActivityTracker::buildDailySummary(MacOSActivityTracker::recategorize(today.appUsageRecords),
+    today = SummaryBuilder::buildDailySummary(Categorizer::recategorize(today.appUsageRecords),
                                                     today.date);
   }
 

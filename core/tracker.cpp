@@ -11,11 +11,13 @@
 #include <optional>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/day_cache.h"
 #include "core/format.h"
 #include "core/shared_store.h"
+#include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "core/usage_clearing.h"
 #include "platform/defaults.h"
@@ -25,8 +27,6 @@ namespace tamsindor {
 namespace {
 
 const QString kFlushIntervalKey = QStringLiteral("settings.flushIntervalSeconds");
-const QLatin1String kOverridesKey("tamsindor.categoryOverrides");
-const QLatin1String kMinSessionKey("settings.minSessionSeconds");
 const QString kOwnBundlePrefix = QStringLiteral("com.halvoro.tamsindor");
 const QString kOwnName = QStringLiteral("tamsindor");
 
@@ -163,7 +163,7 @@ std::optional<AppUsageRecord> MacOSActivityTracker::closeSession(const RunningAp
   record.bundleIdentifier = app.bundleIdentifier
                                 ? *app.bundleIdentifier
                                 : QStringLiteral("unknown.") + record.appName.toLower();
-  record.category = resolveCategory(record.bundleIdentifier, record.appName);
+  record.category = Categorizer::resolveCategory(record.bundleIdentifier, record.appName);
   record.startTime = start;
   record.endTime = end;
   record.sessionDuration = std::max(0.0, duration);
@@ -179,7 +179,7 @@ void MacOSActivityTracker::loadTodayRecords() {
   if (!records) return;
   // Every record read is written back: one that starts on another day (the time zone changed
   // since it was stored) or that another program stored is still the user's data.
-  todayRecords_ = recategorize(*records);
+  todayRecords_ = Categorizer::recategorize(*records);
   // What was encoded before belongs to another list.
   restartClosedEncoding();
   markChanged();
@@ -366,9 +366,9 @@ void MacOSActivityTracker::restartClosedEncoding() {
 }
 
 void MacOSActivityTracker::persistDay(const std::vector<AppUsageRecord>& records, Date day) {
-  const std::vector<AppUsageRecord> recategorized = recategorize(records);
+  const std::vector<AppUsageRecord> recategorized = Categorizer::recategorize(records);
   if (recategorized.empty()) return;
-  const DailySummary summary = buildDailySummary(recategorized, day);
+  const DailySummary summary = SummaryBuilder::buildDailySummary(recategorized, day);
   const QByteArray summaryBytes = codec::encode(summary);
   if (!summaryBytes.isEmpty()) {
     const DayWrite saved = writeOfDay([&summary, &summaryBytes](int64_t generation) {
@@ -404,8 +404,8 @@ void MacOSActivityTracker::watchSettings() {
   settingsWatch_->written = connect(&store, &Defaults::valueChanged, [watch](const QString& key) {
     const auto alive = watch.lock();
     if (!alive) return;
-    if (key.startsWith(kOverridesKey)) alive->overridesChanged = true;
-    if (key == kMinSessionKey) alive->minimumChanged = true;
+    if (key.startsWith(Categorizer::kOverridesKey)) alive->overridesChanged = true;
+    if (key == SummaryBuilder::kMinimumSessionKey) alive->minimumChanged = true;
   });
   settingsWatch_->destroyed = connect(&store, &QObject::destroyed, [watch] {
     if (const auto alive = watch.lock()) alive->store = nullptr;
@@ -415,7 +415,7 @@ void MacOSActivityTracker::watchSettings() {
 void MacOSActivityTracker::recategorizeClosedRecords() {
   // Cleared before the overrides are read, so an edit made meanwhile is seen next time.
   if (!settingsWatch_->overridesChanged.exchange(false)) return;
-  std::vector<AppUsageRecord> refiled = recategorize(todayRecords_);
+  std::vector<AppUsageRecord> refiled = Categorizer::recategorize(todayRecords_);
   for (size_t i = 0; i < refiled.size(); ++i) {
     if (refiled[i].category == todayRecords_[i].category) continue;
     restartClosedEncoding();
@@ -573,7 +573,7 @@ void MacOSActivityTracker::flush(bool notify) {
     const auto leaveRunning = qScopeGuard([this, &running] {
       if (running) todayRecords_.pop_back();
     });
-    summary = buildDailySummary(todayRecords_, trackingDay_);
+    summary = SummaryBuilder::buildDailySummary(todayRecords_, trackingDay_);
     exact = std::all_of(todayRecords_.begin(), todayRecords_.end(), [](const AppUsageRecord& r) {
       return std::isfinite(r.startTime.secondsSinceReference) && std::isfinite(r.endTime.secondsSinceReference) &&
              r.sessionDuration == r.endTime - r.startTime;

@@ -1,10 +1,9 @@
 #pragma once
 // The activity tracker: turns workspace, lock, sleep and idle events into closed sessions of
-// one application each, and stores the day at every flush. Its static operations (the
-// categoriser, category overrides, re-categorising, the daily summary builder) are pure apart
-// from reading stored values and may run on any thread.
+// one application each, and stores the day at every flush. It files sessions through the
+// categoriser (core/categorizer.h) and sums the day with the summary builder
+// (core/summary_builder.h).
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -20,9 +19,6 @@
 #include "platform/workspace.h"
 
 namespace tamsindor {
-
-// Lowercased bundle identifier -> category.
-using CategoryOverrides = QHash<QString, AppCategory>;
 
 // One tracker per process (shared()), living on the main thread. It keeps the closed sessions
 // of the current day, adds the running session when it saves, writes the day's records and
@@ -88,34 +84,6 @@ class MacOSActivityTracker : public QObject {
  Q_SIGNALS:
   // A flush wrote the day (never for flush(false)).
   void didFlush();
-
- public:
-  // --- Categoriser and overrides ---
-  // The built-in pattern tables; Neutral when nothing matches.
-  static AppCategory categorize(QStringView bundleIdentifier, QStringView appName);
-  // "tamsindor.categoryOverrides" in the standard defaults; empty when absent or unreadable.
-  // Decoded once per change of the stored value and served from memory meanwhile.
-  static CategoryOverrides loadCategoryOverrides();
-  // Grows at every change of the stored overrides noticed so far: at once for a write through
-  // this process's standard defaults, at the next loadCategoryOverrides() for another writer.
-  static uint64_t categoryOverridesGeneration();
-  static void saveCategoryOverrides(const CategoryOverrides& overrides);
-  // The override for the lowercased bundle identifier, else categorize().
-  static AppCategory resolveCategory(QStringView bundleIdentifier, QStringView appName);
-  static AppCategory resolveCategory(QStringView bundleIdentifier, QStringView appName,
-                                     const CategoryOverrides& overrides);
-  // Same length and order; a record keeps everything but a changed category. The overrides
-  // are read once per call.
-  static std::vector<AppUsageRecord> recategorize(const std::vector<AppUsageRecord>& records);
-
-  // --- Daily summary builder ---
-  static DailySummary buildDailySummary(const std::vector<AppUsageRecord>& records, Date date);
-  // The same, with the parts its focus score was made of (focusScoreParts() of its records and
-  // their switches), for a caller that keeps them.
-  static DailySummary buildDailySummary(const std::vector<AppUsageRecord>& records, Date date,
-                                        FocusScoreBreakdown& scoreParts);
-  static std::vector<AppUsageRecord> sortAndMerge(std::vector<AppUsageRecord> records);
-  static int64_t countContextSwitches(const std::vector<AppUsageRecord>& records);
 
  private:
   void loadTodayRecords();

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/categorizer.h"
 #include "core/data_store.h"
 #include "core/theme.h"
 #include "core/tracker.h"
@@ -519,7 +520,7 @@ void SettingsView::refresh() {
 }
 
 void SettingsView::refreshOverrideCount() {
-  const QString text = st::overrideCountText(MacOSActivityTracker::loadCategoryOverrides().size());
+  const QString text = st::overrideCountText(Categorizer::loadCategoryOverrides().size());
   overrideCountLabel_->setText(text);
   overrideCountRow_->setVisible(!text.isEmpty());
 }

@@ -17,10 +17,12 @@
 #include <ostream>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
 #include "core/shared_store.h"
+#include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "core/usage_clearing.h"
 #include "platform/defaults.h"
@@ -50,7 +52,7 @@ const RunningApplication kTool = runningApp(QStringLiteral("org.example.tool"), 
 
 AppUsageRecord record(const RunningApplication& app, Date start, Date end) {
   return {newId(), *app.bundleIdentifier, *app.localizedName,
-          MacOSActivityTracker::resolveCategory(*app.bundleIdentifier, *app.localizedName), start, end, end - start};
+          Categorizer::resolveCategory(*app.bundleIdentifier, *app.localizedName), start, end, end - start};
 }
 
 // Runs the other session's clearing to its end (or, with `stopAfterStandard`, until it has
@@ -89,7 +91,7 @@ class ClearingTest : public ::testing::Test {
   // A day recorded by an earlier run: its record list and its summary.
   void storeDay(Date day, const std::vector<AppUsageRecord>& records) {
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(day), codec::encode(records)));
-    ASSERT_TRUE(SharedStore::saveDailySummary(MacOSActivityTracker::buildDailySummary(records, day)));
+    ASSERT_TRUE(SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(records, day)));
   }
   // Yesterday, the day before and a day three weeks back (older than the last seven).
   void storePastDays() {

@@ -20,12 +20,14 @@
 #include <thread>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
 #include "core/day_cache.h"
 #include "core/goals.h"
 #include "core/shared_store.h"
+#include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "core/work_pools.h"
 #include "platform/notifier.h"
@@ -148,7 +150,7 @@ class DataStoreTest : public ::testing::Test {
     DataStore::invalidateHistoryCache();
     // The one-time clean-up has run: past days stored by a test stay.
     store.standard().set(SharedStore::kPurgedKey, true);
-    MacOSActivityTracker::saveCategoryOverrides({{kEditor, AppCategory::productive},
+    Categorizer::saveCategoryOverrides({{kEditor, AppCategory::productive},
                                                  {kNotes, AppCategory::neutral},
                                                  {kVideo, AppCategory::entertainment}});
     Notifier::setShared(&notifier);
@@ -176,7 +178,7 @@ class DataStoreTest : public ::testing::Test {
 
   // The summary of `records` stored for their day, as the tracker stores it.
   DailySummary storeDay(int d, const std::vector<AppUsageRecord>& records, bool withRecordList = true) {
-    const DailySummary summary = MacOSActivityTracker::buildDailySummary(records, day(d, 12));
+    const DailySummary summary = SummaryBuilder::buildDailySummary(records, day(d, 12));
     EXPECT_TRUE(SharedStore::saveDailySummary(summary));
     if (withRecordList) {
       EXPECT_TRUE(store.standard().set(calendar::trackerDayKey(day(d)), codec::encode(records)));
@@ -779,7 +781,7 @@ TEST_F(DataStoreTest, ACachedPastDayIsRebuiltAfterEachChangeToWhatItIsBuiltFrom)
        2400, 0},
       {"an override edit",
        [] {
-         MacOSActivityTracker::saveCategoryOverrides(
+         Categorizer::saveCategoryOverrides(
              {{kEditor, AppCategory::distracting}, {kNotes, AppCategory::neutral}});
        },
        0, 3600},

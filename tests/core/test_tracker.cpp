@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/shared_store.h"
@@ -110,7 +111,7 @@ TEST_F(TrackerTest, SwitchAfterFourSecondsRecordsNothingForTheFirstApplication) 
   const AppUsageRecord chat = stored(at(9, 0))->front();
   EXPECT_EQ(chat.appName, QStringLiteral("Slack"));
   EXPECT_EQ(chat.sessionDuration, 26.0);
-  EXPECT_EQ(chat.category, MacOSActivityTracker::resolveCategory(chat.bundleIdentifier, chat.appName));
+  EXPECT_EQ(chat.category, Categorizer::resolveCategory(chat.bundleIdentifier, chat.appName));
 }
 
 TEST_F(TrackerTest, ActivatingTheRunningApplicationAgainKeepsItsSession) {
@@ -285,7 +286,7 @@ TEST_F(TrackerTest, StartUpKeepsEveryStoredRecordOfTheDayRecategorized) {
   for (size_t i = 0; i < storedRecords.size(); ++i) {
     SCOPED_TRACE(i);
     AppUsageRecord expected = storedRecords[i];
-    expected.category = MacOSActivityTracker::resolveCategory(expected.bundleIdentifier, expected.appName);
+    expected.category = Categorizer::resolveCategory(expected.bundleIdentifier, expected.appName);
     EXPECT_EQ(records[i], expected);
   }
   EXPECT_NE(records[2].category, AppCategory::entertainment);

@@ -22,9 +22,11 @@
 #include <optional>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/shared_store.h"
+#include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "platform/linux/desktop_entries.h"
 #include "tests/support/records.h"
@@ -259,7 +261,7 @@ TEST_F(RunningApp, TheQuitShortcutEndsTheProgram) {
 
 TEST_F(RunningApp, MainWindowWithAWeekOfDataScreenshot) {
   // Sessions in the last hours of today and on the six days before, under our own categories.
-  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::productive},
+  Categorizer::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::productive},
                                                {QStringLiteral("org.example.chat"), AppCategory::communication},
                                                {QStringLiteral("org.example.video"), AppCategory::entertainment}});
   const Date now = clock::now();
@@ -283,7 +285,7 @@ TEST_F(RunningApp, MainWindowWithAWeekOfDataScreenshot) {
       t = t + span * step.share + 20;
     }
     store.standard().set(calendar::trackerDayKey(*day), codec::encode(records));
-    SharedStore::saveDailySummary(MacOSActivityTracker::buildDailySummary(records, *day));
+    SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(records, *day));
   }
   store.standard().set(SharedStore::kPurgedKey, true);
   store.standard().set(kOnboardingKey, true);

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/categorizer.h"
 #include "core/format.h"
 #include "core/goals.h"
 #include "core/usage_clearing.h"
@@ -404,8 +405,8 @@ TEST_F(SettingsTest, TheOverrideCountFollowsTheStoredOverrides) {
   // The fixture stores one override per application.
   EXPECT_TRUE(view->overrideCountRow()->isVisible());
   EXPECT_EQ(view->overrideCountLabel()->text(),
-            st::overrideCountText(MacOSActivityTracker::loadCategoryOverrides().size()));
-  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("a"), AppCategory::productive}});
+            st::overrideCountText(Categorizer::loadCategoryOverrides().size()));
+  Categorizer::saveCategoryOverrides({{QStringLiteral("a"), AppCategory::productive}});
   EXPECT_EQ(view->overrideCountLabel()->text(), QStringLiteral("1 custom override active"));
   standard().set(st::kCategoryOverridesKey, QByteArray("not json"));
   EXPECT_FALSE(view->overrideCountRow()->isVisible());
@@ -500,7 +501,7 @@ TEST_F(OverridesSheetTest, PicksAndResetsAreStoredAndTheNewestReachesTheDataStor
   pick(rowNamed(*sheet, QStringLiteral("Code Editor")), AppCategory::utilities);
   pick(rowNamed(*sheet, QStringLiteral("Code Editor")), AppCategory::communication);
   pick(rowNamed(*sheet, QStringLiteral("Code Editor")), other);
-  EXPECT_EQ(MacOSActivityTracker::loadCategoryOverrides(), (CategoryOverrides{{editor.id, other}}));
+  EXPECT_EQ(Categorizer::loadCategoryOverrides(), (CategoryOverrides{{editor.id, other}}));
   AppOverrideRow* row = rowNamed(*sheet, QStringLiteral("Code Editor"));
   ASSERT_NE(row, nullptr);
   EXPECT_TRUE(row->entry().isOverridden);
@@ -517,7 +518,7 @@ TEST_F(OverridesSheetTest, PicksAndResetsAreStoredAndTheNewestReachesTheDataStor
 
   // Picking the built-in category is a reset.
   pick(row, editor.defaultCategory);
-  EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isEmpty());
+  EXPECT_TRUE(Categorizer::loadCategoryOverrides().isEmpty());
   row = rowNamed(*sheet, QStringLiteral("Code Editor"));
   EXPECT_EQ(row->customBadge(), nullptr);
   EXPECT_EQ(row->resetButton(), nullptr);
@@ -525,9 +526,9 @@ TEST_F(OverridesSheetTest, PicksAndResetsAreStoredAndTheNewestReachesTheDataStor
   // Reset on the row; then Reset All removes the key, also for applications not listed.
   pick(row, other);
   rowNamed(*sheet, QStringLiteral("Code Editor"))->resetButton()->click();
-  EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isEmpty());
+  EXPECT_TRUE(Categorizer::loadCategoryOverrides().isEmpty());
   pick(rowNamed(*sheet, QStringLiteral("Mail")), other);
-  MacOSActivityTracker::saveCategoryOverrides(
+  Categorizer::saveCategoryOverrides(
       {{QStringLiteral("com.example.mail"), other}, {QStringLiteral("com.unlisted.app"), AppCategory::productive}});
   sheet->loadEntries();
   sheet->resetAllButton()->click();
@@ -574,7 +575,7 @@ TEST_F(OverridesSheetTest, AReloadThatChangesTodaysScreenTimeReloadsTheList) {
 }
 
 TEST_F(OverridesSheetTest, Screenshots) {
-  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("com.example.video"), AppCategory::productive}});
+  Categorizer::saveCategoryOverrides({{QStringLiteral("com.example.video"), AppCategory::productive}});
   auto view = showSettings();
   settle();
   ASSERT_TRUE(view->grab().save(screenshotPath(QStringLiteral("settings.png"))));

@@ -29,10 +29,12 @@
 #include <memory>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
 #include "core/shared_store.h"
+#include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "platform/defaults.h"
 #include "screens/goals/goals_view.h"
@@ -855,10 +857,10 @@ TEST_F(AppTest, PanelWithSeededDataScreenshot) {
       }
     }
     store.standard().set(calendar::trackerDayKey(local(3, day, 12)), codec::encode(records));
-    SharedStore::saveDailySummary(MacOSActivityTracker::buildDailySummary(records, local(3, day, 12)));
+    SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(records, local(3, day, 12)));
   }
   // The tracker files every application by the overrides at each flush and load.
-  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::productive},
+  Categorizer::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::productive},
                                                {QStringLiteral("org.example.chat"), AppCategory::communication},
                                                {QStringLiteral("org.example.video"), AppCategory::entertainment}});
   store.standard().set(SharedStore::kPurgedKey, true);

@@ -18,6 +18,7 @@
 #include "core/data_store.h"
 #include "core/format.h"
 #include "core/shared_store.h"
+#include "core/summary_builder.h"
 #include "core/theme.h"
 #include "core/tracker.h"
 #include "shell/app_state.h"
@@ -82,7 +83,7 @@ class MenuBarViewTest : public ::testing::Test {
     const std::vector<AppUsageRecord> records = day(dayOfMonth, breaks);
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(at(dayOfMonth, 12, 0)), codec::encode(records)));
     ASSERT_TRUE(SharedStore::saveDailySummary(
-        MacOSActivityTracker::buildDailySummary(records, calendar::startOfDay(at(dayOfMonth, 12, 0)))));
+        SummaryBuilder::buildDailySummary(records, calendar::startOfDay(at(dayOfMonth, 12, 0)))));
   }
   void storeToday(int breaks) {
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(at(7, 12, 0)), codec::encode(day(7, breaks))));
