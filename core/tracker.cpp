@@ -1,19 +1,17 @@
 // The tracker's running state: sessions from workspace, lock, sleep and idle events, the day
 // roll-over at midnight and the periodic flush of the day.
-#include <QHash>
 #include <QScopeGuard>
-#include <QUuid>
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 #include "core/calendar.h"
 #include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
+#include "core/codec_day.h"
 #include "core/day_cache.h"
 #include "core/format.h"
 #include "core/shared_store.h"
@@ -181,7 +179,7 @@ void MacOSActivityTracker::loadTodayRecords() {
   // since it was stored) or that another program stored is still the user's data.
   todayRecords_ = Categorizer::recategorize(*records);
   // What was encoded before belongs to another list.
-  restartClosedEncoding();
+  recordsEncoder_.restart();
   markChanged();
 }
 
@@ -279,7 +277,7 @@ void MacOSActivityTracker::rollOverDay(Date now) {
   }
   persistDay(todayRecords_, trackingDay_);
   todayRecords_.clear();
-  restartClosedEncoding();
+  recordsEncoder_.restart();
   markChanged();
   trackingDay_ = midnight;
 }
@@ -345,7 +343,7 @@ bool MacOSActivityTracker::followClearing() {
   // now on is written.
   generation_ = current;
   todayRecords_.clear();
-  restartClosedEncoding();
+  recordsEncoder_.restart();
   lastWrittenList_.reset();
   writtenStamps_.reset();
   markChanged();
@@ -356,13 +354,6 @@ bool MacOSActivityTracker::followClearing() {
 
 void MacOSActivityTracker::takeCurrentGeneration() {
   if (const std::optional<int64_t> current = SharedStore::clearGeneration(Defaults::standard())) generation_ = current;
-}
-
-void MacOSActivityTracker::restartClosedEncoding() {
-  closedEncoded_.clear();
-  closedSize_ = 0;
-  encodedCount_ = 0;
-  ++closedGeneration_;
 }
 
 void MacOSActivityTracker::persistDay(const std::vector<AppUsageRecord>& records, Date day) {
@@ -418,110 +409,11 @@ void MacOSActivityTracker::recategorizeClosedRecords() {
   std::vector<AppUsageRecord> refiled = Categorizer::recategorize(todayRecords_);
   for (size_t i = 0; i < refiled.size(); ++i) {
     if (refiled[i].category == todayRecords_[i].category) continue;
-    restartClosedEncoding();
+    recordsEncoder_.restart();
     break;
   }
   todayRecords_ = std::move(refiled);
   markChanged();
-}
-
-namespace {
-
-// Equal down to the bits of every number, so that equal records encode to equal text.
-bool sameRecord(const AppUsageRecord& a, const AppUsageRecord& b) {
-  const auto sameBits = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
-  return a.id == b.id && a.category == b.category && sameBits(a.startTime.secondsSinceReference, b.startTime.secondsSinceReference) &&
-         sameBits(a.endTime.secondsSinceReference, b.endTime.secondsSinceReference) &&
-         sameBits(a.sessionDuration, b.sessionDuration) && a.bundleIdentifier == b.bundleIdentifier &&
-         a.appName == b.appName;
-}
-
-}  // namespace
-
-QByteArray MacOSActivityTracker::encodeSummary(DailySummary& summary) {
-  // The summary's JSON starts with its record list: the rest is encoded with no records (lent
-  // out meanwhile rather than copied) and the list put in front of it.
-  static const QByteArray head = QByteArrayLiteral("{\"appUsageRecords\":[");
-  QByteArray rest;
-  {
-    std::vector<AppUsageRecord> lent = std::exchange(summary.appUsageRecords, {});
-    rest = codec::encode(summary);
-    summary.appUsageRecords = std::move(lent);
-  }
-  if (!rest.startsWith(head + ']')) return codec::encode(summary);
-
-  const std::vector<AppUsageRecord>& records = summary.appUsageRecords;
-  std::vector<QByteArray> json(records.size());
-  // Where each record of the last summary stood, by id: built at the first record that moved
-  // (a session recorded before others already kept, or one merged away, shifts the rest).
-  std::optional<QHash<QUuid, size_t>> previousAt;
-  const auto previous = [&](size_t i) -> const QByteArray* {
-    if (i < summaryRecords_.size() && sameRecord(records[i], summaryRecords_[i])) return &summaryRecordsJson_[i];
-    if (!previousAt) {
-      previousAt.emplace();
-      previousAt->reserve(static_cast<qsizetype>(summaryRecords_.size()));
-      for (size_t j = 0; j < summaryRecords_.size(); ++j) previousAt->insert(summaryRecords_[j].id, j);
-    }
-    const auto found = previousAt->constFind(records[i].id);
-    if (found == previousAt->constEnd() || !sameRecord(records[i], summaryRecords_[*found])) return nullptr;
-    return &summaryRecordsJson_[*found];
-  };
-  qsizetype size = rest.size();
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (const QByteArray* kept = previous(i)) {
-      json[i] = *kept;
-    } else {
-      json[i] = codec::encode(records[i]);
-      if (json[i].isEmpty()) return {};
-      // Kept until the record changes: without the writer's spare room (a day holds thousands).
-      json[i].squeeze();
-    }
-    size += json[i].size() + 1;
-  }
-  QByteArray data;
-  data.reserve(size);
-  data.append(head);
-  for (size_t i = 0; i < json.size(); ++i) {
-    if (i > 0) data.append(',');
-    data.append(json[i]);
-  }
-  data.append(QByteArrayView(rest).sliced(head.size()));
-  summaryRecords_ = records;
-  summaryRecordsJson_ = std::move(json);
-  return data;
-}
-
-QByteArray MacOSActivityTracker::encodeToday(const std::optional<AppUsageRecord>& running) {
-  if (encodedCount_ > todayRecords_.size()) {
-    restartClosedEncoding();
-  }
-  // The last list's tail (the running session and the bracket) comes off; the list returned
-  // last time is gone by now, so this cuts it in place rather than copying the day.
-  if (closedSize_ == 0) {
-    closedEncoded_ = QByteArray(1, '[');
-    closedSize_ = 1;
-  }
-  closedEncoded_.truncate(closedSize_);
-  for (; encodedCount_ < todayRecords_.size(); ++encodedCount_) {
-    const QByteArray record = codec::encode(todayRecords_[encodedCount_]);
-    if (record.isEmpty()) return {};
-    if (encodedCount_ > 0) closedEncoded_.append(',');
-    closedEncoded_.append(record);
-    closedSize_ = closedEncoded_.size();
-  }
-  QByteArray last;
-  if (running) {
-    last = codec::encode(*running);
-    if (last.isEmpty()) return {};
-  }
-  runningEncoded_ = last;
-  if (!last.isEmpty()) {
-    if (encodedCount_ > 0) closedEncoded_.append(',');
-    closedEncoded_.append(last);
-  }
-  closedEncoded_.append(']');
-  // Shared with the caller, not copied: a day's list is written at every switch.
-  return closedEncoded_;
 }
 
 void MacOSActivityTracker::flush(bool notify) {
@@ -550,14 +442,14 @@ void MacOSActivityTracker::flush(bool notify) {
     if (day && generation_ != day) sessionStart_ = now;
     return;
   }
-  const QByteArray recordsBytes = encodeToday(running);
+  const QByteArray recordsBytes = recordsEncoder_.encode(todayRecords_, running);
   const QString summaryKey = calendar::dailySummaryKey(trackingDay_);
   const QString recordsKey = calendar::trackerDayKey(trackingDay_);
   // The same list as the one stored, with both stored values as this tracker wrote them and
   // the settings unchanged: the day's summary would come out the same too (but for its random
   // id), so there is nothing to save, and nothing to announce. An idle desktop costs no write.
   // Another process's write is told by the rows' stamps, which are read without the values.
-  const WrittenList list{closedGeneration_, encodedCount_, runningEncoded_};
+  const codec::RecordListEncoder::Stamp list = recordsEncoder_.stamp();
   if (!recordsBytes.isEmpty() && recordsKey == lastWrittenKey_ && lastWrittenList_ == list &&
       WrittenDay::shared().stands(summaryKey, recordsKey) && storedStamps(summaryKey, recordsKey) == writtenStamps_) {
     lastWriteAt_ = now;
@@ -580,7 +472,7 @@ void MacOSActivityTracker::flush(bool notify) {
     });
   }
 
-  const QByteArray summaryBytes = encodeSummary(summary);
+  const QByteArray summaryBytes = summaryEncoder_.encode(summary);
   // Each write is made only while its store holds the day's clearing generation: a day that
   // another process cleared meanwhile (even between these two writes) is dropped, not written.
   bool summarySaved = false;
@@ -618,7 +510,7 @@ void MacOSActivityTracker::resetToday() {
   // Taken before the day goes: a clearing after this read is noticed at the next write.
   takeCurrentGeneration();
   todayRecords_.clear();
-  restartClosedEncoding();
+  recordsEncoder_.restart();
   writtenStamps_.reset();
   markChanged();
   sessionStart_ = clock::now();

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/codec_day.h"
 #include "core/model.h"
 #include "platform/defaults.h"
 #include "platform/workspace.h"
@@ -125,10 +126,6 @@ class MacOSActivityTracker : public QObject {
   // decoded again; any other stored value (the first write of a day after start-up, or one
   // written by someone else since) is decoded to check it.
   DayWrite storeOwnRecords(const QByteArray& data, Date day);
-  // The JSON of todayRecords_ followed by `running` (when present), as codec::encode writes
-  // the list: the closed records' part is kept from the last flush and only the records closed
-  // since are encoded. Empty when a record cannot be written.
-  QByteArray encodeToday(const std::optional<AppUsageRecord>& running);
   // The row stamps (Defaults::rowStamp) of the day's stored summary and record list; none when
   // either is absent or cannot be read.
   static std::optional<std::pair<QByteArray, QByteArray>> storedStamps(const QString& summaryKey,
@@ -154,39 +151,19 @@ class MacOSActivityTracker : public QObject {
   // before the day's stored records, and taken anew whenever the day is dropped. None while it
   // could not be read; each write tries to read it first.
   std::optional<int64_t> generation_;
-  // The key of the last record list this tracker wrote successfully, and what the list was
-  // made of when encodeToday made it (its bytes follow from these): the closed records'
-  // encoding, as of its generation and length, and the running session's JSON.
-  struct WrittenList {
-    uint64_t closedGeneration = 0;
-    size_t closedCount = 0;
-    QByteArray running;
-    bool operator==(const WrittenList&) const = default;
-  };
+  // The key of the last record list this tracker wrote successfully, and the stamp of that
+  // list (its bytes follow from it).
   QString lastWrittenKey_;
-  std::optional<WrittenList> lastWrittenList_;
+  std::optional<codec::RecordListEncoder::Stamp> lastWrittenList_;
   // The stamps of both stored values right after the last flush wrote them.
   std::optional<std::pair<QByteArray, QByteArray>> writtenStamps_;
   // The instant of the last write, and whether a session closed (or anything else that changes
   // the stored day happened) since.
   Date lastWriteAt_ = Date::distantPast();
   bool changedSinceWrite_ = true;
-  // The JSON of a summary, reusing the encoded form of the records it shares with the summary
-  // encoded last time, found by slot or else by id (most of a day's merged sessions stay as they
-  // were). The summary's records are lent out while the rest is encoded, and put back.
-  QByteArray encodeSummary(DailySummary& summary);
-  std::vector<AppUsageRecord> summaryRecords_;
-  std::vector<QByteArray> summaryRecordsJson_;
-  // The list encodeToday made last: its first closedSize_ bytes are the opening bracket and the
-  // first encodedCount_ closed records, joined by commas; the running session and the closing
-  // bracket follow. The generation rises whenever the encoding starts over. runningEncoded_: the
-  // running session's JSON in that list.
-  QByteArray closedEncoded_;
-  qsizetype closedSize_ = 0;
-  size_t encodedCount_ = 0;
-  uint64_t closedGeneration_ = 0;
-  QByteArray runningEncoded_;
-  void restartClosedEncoding();
+  // The day's record list and summary as the last flush encoded them.
+  codec::RecordListEncoder recordsEncoder_;
+  codec::SummaryEncoder summaryEncoder_;
   // Raised from any thread when the overrides or the minimum session length are written.
   struct SettingsWatch;
   std::shared_ptr<SettingsWatch> settingsWatch_;
