@@ -41,7 +41,7 @@ class NoIdleClock final : public IdleClock {
 
 WorkspaceEvents* gWorkspace = nullptr;
 IdleClock* gIdle = nullptr;
-MacOSActivityTracker::Mode gMode = MacOSActivityTracker::Mode::tracking;
+ActivityTracker::Mode gMode = ActivityTracker::Mode::tracking;
 
 // QTimer counts whole milliseconds in an int. Below a second a flush would sync the disk
 // without pause (a stored 1e-9 would make it a 0 or 1 ms timer), so one second is the least.
@@ -54,7 +54,7 @@ bool isOwn(const QString& bundleIdentifier, const QString& name) {
 }  // namespace
 
 // Set from the writing thread, read and cleared by the tracker at its flushes.
-struct MacOSActivityTracker::SettingsWatch {
+struct ActivityTracker::SettingsWatch {
   std::atomic<bool> overridesChanged{true};
   std::atomic<bool> minimumChanged{false};
   std::atomic<const Defaults*> store{nullptr};
@@ -66,12 +66,10 @@ struct MacOSActivityTracker::SettingsWatch {
   }
 };
 
-MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle,
-                                           QObject* parent)
-    : MacOSActivityTracker(workspace, idle, Mode::tracking, parent) {}
+ActivityTracker::ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, QObject* parent)
+    : ActivityTracker(workspace, idle, Mode::tracking, parent) {}
 
-MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, Mode mode,
-                                           QObject* parent)
+ActivityTracker::ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, Mode mode, QObject* parent)
     : QObject(parent),
       workspace_(workspace),
       idle_(idle),
@@ -84,7 +82,7 @@ MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock
   if (mode == Mode::tracking) startTracking();
 }
 
-void MacOSActivityTracker::startTracking() {
+void ActivityTracker::startTracking() {
   if (tracking_) return;
   tracking_ = true;
   sessionStart_ = clock::now();
@@ -97,14 +95,14 @@ void MacOSActivityTracker::startTracking() {
   // The connections end with the tracker (or the workspace), so no event reaches a tracker
   // that is gone.
   connect(&workspace_, &WorkspaceEvents::applicationActivated, this,
-          &MacOSActivityTracker::handleActivation);
+          &ActivityTracker::handleActivation);
   connect(&workspace_, &WorkspaceEvents::willSleep, this, [this] { endSession(clock::now()); });
-  connect(&workspace_, &WorkspaceEvents::screenLocked, this, &MacOSActivityTracker::handleLock);
+  connect(&workspace_, &WorkspaceEvents::screenLocked, this, &ActivityTracker::handleLock);
   connect(&workspace_, &WorkspaceEvents::screenUnlocked, this,
-          &MacOSActivityTracker::handleUnlock);
-  connect(&workspace_, &WorkspaceEvents::didWake, this, &MacOSActivityTracker::handleWake);
+          &ActivityTracker::handleUnlock);
+  connect(&workspace_, &WorkspaceEvents::didWake, this, &ActivityTracker::handleWake);
   connect(&workspace_, &WorkspaceEvents::sessionEnding, this,
-          &MacOSActivityTracker::flushForQuit);
+          &ActivityTracker::flushForQuit);
   // The frontmost application starts the first session, even when it is this application
   // (its time is simply never recorded).
   if (auto front = workspace_.frontmostApplication()) {
@@ -118,39 +116,39 @@ void MacOSActivityTracker::startTracking() {
 
   idleTimer_.setTimerType(Qt::PreciseTimer);
   idleTimer_.setInterval(kIdleCheckMilliseconds);
-  connect(&idleTimer_, &QTimer::timeout, this, qOverload<>(&MacOSActivityTracker::checkIdle));
+  connect(&idleTimer_, &QTimer::timeout, this, qOverload<>(&ActivityTracker::checkIdle));
   idleTimer_.start();
 }
 
-MacOSActivityTracker::~MacOSActivityTracker() = default;
+ActivityTracker::~ActivityTracker() = default;
 
-MacOSActivityTracker& MacOSActivityTracker::shared() {
+ActivityTracker& ActivityTracker::shared() {
   // Lives until the process ends; never destroyed, so no timer outlives the application object
   // in a static destructor.
-  static MacOSActivityTracker* const instance = [] {
+  static ActivityTracker* const instance = [] {
     WorkspaceEvents* workspace = gWorkspace ? gWorkspace : new NoWorkspace;
     IdleClock* idle = gIdle ? gIdle : new NoIdleClock;
-    return new MacOSActivityTracker(*workspace, *idle, gMode);
+    return new ActivityTracker(*workspace, *idle, gMode);
   }();
   return *instance;
 }
 
-void MacOSActivityTracker::installPlatform(WorkspaceEvents* workspace, IdleClock* idle, Mode mode) {
+void ActivityTracker::installPlatform(WorkspaceEvents* workspace, IdleClock* idle, Mode mode) {
   gWorkspace = workspace;
   gIdle = idle;
   gMode = mode;
 }
 
-bool MacOSActivityTracker::isOwnApp(const RunningApplication& app) {
+bool ActivityTracker::isOwnApp(const RunningApplication& app) {
   return isOwn(app.bundleIdentifier.value_or(QString()), app.localizedName.value_or(QString()));
 }
 
-bool MacOSActivityTracker::isOwnApp(const AppUsageRecord& record) {
+bool ActivityTracker::isOwnApp(const AppUsageRecord& record) {
   return isOwn(record.bundleIdentifier, record.appName);
 }
 
-std::optional<AppUsageRecord> MacOSActivityTracker::closeSession(const RunningApplication& app,
-                                                                 Date start, Date end) {
+std::optional<AppUsageRecord> ActivityTracker::closeSession(const RunningApplication& app, Date start,
+                                                            Date end) {
   const double duration = end - start;
   if (!(duration >= kMinimumSession) || isOwnApp(app)) return std::nullopt;
   AppUsageRecord record;
@@ -168,7 +166,7 @@ std::optional<AppUsageRecord> MacOSActivityTracker::closeSession(const RunningAp
   return record;
 }
 
-void MacOSActivityTracker::loadTodayRecords() {
+void ActivityTracker::loadTodayRecords() {
   const auto data = Defaults::standard().dataValue(calendar::trackerDayKey(trackingDay_));
   if (!data) return;
   // Kept all day: the records share one copy of each application's texts.
@@ -183,14 +181,14 @@ void MacOSActivityTracker::loadTodayRecords() {
   markChanged();
 }
 
-void MacOSActivityTracker::startFrontmostSession(Date start) {
+void ActivityTracker::startFrontmostSession(Date start) {
   if (auto front = workspace_.frontmostApplication()) {
     currentApp_ = std::move(front);
     sessionStart_ = start;
   }
 }
 
-void MacOSActivityTracker::handleActivation(const RunningApplication& app) {
+void ActivityTracker::handleActivation(const RunningApplication& app) {
   if (isScreenLocked_) return;
   isIdle_ = false;
   const Date now = clock::now();
@@ -209,7 +207,7 @@ void MacOSActivityTracker::handleActivation(const RunningApplication& app) {
   flush(true);
 }
 
-void MacOSActivityTracker::endSession(Date end) {
+void ActivityTracker::endSession(Date end) {
   rollOverDay(clock::now());
   if (!currentApp_) return;
   const Date closedAt = std::max(sessionStart_, end);
@@ -221,12 +219,12 @@ void MacOSActivityTracker::endSession(Date end) {
   currentApp_.reset();
 }
 
-void MacOSActivityTracker::handleLock() {
+void ActivityTracker::handleLock() {
   isScreenLocked_ = true;
   endSession(clock::now());
 }
 
-void MacOSActivityTracker::handleUnlock() {
+void ActivityTracker::handleUnlock() {
   isScreenLocked_ = false;
   isIdle_ = false;
   const Date now = clock::now();
@@ -234,7 +232,7 @@ void MacOSActivityTracker::handleUnlock() {
   startFrontmostSession(now);
 }
 
-void MacOSActivityTracker::handleWake() {
+void ActivityTracker::handleWake() {
   if (isScreenLocked_) return;
   isIdle_ = false;
   const Date now = clock::now();
@@ -242,9 +240,9 @@ void MacOSActivityTracker::handleWake() {
   startFrontmostSession(now);
 }
 
-void MacOSActivityTracker::checkIdle() { checkIdleSeconds(idle_.secondsSinceLastInput()); }
+void ActivityTracker::checkIdle() { checkIdleSeconds(idle_.secondsSinceLastInput()); }
 
-void MacOSActivityTracker::checkIdleSeconds(double idleSeconds) {
+void ActivityTracker::checkIdleSeconds(double idleSeconds) {
   if (isScreenLocked_) return;
   const Date now = clock::now();
   if (!isIdle_) {
@@ -264,7 +262,7 @@ void MacOSActivityTracker::checkIdleSeconds(double idleSeconds) {
   }
 }
 
-void MacOSActivityTracker::rollOverDay(Date now) {
+void ActivityTracker::rollOverDay(Date now) {
   const Date midnight = calendar::startOfDay(now);
   if (!(midnight > trackingDay_) || calendar::isSameDay(now, trackingDay_)) return;
   if (currentApp_ && !isOwnApp(*currentApp_) && sessionStart_ < midnight) {
@@ -300,7 +298,7 @@ constexpr int kClearingFollowUps = 2;
 
 }  // namespace
 
-MacOSActivityTracker::DayWrite MacOSActivityTracker::storeOwnRecords(const QByteArray& data, Date day) {
+ActivityTracker::DayWrite ActivityTracker::storeOwnRecords(const QByteArray& data, Date day) {
   if (data.isEmpty()) return DayWrite::written;
   const QString key = calendar::trackerDayKey(day);
   lastWrittenList_.reset();
@@ -310,7 +308,7 @@ MacOSActivityTracker::DayWrite MacOSActivityTracker::storeOwnRecords(const QByte
   return result;
 }
 
-MacOSActivityTracker::DayWrite MacOSActivityTracker::writeOfDay(
+ActivityTracker::DayWrite ActivityTracker::writeOfDay(
     const std::function<Defaults::WriteResult(int64_t generation)>& write) {
   if (!generation_) takeCurrentGeneration();
   for (int attempt = 0;; ++attempt) {
@@ -326,7 +324,7 @@ MacOSActivityTracker::DayWrite MacOSActivityTracker::writeOfDay(
   }
 }
 
-bool MacOSActivityTracker::followClearing() {
+bool ActivityTracker::followClearing() {
   // A clearing that stopped before the suite (its process ended, or it is under way) is
   // completed first: the suite then holds the standard defaults' generation again.
   usage::finishInterruptedClearing();
@@ -352,11 +350,11 @@ bool MacOSActivityTracker::followClearing() {
   return false;
 }
 
-void MacOSActivityTracker::takeCurrentGeneration() {
+void ActivityTracker::takeCurrentGeneration() {
   if (const std::optional<int64_t> current = SharedStore::clearGeneration(Defaults::standard())) generation_ = current;
 }
 
-void MacOSActivityTracker::persistDay(const std::vector<AppUsageRecord>& records, Date day) {
+void ActivityTracker::persistDay(const std::vector<AppUsageRecord>& records, Date day) {
   const std::vector<AppUsageRecord> recategorized = Categorizer::recategorize(records);
   if (recategorized.empty()) return;
   const DailySummary summary = SummaryBuilder::buildDailySummary(recategorized, day);
@@ -371,8 +369,8 @@ void MacOSActivityTracker::persistDay(const std::vector<AppUsageRecord>& records
   storeOwnRecords(codec::encode(recategorized), day);
 }
 
-std::optional<std::pair<QByteArray, QByteArray>> MacOSActivityTracker::storedStamps(const QString& summaryKey,
-                                                                                   const QString& recordsKey) {
+std::optional<std::pair<QByteArray, QByteArray>> ActivityTracker::storedStamps(const QString& summaryKey,
+                                                                              const QString& recordsKey) {
   const auto summary = SharedStore::sharedDefaults().rowStamp(summaryKey);
   const auto records = Defaults::standard().rowStamp(recordsKey);
   // An unreadable store never vouches for what it holds.
@@ -380,9 +378,9 @@ std::optional<std::pair<QByteArray, QByteArray>> MacOSActivityTracker::storedSta
   return std::pair{*summary, *records};
 }
 
-void MacOSActivityTracker::markChanged() { changedSinceWrite_ = true; }
+void ActivityTracker::markChanged() { changedSinceWrite_ = true; }
 
-void MacOSActivityTracker::watchSettings() {
+void ActivityTracker::watchSettings() {
   Defaults& store = Defaults::standard();
   if (settingsWatch_->store.load() == &store) return;
   QObject::disconnect(settingsWatch_->written);
@@ -403,7 +401,7 @@ void MacOSActivityTracker::watchSettings() {
   });
 }
 
-void MacOSActivityTracker::recategorizeClosedRecords() {
+void ActivityTracker::recategorizeClosedRecords() {
   // Cleared before the overrides are read, so an edit made meanwhile is seen next time.
   if (!settingsWatch_->overridesChanged.exchange(false)) return;
   std::vector<AppUsageRecord> refiled = Categorizer::recategorize(todayRecords_);
@@ -416,7 +414,7 @@ void MacOSActivityTracker::recategorizeClosedRecords() {
   markChanged();
 }
 
-void MacOSActivityTracker::flush(bool notify) {
+void ActivityTracker::flush(bool notify) {
   // Another session tracks into this data folder: what it stores is not ours to replace.
   if (!tracking_) return;
   rollOverDay(clock::now());
@@ -503,9 +501,9 @@ void MacOSActivityTracker::flush(bool notify) {
   if (notify && !refused) Q_EMIT didFlush();
 }
 
-void MacOSActivityTracker::flushForQuit() { flush(false); }
+void ActivityTracker::flushForQuit() { flush(false); }
 
-void MacOSActivityTracker::resetToday() {
+void ActivityTracker::resetToday() {
   if (!tracking_) return;
   // Taken before the day goes: a clearing after this read is noticed at the next write.
   takeCurrentGeneration();
@@ -517,7 +515,7 @@ void MacOSActivityTracker::resetToday() {
   Defaults::standard().remove(calendar::trackerDayKey(trackingDay_));
 }
 
-void MacOSActivityTracker::restartFlushTimer() {
+void ActivityTracker::restartFlushTimer() {
   const std::optional<double> stored = Defaults::standard().numberValue(kFlushIntervalKey);
   const double seconds = stored && *stored > 0.0 ? *stored : kDefaultFlushInterval;
   const int64_t ms = std::clamp<int64_t>(roundHalfAway(seconds * 1000.0), kMinimumFlushMilliseconds, INT_MAX);

@@ -24,7 +24,7 @@ namespace tamsindor {
 // One tracker per process (shared()), living on the main thread. It keeps the closed sessions
 // of the current day, adds the running session when it saves, writes the day's records and
 // summary at every flush and announces each saving flush with didFlush().
-class MacOSActivityTracker : public QObject {
+class ActivityTracker : public QObject {
   Q_OBJECT
 
  public:
@@ -34,14 +34,14 @@ class MacOSActivityTracker : public QObject {
 
   // Starts tracking at once: loads today's stored records, follows the workspace, and starts
   // the flush timer and the 15-second idle check. `workspace` and `idle` must outlive it.
-  MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, QObject* parent = nullptr);
+  ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, QObject* parent = nullptr);
   // A watching tracker records nothing and never writes, until startTracking().
-  MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, Mode mode, QObject* parent = nullptr);
-  ~MacOSActivityTracker() override;
+  ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, Mode mode, QObject* parent = nullptr);
+  ~ActivityTracker() override;
 
   // The process-wide tracker, created on first use (main thread) from the services installed
   // before; without them it follows a workspace that reports nothing.
-  static MacOSActivityTracker& shared();
+  static ActivityTracker& shared();
   // Called by the composition root before the first shared(); not owned.
   static void installPlatform(WorkspaceEvents* workspace, IdleClock* idle, Mode mode = Mode::tracking);
 

@@ -101,8 +101,8 @@ class ClearingTest : public ::testing::Test {
     }
   }
 
-  void startTracking(MacOSActivityTracker::Mode mode = MacOSActivityTracker::Mode::tracking) {
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle, mode);
+  void startTracking(ActivityTracker::Mode mode = ActivityTracker::Mode::tracking) {
+    tracker = std::make_unique<ActivityTracker>(workspace, idle, mode);
     tracker->flushTimer().stop();
   }
   void switchTo(const RunningApplication& app, Date now) {
@@ -126,7 +126,7 @@ class ClearingTest : public ::testing::Test {
   TempStore store;
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
   Date now_;
 };
 
@@ -214,8 +214,8 @@ TEST_F(ClearingTest, ATrackerStartedAfterAClearingStoppedBeforeTheSuiteCompletes
 }
 
 TEST_F(ClearingTest, ASessionsCachesOfStoredDaysForgetWhatAnotherProcessCleared) {
-  for (const auto mode : {MacOSActivityTracker::Mode::tracking, MacOSActivityTracker::Mode::watching}) {
-    SCOPED_TRACE(mode == MacOSActivityTracker::Mode::tracking ? "tracking" : "watching");
+  for (const auto mode : {ActivityTracker::Mode::tracking, ActivityTracker::Mode::watching}) {
+    SCOPED_TRACE(mode == ActivityTracker::Mode::tracking ? "tracking" : "watching");
     TempStore caseStore;
     caseStore.standard().set(SharedStore::kPurgedKey, true);
     setNow(at(15, 0));

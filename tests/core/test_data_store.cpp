@@ -154,7 +154,7 @@ class DataStoreTest : public ::testing::Test {
                                                  {kNotes, AppCategory::neutral},
                                                  {kVideo, AppCategory::entertainment}});
     Notifier::setShared(&notifier);
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle);
   }
   void TearDown() override {
     Notifier::setShared(nullptr);
@@ -198,7 +198,7 @@ class DataStoreTest : public ::testing::Test {
   RecordingNotifier notifier;
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
 };
 
 }  // namespace
@@ -257,7 +257,7 @@ TEST_F(DataStoreTest, WithoutStoredDataTheFirstLoadPublishesAnEmptyDay) {
 TEST_F(DataStoreTest, ALoadFlushesTheRunningSessionWithoutAnnouncingIt) {
   workspace.activate(tamsindor::testing::runningApp(kEditor, QStringLiteral("Editor")));
   setNow(now() + 600);
-  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  QSignalSpy flushes(tracker.get(), &ActivityTracker::didFlush);
   DataStore dataStore(quiet());
 
   load(dataStore);
@@ -386,7 +386,7 @@ TEST_F(DataStoreTest, AStandardStoreMovedAwayCostsNoStoredDay) {
       ASSERT_TRUE(QFile::rename(standardPath, standardPath + QStringLiteral(".damaged")));
     }
     DataStore::invalidateHistoryCache();
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle);
     DataStore dataStore(quiet());
     load(dataStore);
     EXPECT_EQ(store.suite().keys(QStringLiteral("daily_")), stored);
@@ -862,7 +862,7 @@ TEST_F(DataStoreTest, APastDayTheTrackerWritesAfterItWasCachedIsReadAgain) {
   setNow(local(3, kTodayDay - 1, 22));
   FakeWorkspace lateDesktop;
   lateDesktop.setFrontmost(tamsindor::testing::runningApp(kEditor, QStringLiteral("Editor")));
-  MacOSActivityTracker late(lateDesktop, idle);
+  ActivityTracker late(lateDesktop, idle);
   late.flushTimer().stop();
   setNow(local(3, kTodayDay, 15));
   storeDay(kTodayDay - 1, workDay(kTodayDay - 1, 600));

@@ -158,7 +158,7 @@ class TrackerOwnWrites : public ::testing::Test {
     now = std::make_shared<Date>(start);
     clock::setNowProviderForTesting([now = now] { return *now; });
     workspace.setFrontmost(runningApp(QStringLiteral("org.example.editor"), QStringLiteral("Editor")));
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle);
   }
   void TearDown() override {
     tracker.reset();
@@ -171,11 +171,11 @@ class TrackerOwnWrites : public ::testing::Test {
   std::shared_ptr<Date> now;
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
 };
 
 TEST_F(TrackerOwnWrites, AValueWrittenBySomeoneElseSinceIsStillCheckedBeforeReplacing) {
-  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  QSignalSpy flushes(tracker.get(), &ActivityTracker::didFlush);
   const QString key = calendar::trackerDayKey(start);
   const QString keptKey = key + QStringLiteral(".unreadable");
   const auto storedSeconds = [&] {
@@ -221,7 +221,7 @@ TEST_F(TrackerOwnWrites, AValueWrittenBySomeoneElseSinceIsStillCheckedBeforeRepl
 TEST_F(TrackerOwnWrites, AFlushSoonAfterTheLastWithNothingClosedWritesNothing) {
   tracker->flushTimer().stop();
   QSignalSpy writes(&store.standard(), &Defaults::valueChanged);
-  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  QSignalSpy flushes(tracker.get(), &ActivityTracker::didFlush);
   const QString key = calendar::trackerDayKey(start);
 
   *now = start + 60;
@@ -332,7 +332,7 @@ TEST_F(TrackerOwnWrites, AFlushWithNothingNewWritesNothingUntilTheStoredDayIsTou
   tracker->flushTimer().stop();
   QSignalSpy standardWrites(&store.standard(), &Defaults::valueChanged);
   QSignalSpy suiteWrites(&store.suite(), &Defaults::valueChanged);
-  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  QSignalSpy flushes(tracker.get(), &ActivityTracker::didFlush);
   const QString summaryKey = calendar::dailySummaryKey(start);
   const QString recordsKey = calendar::trackerDayKey(start);
 
@@ -576,7 +576,7 @@ class DataStoreReadsTest : public ::testing::Test {
     now_.store(now.secondsSinceReference);
     clock::setNowProviderForTesting([this] { return Date(now_.load()); });
   }
-  void startTracker() { tracker = std::make_unique<MacOSActivityTracker>(workspace, idle); }
+  void startTracker() { tracker = std::make_unique<ActivityTracker>(workspace, idle); }
   DataStore::Options quiet() {
     DataStore::Options options;
     options.tracker = tracker.get();
@@ -623,7 +623,7 @@ class DataStoreReadsTest : public ::testing::Test {
   std::atomic<double> now_{0.0};
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
   std::unique_ptr<DataStore> dataStore;  // made by loadWithLateFlush()
 };
 

@@ -192,7 +192,7 @@ TEST_F(RunningApp, FirstLaunchShowsOnboardingInAWindowNamedAsThisApplication) {
                                   QStringLiteral("C"));
   EXPECT_EQ(self.bundleIdentifier, QStringLiteral("com.halvoro.Tamsindor"));
   EXPECT_EQ(self.localizedName, QStringLiteral("Tamsindor"));
-  EXPECT_TRUE(MacOSActivityTracker::isOwnApp(self));
+  EXPECT_TRUE(ActivityTracker::isOwnApp(self));
 
   QTest::qWait(1500);  // the first paints
   saveScreenshot(window, QStringLiteral("onboarding.png"));
@@ -225,7 +225,7 @@ TEST_F(RunningApp, ItsOwnWindowIsNeverRecordedWhileAnotherClientIsAndQuittingSto
   ASSERT_EQ(records.size(), 2u) << "the last session was not stored at quit";
   for (const AppUsageRecord& record : records) {
     EXPECT_EQ(record.appName, QStringLiteral("Editor"));
-    EXPECT_FALSE(MacOSActivityTracker::isOwnApp(record)) << record.bundleIdentifier.toStdString();
+    EXPECT_FALSE(ActivityTracker::isOwnApp(record)) << record.bundleIdentifier.toStdString();
     EXPECT_GE(record.sessionDuration, 5.0);
   }
 }

@@ -219,7 +219,7 @@ class ScreenTest : public ::testing::Test {
   }
 
   DataStore& makeStore() {
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle);
     dataStore = tamsindor::testing::quietDataStore(*tracker);
     return *dataStore;
   }
@@ -242,7 +242,7 @@ class ScreenTest : public ::testing::Test {
   std::unique_ptr<TempStore> store;
   tamsindor::testing::FakeWorkspace workspace;
   tamsindor::testing::FakeIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
   std::unique_ptr<DataStore> dataStore;
 };
 

@@ -69,7 +69,7 @@ class SettingsTest : public ScreenTest {
   DataStore& makeFollowingStore() {
     workspace.setFrontmost(
         tamsindor::testing::runningApp(QStringLiteral("com.example.editor"), QStringLiteral("Code Editor")));
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle);
     tracker->flushTimer().stop();
     setNow(day(kToday, 15, 5));
     DataStore::Options options;
@@ -162,7 +162,7 @@ TEST_F(SettingsTest, TheMinimumSessionChangesTheSummariesAtTheNextLoad) {
   const double before = dataStore->todaySummary().totalScreenTime;
   auto view = showSettings();
   QSignalSpy loads(dataStore.get(), &DataStore::loadFinished);
-  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  QSignalSpy flushes(tracker.get(), &ActivityTracker::didFlush);
   view->minSessionSlider()->setValue(2);  // 15 seconds
   EXPECT_EQ(standard().numberValue(st::kMinSessionKey), 15.0);
   {
@@ -178,7 +178,7 @@ TEST_F(SettingsTest, SwitchesStoreTheirKeysAndOnlyTheWeekStartReloads) {
   auto view = showSettings();
   settle();
   QSignalSpy loads(dataStore.get(), &DataStore::loadFinished);
-  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  QSignalSpy flushes(tracker.get(), &ActivityTracker::didFlush);
   view->focusScoreSwitch()->click();
   view->goalAlertsSwitch()->click();
   EXPECT_EQ(standard().boolValue(st::kFocusScoreNotifyKey), false);
@@ -277,7 +277,7 @@ TEST_F(SettingsTest, ResetWritesTheSixDefaultsAndRunsTheHandlersOfWhatChanged) {
   settle();
   ASSERT_TRUE(QFileInfo::exists(store->dir() + kAutostart));
   QSignalSpy loads(dataStore.get(), &DataStore::loadFinished);
-  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  QSignalSpy flushes(tracker.get(), &ActivityTracker::didFlush);
 
   // Cancel changes nothing.
   view->resetButton()->click();
@@ -557,7 +557,7 @@ TEST_F(OverridesSheetTest, AReloadThatChangesTodaysScreenTimeReloadsTheList) {
   storeDay(kToday, today);
   tracker.reset();
   // A fresh tracker reads the day anew; the store keeps its own.
-  tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+  tracker = std::make_unique<ActivityTracker>(workspace, idle);
   DataStore::Options options;
   options.tracker = tracker.get();
   options.startTimers = false;

@@ -136,7 +136,7 @@ class AppTest : public ::testing::Test {
     tzset();
     setenv("TAMSINDOR_REDUCE_MOTION", "1", 1);
     clock::setNowProviderForTesting([] { return local(3, 12, 15); });
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle);
   }
   void TearDown() override {
     app.reset();
@@ -167,7 +167,7 @@ class AppTest : public ::testing::Test {
   TempStore store;
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
   std::unique_ptr<TamsindorApp> app;
   bool appStateExistedForStore = false;
 };
@@ -866,7 +866,7 @@ TEST_F(AppTest, PanelWithSeededDataScreenshot) {
   store.standard().set(SharedStore::kPurgedKey, true);
   store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
   // The tracker reads today's records when it starts: start it again over the stored days.
-  tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+  tracker = std::make_unique<ActivityTracker>(workspace, idle);
 
   applyDarkPalette(*qApp);
   makeApp().start();
