@@ -122,15 +122,15 @@ int main(int argc, char** argv) {
       showLockState(held);
       if (!held) return;
       trackingLockRetry.stop();
-      MacOSActivityTracker::shared().startTracking();
+      ActivityTracker::shared().startTracking();
     });
     trackingLockRetry.start();
   }
 
   LinuxWorkspace workspace;
   X11IdleClock idleClock;
-  MacOSActivityTracker::installPlatform(&workspace, &idleClock,
-                                        tracking ? MacOSActivityTracker::Mode::tracking : MacOSActivityTracker::Mode::watching);
+  ActivityTracker::installPlatform(&workspace, &idleClock,
+                                        tracking ? ActivityTracker::Mode::tracking : ActivityTracker::Mode::watching);
   DBusWidgetCenter widgetCenter;
   WidgetCenter::setShared(&widgetCenter);
   DBusNotifier notifier;
@@ -153,10 +153,10 @@ int main(int argc, char** argv) {
 
   // What the tracker holds since its last flush is saved whenever the program ends: through its
   // own commands, a signal, or the end of the desktop session.
-  QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { MacOSActivityTracker::shared().flushForQuit(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { ActivityTracker::shared().flushForQuit(); });
   UnixSignalWatcher signalWatcher;
   QObject::connect(&signalWatcher, &UnixSignalWatcher::signalReceived, &app, [] {
-    MacOSActivityTracker::shared().flushForQuit();
+    ActivityTracker::shared().flushForQuit();
     QCoreApplication::quit();
   });
 

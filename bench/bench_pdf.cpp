@@ -10,7 +10,7 @@
 #include "bench/bench_common.h"
 #include "bench/synthetic.h"
 #include "core/calendar.h"
-#include "core/tracker.h"
+#include "core/summary_builder.h"
 #include "reports/pdf_exporter.h"
 #include "reports/report_range.h"
 
@@ -32,7 +32,7 @@ const PDFReportView& heavyReport(int count) {
     LoadedRange range;
     for (int i = 0; i < count; ++i) {
       const Date day = calendar::addDays(first, i).value();
-      DailySummary summary = MacOSActivityTracker::buildDailySummary(heavyDay(day, daySeed(kSeed, i)), day);
+      DailySummary summary = SummaryBuilder::buildDailySummary(heavyDay(day, daySeed(kSeed, i)), day);
       range.scoreHistory.push_back({newId(), summary.date, summary.focusScore, scorePartsOf(summary)});
       range.summaries.push_back(std::move(summary));
     }

@@ -79,7 +79,7 @@ void BM_Flush_HeavyDay(benchmark::State& state) {
   BenchDesktop desktop;
   desktop.front = appAt(0);
   NoInput idle;
-  MacOSActivityTracker tracker(desktop, idle);
+  ActivityTracker tracker(desktop, idle);
   tracker.flushTimer().stop();
   pinned.advance(600.0);
   tracker.flush(true);
@@ -92,7 +92,7 @@ void BM_Flush_HeavyDay(benchmark::State& state) {
   // The timer's flushes: the running session grows by the flush interval each time.
   const double before = processCpuSeconds();
   for (auto _ : state) {
-    pinned.advance(MacOSActivityTracker::kDefaultFlushInterval);
+    pinned.advance(ActivityTracker::kDefaultFlushInterval);
     tracker.flush(true);
   }
   reportProcessCpu(state, processCpuSeconds() - before);
@@ -114,7 +114,7 @@ void BM_Flush_HeavyDay_FirstAfterStartUp(benchmark::State& state) {
   NoInput idle;
   for (auto _ : state) {
     state.PauseTiming();
-    auto tracker = std::make_unique<MacOSActivityTracker>(desktop, idle);
+    auto tracker = std::make_unique<ActivityTracker>(desktop, idle);
     tracker->flushTimer().stop();
     pinned.advance(600.0);
     state.ResumeTiming();
@@ -150,7 +150,7 @@ void BM_Activations600_HeavyDay_ProcessCpu(benchmark::State& state) {
     BenchDesktop desktop;
     desktop.front = appAt(0);
     NoInput idle;
-    MacOSActivityTracker tracker(desktop, idle);
+    ActivityTracker tracker(desktop, idle);
     tracker.flushTimer().stop();
     const double before = processCpuSeconds();
     for (int i = 1; i <= kActivations; ++i) {

@@ -79,13 +79,13 @@ class QuietIdleClock final : public IdleClock {
 struct Tracking {
   BenchWorkspace workspace;
   QuietIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
   std::unique_ptr<DataStore> store;
 };
 Tracking& tracking() {
   static Tracking made;
   if (!made.store) {
-    made.tracker = std::make_unique<MacOSActivityTracker>(made.workspace, made.idle);
+    made.tracker = std::make_unique<ActivityTracker>(made.workspace, made.idle);
     DataStore::Options options = benchOptions();
     options.tracker = made.tracker.get();
     made.store = std::make_unique<DataStore>(options);

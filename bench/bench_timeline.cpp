@@ -3,7 +3,7 @@
 // and hour groups of that day's sessions.
 #include "bench/bench_common.h"
 #include "bench/synthetic.h"
-#include "core/tracker.h"
+#include "core/categorizer.h"
 #include "screens/timeline/timeline_day.h"
 
 namespace {
@@ -29,7 +29,7 @@ BENCHMARK(BM_TimelineLoadPastDay_HeavyDay)->Apply(reportMedian);
 
 // Sessions, runs and hour groups, from the day's records as a read gives them.
 void BM_TimelineRunsAndHourGroups_HeavyDay(benchmark::State& state) {
-  const std::vector<AppUsageRecord> records = MacOSActivityTracker::recategorize(pastDay().records);
+  const std::vector<AppUsageRecord> records = Categorizer::recategorize(pastDay().records);
   for (auto _ : state) {
     TimelineDay day = timeline::buildDay(records);
     benchmark::DoNotOptimize(day);

@@ -2,7 +2,8 @@
 // and building the day's summary (both run at every flush and for every day a load rebuilds).
 #include "bench/bench_common.h"
 #include "bench/synthetic.h"
-#include "core/tracker.h"
+#include "core/categorizer.h"
+#include "core/summary_builder.h"
 
 namespace {
 
@@ -14,10 +15,10 @@ void BM_Recategorize_HeavyDay_50Overrides(benchmark::State& state) {
   // The sessions as the categoriser first filed them, so that the overrides do change some.
   const std::vector<AppUsageRecord> records = heavyDay(week.days.front().dayStart, 1);
   for (auto _ : state) {
-    auto result = MacOSActivityTracker::recategorize(records);
+    auto result = Categorizer::recategorize(records);
     benchmark::DoNotOptimize(result);
   }
-  const auto result = MacOSActivityTracker::recategorize(records);
+  const auto result = Categorizer::recategorize(records);
   size_t changed = 0;
   for (size_t i = 0; i < result.size(); ++i) changed += result[i].category != records[i].category;
   state.counters["records"] = static_cast<double>(records.size());
@@ -30,7 +31,7 @@ void BM_BuildDailySummary_HeavyDay(benchmark::State& state) {
   const StoredDay& day = benchWeek().days.front();
   size_t kept = 0;
   for (auto _ : state) {
-    DailySummary summary = MacOSActivityTracker::buildDailySummary(day.records, day.dayStart);
+    DailySummary summary = SummaryBuilder::buildDailySummary(day.records, day.dayStart);
     kept = summary.appUsageRecords.size();
     benchmark::DoNotOptimize(summary);
   }

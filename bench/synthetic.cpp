@@ -11,8 +11,10 @@
 #include <stdexcept>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
+#include "core/summary_builder.h"
 #include "platform/defaults.h"
 
 namespace tamsindor::bench {
@@ -509,8 +511,8 @@ std::vector<StoredDay> writeHeavyDaysHere(Date firstDay, int count, uint64_t see
     stored.dayStart = calendar::startOfDay(*day);
     // What the tracker keeps: the day's sessions with the current overrides applied, and the
     // summary built from them.
-    stored.records = MacOSActivityTracker::recategorize(heavyDay(stored.dayStart, daySeed(seed, i)));
-    stored.summary = MacOSActivityTracker::buildDailySummary(stored.records, stored.dayStart);
+    stored.records = Categorizer::recategorize(heavyDay(stored.dayStart, daySeed(seed, i)));
+    stored.summary = SummaryBuilder::buildDailySummary(stored.records, stored.dayStart);
     if (!standard.set(calendar::trackerDayKey(stored.dayStart), codec::encode(stored.records)) ||
         !suite.set(calendar::dailySummaryKey(stored.dayStart), codec::encode(stored.summary))) {
       throw std::runtime_error("SyntheticStore: a day could not be written under " + dataHome().toStdString());
@@ -525,9 +527,9 @@ CategoryOverrides SyntheticStore::writeOverrides(int count) { return writeOverri
 CategoryOverrides SyntheticStore::writeOverridesHere(int count) {
   const auto dataHome = [] { return Defaults::standard().path(); };
   CategoryOverrides overrides = syntheticOverrides(count);
-  MacOSActivityTracker::saveCategoryOverrides(overrides);
+  Categorizer::saveCategoryOverrides(overrides);
   // The save reports nothing: read back to be sure the benchmarks run with what they claim.
-  if (MacOSActivityTracker::loadCategoryOverrides() != overrides) {
+  if (Categorizer::loadCategoryOverrides() != overrides) {
     throw std::runtime_error("SyntheticStore: the category overrides did not reach the store under " +
                              dataHome().toStdString());
   }

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/categorizer.h"
 #include "core/model.h"
-#include "core/tracker.h"
 
 namespace tamsindor::bench {
 

@@ -14,8 +14,8 @@
 
 #include "bench/synthetic.h"
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/codec.h"
-#include "core/tracker.h"
 #include "platform/defaults.h"
 
 using namespace tamsindor;
@@ -48,7 +48,7 @@ TEST(SyntheticApps, CategoriesAreTheCategorisersOwn) {
     categories.insert(app.category);
     unknown += app.category == AppCategory::neutral;
     EXPECT_GT(app.weight, 0) << app.bundleIdentifier;
-    EXPECT_EQ(rawValue(MacOSActivityTracker::categorize(id, QString::fromUtf8(app.appName))).toStdString(),
+    EXPECT_EQ(rawValue(Categorizer::categorize(id, QString::fromUtf8(app.appName))).toStdString(),
               rawValue(app.category).toStdString())
         << app.bundleIdentifier << " / " << app.appName;
   }
@@ -167,7 +167,7 @@ TEST(SyntheticStore, WritesDaysAsTheTrackerStoresThem) {
     EXPECT_TRUE(Defaults::appGroupPath().startsWith(dataHome));
 
     const auto overrides = store.writeOverrides();
-    EXPECT_EQ(MacOSActivityTracker::loadCategoryOverrides(), overrides);
+    EXPECT_EQ(Categorizer::loadCategoryOverrides(), overrides);
 
     const Date first = localMidnight(2025, 3, 29);  // and the 23-hour day after it
     const auto days = store.writeHeavyDays(first, 2, 11);
@@ -178,7 +178,7 @@ TEST(SyntheticStore, WritesDaysAsTheTrackerStoresThem) {
       SCOPED_TRACE(calendar::dayText(day.dayStart).toStdString());
       // The stored sessions are the day's sessions, re-categorised with the overrides.
       EXPECT_EQ(day.records,
-                MacOSActivityTracker::recategorize(heavyDay(day.dayStart, daySeed(11, static_cast<int>(i)))));
+                Categorizer::recategorize(heavyDay(day.dayStart, daySeed(11, static_cast<int>(i)))));
       int overridden = 0;
       for (const auto& r : day.records) {
         const auto it = overrides.find(r.bundleIdentifier.toLower());

@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
 
     QuietDesktop desktop;
     NoInput idle;
-    MacOSActivityTracker tracker(desktop, idle);
+    ActivityTracker tracker(desktop, idle);
     int flushes = 0;
-    QObject::connect(&tracker, &MacOSActivityTracker::didFlush, [&flushes] { ++flushes; });
+    QObject::connect(&tracker, &ActivityTracker::didFlush, [&flushes] { ++flushes; });
 
     const double before = processCpuSeconds();
     QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);

@@ -15,15 +15,15 @@
 #include <string_view>
 #include <utility>
 
+#include "core/categorizer.h"
 #include "core/codec_user.h"
-#include "core/tracker.h"
 #include "platform/defaults.h"
 
 namespace tamsindor {
 
 namespace {
 
-const QString kCategoryOverridesKey = QStringLiteral("tamsindor.categoryOverrides");
+const QString kCategoryOverridesKey = Categorizer::kOverridesKey;
 
 // The overrides as last decoded. Every session closed and every record list re-filed asks for
 // them, and the stored value may be large: it is read and decoded again only when it changed,
@@ -378,11 +378,11 @@ class Lowered {
 
 }  // namespace
 
-AppCategory MacOSActivityTracker::categorize(QStringView bundleIdentifier, QStringView appName) {
+AppCategory Categorizer::categorize(QStringView bundleIdentifier, QStringView appName) {
   return categorizeLowered(Lowered(bundleIdentifier).view(), Lowered(appName).view());
 }
 
-CategoryOverrides MacOSActivityTracker::loadCategoryOverrides() {
+CategoryOverrides Categorizer::loadCategoryOverrides() {
   Defaults& store = Defaults::standard();
   OverridesCache& cache = overridesCache();
   std::lock_guard lock(cache.mutex);
@@ -402,13 +402,13 @@ CategoryOverrides MacOSActivityTracker::loadCategoryOverrides() {
   return cache.overrides;
 }
 
-uint64_t MacOSActivityTracker::categoryOverridesGeneration() {
+uint64_t Categorizer::categoryOverridesGeneration() {
   // Notices a write by another process, if any, before answering.
   static_cast<void>(loadCategoryOverrides());
   return overridesCache().generation.load();
 }
 
-void MacOSActivityTracker::saveCategoryOverrides(const CategoryOverrides& overrides) {
+void Categorizer::saveCategoryOverrides(const CategoryOverrides& overrides) {
   // A stored value that does not decode reads as "no overrides"; saving over it would lose
   // whatever the user had, so the unreadable bytes are set aside first.
   Defaults::standard().setDataKeepingUnreadable(
@@ -416,15 +416,13 @@ void MacOSActivityTracker::saveCategoryOverrides(const CategoryOverrides& overri
       [](const QByteArray& stored) { return codec::decodeCategoryOverrides(stored).has_value(); });
 }
 
-AppCategory MacOSActivityTracker::resolveCategory(QStringView bundleIdentifier,
-                                                  QStringView appName) {
+AppCategory Categorizer::resolveCategory(QStringView bundleIdentifier, QStringView appName) {
   // The stored overrides as they are now, so a change made in the settings applies at once.
   return resolveCategory(bundleIdentifier, appName, loadCategoryOverrides());
 }
 
-AppCategory MacOSActivityTracker::resolveCategory(QStringView bundleIdentifier,
-                                                  QStringView appName,
-                                                  const CategoryOverrides& overrides) {
+AppCategory Categorizer::resolveCategory(QStringView bundleIdentifier, QStringView appName,
+                                         const CategoryOverrides& overrides) {
   const Lowered bundle(bundleIdentifier);
   if (!overrides.isEmpty()) {
     const auto found = overrides.constFind(bundle.toString());
@@ -433,8 +431,7 @@ AppCategory MacOSActivityTracker::resolveCategory(QStringView bundleIdentifier,
   return categorizeLowered(bundle.view(), Lowered(appName).view());
 }
 
-std::vector<AppUsageRecord> MacOSActivityTracker::recategorize(
-    const std::vector<AppUsageRecord>& records) {
+std::vector<AppUsageRecord> Categorizer::recategorize(const std::vector<AppUsageRecord>& records) {
   if (records.empty()) return {};
   // One look at the overrides serves the whole list: a day holds hundreds of records.
   const CategoryOverrides overrides = loadCategoryOverrides();

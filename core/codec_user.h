@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/categorizer.h"
 #include "core/goals.h"
-#include "core/tracker.h"
 
 namespace tamsindor::codec {
 

@@ -20,12 +20,14 @@
 #include <utility>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/coaching.h"
 #include "core/day_cache.h"
 #include "core/format.h"
 #include "core/goal_alerts.h"
 #include "core/shared_store.h"
+#include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "core/usage_clearing.h"
 #include "core/work_pools.h"
@@ -55,7 +57,7 @@ struct DataStore::LoadResult {
 // stop at their next step, and can no longer reach the store or its tracker, since everything
 // they hand to the main thread goes through post(), which stops with the store.
 struct DataStore::Shared {
-  MacOSActivityTracker* tracker = nullptr;  // used on the main thread only, through post()
+  ActivityTracker* tracker = nullptr;  // used on the main thread only, through post()
   std::function<void(uint64_t, LoadPoint)> loadHook;
   std::atomic<bool> abandoned{false};
 
@@ -321,7 +323,7 @@ struct StoredDays {
 //
 // `toMainThread` queues a call on the main thread while the store exists and says whether it did.
 // `reached` is told of the points flushRequested and pastDaysRead.
-std::optional<StoredDays> readStoredDays(MacOSActivityTracker* tracker,
+std::optional<StoredDays> readStoredDays(ActivityTracker* tracker,
                                          const std::function<bool(std::function<void()>)>& toMainThread,
                                          const std::function<void(DataStore::LoadPoint)>& reached,
                                          const std::atomic<bool>& abandoned) {
@@ -439,7 +441,7 @@ DataStore::DataStore(Options options, QObject* parent)
   weeklySummary_.weekStartDate = startOfWeek(clock::now());
 
   // Creating the shared tracker the first time starts tracking.
-  shared_->tracker = options.tracker != nullptr ? options.tracker : &MacOSActivityTracker::shared();
+  shared_->tracker = options.tracker != nullptr ? options.tracker : &ActivityTracker::shared();
   shared_->hop = &flushHop_;
   shared_->loadHook = std::move(options.loadHook);
 
@@ -452,7 +454,7 @@ DataStore::DataStore(Options options, QObject* parent)
 
   if (options.startTimers) {
     // Every flush within the quiet time starts it again; one load follows the last flush.
-    connect(shared_->tracker, &MacOSActivityTracker::didFlush, this,
+    connect(shared_->tracker, &ActivityTracker::didFlush, this,
             [this] { flushDebounce_.start(); });
     startRefreshTimer();
   }
@@ -593,7 +595,7 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64
     today = std::move(*stored->todayRebuilt);
     today.id = newId();
   } else if (today.hasData()) {
-    today = MacOSActivityTracker::buildDailySummary(MacOSActivityTracker::recategorize(today.appUsageRecords),
+    today = SummaryBuilder::buildDailySummary(Categorizer::recategorize(today.appUsageRecords),
                                                     today.date);
   }
 

@@ -26,7 +26,7 @@
 
 namespace tamsindor {
 
-class MacOSActivityTracker;
+class ActivityTracker;
 
 using AppSeconds = std::pair<QString, double>;
 
@@ -49,8 +49,8 @@ class DataStore : public QObject {
 
   struct Options {
     // The tracker to flush before reading and whose flushes trigger reloads; nullptr for
-    // MacOSActivityTracker::shared(). Must outlive the store.
-    MacOSActivityTracker* tracker = nullptr;
+    // ActivityTracker::shared(). Must outlive the store.
+    ActivityTracker* tracker = nullptr;
     // Follow the tracker's flushes and start the refresh timer.
     bool startTimers = true;
     // Start the first load from the constructor.

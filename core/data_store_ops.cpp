@@ -10,12 +10,13 @@
 #include <optional>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
 #include "core/format.h"
 #include "core/shared_store.h"
-#include "core/tracker.h"
+#include "core/summary_builder.h"
 #include "platform/defaults.h"
 
 namespace tamsindor {
@@ -266,9 +267,9 @@ std::optional<std::vector<AppUsageRecord>> storedRecordList(Date date) {
 
 // A day's records re-filed with the current category rules and summed up again.
 DailySummary rebuiltFrom(const std::vector<AppUsageRecord>& records, Date date, FocusScoreBreakdown* scoreParts) {
-  const std::vector<AppUsageRecord> refiled = MacOSActivityTracker::recategorize(records);
-  if (scoreParts != nullptr) return MacOSActivityTracker::buildDailySummary(refiled, date, *scoreParts);
-  return MacOSActivityTracker::buildDailySummary(refiled, date);
+  const std::vector<AppUsageRecord> refiled = Categorizer::recategorize(records);
+  if (scoreParts != nullptr) return SummaryBuilder::buildDailySummary(refiled, date, *scoreParts);
+  return SummaryBuilder::buildDailySummary(refiled, date);
 }
 
 // A summary lost (removed, or never written when its store failed) while the day's records

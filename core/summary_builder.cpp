@@ -1,32 +1,28 @@
-// The daily summary builder: one day's raw session records in, that day's totals, switches,
-// longest focus streak and focus score out. Pure apart from reading the minimum session length.
+// The daily summary builder: merging, the minimum session rule, the day's totals and its score.
 #include <optional>
 
 #include "core/analytics.h"
 #include "core/records.h"
-#include "core/tracker.h"
+#include "core/summary_builder.h"
 #include "platform/defaults.h"
 
 namespace tamsindor {
 
 namespace {
 
-// Two sessions of one application closer than this are one session.
-constexpr double kMergeGapSeconds = 30.0;
-constexpr double kDefaultMinSessionSeconds = 10.0;
-
-// "settings.minSessionSeconds", read at every build so that a change reaches the next flush or
-// load; absent, zero, negative or NaN fall back to the default.
-double minimumSessionSeconds() {
-  const std::optional<double> stored =
-      Defaults::standard().numberValue(QStringLiteral("settings.minSessionSeconds"));
-  if (!stored || !(*stored > 0.0)) return kDefaultMinSessionSeconds;
-  return *stored;
-}
+// Made once: the key is read at every build.
+const QString kMinimumSessionKeyText = QString(SummaryBuilder::kMinimumSessionKey);
 
 }  // namespace
 
-std::vector<AppUsageRecord> MacOSActivityTracker::sortAndMerge(std::vector<AppUsageRecord> records) {
+double SummaryBuilder::minimumSessionSeconds() {
+  // Absent, zero, negative or NaN fall back to the default.
+  const std::optional<double> stored = Defaults::standard().numberValue(kMinimumSessionKeyText);
+  if (!stored || !(*stored > 0.0)) return kDefaultMinimumSessionSeconds;
+  return *stored;
+}
+
+std::vector<AppUsageRecord> SummaryBuilder::sortAndMerge(std::vector<AppUsageRecord> records) {
   sortRecordsByStartTime(records);
   // Merged where they lie: the first `kept` records are the result so far.
   size_t kept = 0;
@@ -51,7 +47,7 @@ std::vector<AppUsageRecord> MacOSActivityTracker::sortAndMerge(std::vector<AppUs
   return records;
 }
 
-int64_t MacOSActivityTracker::countContextSwitches(const std::vector<AppUsageRecord>& records) {
+int64_t SummaryBuilder::countContextSwitches(const std::vector<AppUsageRecord>& records) {
   int64_t switches = 0;
   for (size_t i = 1; i < records.size(); ++i) {
     if (records[i].bundleIdentifier != records[i - 1].bundleIdentifier) ++switches;
@@ -59,13 +55,13 @@ int64_t MacOSActivityTracker::countContextSwitches(const std::vector<AppUsageRec
   return switches;
 }
 
-DailySummary MacOSActivityTracker::buildDailySummary(const std::vector<AppUsageRecord>& records, Date date) {
+DailySummary SummaryBuilder::buildDailySummary(const std::vector<AppUsageRecord>& records, Date date) {
   FocusScoreBreakdown parts;
   return buildDailySummary(records, date, parts);
 }
 
-DailySummary MacOSActivityTracker::buildDailySummary(const std::vector<AppUsageRecord>& records, Date date,
-                                                     FocusScoreBreakdown& scoreParts) {
+DailySummary SummaryBuilder::buildDailySummary(const std::vector<AppUsageRecord>& records, Date date,
+                                               FocusScoreBreakdown& scoreParts) {
   const double minimum = minimumSessionSeconds();
 
   std::vector<AppUsageRecord> longEnough = sortAndMerge(records);

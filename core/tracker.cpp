@@ -1,21 +1,21 @@
 // The tracker's running state: sessions from workspace, lock, sleep and idle events, the day
 // roll-over at midnight and the periodic flush of the day.
-#include <QHash>
 #include <QScopeGuard>
-#include <QUuid>
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
+#include "core/codec_day.h"
 #include "core/day_cache.h"
 #include "core/format.h"
 #include "core/shared_store.h"
+#include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "core/usage_clearing.h"
 #include "platform/defaults.h"
@@ -25,8 +25,6 @@ namespace tamsindor {
 namespace {
 
 const QString kFlushIntervalKey = QStringLiteral("settings.flushIntervalSeconds");
-const QLatin1String kOverridesKey("tamsindor.categoryOverrides");
-const QLatin1String kMinSessionKey("settings.minSessionSeconds");
 const QString kOwnBundlePrefix = QStringLiteral("com.halvoro.tamsindor");
 const QString kOwnName = QStringLiteral("tamsindor");
 
@@ -43,7 +41,7 @@ class NoIdleClock final : public IdleClock {
 
 WorkspaceEvents* gWorkspace = nullptr;
 IdleClock* gIdle = nullptr;
-MacOSActivityTracker::Mode gMode = MacOSActivityTracker::Mode::tracking;
+ActivityTracker::Mode gMode = ActivityTracker::Mode::tracking;
 
 // QTimer counts whole milliseconds in an int. Below a second a flush would sync the disk
 // without pause (a stored 1e-9 would make it a 0 or 1 ms timer), so one second is the least.
@@ -56,7 +54,7 @@ bool isOwn(const QString& bundleIdentifier, const QString& name) {
 }  // namespace
 
 // Set from the writing thread, read and cleared by the tracker at its flushes.
-struct MacOSActivityTracker::SettingsWatch {
+struct ActivityTracker::SettingsWatch {
   std::atomic<bool> overridesChanged{true};
   std::atomic<bool> minimumChanged{false};
   std::atomic<const Defaults*> store{nullptr};
@@ -68,12 +66,10 @@ struct MacOSActivityTracker::SettingsWatch {
   }
 };
 
-MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle,
-                                           QObject* parent)
-    : MacOSActivityTracker(workspace, idle, Mode::tracking, parent) {}
+ActivityTracker::ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, QObject* parent)
+    : ActivityTracker(workspace, idle, Mode::tracking, parent) {}
 
-MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, Mode mode,
-                                           QObject* parent)
+ActivityTracker::ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, Mode mode, QObject* parent)
     : QObject(parent),
       workspace_(workspace),
       idle_(idle),
@@ -86,7 +82,7 @@ MacOSActivityTracker::MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock
   if (mode == Mode::tracking) startTracking();
 }
 
-void MacOSActivityTracker::startTracking() {
+void ActivityTracker::startTracking() {
   if (tracking_) return;
   tracking_ = true;
   sessionStart_ = clock::now();
@@ -99,14 +95,14 @@ void MacOSActivityTracker::startTracking() {
   // The connections end with the tracker (or the workspace), so no event reaches a tracker
   // that is gone.
   connect(&workspace_, &WorkspaceEvents::applicationActivated, this,
-          &MacOSActivityTracker::handleActivation);
+          &ActivityTracker::handleActivation);
   connect(&workspace_, &WorkspaceEvents::willSleep, this, [this] { endSession(clock::now()); });
-  connect(&workspace_, &WorkspaceEvents::screenLocked, this, &MacOSActivityTracker::handleLock);
+  connect(&workspace_, &WorkspaceEvents::screenLocked, this, &ActivityTracker::handleLock);
   connect(&workspace_, &WorkspaceEvents::screenUnlocked, this,
-          &MacOSActivityTracker::handleUnlock);
-  connect(&workspace_, &WorkspaceEvents::didWake, this, &MacOSActivityTracker::handleWake);
+          &ActivityTracker::handleUnlock);
+  connect(&workspace_, &WorkspaceEvents::didWake, this, &ActivityTracker::handleWake);
   connect(&workspace_, &WorkspaceEvents::sessionEnding, this,
-          &MacOSActivityTracker::flushForQuit);
+          &ActivityTracker::flushForQuit);
   // The frontmost application starts the first session, even when it is this application
   // (its time is simply never recorded).
   if (auto front = workspace_.frontmostApplication()) {
@@ -120,39 +116,39 @@ void MacOSActivityTracker::startTracking() {
 
   idleTimer_.setTimerType(Qt::PreciseTimer);
   idleTimer_.setInterval(kIdleCheckMilliseconds);
-  connect(&idleTimer_, &QTimer::timeout, this, qOverload<>(&MacOSActivityTracker::checkIdle));
+  connect(&idleTimer_, &QTimer::timeout, this, qOverload<>(&ActivityTracker::checkIdle));
   idleTimer_.start();
 }
 
-MacOSActivityTracker::~MacOSActivityTracker() = default;
+ActivityTracker::~ActivityTracker() = default;
 
-MacOSActivityTracker& MacOSActivityTracker::shared() {
+ActivityTracker& ActivityTracker::shared() {
   // Lives until the process ends; never destroyed, so no timer outlives the application object
   // in a static destructor.
-  static MacOSActivityTracker* const instance = [] {
+  static ActivityTracker* const instance = [] {
     WorkspaceEvents* workspace = gWorkspace ? gWorkspace : new NoWorkspace;
     IdleClock* idle = gIdle ? gIdle : new NoIdleClock;
-    return new MacOSActivityTracker(*workspace, *idle, gMode);
+    return new ActivityTracker(*workspace, *idle, gMode);
   }();
   return *instance;
 }
 
-void MacOSActivityTracker::installPlatform(WorkspaceEvents* workspace, IdleClock* idle, Mode mode) {
+void ActivityTracker::installPlatform(WorkspaceEvents* workspace, IdleClock* idle, Mode mode) {
   gWorkspace = workspace;
   gIdle = idle;
   gMode = mode;
 }
 
-bool MacOSActivityTracker::isOwnApp(const RunningApplication& app) {
+bool ActivityTracker::isOwnApp(const RunningApplication& app) {
   return isOwn(app.bundleIdentifier.value_or(QString()), app.localizedName.value_or(QString()));
 }
 
-bool MacOSActivityTracker::isOwnApp(const AppUsageRecord& record) {
+bool ActivityTracker::isOwnApp(const AppUsageRecord& record) {
   return isOwn(record.bundleIdentifier, record.appName);
 }
 
-std::optional<AppUsageRecord> MacOSActivityTracker::closeSession(const RunningApplication& app,
-                                                                 Date start, Date end) {
+std::optional<AppUsageRecord> ActivityTracker::closeSession(const RunningApplication& app, Date start,
+                                                            Date end) {
   const double duration = end - start;
   if (!(duration >= kMinimumSession) || isOwnApp(app)) return std::nullopt;
   AppUsageRecord record;
@@ -163,14 +159,14 @@ std::optional<AppUsageRecord> MacOSActivityTracker::closeSession(const RunningAp
   record.bundleIdentifier = app.bundleIdentifier
                                 ? *app.bundleIdentifier
                                 : QStringLiteral("unknown.") + record.appName.toLower();
-  record.category = resolveCategory(record.bundleIdentifier, record.appName);
+  record.category = Categorizer::resolveCategory(record.bundleIdentifier, record.appName);
   record.startTime = start;
   record.endTime = end;
   record.sessionDuration = std::max(0.0, duration);
   return record;
 }
 
-void MacOSActivityTracker::loadTodayRecords() {
+void ActivityTracker::loadTodayRecords() {
   const auto data = Defaults::standard().dataValue(calendar::trackerDayKey(trackingDay_));
   if (!data) return;
   // Kept all day: the records share one copy of each application's texts.
@@ -179,20 +175,20 @@ void MacOSActivityTracker::loadTodayRecords() {
   if (!records) return;
   // Every record read is written back: one that starts on another day (the time zone changed
   // since it was stored) or that another program stored is still the user's data.
-  todayRecords_ = recategorize(*records);
+  todayRecords_ = Categorizer::recategorize(*records);
   // What was encoded before belongs to another list.
-  restartClosedEncoding();
+  recordsEncoder_.restart();
   markChanged();
 }
 
-void MacOSActivityTracker::startFrontmostSession(Date start) {
+void ActivityTracker::startFrontmostSession(Date start) {
   if (auto front = workspace_.frontmostApplication()) {
     currentApp_ = std::move(front);
     sessionStart_ = start;
   }
 }
 
-void MacOSActivityTracker::handleActivation(const RunningApplication& app) {
+void ActivityTracker::handleActivation(const RunningApplication& app) {
   if (isScreenLocked_) return;
   isIdle_ = false;
   const Date now = clock::now();
@@ -211,7 +207,7 @@ void MacOSActivityTracker::handleActivation(const RunningApplication& app) {
   flush(true);
 }
 
-void MacOSActivityTracker::endSession(Date end) {
+void ActivityTracker::endSession(Date end) {
   rollOverDay(clock::now());
   if (!currentApp_) return;
   const Date closedAt = std::max(sessionStart_, end);
@@ -223,12 +219,12 @@ void MacOSActivityTracker::endSession(Date end) {
   currentApp_.reset();
 }
 
-void MacOSActivityTracker::handleLock() {
+void ActivityTracker::handleLock() {
   isScreenLocked_ = true;
   endSession(clock::now());
 }
 
-void MacOSActivityTracker::handleUnlock() {
+void ActivityTracker::handleUnlock() {
   isScreenLocked_ = false;
   isIdle_ = false;
   const Date now = clock::now();
@@ -236,7 +232,7 @@ void MacOSActivityTracker::handleUnlock() {
   startFrontmostSession(now);
 }
 
-void MacOSActivityTracker::handleWake() {
+void ActivityTracker::handleWake() {
   if (isScreenLocked_) return;
   isIdle_ = false;
   const Date now = clock::now();
@@ -244,9 +240,9 @@ void MacOSActivityTracker::handleWake() {
   startFrontmostSession(now);
 }
 
-void MacOSActivityTracker::checkIdle() { checkIdleSeconds(idle_.secondsSinceLastInput()); }
+void ActivityTracker::checkIdle() { checkIdleSeconds(idle_.secondsSinceLastInput()); }
 
-void MacOSActivityTracker::checkIdleSeconds(double idleSeconds) {
+void ActivityTracker::checkIdleSeconds(double idleSeconds) {
   if (isScreenLocked_) return;
   const Date now = clock::now();
   if (!isIdle_) {
@@ -266,7 +262,7 @@ void MacOSActivityTracker::checkIdleSeconds(double idleSeconds) {
   }
 }
 
-void MacOSActivityTracker::rollOverDay(Date now) {
+void ActivityTracker::rollOverDay(Date now) {
   const Date midnight = calendar::startOfDay(now);
   if (!(midnight > trackingDay_) || calendar::isSameDay(now, trackingDay_)) return;
   if (currentApp_ && !isOwnApp(*currentApp_) && sessionStart_ < midnight) {
@@ -279,7 +275,7 @@ void MacOSActivityTracker::rollOverDay(Date now) {
   }
   persistDay(todayRecords_, trackingDay_);
   todayRecords_.clear();
-  restartClosedEncoding();
+  recordsEncoder_.restart();
   markChanged();
   trackingDay_ = midnight;
 }
@@ -302,7 +298,7 @@ constexpr int kClearingFollowUps = 2;
 
 }  // namespace
 
-MacOSActivityTracker::DayWrite MacOSActivityTracker::storeOwnRecords(const QByteArray& data, Date day) {
+ActivityTracker::DayWrite ActivityTracker::storeOwnRecords(const QByteArray& data, Date day) {
   if (data.isEmpty()) return DayWrite::written;
   const QString key = calendar::trackerDayKey(day);
   lastWrittenList_.reset();
@@ -312,7 +308,7 @@ MacOSActivityTracker::DayWrite MacOSActivityTracker::storeOwnRecords(const QByte
   return result;
 }
 
-MacOSActivityTracker::DayWrite MacOSActivityTracker::writeOfDay(
+ActivityTracker::DayWrite ActivityTracker::writeOfDay(
     const std::function<Defaults::WriteResult(int64_t generation)>& write) {
   if (!generation_) takeCurrentGeneration();
   for (int attempt = 0;; ++attempt) {
@@ -328,7 +324,7 @@ MacOSActivityTracker::DayWrite MacOSActivityTracker::writeOfDay(
   }
 }
 
-bool MacOSActivityTracker::followClearing() {
+bool ActivityTracker::followClearing() {
   // A clearing that stopped before the suite (its process ended, or it is under way) is
   // completed first: the suite then holds the standard defaults' generation again.
   usage::finishInterruptedClearing();
@@ -345,7 +341,7 @@ bool MacOSActivityTracker::followClearing() {
   // now on is written.
   generation_ = current;
   todayRecords_.clear();
-  restartClosedEncoding();
+  recordsEncoder_.restart();
   lastWrittenList_.reset();
   writtenStamps_.reset();
   markChanged();
@@ -354,21 +350,14 @@ bool MacOSActivityTracker::followClearing() {
   return false;
 }
 
-void MacOSActivityTracker::takeCurrentGeneration() {
+void ActivityTracker::takeCurrentGeneration() {
   if (const std::optional<int64_t> current = SharedStore::clearGeneration(Defaults::standard())) generation_ = current;
 }
 
-void MacOSActivityTracker::restartClosedEncoding() {
-  closedEncoded_.clear();
-  closedSize_ = 0;
-  encodedCount_ = 0;
-  ++closedGeneration_;
-}
-
-void MacOSActivityTracker::persistDay(const std::vector<AppUsageRecord>& records, Date day) {
-  const std::vector<AppUsageRecord> recategorized = recategorize(records);
+void ActivityTracker::persistDay(const std::vector<AppUsageRecord>& records, Date day) {
+  const std::vector<AppUsageRecord> recategorized = Categorizer::recategorize(records);
   if (recategorized.empty()) return;
-  const DailySummary summary = buildDailySummary(recategorized, day);
+  const DailySummary summary = SummaryBuilder::buildDailySummary(recategorized, day);
   const QByteArray summaryBytes = codec::encode(summary);
   if (!summaryBytes.isEmpty()) {
     const DayWrite saved = writeOfDay([&summary, &summaryBytes](int64_t generation) {
@@ -380,8 +369,8 @@ void MacOSActivityTracker::persistDay(const std::vector<AppUsageRecord>& records
   storeOwnRecords(codec::encode(recategorized), day);
 }
 
-std::optional<std::pair<QByteArray, QByteArray>> MacOSActivityTracker::storedStamps(const QString& summaryKey,
-                                                                                   const QString& recordsKey) {
+std::optional<std::pair<QByteArray, QByteArray>> ActivityTracker::storedStamps(const QString& summaryKey,
+                                                                              const QString& recordsKey) {
   const auto summary = SharedStore::sharedDefaults().rowStamp(summaryKey);
   const auto records = Defaults::standard().rowStamp(recordsKey);
   // An unreadable store never vouches for what it holds.
@@ -389,9 +378,9 @@ std::optional<std::pair<QByteArray, QByteArray>> MacOSActivityTracker::storedSta
   return std::pair{*summary, *records};
 }
 
-void MacOSActivityTracker::markChanged() { changedSinceWrite_ = true; }
+void ActivityTracker::markChanged() { changedSinceWrite_ = true; }
 
-void MacOSActivityTracker::watchSettings() {
+void ActivityTracker::watchSettings() {
   Defaults& store = Defaults::standard();
   if (settingsWatch_->store.load() == &store) return;
   QObject::disconnect(settingsWatch_->written);
@@ -404,127 +393,28 @@ void MacOSActivityTracker::watchSettings() {
   settingsWatch_->written = connect(&store, &Defaults::valueChanged, [watch](const QString& key) {
     const auto alive = watch.lock();
     if (!alive) return;
-    if (key.startsWith(kOverridesKey)) alive->overridesChanged = true;
-    if (key == kMinSessionKey) alive->minimumChanged = true;
+    if (key.startsWith(Categorizer::kOverridesKey)) alive->overridesChanged = true;
+    if (key == SummaryBuilder::kMinimumSessionKey) alive->minimumChanged = true;
   });
   settingsWatch_->destroyed = connect(&store, &QObject::destroyed, [watch] {
     if (const auto alive = watch.lock()) alive->store = nullptr;
   });
 }
 
-void MacOSActivityTracker::recategorizeClosedRecords() {
+void ActivityTracker::recategorizeClosedRecords() {
   // Cleared before the overrides are read, so an edit made meanwhile is seen next time.
   if (!settingsWatch_->overridesChanged.exchange(false)) return;
-  std::vector<AppUsageRecord> refiled = recategorize(todayRecords_);
+  std::vector<AppUsageRecord> refiled = Categorizer::recategorize(todayRecords_);
   for (size_t i = 0; i < refiled.size(); ++i) {
     if (refiled[i].category == todayRecords_[i].category) continue;
-    restartClosedEncoding();
+    recordsEncoder_.restart();
     break;
   }
   todayRecords_ = std::move(refiled);
   markChanged();
 }
 
-namespace {
-
-// Equal down to the bits of every number, so that equal records encode to equal text.
-bool sameRecord(const AppUsageRecord& a, const AppUsageRecord& b) {
-  const auto sameBits = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
-  return a.id == b.id && a.category == b.category && sameBits(a.startTime.secondsSinceReference, b.startTime.secondsSinceReference) &&
-         sameBits(a.endTime.secondsSinceReference, b.endTime.secondsSinceReference) &&
-         sameBits(a.sessionDuration, b.sessionDuration) && a.bundleIdentifier == b.bundleIdentifier &&
-         a.appName == b.appName;
-}
-
-}  // namespace
-
-QByteArray MacOSActivityTracker::encodeSummary(DailySummary& summary) {
-  // The summary's JSON starts with its record list: the rest is encoded with no records (lent
-  // out meanwhile rather than copied) and the list put in front of it.
-  static const QByteArray head = QByteArrayLiteral("{\"appUsageRecords\":[");
-  QByteArray rest;
-  {
-    std::vector<AppUsageRecord> lent = std::exchange(summary.appUsageRecords, {});
-    rest = codec::encode(summary);
-    summary.appUsageRecords = std::move(lent);
-  }
-  if (!rest.startsWith(head + ']')) return codec::encode(summary);
-
-  const std::vector<AppUsageRecord>& records = summary.appUsageRecords;
-  std::vector<QByteArray> json(records.size());
-  // Where each record of the last summary stood, by id: built at the first record that moved
-  // (a session recorded before others already kept, or one merged away, shifts the rest).
-  std::optional<QHash<QUuid, size_t>> previousAt;
-  const auto previous = [&](size_t i) -> const QByteArray* {
-    if (i < summaryRecords_.size() && sameRecord(records[i], summaryRecords_[i])) return &summaryRecordsJson_[i];
-    if (!previousAt) {
-      previousAt.emplace();
-      previousAt->reserve(static_cast<qsizetype>(summaryRecords_.size()));
-      for (size_t j = 0; j < summaryRecords_.size(); ++j) previousAt->insert(summaryRecords_[j].id, j);
-    }
-    const auto found = previousAt->constFind(records[i].id);
-    if (found == previousAt->constEnd() || !sameRecord(records[i], summaryRecords_[*found])) return nullptr;
-    return &summaryRecordsJson_[*found];
-  };
-  qsizetype size = rest.size();
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (const QByteArray* kept = previous(i)) {
-      json[i] = *kept;
-    } else {
-      json[i] = codec::encode(records[i]);
-      if (json[i].isEmpty()) return {};
-      // Kept until the record changes: without the writer's spare room (a day holds thousands).
-      json[i].squeeze();
-    }
-    size += json[i].size() + 1;
-  }
-  QByteArray data;
-  data.reserve(size);
-  data.append(head);
-  for (size_t i = 0; i < json.size(); ++i) {
-    if (i > 0) data.append(',');
-    data.append(json[i]);
-  }
-  data.append(QByteArrayView(rest).sliced(head.size()));
-  summaryRecords_ = records;
-  summaryRecordsJson_ = std::move(json);
-  return data;
-}
-
-QByteArray MacOSActivityTracker::encodeToday(const std::optional<AppUsageRecord>& running) {
-  if (encodedCount_ > todayRecords_.size()) {
-    restartClosedEncoding();
-  }
-  // The last list's tail (the running session and the bracket) comes off; the list returned
-  // last time is gone by now, so this cuts it in place rather than copying the day.
-  if (closedSize_ == 0) {
-    closedEncoded_ = QByteArray(1, '[');
-    closedSize_ = 1;
-  }
-  closedEncoded_.truncate(closedSize_);
-  for (; encodedCount_ < todayRecords_.size(); ++encodedCount_) {
-    const QByteArray record = codec::encode(todayRecords_[encodedCount_]);
-    if (record.isEmpty()) return {};
-    if (encodedCount_ > 0) closedEncoded_.append(',');
-    closedEncoded_.append(record);
-    closedSize_ = closedEncoded_.size();
-  }
-  QByteArray last;
-  if (running) {
-    last = codec::encode(*running);
-    if (last.isEmpty()) return {};
-  }
-  runningEncoded_ = last;
-  if (!last.isEmpty()) {
-    if (encodedCount_ > 0) closedEncoded_.append(',');
-    closedEncoded_.append(last);
-  }
-  closedEncoded_.append(']');
-  // Shared with the caller, not copied: a day's list is written at every switch.
-  return closedEncoded_;
-}
-
-void MacOSActivityTracker::flush(bool notify) {
+void ActivityTracker::flush(bool notify) {
   // Another session tracks into this data folder: what it stores is not ours to replace.
   if (!tracking_) return;
   rollOverDay(clock::now());
@@ -550,14 +440,14 @@ void MacOSActivityTracker::flush(bool notify) {
     if (day && generation_ != day) sessionStart_ = now;
     return;
   }
-  const QByteArray recordsBytes = encodeToday(running);
+  const QByteArray recordsBytes = recordsEncoder_.encode(todayRecords_, running);
   const QString summaryKey = calendar::dailySummaryKey(trackingDay_);
   const QString recordsKey = calendar::trackerDayKey(trackingDay_);
   // The same list as the one stored, with both stored values as this tracker wrote them and
   // the settings unchanged: the day's summary would come out the same too (but for its random
   // id), so there is nothing to save, and nothing to announce. An idle desktop costs no write.
   // Another process's write is told by the rows' stamps, which are read without the values.
-  const WrittenList list{closedGeneration_, encodedCount_, runningEncoded_};
+  const codec::RecordListEncoder::Stamp list = recordsEncoder_.stamp();
   if (!recordsBytes.isEmpty() && recordsKey == lastWrittenKey_ && lastWrittenList_ == list &&
       WrittenDay::shared().stands(summaryKey, recordsKey) && storedStamps(summaryKey, recordsKey) == writtenStamps_) {
     lastWriteAt_ = now;
@@ -573,14 +463,14 @@ void MacOSActivityTracker::flush(bool notify) {
     const auto leaveRunning = qScopeGuard([this, &running] {
       if (running) todayRecords_.pop_back();
     });
-    summary = buildDailySummary(todayRecords_, trackingDay_);
+    summary = SummaryBuilder::buildDailySummary(todayRecords_, trackingDay_);
     exact = std::all_of(todayRecords_.begin(), todayRecords_.end(), [](const AppUsageRecord& r) {
       return std::isfinite(r.startTime.secondsSinceReference) && std::isfinite(r.endTime.secondsSinceReference) &&
              r.sessionDuration == r.endTime - r.startTime;
     });
   }
 
-  const QByteArray summaryBytes = encodeSummary(summary);
+  const QByteArray summaryBytes = summaryEncoder_.encode(summary);
   // Each write is made only while its store holds the day's clearing generation: a day that
   // another process cleared meanwhile (even between these two writes) is dropped, not written.
   bool summarySaved = false;
@@ -611,21 +501,21 @@ void MacOSActivityTracker::flush(bool notify) {
   if (notify && !refused) Q_EMIT didFlush();
 }
 
-void MacOSActivityTracker::flushForQuit() { flush(false); }
+void ActivityTracker::flushForQuit() { flush(false); }
 
-void MacOSActivityTracker::resetToday() {
+void ActivityTracker::resetToday() {
   if (!tracking_) return;
   // Taken before the day goes: a clearing after this read is noticed at the next write.
   takeCurrentGeneration();
   todayRecords_.clear();
-  restartClosedEncoding();
+  recordsEncoder_.restart();
   writtenStamps_.reset();
   markChanged();
   sessionStart_ = clock::now();
   Defaults::standard().remove(calendar::trackerDayKey(trackingDay_));
 }
 
-void MacOSActivityTracker::restartFlushTimer() {
+void ActivityTracker::restartFlushTimer() {
   const std::optional<double> stored = Defaults::standard().numberValue(kFlushIntervalKey);
   const double seconds = stored && *stored > 0.0 ? *stored : kDefaultFlushInterval;
   const int64_t ms = std::clamp<int64_t>(roundHalfAway(seconds * 1000.0), kMinimumFlushMilliseconds, INT_MAX);

@@ -1,10 +1,9 @@
 #pragma once
 // The activity tracker: turns workspace, lock, sleep and idle events into closed sessions of
-// one application each, and stores the day at every flush. Its static operations (the
-// categoriser, category overrides, re-categorising, the daily summary builder) are pure apart
-// from reading stored values and may run on any thread.
+// one application each, and stores the day at every flush. It files sessions through the
+// categoriser (core/categorizer.h) and sums the day with the summary builder
+// (core/summary_builder.h).
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -15,19 +14,17 @@
 #include <utility>
 #include <vector>
 
+#include "core/codec_day.h"
 #include "core/model.h"
 #include "platform/defaults.h"
 #include "platform/workspace.h"
 
 namespace tamsindor {
 
-// Lowercased bundle identifier -> category.
-using CategoryOverrides = QHash<QString, AppCategory>;
-
 // One tracker per process (shared()), living on the main thread. It keeps the closed sessions
 // of the current day, adds the running session when it saves, writes the day's records and
 // summary at every flush and announces each saving flush with didFlush().
-class MacOSActivityTracker : public QObject {
+class ActivityTracker : public QObject {
   Q_OBJECT
 
  public:
@@ -37,14 +34,14 @@ class MacOSActivityTracker : public QObject {
 
   // Starts tracking at once: loads today's stored records, follows the workspace, and starts
   // the flush timer and the 15-second idle check. `workspace` and `idle` must outlive it.
-  MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, QObject* parent = nullptr);
+  ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, QObject* parent = nullptr);
   // A watching tracker records nothing and never writes, until startTracking().
-  MacOSActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, Mode mode, QObject* parent = nullptr);
-  ~MacOSActivityTracker() override;
+  ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, Mode mode, QObject* parent = nullptr);
+  ~ActivityTracker() override;
 
   // The process-wide tracker, created on first use (main thread) from the services installed
   // before; without them it follows a workspace that reports nothing.
-  static MacOSActivityTracker& shared();
+  static ActivityTracker& shared();
   // Called by the composition root before the first shared(); not owned.
   static void installPlatform(WorkspaceEvents* workspace, IdleClock* idle, Mode mode = Mode::tracking);
 
@@ -89,34 +86,6 @@ class MacOSActivityTracker : public QObject {
   // A flush wrote the day (never for flush(false)).
   void didFlush();
 
- public:
-  // --- Categoriser and overrides ---
-  // The built-in pattern tables; Neutral when nothing matches.
-  static AppCategory categorize(QStringView bundleIdentifier, QStringView appName);
-  // "tamsindor.categoryOverrides" in the standard defaults; empty when absent or unreadable.
-  // Decoded once per change of the stored value and served from memory meanwhile.
-  static CategoryOverrides loadCategoryOverrides();
-  // Grows at every change of the stored overrides noticed so far: at once for a write through
-  // this process's standard defaults, at the next loadCategoryOverrides() for another writer.
-  static uint64_t categoryOverridesGeneration();
-  static void saveCategoryOverrides(const CategoryOverrides& overrides);
-  // The override for the lowercased bundle identifier, else categorize().
-  static AppCategory resolveCategory(QStringView bundleIdentifier, QStringView appName);
-  static AppCategory resolveCategory(QStringView bundleIdentifier, QStringView appName,
-                                     const CategoryOverrides& overrides);
-  // Same length and order; a record keeps everything but a changed category. The overrides
-  // are read once per call.
-  static std::vector<AppUsageRecord> recategorize(const std::vector<AppUsageRecord>& records);
-
-  // --- Daily summary builder ---
-  static DailySummary buildDailySummary(const std::vector<AppUsageRecord>& records, Date date);
-  // The same, with the parts its focus score was made of (focusScoreParts() of its records and
-  // their switches), for a caller that keeps them.
-  static DailySummary buildDailySummary(const std::vector<AppUsageRecord>& records, Date date,
-                                        FocusScoreBreakdown& scoreParts);
-  static std::vector<AppUsageRecord> sortAndMerge(std::vector<AppUsageRecord> records);
-  static int64_t countContextSwitches(const std::vector<AppUsageRecord>& records);
-
  private:
   void loadTodayRecords();
   void handleActivation(const RunningApplication& app);
@@ -157,10 +126,6 @@ class MacOSActivityTracker : public QObject {
   // decoded again; any other stored value (the first write of a day after start-up, or one
   // written by someone else since) is decoded to check it.
   DayWrite storeOwnRecords(const QByteArray& data, Date day);
-  // The JSON of todayRecords_ followed by `running` (when present), as codec::encode writes
-  // the list: the closed records' part is kept from the last flush and only the records closed
-  // since are encoded. Empty when a record cannot be written.
-  QByteArray encodeToday(const std::optional<AppUsageRecord>& running);
   // The row stamps (Defaults::rowStamp) of the day's stored summary and record list; none when
   // either is absent or cannot be read.
   static std::optional<std::pair<QByteArray, QByteArray>> storedStamps(const QString& summaryKey,
@@ -186,39 +151,19 @@ class MacOSActivityTracker : public QObject {
   // before the day's stored records, and taken anew whenever the day is dropped. None while it
   // could not be read; each write tries to read it first.
   std::optional<int64_t> generation_;
-  // The key of the last record list this tracker wrote successfully, and what the list was
-  // made of when encodeToday made it (its bytes follow from these): the closed records'
-  // encoding, as of its generation and length, and the running session's JSON.
-  struct WrittenList {
-    uint64_t closedGeneration = 0;
-    size_t closedCount = 0;
-    QByteArray running;
-    bool operator==(const WrittenList&) const = default;
-  };
+  // The key of the last record list this tracker wrote successfully, and the stamp of that
+  // list (its bytes follow from it).
   QString lastWrittenKey_;
-  std::optional<WrittenList> lastWrittenList_;
+  std::optional<codec::RecordListEncoder::Stamp> lastWrittenList_;
   // The stamps of both stored values right after the last flush wrote them.
   std::optional<std::pair<QByteArray, QByteArray>> writtenStamps_;
   // The instant of the last write, and whether a session closed (or anything else that changes
   // the stored day happened) since.
   Date lastWriteAt_ = Date::distantPast();
   bool changedSinceWrite_ = true;
-  // The JSON of a summary, reusing the encoded form of the records it shares with the summary
-  // encoded last time, found by slot or else by id (most of a day's merged sessions stay as they
-  // were). The summary's records are lent out while the rest is encoded, and put back.
-  QByteArray encodeSummary(DailySummary& summary);
-  std::vector<AppUsageRecord> summaryRecords_;
-  std::vector<QByteArray> summaryRecordsJson_;
-  // The list encodeToday made last: its first closedSize_ bytes are the opening bracket and the
-  // first encodedCount_ closed records, joined by commas; the running session and the closing
-  // bracket follow. The generation rises whenever the encoding starts over. runningEncoded_: the
-  // running session's JSON in that list.
-  QByteArray closedEncoded_;
-  qsizetype closedSize_ = 0;
-  size_t encodedCount_ = 0;
-  uint64_t closedGeneration_ = 0;
-  QByteArray runningEncoded_;
-  void restartClosedEncoding();
+  // The day's record list and summary as the last flush encoded them.
+  codec::RecordListEncoder recordsEncoder_;
+  codec::SummaryEncoder summaryEncoder_;
   // Raised from any thread when the overrides or the minimum session length are written.
   struct SettingsWatch;
   std::shared_ptr<SettingsWatch> settingsWatch_;

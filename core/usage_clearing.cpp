@@ -40,7 +40,7 @@ void dropCaches() {
 }
 }  // namespace
 
-bool clearAllData(MacOSActivityTracker& tracker) {
+bool clearAllData(ActivityTracker& tracker) {
   Defaults& standard = Defaults::standard();
   Defaults& suite = SharedStore::sharedDefaults();
   const bool separateSuite = &suite != &standard;

@@ -13,7 +13,7 @@
 
 namespace tamsindor {
 
-class MacOSActivityTracker;
+class ActivityTracker;
 
 namespace usage {
 
@@ -28,7 +28,7 @@ inline const QString kClearPendingKey = QStringLiteral("tamsindor.clearPending.v
 // completes it (at the next start, or when a tracker runs into it), so no summary of a cleared
 // day survives. Returns false when a store refused: when the standard defaults refused, nothing
 // was deleted; when the suite refused, the rest is deleted later.
-bool clearAllData(MacOSActivityTracker& tracker);
+bool clearAllData(ActivityTracker& tracker);
 
 // Completes a clearing that stopped half-way: deletes the suite's summaries when the suite is
 // behind the standard defaults' clearing generation (or a clearing of an older version left its

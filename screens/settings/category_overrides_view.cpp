@@ -13,9 +13,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/categorizer.h"
 #include "core/data_store.h"
 #include "core/theme.h"
-#include "core/tracker.h"
 #include "platform/defaults.h"
 #include "screens/settings/settings_parts.h"
 #include "shell/components/primitives.h"
@@ -372,18 +372,18 @@ QWidget* CategoryOverridesView::footer() {
 
 void CategoryOverridesView::loadEntries() {
   entries_ = settings::buildEntries(dataStore_.weeklySummary().days, dataStore_.todaySummary(),
-                                    MacOSActivityTracker::loadCategoryOverrides());
+                                    Categorizer::loadCategoryOverrides());
   redraw();
 }
 
 std::vector<AppEntry> CategoryOverridesView::filteredEntries() const { return settings::filterEntries(entries_, filter_); }
 
 void CategoryOverridesView::setOverride(const AppEntry& entry, AppCategory category) {
-  storeAndReload(settings::withChoice(MacOSActivityTracker::loadCategoryOverrides(), entry, category));
+  storeAndReload(settings::withChoice(Categorizer::loadCategoryOverrides(), entry, category));
 }
 
 void CategoryOverridesView::resetOverride(const AppEntry& entry) {
-  CategoryOverrides overrides = MacOSActivityTracker::loadCategoryOverrides();
+  CategoryOverrides overrides = Categorizer::loadCategoryOverrides();
   overrides.remove(entry.id.toLower());
   storeAndReload(overrides);
 }
@@ -395,7 +395,7 @@ void CategoryOverridesView::resetAllOverrides() {
 }
 
 void CategoryOverridesView::storeAndReload(const CategoryOverrides& overrides) {
-  MacOSActivityTracker::saveCategoryOverrides(overrides);
+  Categorizer::saveCategoryOverrides(overrides);
   afterEdit();
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/categorizer.h"
 #include "core/format.h"
 
 namespace tamsindor::settings {
@@ -85,7 +86,7 @@ std::vector<AppEntry> buildEntries(const std::vector<DailySummary>& days, const 
     AppEntry entry;
     entry.id = key;
     entry.displayName = name;
-    entry.defaultCategory = MacOSActivityTracker::categorize(key, name);
+    entry.defaultCategory = Categorizer::categorize(key, name);
     const auto override = overrides.constFind(key);
     entry.isOverridden = override != overrides.cend();
     entry.currentCategory = entry.isOverridden ? *override : entry.defaultCategory;
@@ -116,7 +117,7 @@ qsizetype overriddenCount(const std::vector<AppEntry>& entries) {
 
 CategoryOverrides withChoice(CategoryOverrides overrides, const AppEntry& entry, AppCategory category) {
   const QString key = entry.id.toLower();
-  if (MacOSActivityTracker::categorize(entry.id, entry.displayName) == category) {
+  if (Categorizer::categorize(entry.id, entry.displayName) == category) {
     overrides.remove(key);
   } else {
     overrides.insert(key, category);

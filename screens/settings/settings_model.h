@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/categorizer.h"
 #include "core/model.h"
-#include "core/tracker.h"
 
 namespace tamsindor::settings {
 

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/categorizer.h"
 #include "core/data_store.h"
 #include "core/theme.h"
 #include "core/tracker.h"
@@ -142,7 +143,7 @@ bool storeBool(const QString& key, bool value, bool fallback) {
 
 QString SettingsView::supportAddress() { return QStringLiteral(TAMSINDOR_SUPPORT_EMAIL); }
 
-SettingsView::SettingsView(DataStore& dataStore, MacOSActivityTracker* tracker, QWidget* parent)
+SettingsView::SettingsView(DataStore& dataStore, ActivityTracker* tracker, QWidget* parent)
     : QWidget(parent), dataStore_(dataStore), tracker_(tracker) {
   setAccessibleName(QStringLiteral("Settings"));
   auto* page = new QWidget;
@@ -190,8 +191,8 @@ CategoryOverridesView* SettingsView::categoryOverridesSheet() const { return she
 // An open sheet or dialog is a child of the screen and goes with it.
 SettingsView::~SettingsView() = default;
 
-MacOSActivityTracker& SettingsView::tracker() const {
-  return tracker_ != nullptr ? *tracker_ : MacOSActivityTracker::shared();
+ActivityTracker& SettingsView::tracker() const {
+  return tracker_ != nullptr ? *tracker_ : ActivityTracker::shared();
 }
 
 void SettingsView::setNotionRows(QWidget* rows) {
@@ -385,7 +386,7 @@ void SettingsView::setWeekStartsMonday(bool on) {
 // --- Handlers and actions ---
 
 void SettingsView::restartFlush() {
-  MacOSActivityTracker& t = tracker();
+  ActivityTracker& t = tracker();
   t.flushTimer().stop();
   t.restartFlushTimer();
 }
@@ -518,7 +519,7 @@ void SettingsView::refresh() {
 }
 
 void SettingsView::refreshOverrideCount() {
-  const QString text = st::overrideCountText(MacOSActivityTracker::loadCategoryOverrides().size());
+  const QString text = st::overrideCountText(Categorizer::loadCategoryOverrides().size());
   overrideCountLabel_->setText(text);
   overrideCountRow_->setVisible(!text.isEmpty());
 }

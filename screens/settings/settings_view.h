@@ -21,7 +21,7 @@ namespace tamsindor {
 
 class CategoryOverridesView;
 class DataStore;
-class MacOSActivityTracker;
+class ActivityTracker;
 
 class TintedSlider;
 class ToggleSwitch;
@@ -38,7 +38,7 @@ class SettingsView : public QWidget {
 
   // `tracker` is the tracker whose flush timer the flush interval restarts and whose today the
   // clearing resets; nullptr for the shared tracker.
-  explicit SettingsView(DataStore& dataStore, MacOSActivityTracker* tracker = nullptr, QWidget* parent = nullptr);
+  explicit SettingsView(DataStore& dataStore, ActivityTracker* tracker = nullptr, QWidget* parent = nullptr);
   ~SettingsView() override;
 
   // The Notion section's content. The section stays hidden until it is given; the page takes
@@ -120,10 +120,10 @@ class SettingsView : public QWidget {
   void refresh();
   void refreshOverrideCount();
   void onStoredValueChanged(const QString& key);
-  MacOSActivityTracker& tracker() const;
+  ActivityTracker& tracker() const;
 
   DataStore& dataStore_;
-  MacOSActivityTracker* tracker_;
+  ActivityTracker* tracker_;
   std::optional<QString> launchAtLoginError_;
 
   QScrollArea* scroll_ = nullptr;

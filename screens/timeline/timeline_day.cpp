@@ -8,11 +8,12 @@
 #include <optional>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/records.h"
 #include "core/shared_store.h"
-#include "core/tracker.h"
+#include "core/summary_builder.h"
 #include "platform/defaults.h"
 
 namespace tamsindor::timeline {
@@ -156,16 +157,16 @@ TimelinePastDay loadPastDay(Date date) {
   // An unreadable record list falls back to the records kept in the stored summary, as the
   // summary's own rebuild does.
   if (decoded) {
-    day.records = MacOSActivityTracker::recategorize(*decoded);
+    day.records = Categorizer::recategorize(*decoded);
   } else if (stored) {
-    day.records = MacOSActivityTracker::recategorize(stored->appUsageRecords);
+    day.records = Categorizer::recategorize(stored->appUsageRecords);
   }
 
   if (stored && stored->hasData()) {
-    day.summary = MacOSActivityTracker::buildDailySummary(day.records, stored->date);
+    day.summary = SummaryBuilder::buildDailySummary(day.records, stored->date);
   } else if (!day.records.empty()) {
     // The summary was never written, or written before anything counted: the records tell.
-    day.summary = MacOSActivityTracker::buildDailySummary(day.records, stored ? stored->date : date);
+    day.summary = SummaryBuilder::buildDailySummary(day.records, stored ? stored->date : date);
   } else if (stored) {
     day.summary = *stored;
   } else {

@@ -46,6 +46,6 @@ int main(int argc, char** argv) {
   }
   NoWorkspace workspace;
   NoIdleClock idle;
-  MacOSActivityTracker tracker(workspace, idle, MacOSActivityTracker::Mode::watching);
+  ActivityTracker tracker(workspace, idle, ActivityTracker::Mode::watching);
   return usage::clearAllData(tracker) ? 0 : 1;
 }

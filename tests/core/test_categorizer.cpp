@@ -4,8 +4,8 @@
 #include <QString>
 #include <vector>
 
+#include "core/categorizer.h"
 #include "core/model.h"
-#include "core/tracker.h"
 #include "platform/defaults.h"
 #include "tests/support/temp_store.h"
 
@@ -37,7 +37,7 @@ class Categorize : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Categorize, FirstMatchingTableDecides) {
   const Case& c = GetParam();
-  EXPECT_EQ(MacOSActivityTracker::categorize(QString::fromUtf8(c.bundle), QString::fromUtf8(c.name)),
+  EXPECT_EQ(Categorizer::categorize(QString::fromUtf8(c.bundle), QString::fromUtf8(c.name)),
             c.expected);
 }
 
@@ -164,18 +164,18 @@ TEST(CategorizeLowercasing, IgnoresTheUsersLocale) {
   // Turkish lowercases "I" to a dotless i; matching must not depend on the user's language.
   const QLocale previous;
   QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-  EXPECT_EQ(MacOSActivityTracker::categorize(u"ORG.EXAMPLE.TOOL", u"INTELLIJ IDEA"),
+  EXPECT_EQ(Categorizer::categorize(u"ORG.EXAMPLE.TOOL", u"INTELLIJ IDEA"),
             AppCategory::productive);
   QLocale::setDefault(previous);
 }
 
 TEST(CategoryOverrides, SaveAndLoadRoundTrip) {
   TempStore store;
-  EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isEmpty());
+  EXPECT_TRUE(Categorizer::loadCategoryOverrides().isEmpty());
   const CategoryOverrides overrides{{QStringLiteral("com.spotify.client"), AppCategory::productive},
                                     {QStringLiteral("com.apple.safari"), AppCategory::distracting}};
-  MacOSActivityTracker::saveCategoryOverrides(overrides);
-  EXPECT_EQ(MacOSActivityTracker::loadCategoryOverrides(), overrides);
+  Categorizer::saveCategoryOverrides(overrides);
+  EXPECT_EQ(Categorizer::loadCategoryOverrides(), overrides);
   EXPECT_EQ(store.standard().type(kOverridesKey), Defaults::Type::Data);
 }
 
@@ -184,10 +184,10 @@ TEST(CategoryOverrides, OverrideAppliesAtRecategorizingAndKeepsEverythingElse) {
   const std::vector<AppUsageRecord> records = {
       record("com.spotify.client", "Spotify", AppCategory::entertainment, 0),
       record("org.example.tool", "Tool", AppCategory::neutral, 100)};
-  MacOSActivityTracker::saveCategoryOverrides(
+  Categorizer::saveCategoryOverrides(
       {{QStringLiteral("com.spotify.client"), AppCategory::productive}});
 
-  const std::vector<AppUsageRecord> result = MacOSActivityTracker::recategorize(records);
+  const std::vector<AppUsageRecord> result = Categorizer::recategorize(records);
   ASSERT_EQ(result.size(), 2u);
   AppUsageRecord expected = records[0];
   expected.category = AppCategory::productive;
@@ -198,19 +198,19 @@ TEST(CategoryOverrides, OverrideAppliesAtRecategorizingAndKeepsEverythingElse) {
 TEST(CategoryOverrides, LookupLowercasesTheBundleAndIgnoresTheName) {
   TempStore store;
   storeRaw(R"({"com.spotify.client":"Utilities"})");
-  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"COM.Spotify.Client", u"Whatever"),
+  EXPECT_EQ(Categorizer::resolveCategory(u"COM.Spotify.Client", u"Whatever"),
             AppCategory::utilities);
   // An override keyed by the name does nothing.
   storeRaw(R"({"spotify":"Utilities"})");
-  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"com.spotify.client", u"spotify"),
+  EXPECT_EQ(Categorizer::resolveCategory(u"com.spotify.client", u"spotify"),
             AppCategory::entertainment);
 }
 
 TEST(CategoryOverrides, UppercaseKeyNeverMatches) {
   TempStore store;
   storeRaw(R"({"COM.SPOTIFY.CLIENT":"Productive"})");
-  EXPECT_EQ(MacOSActivityTracker::loadCategoryOverrides().size(), 1);
-  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"COM.SPOTIFY.CLIENT", u"Spotify"),
+  EXPECT_EQ(Categorizer::loadCategoryOverrides().size(), 1);
+  EXPECT_EQ(Categorizer::resolveCategory(u"COM.SPOTIFY.CLIENT", u"Spotify"),
             AppCategory::entertainment);
 }
 
@@ -218,9 +218,9 @@ TEST(CategoryOverrides, UnknownCategoryIsSkippedWhileOthersApply) {
   TempStore store;
   storeRaw(R"({"com.spotify.client":"Gaming","com.apple.finder":"Distracting",)"
            R"("com.example.a":"productive"})");
-  const CategoryOverrides loaded = MacOSActivityTracker::loadCategoryOverrides();
+  const CategoryOverrides loaded = Categorizer::loadCategoryOverrides();
   EXPECT_EQ(loaded, (CategoryOverrides{{QStringLiteral("com.apple.finder"), AppCategory::distracting}}));
-  const auto result = MacOSActivityTracker::recategorize(
+  const auto result = Categorizer::recategorize(
       {record("com.spotify.client", "Spotify", AppCategory::entertainment, 0),
        record("com.apple.finder", "Finder", AppCategory::utilities, 60)});
   EXPECT_EQ(result[0].category, AppCategory::entertainment);
@@ -235,8 +235,8 @@ TEST(CategoryOverrides, UnreadableStoredValueFallsBackToTheCategorizer) {
   for (const Defaults::Value& value : unreadable) {
     TempStore store;
     store.standard().set(kOverridesKey, value);
-    EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isEmpty());
-    EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"com.spotify.client", u"Spotify"),
+    EXPECT_TRUE(Categorizer::loadCategoryOverrides().isEmpty());
+    EXPECT_EQ(Categorizer::resolveCategory(u"com.spotify.client", u"Spotify"),
               AppCategory::entertainment);
   }
 }
@@ -245,27 +245,27 @@ TEST(CategoryOverrides, SavingOverAnUnreadableValueKeepsItsBytes) {
   TempStore store;
   const QByteArray broken(R"({"com.spotify.client":"Productive",)");
   storeRaw(broken);
-  MacOSActivityTracker::saveCategoryOverrides(
+  Categorizer::saveCategoryOverrides(
       {{QStringLiteral("com.apple.finder"), AppCategory::productive}});
   EXPECT_EQ(store.standard().dataValue(kOverridesKey + QStringLiteral(".unreadable")), broken);
-  EXPECT_EQ(MacOSActivityTracker::loadCategoryOverrides().size(), 1);
+  EXPECT_EQ(Categorizer::loadCategoryOverrides().size(), 1);
 
   // A readable value is simply replaced; the kept copy stays as it was.
-  MacOSActivityTracker::saveCategoryOverrides({});
-  EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isEmpty());
+  Categorizer::saveCategoryOverrides({});
+  EXPECT_TRUE(Categorizer::loadCategoryOverrides().isEmpty());
   EXPECT_EQ(store.standard().dataValue(kOverridesKey + QStringLiteral(".unreadable")), broken);
 }
 
 TEST(CategoryOverrides, TwoArgumentResolveReadsTheStoreAtEveryCall) {
   TempStore store;
-  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"com.spotify.client", u"Spotify"),
+  EXPECT_EQ(Categorizer::resolveCategory(u"com.spotify.client", u"Spotify"),
             AppCategory::entertainment);
-  MacOSActivityTracker::saveCategoryOverrides(
+  Categorizer::saveCategoryOverrides(
       {{QStringLiteral("com.spotify.client"), AppCategory::productive}});
-  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"com.spotify.client", u"Spotify"),
+  EXPECT_EQ(Categorizer::resolveCategory(u"com.spotify.client", u"Spotify"),
             AppCategory::productive);
   store.standard().remove(kOverridesKey);
-  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"com.spotify.client", u"Spotify"),
+  EXPECT_EQ(Categorizer::resolveCategory(u"com.spotify.client", u"Spotify"),
             AppCategory::entertainment);
 }
 
@@ -281,48 +281,48 @@ TEST(Recategorize, EqualsResolvingEachRecordOnItsOwn) {
       record("com.apple.dt.Xcode", "Xcode", AppCategory::productive, 240),
       record("", "", AppCategory::utilities, 300)};
 
-  const std::vector<AppUsageRecord> result = MacOSActivityTracker::recategorize(records);
+  const std::vector<AppUsageRecord> result = Categorizer::recategorize(records);
   ASSERT_EQ(result.size(), records.size());
   for (size_t i = 0; i < records.size(); ++i) {
     AppUsageRecord expected = records[i];
     expected.category =
-        MacOSActivityTracker::resolveCategory(records[i].bundleIdentifier, records[i].appName);
+        Categorizer::resolveCategory(records[i].bundleIdentifier, records[i].appName);
     EXPECT_EQ(result[i], expected) << "record " << i;
   }
   EXPECT_EQ(result[2].category, AppCategory::communication);
-  EXPECT_TRUE(MacOSActivityTracker::recategorize({}).empty());
+  EXPECT_TRUE(Categorizer::recategorize({}).empty());
 }
 
 TEST(CategoryOverrides, DecodedOncePerChangeWhoeverWritesThem) {
   TempStore store;
   storeRaw(R"({"org.example.a":"Productive"})");
-  const uint64_t before = MacOSActivityTracker::categoryOverridesGeneration();
-  const CategoryOverrides first = MacOSActivityTracker::loadCategoryOverrides();
+  const uint64_t before = Categorizer::categoryOverridesGeneration();
+  const CategoryOverrides first = Categorizer::loadCategoryOverrides();
   // Served from memory while nothing changed: the same decoded table, not a new one.
-  EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isSharedWith(first));
-  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"org.example.a", u"A"), AppCategory::productive);
-  EXPECT_EQ(MacOSActivityTracker::categoryOverridesGeneration(), before);
+  EXPECT_TRUE(Categorizer::loadCategoryOverrides().isSharedWith(first));
+  EXPECT_EQ(Categorizer::resolveCategory(u"org.example.a", u"A"), AppCategory::productive);
+  EXPECT_EQ(Categorizer::categoryOverridesGeneration(), before);
 
   // A write through this process, even of a value of the same length, is seen at once.
   storeRaw(R"({"org.example.b":"Productive"})");
-  EXPECT_GT(MacOSActivityTracker::categoryOverridesGeneration(), before);
-  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"org.example.b", u"B"), AppCategory::productive);
-  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"org.example.a", u"A"), AppCategory::neutral);
+  EXPECT_GT(Categorizer::categoryOverridesGeneration(), before);
+  EXPECT_EQ(Categorizer::resolveCategory(u"org.example.b", u"B"), AppCategory::productive);
+  EXPECT_EQ(Categorizer::resolveCategory(u"org.example.a", u"A"), AppCategory::neutral);
 
   // Another process's write (another connection to the file) is seen at the next call.
-  const uint64_t beforeOther = MacOSActivityTracker::categoryOverridesGeneration();
+  const uint64_t beforeOther = Categorizer::categoryOverridesGeneration();
   {
     Defaults other(store.standard().path());
     ASSERT_TRUE(other.set(kOverridesKey, QByteArray(R"({"org.example.c":"Distracting"})")));
   }
-  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"org.example.c", u"C"), AppCategory::distracting);
-  EXPECT_GT(MacOSActivityTracker::categoryOverridesGeneration(), beforeOther);
+  EXPECT_EQ(Categorizer::resolveCategory(u"org.example.c", u"C"), AppCategory::distracting);
+  EXPECT_GT(Categorizer::categoryOverridesGeneration(), beforeOther);
 
   // A new store (another data folder) starts afresh.
   {
     TempStore other;
-    EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isEmpty());
+    EXPECT_TRUE(Categorizer::loadCategoryOverrides().isEmpty());
   }
   Defaults::resetSharedForTesting();
-  EXPECT_EQ(MacOSActivityTracker::resolveCategory(u"org.example.c", u"C"), AppCategory::distracting);
+  EXPECT_EQ(Categorizer::resolveCategory(u"org.example.c", u"C"), AppCategory::distracting);
 }

@@ -17,10 +17,12 @@
 #include <ostream>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
 #include "core/shared_store.h"
+#include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "core/usage_clearing.h"
 #include "platform/defaults.h"
@@ -50,7 +52,7 @@ const RunningApplication kTool = runningApp(QStringLiteral("org.example.tool"), 
 
 AppUsageRecord record(const RunningApplication& app, Date start, Date end) {
   return {newId(), *app.bundleIdentifier, *app.localizedName,
-          MacOSActivityTracker::resolveCategory(*app.bundleIdentifier, *app.localizedName), start, end, end - start};
+          Categorizer::resolveCategory(*app.bundleIdentifier, *app.localizedName), start, end, end - start};
 }
 
 // Runs the other session's clearing to its end (or, with `stopAfterStandard`, until it has
@@ -89,7 +91,7 @@ class ClearingTest : public ::testing::Test {
   // A day recorded by an earlier run: its record list and its summary.
   void storeDay(Date day, const std::vector<AppUsageRecord>& records) {
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(day), codec::encode(records)));
-    ASSERT_TRUE(SharedStore::saveDailySummary(MacOSActivityTracker::buildDailySummary(records, day)));
+    ASSERT_TRUE(SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(records, day)));
   }
   // Yesterday, the day before and a day three weeks back (older than the last seven).
   void storePastDays() {
@@ -99,8 +101,8 @@ class ClearingTest : public ::testing::Test {
     }
   }
 
-  void startTracking(MacOSActivityTracker::Mode mode = MacOSActivityTracker::Mode::tracking) {
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle, mode);
+  void startTracking(ActivityTracker::Mode mode = ActivityTracker::Mode::tracking) {
+    tracker = std::make_unique<ActivityTracker>(workspace, idle, mode);
     tracker->flushTimer().stop();
   }
   void switchTo(const RunningApplication& app, Date now) {
@@ -124,7 +126,7 @@ class ClearingTest : public ::testing::Test {
   TempStore store;
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
   Date now_;
 };
 
@@ -212,8 +214,8 @@ TEST_F(ClearingTest, ATrackerStartedAfterAClearingStoppedBeforeTheSuiteCompletes
 }
 
 TEST_F(ClearingTest, ASessionsCachesOfStoredDaysForgetWhatAnotherProcessCleared) {
-  for (const auto mode : {MacOSActivityTracker::Mode::tracking, MacOSActivityTracker::Mode::watching}) {
-    SCOPED_TRACE(mode == MacOSActivityTracker::Mode::tracking ? "tracking" : "watching");
+  for (const auto mode : {ActivityTracker::Mode::tracking, ActivityTracker::Mode::watching}) {
+    SCOPED_TRACE(mode == ActivityTracker::Mode::tracking ? "tracking" : "watching");
     TempStore caseStore;
     caseStore.standard().set(SharedStore::kPurgedKey, true);
     setNow(at(15, 0));

@@ -20,12 +20,14 @@
 #include <thread>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
 #include "core/day_cache.h"
 #include "core/goals.h"
 #include "core/shared_store.h"
+#include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "core/work_pools.h"
 #include "platform/notifier.h"
@@ -148,11 +150,11 @@ class DataStoreTest : public ::testing::Test {
     DataStore::invalidateHistoryCache();
     // The one-time clean-up has run: past days stored by a test stay.
     store.standard().set(SharedStore::kPurgedKey, true);
-    MacOSActivityTracker::saveCategoryOverrides({{kEditor, AppCategory::productive},
+    Categorizer::saveCategoryOverrides({{kEditor, AppCategory::productive},
                                                  {kNotes, AppCategory::neutral},
                                                  {kVideo, AppCategory::entertainment}});
     Notifier::setShared(&notifier);
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle);
   }
   void TearDown() override {
     Notifier::setShared(nullptr);
@@ -176,7 +178,7 @@ class DataStoreTest : public ::testing::Test {
 
   // The summary of `records` stored for their day, as the tracker stores it.
   DailySummary storeDay(int d, const std::vector<AppUsageRecord>& records, bool withRecordList = true) {
-    const DailySummary summary = MacOSActivityTracker::buildDailySummary(records, day(d, 12));
+    const DailySummary summary = SummaryBuilder::buildDailySummary(records, day(d, 12));
     EXPECT_TRUE(SharedStore::saveDailySummary(summary));
     if (withRecordList) {
       EXPECT_TRUE(store.standard().set(calendar::trackerDayKey(day(d)), codec::encode(records)));
@@ -196,7 +198,7 @@ class DataStoreTest : public ::testing::Test {
   RecordingNotifier notifier;
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
 };
 
 }  // namespace
@@ -255,7 +257,7 @@ TEST_F(DataStoreTest, WithoutStoredDataTheFirstLoadPublishesAnEmptyDay) {
 TEST_F(DataStoreTest, ALoadFlushesTheRunningSessionWithoutAnnouncingIt) {
   workspace.activate(tamsindor::testing::runningApp(kEditor, QStringLiteral("Editor")));
   setNow(now() + 600);
-  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  QSignalSpy flushes(tracker.get(), &ActivityTracker::didFlush);
   DataStore dataStore(quiet());
 
   load(dataStore);
@@ -384,7 +386,7 @@ TEST_F(DataStoreTest, AStandardStoreMovedAwayCostsNoStoredDay) {
       ASSERT_TRUE(QFile::rename(standardPath, standardPath + QStringLiteral(".damaged")));
     }
     DataStore::invalidateHistoryCache();
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle);
     DataStore dataStore(quiet());
     load(dataStore);
     EXPECT_EQ(store.suite().keys(QStringLiteral("daily_")), stored);
@@ -779,7 +781,7 @@ TEST_F(DataStoreTest, ACachedPastDayIsRebuiltAfterEachChangeToWhatItIsBuiltFrom)
        2400, 0},
       {"an override edit",
        [] {
-         MacOSActivityTracker::saveCategoryOverrides(
+         Categorizer::saveCategoryOverrides(
              {{kEditor, AppCategory::distracting}, {kNotes, AppCategory::neutral}});
        },
        0, 3600},
@@ -860,7 +862,7 @@ TEST_F(DataStoreTest, APastDayTheTrackerWritesAfterItWasCachedIsReadAgain) {
   setNow(local(3, kTodayDay - 1, 22));
   FakeWorkspace lateDesktop;
   lateDesktop.setFrontmost(tamsindor::testing::runningApp(kEditor, QStringLiteral("Editor")));
-  MacOSActivityTracker late(lateDesktop, idle);
+  ActivityTracker late(lateDesktop, idle);
   late.flushTimer().stop();
   setNow(local(3, kTodayDay, 15));
   storeDay(kTodayDay - 1, workDay(kTodayDay - 1, 600));

@@ -8,10 +8,10 @@
 
 #include "core/analytics.h"
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
-#include "core/tracker.h"
 #include "tests/support/temp_store.h"
 #include "tests/support/records.h"
 
@@ -209,10 +209,10 @@ TEST_F(DataStoreOpsTest, SummaryForPastDayRebuildsFromTheStoredRecords) {
   EXPECT_EQ(rebuilt.date, day);
 
   // With the current category rules.
-  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("com.example.tool"), AppCategory::distracting}});
+  Categorizer::saveCategoryOverrides({{QStringLiteral("com.example.tool"), AppCategory::distracting}});
   rebuilt = DataStore::summaryForPastDay(stored);
   EXPECT_EQ(rebuilt.distractingTime, 1800.0);
-  MacOSActivityTracker::saveCategoryOverrides({});
+  Categorizer::saveCategoryOverrides({});
 
   // A list that does not decode falls back to the summary's records.
   ASSERT_TRUE(store.standard().set(key, QByteArray("[{\"id\": 1}]")));

@@ -27,10 +27,12 @@
 
 #include "core/analytics.h"
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
 #include "core/shared_store.h"
+#include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "platform/defaults.h"
 #include "tests/support/fake_workspace.h"
@@ -96,21 +98,21 @@ TEST(CategorizeLowercasing, FollowsQStringLowercasingForEveryText) {
       {QString(), QString()},
   };
   for (const Probe& probe : probes) {
-    EXPECT_EQ(MacOSActivityTracker::categorize(probe.bundle, probe.name),
-              MacOSActivityTracker::categorize(probe.bundle.toLower(), probe.name.toLower()))
+    EXPECT_EQ(Categorizer::categorize(probe.bundle, probe.name),
+              Categorizer::categorize(probe.bundle.toLower(), probe.name.toLower()))
         << probe.bundle.toStdString() << " / " << probe.name.toStdString();
   }
-  EXPECT_EQ(MacOSActivityTracker::categorize(u"org.example.tool", u"\u212Aitty"), AppCategory::productive);
-  EXPECT_EQ(MacOSActivityTracker::categorize(u"org.example.tool", u"\u00C9diteur VS CODE"),
+  EXPECT_EQ(Categorizer::categorize(u"org.example.tool", u"\u212Aitty"), AppCategory::productive);
+  EXPECT_EQ(Categorizer::categorize(u"org.example.tool", u"\u00C9diteur VS CODE"),
             AppCategory::productive);
-  EXPECT_EQ(MacOSActivityTracker::categorize(u"org.example.tool", u"\uFF38"), AppCategory::neutral);
-  EXPECT_EQ(MacOSActivityTracker::categorize(u"org.example.tool", u"BATTLE.NET"), AppCategory::entertainment);
-  EXPECT_EQ(MacOSActivityTracker::categorize(u"org.example.tool", u"CINEMA 4D"), AppCategory::productive);
+  EXPECT_EQ(Categorizer::categorize(u"org.example.tool", u"\uFF38"), AppCategory::neutral);
+  EXPECT_EQ(Categorizer::categorize(u"org.example.tool", u"BATTLE.NET"), AppCategory::entertainment);
+  EXPECT_EQ(Categorizer::categorize(u"org.example.tool", u"CINEMA 4D"), AppCategory::productive);
 }
 
 TEST(RecategorizeMemo, EveryRecordGetsWhatResolvingItAloneGives) {
   TempStore store;
-  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("org.example.tool"), AppCategory::communication}});
+  Categorizer::saveCategoryOverrides({{QStringLiteral("org.example.tool"), AppCategory::communication}});
   // Repeats, and pairs that share one text or differ only in case.
   const std::vector<std::pair<QString, QString>> apps = {
       {QStringLiteral("org.example.tool"), QStringLiteral("Tool")},
@@ -130,11 +132,11 @@ TEST(RecategorizeMemo, EveryRecordGetsWhatResolvingItAloneGives) {
     }
   }
 
-  const std::vector<AppUsageRecord> result = MacOSActivityTracker::recategorize(records);
+  const std::vector<AppUsageRecord> result = Categorizer::recategorize(records);
   ASSERT_EQ(result.size(), records.size());
   for (size_t i = 0; i < records.size(); ++i) {
     AppUsageRecord expected = records[i];
-    expected.category = MacOSActivityTracker::resolveCategory(records[i].bundleIdentifier, records[i].appName);
+    expected.category = Categorizer::resolveCategory(records[i].bundleIdentifier, records[i].appName);
     EXPECT_EQ(result[i], expected) << "record " << i;
   }
   EXPECT_EQ(result[1].category, AppCategory::communication);
@@ -156,7 +158,7 @@ class TrackerOwnWrites : public ::testing::Test {
     now = std::make_shared<Date>(start);
     clock::setNowProviderForTesting([now = now] { return *now; });
     workspace.setFrontmost(runningApp(QStringLiteral("org.example.editor"), QStringLiteral("Editor")));
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle);
   }
   void TearDown() override {
     tracker.reset();
@@ -169,11 +171,11 @@ class TrackerOwnWrites : public ::testing::Test {
   std::shared_ptr<Date> now;
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
 };
 
 TEST_F(TrackerOwnWrites, AValueWrittenBySomeoneElseSinceIsStillCheckedBeforeReplacing) {
-  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  QSignalSpy flushes(tracker.get(), &ActivityTracker::didFlush);
   const QString key = calendar::trackerDayKey(start);
   const QString keptKey = key + QStringLiteral(".unreadable");
   const auto storedSeconds = [&] {
@@ -219,7 +221,7 @@ TEST_F(TrackerOwnWrites, AValueWrittenBySomeoneElseSinceIsStillCheckedBeforeRepl
 TEST_F(TrackerOwnWrites, AFlushSoonAfterTheLastWithNothingClosedWritesNothing) {
   tracker->flushTimer().stop();
   QSignalSpy writes(&store.standard(), &Defaults::valueChanged);
-  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  QSignalSpy flushes(tracker.get(), &ActivityTracker::didFlush);
   const QString key = calendar::trackerDayKey(start);
 
   *now = start + 60;
@@ -244,7 +246,7 @@ TEST_F(TrackerOwnWrites, AFlushSoonAfterTheLastWithNothingClosedWritesNothing) {
   // nothing closed: only the others wrote.
   EXPECT_EQ(writes.count(), 5);
   // An override edit re-files the kept records and is written at the next flush.
-  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::distracting}});
+  Categorizer::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::distracting}});
   *now = *now + 0.2;
   tracker->flush(false);
   *now = *now + 45;
@@ -284,7 +286,7 @@ TEST_F(TrackerOwnWrites, TheStoredSummaryEqualsItsWholeEncodingWhenRecordsMove) 
     EXPECT_EQ(codec::encode(*summary), *stored) << when;
     const auto records = codec::decodeRecords(store.standard().dataValue(calendar::trackerDayKey(start)).value_or(QByteArray()));
     ASSERT_TRUE(records) << when;
-    EXPECT_EQ(summary->appUsageRecords, MacOSActivityTracker::buildDailySummary(*records, start).appUsageRecords) << when;
+    EXPECT_EQ(summary->appUsageRecords, SummaryBuilder::buildDailySummary(*records, start).appUsageRecords) << when;
   };
   const auto switchTo = [&](const char* bundle, double at) {
     *now = start + at;
@@ -330,7 +332,7 @@ TEST_F(TrackerOwnWrites, AFlushWithNothingNewWritesNothingUntilTheStoredDayIsTou
   tracker->flushTimer().stop();
   QSignalSpy standardWrites(&store.standard(), &Defaults::valueChanged);
   QSignalSpy suiteWrites(&store.suite(), &Defaults::valueChanged);
-  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  QSignalSpy flushes(tracker.get(), &ActivityTracker::didFlush);
   const QString summaryKey = calendar::dailySummaryKey(start);
   const QString recordsKey = calendar::trackerDayKey(start);
 
@@ -562,7 +564,7 @@ class DataStoreReadsTest : public ::testing::Test {
     setNow(localTime(today, 15));
     DataStore::invalidateHistoryCache();
     store.standard().set(SharedStore::kPurgedKey, true);
-    MacOSActivityTracker::saveCategoryOverrides({{kEditor, AppCategory::productive}, {kNotes, AppCategory::neutral}});
+    Categorizer::saveCategoryOverrides({{kEditor, AppCategory::productive}, {kNotes, AppCategory::neutral}});
   }
   void TearDown() override {
     dataStore.reset();
@@ -574,7 +576,7 @@ class DataStoreReadsTest : public ::testing::Test {
     now_.store(now.secondsSinceReference);
     clock::setNowProviderForTesting([this] { return Date(now_.load()); });
   }
-  void startTracker() { tracker = std::make_unique<MacOSActivityTracker>(workspace, idle); }
+  void startTracker() { tracker = std::make_unique<ActivityTracker>(workspace, idle); }
   DataStore::Options quiet() {
     DataStore::Options options;
     options.tracker = tracker.get();
@@ -583,7 +585,7 @@ class DataStoreReadsTest : public ::testing::Test {
     return options;
   }
   static DailySummary storeDay(const std::vector<AppUsageRecord>& records, Date date) {
-    const DailySummary summary = MacOSActivityTracker::buildDailySummary(records, date);
+    const DailySummary summary = SummaryBuilder::buildDailySummary(records, date);
     EXPECT_TRUE(SharedStore::saveDailySummary(summary));
     EXPECT_TRUE(Defaults::standard().set(calendar::trackerDayKey(date), codec::encode(records)));
     return summary;
@@ -621,7 +623,7 @@ class DataStoreReadsTest : public ::testing::Test {
   std::atomic<double> now_{0.0};
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
   std::unique_ptr<DataStore> dataStore;  // made by loadWithLateFlush()
 };
 
@@ -699,7 +701,7 @@ TEST_F(DataStoreReadsTest, OverridesSavedBeforeTheLoadsFlushApplyToThePastDays) 
   startTracker();
 
   ASSERT_TRUE(loadWithLateFlush([] {
-    MacOSActivityTracker::saveCategoryOverrides({{kEditor, AppCategory::productive}, {kNotes, AppCategory::distracting}});
+    Categorizer::saveCategoryOverrides({{kEditor, AppCategory::productive}, {kNotes, AppCategory::distracting}});
   }));
 
   const DailySummary* past = dayIn(dataStore->weeklySummary().days, monday);

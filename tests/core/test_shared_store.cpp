@@ -290,7 +290,7 @@ TEST_F(SharedStoreTest, AfterClearingAllDataThePurgeRemovesNothingSavedSince) {
   ASSERT_TRUE(store.standard().set(SharedStore::kPurgedKey, true));
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  MacOSActivityTracker tracker(workspace, idle);
+  ActivityTracker tracker(workspace, idle);
   ASSERT_TRUE(usage::clearAllData(tracker));
   EXPECT_TRUE(store.suite().keys(QStringLiteral("daily_")).isEmpty());
   EXPECT_FALSE(store.standard().contains(SharedStore::kPurgedKey));

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/shared_store.h"
@@ -67,8 +68,8 @@ class TrackerTest : public ::testing::Test {
     clock::setNowProviderForTesting([this] { return now_; });
   }
   void start() {
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
-    flushes = std::make_unique<QSignalSpy>(tracker.get(), &MacOSActivityTracker::didFlush);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle);
+    flushes = std::make_unique<QSignalSpy>(tracker.get(), &ActivityTracker::didFlush);
   }
   void startWith(const RunningApplication& front) {
     workspace.setFrontmost(front);
@@ -90,7 +91,7 @@ class TrackerTest : public ::testing::Test {
   TempStore store;
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
   std::unique_ptr<QSignalSpy> flushes;
   Date now_;
 };
@@ -110,7 +111,7 @@ TEST_F(TrackerTest, SwitchAfterFourSecondsRecordsNothingForTheFirstApplication) 
   const AppUsageRecord chat = stored(at(9, 0))->front();
   EXPECT_EQ(chat.appName, QStringLiteral("Slack"));
   EXPECT_EQ(chat.sessionDuration, 26.0);
-  EXPECT_EQ(chat.category, MacOSActivityTracker::resolveCategory(chat.bundleIdentifier, chat.appName));
+  EXPECT_EQ(chat.category, Categorizer::resolveCategory(chat.bundleIdentifier, chat.appName));
 }
 
 TEST_F(TrackerTest, ActivatingTheRunningApplicationAgainKeepsItsSession) {
@@ -263,7 +264,7 @@ TEST_F(TrackerTest, OwnApplicationIsNeverRecorded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bundle.value_or(QStringLiteral("-")).toStdString() + " / " +
                  c.name.value_or(QStringLiteral("-")).toStdString());
-    EXPECT_EQ(MacOSActivityTracker::isOwnApp(RunningApplication{c.bundle, c.name}), c.own);
+    EXPECT_EQ(ActivityTracker::isOwnApp(RunningApplication{c.bundle, c.name}), c.own);
   }
 }
 
@@ -285,7 +286,7 @@ TEST_F(TrackerTest, StartUpKeepsEveryStoredRecordOfTheDayRecategorized) {
   for (size_t i = 0; i < storedRecords.size(); ++i) {
     SCOPED_TRACE(i);
     AppUsageRecord expected = storedRecords[i];
-    expected.category = MacOSActivityTracker::resolveCategory(expected.bundleIdentifier, expected.appName);
+    expected.category = Categorizer::resolveCategory(expected.bundleIdentifier, expected.appName);
     EXPECT_EQ(records[i], expected);
   }
   EXPECT_NE(records[2].category, AppCategory::entertainment);
@@ -455,9 +456,9 @@ TEST_F(TrackerTest, SharedInstanceFollowsTheInstalledDesktop) {
   static auto* desktop = new FakeWorkspace;
   static auto* idleClock = new FakeIdleClock;
   desktop->setFrontmost(kEditor);
-  MacOSActivityTracker::installPlatform(desktop, idleClock);
-  MacOSActivityTracker& shared = MacOSActivityTracker::shared();
-  EXPECT_EQ(&shared, &MacOSActivityTracker::shared());
+  ActivityTracker::installPlatform(desktop, idleClock);
+  ActivityTracker& shared = ActivityTracker::shared();
+  EXPECT_EQ(&shared, &ActivityTracker::shared());
   shared.flushTimer().stop();
 
   setNow(at(9, 10));
@@ -472,8 +473,8 @@ TEST_F(TrackerTest, AWatchingTrackerRecordsAndWritesNothingUntilItTakesOver) {
   const QByteArray theirs = codec::encode(std::vector<AppUsageRecord>{record(kTool, at(8, 0), at(8, 30))});
   storeDay(at(9, 0), theirs);
   workspace.setFrontmost(kEditor);
-  tracker = std::make_unique<MacOSActivityTracker>(workspace, idle, MacOSActivityTracker::Mode::watching);
-  QSignalSpy spy(tracker.get(), &MacOSActivityTracker::didFlush);
+  tracker = std::make_unique<ActivityTracker>(workspace, idle, ActivityTracker::Mode::watching);
+  QSignalSpy spy(tracker.get(), &ActivityTracker::didFlush);
   EXPECT_FALSE(tracker->isTracking());
   setNow(at(9, 10));
   workspace.activate(kChat);

@@ -15,10 +15,11 @@
 #include <optional>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/shared_store.h"
-#include "core/tracker.h"
+#include "core/summary_builder.h"
 #include "tests/e2e/running_app.h"
 #include "tests/support/temp_store.h"
 #include "tests/support/session.h"
@@ -43,7 +44,7 @@ QByteArray readAll(const QString& path) {
 
 // Six days before today and today's morning, the way the tracker stores them.
 void storeWeek(TempStore& store) {
-  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::productive},
+  Categorizer::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::productive},
                                                {QStringLiteral("org.example.video"), AppCategory::entertainment}});
   const Date now = clock::now();
   for (int back = 1; back <= 6; ++back) {
@@ -64,7 +65,7 @@ void storeWeek(TempStore& store) {
       records.push_back(r);
     }
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(day), codec::encode(records)));
-    ASSERT_TRUE(SharedStore::saveDailySummary(MacOSActivityTracker::buildDailySummary(records, day)));
+    ASSERT_TRUE(SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(records, day)));
   }
   store.standard().set(SharedStore::kPurgedKey, true);
   store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);

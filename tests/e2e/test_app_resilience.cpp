@@ -19,7 +19,7 @@
 #include "core/codec.h"
 #include "core/codec_user.h"
 #include "core/shared_store.h"
-#include "core/tracker.h"
+#include "core/summary_builder.h"
 #include "tests/support/records.h"
 #include "tests/e2e/running_app.h"
 #include "tests/support/temp_store.h"
@@ -102,7 +102,7 @@ class AppUnderStress : public ::testing::Test {
           trackedSession(QStringLiteral("org.example.editor"), QStringLiteral("Editor"), day + 9 * 3600.0, 3000),
           trackedSession(QStringLiteral("org.example.chat"), QStringLiteral("Chat"), day + 10 * 3600.0, 600)};
       ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(day), codec::encode(records)));
-      ASSERT_TRUE(SharedStore::saveDailySummary(MacOSActivityTracker::buildDailySummary(records, day)));
+      ASSERT_TRUE(SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(records, day)));
     }
   }
 

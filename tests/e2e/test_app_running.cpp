@@ -22,9 +22,11 @@
 #include <optional>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/shared_store.h"
+#include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "platform/linux/desktop_entries.h"
 #include "tests/support/records.h"
@@ -190,7 +192,7 @@ TEST_F(RunningApp, FirstLaunchShowsOnboardingInAWindowNamedAsThisApplication) {
                                   QStringLiteral("C"));
   EXPECT_EQ(self.bundleIdentifier, QStringLiteral("com.halvoro.Tamsindor"));
   EXPECT_EQ(self.localizedName, QStringLiteral("Tamsindor"));
-  EXPECT_TRUE(MacOSActivityTracker::isOwnApp(self));
+  EXPECT_TRUE(ActivityTracker::isOwnApp(self));
 
   QTest::qWait(1500);  // the first paints
   saveScreenshot(window, QStringLiteral("onboarding.png"));
@@ -223,7 +225,7 @@ TEST_F(RunningApp, ItsOwnWindowIsNeverRecordedWhileAnotherClientIsAndQuittingSto
   ASSERT_EQ(records.size(), 2u) << "the last session was not stored at quit";
   for (const AppUsageRecord& record : records) {
     EXPECT_EQ(record.appName, QStringLiteral("Editor"));
-    EXPECT_FALSE(MacOSActivityTracker::isOwnApp(record)) << record.bundleIdentifier.toStdString();
+    EXPECT_FALSE(ActivityTracker::isOwnApp(record)) << record.bundleIdentifier.toStdString();
     EXPECT_GE(record.sessionDuration, 5.0);
   }
 }
@@ -259,7 +261,7 @@ TEST_F(RunningApp, TheQuitShortcutEndsTheProgram) {
 
 TEST_F(RunningApp, MainWindowWithAWeekOfDataScreenshot) {
   // Sessions in the last hours of today and on the six days before, under our own categories.
-  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::productive},
+  Categorizer::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::productive},
                                                {QStringLiteral("org.example.chat"), AppCategory::communication},
                                                {QStringLiteral("org.example.video"), AppCategory::entertainment}});
   const Date now = clock::now();
@@ -283,7 +285,7 @@ TEST_F(RunningApp, MainWindowWithAWeekOfDataScreenshot) {
       t = t + span * step.share + 20;
     }
     store.standard().set(calendar::trackerDayKey(*day), codec::encode(records));
-    SharedStore::saveDailySummary(MacOSActivityTracker::buildDailySummary(records, *day));
+    SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(records, *day));
   }
   store.standard().set(SharedStore::kPurgedKey, true);
   store.standard().set(kOnboardingKey, true);

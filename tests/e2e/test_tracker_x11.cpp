@@ -228,7 +228,7 @@ class TrackerX11Test : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return workspace_->frontmostApplication() == expected; }))
         << "the workspace does not see the first window in front";
     setNow(0);
-    tracker_ = std::make_unique<MacOSActivityTracker>(*workspace_, idle_);
+    tracker_ = std::make_unique<ActivityTracker>(*workspace_, idle_);
     QObject::connect(workspace_.get(), &WorkspaceEvents::applicationActivated,
                      [this](const RunningApplication& a) { activations_.push_back(a); });
   }
@@ -265,7 +265,7 @@ class TrackerX11Test : public ::testing::Test {
   std::vector<std::unique_ptr<QProcess>> clients_;
   X11IdleClock idle_;
   std::unique_ptr<LinuxWorkspace> workspace_;
-  std::unique_ptr<MacOSActivityTracker> tracker_;
+  std::unique_ptr<ActivityTracker> tracker_;
   std::vector<RunningApplication> activations_;
   std::vector<bool> lockEvents_;  // true: locked, false: unlocked
   Date t0_;
@@ -386,7 +386,7 @@ TEST_F(TrackerX11Test, FlushWithSnapshotSendsTheWidgetReloadSignal) {
   startTracker(terminal, kTerminal);
   // What the application does after a flush: today's stored summary becomes the widget's
   // snapshot.
-  QObject::connect(tracker_.get(), &MacOSActivityTracker::didFlush, [] {
+  QObject::connect(tracker_.get(), &ActivityTracker::didFlush, [] {
     const auto summary = SharedStore::loadDailySummary(clock::now());
     ASSERT_TRUE(summary.has_value());
     SharedStore::WidgetSnapshot snapshot;

@@ -6,8 +6,10 @@
 #include <QSignalSpy>
 
 #include "core/analytics.h"
+#include "core/categorizer.h"
 #include "core/coaching.h"
 #include "core/format.h"
+#include "core/summary_builder.h"
 #include "reports/csv_report.h"
 #include "reports/report_range.h"
 #include "reports/reports_model.h"
@@ -55,7 +57,7 @@ class ReportsModelTest : public ScreenTest {
 
   // A day stored on an arbitrary date, as the tracker stores it.
   void storeOn(Date date, const std::vector<AppUsageRecord>& records) {
-    const DailySummary summary = MacOSActivityTracker::buildDailySummary(records, date);
+    const DailySummary summary = SummaryBuilder::buildDailySummary(records, date);
     ASSERT_TRUE(SharedStore::saveDailySummary(summary));
     ASSERT_TRUE(store->standard().set(calendar::trackerDayKey(date), codec::encode(records)));
   }
@@ -264,8 +266,8 @@ TEST_F(ReportsModelTest, DaysThatAreMissingEmptyOrUnreadableNarrowTheRange) {
 
   EXPECT_EQ(datesOf(m.cachedSummaries()),
             (std::vector<QDate>{{2025, 3, 6}, {2025, 3, 10}, {2025, 3, 12}}));
-  const DailySummary fromOwn = MacOSActivityTracker::buildDailySummary(
-      MacOSActivityTracker::recategorize(own.appUsageRecords), own.date);
+  const DailySummary fromOwn = SummaryBuilder::buildDailySummary(
+      Categorizer::recategorize(own.appUsageRecords), own.date);
   EXPECT_EQ(m.cachedSummaries()[1].totalScreenTime, fromOwn.totalScreenTime);
   EXPECT_EQ(m.cachedSummaries()[1].focusScore, fromOwn.focusScore);
   EXPECT_EQ(store->suite().dataValue(calendar::dailySummaryKey(day(kToday - 3))), broken);
@@ -444,9 +446,9 @@ TEST_F(ReportsModelTest, RebuiltDaysFollowOverrideChangesAndWritesOfTheirStoredV
   const double editorBefore = m.cachedSummaries()[0].productiveTime;
 
   // The editor becomes distracting: every past day is rebuilt with the new rule.
-  CategoryOverrides overrides = MacOSActivityTracker::loadCategoryOverrides();
+  CategoryOverrides overrides = Categorizer::loadCategoryOverrides();
   overrides.insert(QStringLiteral("com.example.editor"), AppCategory::distracting);
-  MacOSActivityTracker::saveCategoryOverrides(overrides);
+  Categorizer::saveCategoryOverrides(overrides);
   reload();
   for (int i = 0; i < 6; ++i) {
     const DailySummary expected = DataStore::summaryForPastDay(*SharedStore::loadDailySummary(day(kToday - 6 + i)));
@@ -650,10 +652,10 @@ TEST_F(ReportsModelTest, ALoadedRangeIsEachStoredDayAsTheDataStoreReadsItWhateve
   storeDay(kToday, todaySoFar(kToday));
   // Rules changed since the days were stored: the editor is distracting now, and an unknown
   // application is filed.
-  CategoryOverrides overrides = MacOSActivityTracker::loadCategoryOverrides();
+  CategoryOverrides overrides = Categorizer::loadCategoryOverrides();
   overrides.insert(QStringLiteral("com.example.editor"), AppCategory::distracting);
   overrides.insert(QStringLiteral("com.example.notes"), AppCategory::productive);
-  MacOSActivityTracker::saveCategoryOverrides(overrides);
+  Categorizer::saveCategoryOverrides(overrides);
 
   makeStore();
   load();
@@ -674,7 +676,7 @@ TEST_F(ReportsModelTest, ALoadedRangeIsEachStoredDayAsTheDataStoreReadsItWhateve
   reload();
   expectSameRange(m.range(), expected);
   overrides.insert(QStringLiteral("com.example.social"), AppCategory::productive);
-  MacOSActivityTracker::saveCategoryOverrides(overrides);
+  Categorizer::saveCategoryOverrides(overrides);
   reload();
   expectSameRange(m.range(), eachDayAsTheDataStoreReadsIt(bounds, dataStore->todaySummary()));
 }

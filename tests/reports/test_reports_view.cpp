@@ -23,6 +23,7 @@
 #include <csignal>
 
 #include "core/format.h"
+#include "core/summary_builder.h"
 #include "core/theme.h"
 #include "platform/defaults.h"
 #include "reports/csv_report.h"
@@ -79,7 +80,7 @@ void storeMonth(ScreenTest& test, TempStore& store) {
                                {"com.example.video", 6.0 + 4 * (back % 3)},
                                {"com.example.docs", 25}});
     if (back < 15) records.push_back(sessions(records.back().endTime + 5, {{"com.example.sheets", 30 + v}}).front());
-    const DailySummary summary = MacOSActivityTracker::buildDailySummary(records, date);
+    const DailySummary summary = SummaryBuilder::buildDailySummary(records, date);
     ASSERT_TRUE(SharedStore::saveDailySummary(summary));
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(date), codec::encode(records)));
   }

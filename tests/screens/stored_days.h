@@ -15,10 +15,12 @@
 #include <memory>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
 #include "core/shared_store.h"
+#include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/quiet_store.h"
@@ -178,7 +180,7 @@ class ScreenTest : public ::testing::Test {
     store->standard().set(SharedStore::kPurgedKey, true);
     CategoryOverrides overrides;
     for (const auto& [bundle, app] : apps()) overrides.insert(bundle, app.category);
-    MacOSActivityTracker::saveCategoryOverrides(overrides);
+    Categorizer::saveCategoryOverrides(overrides);
   }
 
   void TearDown() override {
@@ -195,7 +197,7 @@ class ScreenTest : public ::testing::Test {
 
   // The day stored as the tracker stores it: its summary and its record list.
   DailySummary storeDay(int d, const std::vector<AppUsageRecord>& records) {
-    const DailySummary summary = MacOSActivityTracker::buildDailySummary(records, day(d, 12));
+    const DailySummary summary = SummaryBuilder::buildDailySummary(records, day(d, 12));
     EXPECT_TRUE(SharedStore::saveDailySummary(summary));
     EXPECT_TRUE(store->standard().set(calendar::trackerDayKey(day(d)), codec::encode(records)));
     return summary;
@@ -217,7 +219,7 @@ class ScreenTest : public ::testing::Test {
   }
 
   DataStore& makeStore() {
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle);
     dataStore = tamsindor::testing::quietDataStore(*tracker);
     return *dataStore;
   }
@@ -240,7 +242,7 @@ class ScreenTest : public ::testing::Test {
   std::unique_ptr<TempStore> store;
   tamsindor::testing::FakeWorkspace workspace;
   tamsindor::testing::FakeIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
   std::unique_ptr<DataStore> dataStore;
 };
 

@@ -9,11 +9,12 @@
 #include <limits>
 
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/format.h"
 #include "core/shared_store.h"
-#include "core/tracker.h"
+#include "core/summary_builder.h"
 #include "screens/timeline/timeline_day.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_store.h"
@@ -213,7 +214,7 @@ class TimelinePastDayTest : public TimelineDayTest {
     store = std::make_unique<TempStore>();
     clock::setNowProviderForTesting([] { return at(3, 12, 15, 0); });
     // "Editor" is filed as Productive by the user; the stored records say Neutral.
-    MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("com.example.editor"), AppCategory::productive},
+    Categorizer::saveCategoryOverrides({{QStringLiteral("com.example.editor"), AppCategory::productive},
                                                  {QStringLiteral("com.example.video"), AppCategory::entertainment}});
   }
   void TearDown() override {
@@ -235,7 +236,7 @@ class TimelinePastDayTest : public TimelineDayTest {
 
 TEST_F(TimelinePastDayTest, AStoredDayIsRebuiltWithTheCurrentCategories) {
   storeRecords(codec::encode(dayRecords()));
-  storeSummary(MacOSActivityTracker::buildDailySummary(dayRecords(), at(3, 10, 12, 0)));
+  storeSummary(SummaryBuilder::buildDailySummary(dayRecords(), at(3, 10, 12, 0)));
 
   const TimelinePastDay day = timeline::loadPastDay(at(3, 10, 18, 0));
   ASSERT_EQ(day.records.size(), 2u);
@@ -265,7 +266,7 @@ TEST_F(TimelinePastDayTest, MissingOrEmptySummariesAreBuiltFromTheRecords) {
 }
 
 TEST_F(TimelinePastDayTest, UnreadableRecordsFallBackToTheSummarysOwn) {
-  storeSummary(MacOSActivityTracker::buildDailySummary(dayRecords(), at(3, 10, 12, 0)));
+  storeSummary(SummaryBuilder::buildDailySummary(dayRecords(), at(3, 10, 12, 0)));
   for (const QByteArray& bad : {QByteArray("not json"), QByteArray("[{\"id\":1}]"), QByteArray()}) {
     storeRecords(bad);
     const TimelinePastDay day = timeline::loadPastDay(at(3, 10, 18, 0));

@@ -14,6 +14,7 @@
 
 #include "app/screens.h"
 #include "core/format.h"
+#include "core/summary_builder.h"
 #include "core/work_pools.h"
 #include "screens/timeline/timeline_activity_log.h"
 #include "screens/timeline/timeline_view.h"
@@ -174,7 +175,7 @@ TEST_F(TimelineViewTest, ADayStoredWithoutItsSummaryShowsTheSummaryOfItsRecords)
   auto view = showTimeline();
   view->state().setSelectedDate(day(10, 12));
   settle(*view);
-  const DailySummary built = MacOSActivityTracker::buildDailySummary(workDay(10, 0), day(10, 12));
+  const DailySummary built = SummaryBuilder::buildDailySummary(workDay(10, 0), day(10, 12));
   ASSERT_TRUE(built.hasData());
   EXPECT_EQ(summaryTexts(*view), expectedSummary(built));
   EXPECT_NE(view->subtitleLabel()->text().indexOf(formatDuration(built.totalScreenTime)), -1);

@@ -110,7 +110,7 @@ TEST(OverrideEntries, OneEntryPerApplicationNamedByItsFirstRecordSortedByLowerca
   EXPECT_EQ(entries[2].id, QStringLiteral("com.example.zeta"));
   EXPECT_TRUE(entries[0].isOverridden);
   EXPECT_EQ(entries[0].currentCategory, AppCategory::distracting);
-  EXPECT_EQ(entries[0].defaultCategory, MacOSActivityTracker::categorize(u"com.example.beta", u"beta"));
+  EXPECT_EQ(entries[0].defaultCategory, Categorizer::categorize(u"com.example.beta", u"beta"));
   EXPECT_FALSE(entries[1].isOverridden);
   EXPECT_EQ(entries[1].currentCategory, entries[1].defaultCategory);
 
@@ -140,7 +140,7 @@ TEST(OverrideEntries, FiltersCombineOnAssignedCategoryOverridesAndName) {
 TEST(OverrideEntries, ChoosingTheBuiltInCategoryRemovesTheOverride) {
   const AppEntry entry{QStringLiteral("com.example.tool"), QStringLiteral("Tool"), AppCategory::neutral,
                        AppCategory::neutral, false};
-  const AppCategory builtIn = MacOSActivityTracker::categorize(entry.id, entry.displayName);
+  const AppCategory builtIn = Categorizer::categorize(entry.id, entry.displayName);
   const AppCategory other = builtIn == AppCategory::distracting ? AppCategory::productive : AppCategory::distracting;
   CategoryOverrides overrides = withChoice({}, entry, other);
   EXPECT_EQ(overrides.value(QStringLiteral("com.example.tool")), other);

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/categorizer.h"
 #include "core/format.h"
 #include "core/goals.h"
 #include "core/usage_clearing.h"
@@ -68,7 +69,7 @@ class SettingsTest : public ScreenTest {
   DataStore& makeFollowingStore() {
     workspace.setFrontmost(
         tamsindor::testing::runningApp(QStringLiteral("com.example.editor"), QStringLiteral("Code Editor")));
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle);
     tracker->flushTimer().stop();
     setNow(day(kToday, 15, 5));
     DataStore::Options options;
@@ -161,7 +162,7 @@ TEST_F(SettingsTest, TheMinimumSessionChangesTheSummariesAtTheNextLoad) {
   const double before = dataStore->todaySummary().totalScreenTime;
   auto view = showSettings();
   QSignalSpy loads(dataStore.get(), &DataStore::loadFinished);
-  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  QSignalSpy flushes(tracker.get(), &ActivityTracker::didFlush);
   view->minSessionSlider()->setValue(2);  // 15 seconds
   EXPECT_EQ(standard().numberValue(st::kMinSessionKey), 15.0);
   {
@@ -177,7 +178,7 @@ TEST_F(SettingsTest, SwitchesStoreTheirKeysAndOnlyTheWeekStartReloads) {
   auto view = showSettings();
   settle();
   QSignalSpy loads(dataStore.get(), &DataStore::loadFinished);
-  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  QSignalSpy flushes(tracker.get(), &ActivityTracker::didFlush);
   view->focusScoreSwitch()->click();
   view->goalAlertsSwitch()->click();
   EXPECT_EQ(standard().boolValue(st::kFocusScoreNotifyKey), false);
@@ -276,7 +277,7 @@ TEST_F(SettingsTest, ResetWritesTheSixDefaultsAndRunsTheHandlersOfWhatChanged) {
   settle();
   ASSERT_TRUE(QFileInfo::exists(store->dir() + kAutostart));
   QSignalSpy loads(dataStore.get(), &DataStore::loadFinished);
-  QSignalSpy flushes(tracker.get(), &MacOSActivityTracker::didFlush);
+  QSignalSpy flushes(tracker.get(), &ActivityTracker::didFlush);
 
   // Cancel changes nothing.
   view->resetButton()->click();
@@ -404,8 +405,8 @@ TEST_F(SettingsTest, TheOverrideCountFollowsTheStoredOverrides) {
   // The fixture stores one override per application.
   EXPECT_TRUE(view->overrideCountRow()->isVisible());
   EXPECT_EQ(view->overrideCountLabel()->text(),
-            st::overrideCountText(MacOSActivityTracker::loadCategoryOverrides().size()));
-  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("a"), AppCategory::productive}});
+            st::overrideCountText(Categorizer::loadCategoryOverrides().size()));
+  Categorizer::saveCategoryOverrides({{QStringLiteral("a"), AppCategory::productive}});
   EXPECT_EQ(view->overrideCountLabel()->text(), QStringLiteral("1 custom override active"));
   standard().set(st::kCategoryOverridesKey, QByteArray("not json"));
   EXPECT_FALSE(view->overrideCountRow()->isVisible());
@@ -500,7 +501,7 @@ TEST_F(OverridesSheetTest, PicksAndResetsAreStoredAndTheNewestReachesTheDataStor
   pick(rowNamed(*sheet, QStringLiteral("Code Editor")), AppCategory::utilities);
   pick(rowNamed(*sheet, QStringLiteral("Code Editor")), AppCategory::communication);
   pick(rowNamed(*sheet, QStringLiteral("Code Editor")), other);
-  EXPECT_EQ(MacOSActivityTracker::loadCategoryOverrides(), (CategoryOverrides{{editor.id, other}}));
+  EXPECT_EQ(Categorizer::loadCategoryOverrides(), (CategoryOverrides{{editor.id, other}}));
   AppOverrideRow* row = rowNamed(*sheet, QStringLiteral("Code Editor"));
   ASSERT_NE(row, nullptr);
   EXPECT_TRUE(row->entry().isOverridden);
@@ -517,7 +518,7 @@ TEST_F(OverridesSheetTest, PicksAndResetsAreStoredAndTheNewestReachesTheDataStor
 
   // Picking the built-in category is a reset.
   pick(row, editor.defaultCategory);
-  EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isEmpty());
+  EXPECT_TRUE(Categorizer::loadCategoryOverrides().isEmpty());
   row = rowNamed(*sheet, QStringLiteral("Code Editor"));
   EXPECT_EQ(row->customBadge(), nullptr);
   EXPECT_EQ(row->resetButton(), nullptr);
@@ -525,9 +526,9 @@ TEST_F(OverridesSheetTest, PicksAndResetsAreStoredAndTheNewestReachesTheDataStor
   // Reset on the row; then Reset All removes the key, also for applications not listed.
   pick(row, other);
   rowNamed(*sheet, QStringLiteral("Code Editor"))->resetButton()->click();
-  EXPECT_TRUE(MacOSActivityTracker::loadCategoryOverrides().isEmpty());
+  EXPECT_TRUE(Categorizer::loadCategoryOverrides().isEmpty());
   pick(rowNamed(*sheet, QStringLiteral("Mail")), other);
-  MacOSActivityTracker::saveCategoryOverrides(
+  Categorizer::saveCategoryOverrides(
       {{QStringLiteral("com.example.mail"), other}, {QStringLiteral("com.unlisted.app"), AppCategory::productive}});
   sheet->loadEntries();
   sheet->resetAllButton()->click();
@@ -556,7 +557,7 @@ TEST_F(OverridesSheetTest, AReloadThatChangesTodaysScreenTimeReloadsTheList) {
   storeDay(kToday, today);
   tracker.reset();
   // A fresh tracker reads the day anew; the store keeps its own.
-  tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+  tracker = std::make_unique<ActivityTracker>(workspace, idle);
   DataStore::Options options;
   options.tracker = tracker.get();
   options.startTimers = false;
@@ -574,7 +575,7 @@ TEST_F(OverridesSheetTest, AReloadThatChangesTodaysScreenTimeReloadsTheList) {
 }
 
 TEST_F(OverridesSheetTest, Screenshots) {
-  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("com.example.video"), AppCategory::productive}});
+  Categorizer::saveCategoryOverrides({{QStringLiteral("com.example.video"), AppCategory::productive}});
   auto view = showSettings();
   settle();
   ASSERT_TRUE(view->grab().save(screenshotPath(QStringLiteral("settings.png"))));

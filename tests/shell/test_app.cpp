@@ -30,10 +30,12 @@
 
 #include "app/screens.h"
 #include "core/calendar.h"
+#include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
 #include "core/shared_store.h"
+#include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "platform/defaults.h"
 #include "screens/goals/goals_view.h"
@@ -135,7 +137,7 @@ class AppTest : public ::testing::Test {
     tzset();
     setenv("TAMSINDOR_REDUCE_MOTION", "1", 1);
     clock::setNowProviderForTesting([] { return local(3, 12, 15); });
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle);
   }
   void TearDown() override {
     app.reset();
@@ -167,7 +169,7 @@ class AppTest : public ::testing::Test {
   TempStore store;
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
   std::unique_ptr<TamsindorApp> app;
   bool appStateExistedForStore = false;
 };
@@ -857,16 +859,16 @@ TEST_F(AppTest, PanelWithSeededDataScreenshot) {
       }
     }
     store.standard().set(calendar::trackerDayKey(local(3, day, 12)), codec::encode(records));
-    SharedStore::saveDailySummary(MacOSActivityTracker::buildDailySummary(records, local(3, day, 12)));
+    SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(records, local(3, day, 12)));
   }
   // The tracker files every application by the overrides at each flush and load.
-  MacOSActivityTracker::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::productive},
+  Categorizer::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::productive},
                                                {QStringLiteral("org.example.chat"), AppCategory::communication},
                                                {QStringLiteral("org.example.video"), AppCategory::entertainment}});
   store.standard().set(SharedStore::kPurgedKey, true);
   store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
   // The tracker reads today's records when it starts: start it again over the stored days.
-  tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+  tracker = std::make_unique<ActivityTracker>(workspace, idle);
 
   applyDarkPalette(*qApp);
   makeApp().start();

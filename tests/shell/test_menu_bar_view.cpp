@@ -18,6 +18,7 @@
 #include "core/data_store.h"
 #include "core/format.h"
 #include "core/shared_store.h"
+#include "core/summary_builder.h"
 #include "core/theme.h"
 #include "core/tracker.h"
 #include "shell/app_state.h"
@@ -82,13 +83,13 @@ class MenuBarViewTest : public ::testing::Test {
     const std::vector<AppUsageRecord> records = day(dayOfMonth, breaks);
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(at(dayOfMonth, 12, 0)), codec::encode(records)));
     ASSERT_TRUE(SharedStore::saveDailySummary(
-        MacOSActivityTracker::buildDailySummary(records, calendar::startOfDay(at(dayOfMonth, 12, 0)))));
+        SummaryBuilder::buildDailySummary(records, calendar::startOfDay(at(dayOfMonth, 12, 0)))));
   }
   void storeToday(int breaks) {
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(at(7, 12, 0)), codec::encode(day(7, breaks))));
   }
   void startStore() {
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle);
     dataStore = tamsindor::testing::quietDataStore(*tracker);
   }
   void load() {
@@ -105,7 +106,7 @@ class MenuBarViewTest : public ::testing::Test {
   TempStore store;
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
   std::unique_ptr<DataStore> dataStore;
   AppState state;
 };

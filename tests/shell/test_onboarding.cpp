@@ -39,7 +39,7 @@ class OnboardingTest : public ::testing::Test {
   void SetUp() override {
     setenv("TAMSINDOR_REDUCE_MOTION", "1", 1);
     applyDarkPalette(*qApp);
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle);
     dataStore = tamsindor::testing::quietDataStore(*tracker);
     state = std::make_unique<AppState>();
   }
@@ -68,7 +68,7 @@ class OnboardingTest : public ::testing::Test {
   TempStore store;
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
   std::unique_ptr<DataStore> dataStore;
   std::unique_ptr<AppState> state;
 };

@@ -88,7 +88,7 @@ class SidebarTest : public ::testing::Test {
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(at(7, 12, 0)), codec::encode(workday(7))));
   }
   void startStore() {
-    tracker = std::make_unique<MacOSActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle);
     dataStore = tamsindor::testing::quietDataStore(*tracker);
   }
   void load() {
@@ -104,7 +104,7 @@ class SidebarTest : public ::testing::Test {
   TempStore store;
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  std::unique_ptr<MacOSActivityTracker> tracker;
+  std::unique_ptr<ActivityTracker> tracker;
   std::unique_ptr<DataStore> dataStore;
 };
 

@@ -8,7 +8,7 @@
 
 namespace tamsindor::testing {
 
-inline std::unique_ptr<DataStore> quietDataStore(MacOSActivityTracker& tracker) {
+inline std::unique_ptr<DataStore> quietDataStore(ActivityTracker& tracker) {
   DataStore::Options options;
   options.tracker = &tracker;
   options.startTimers = false;

@@ -4,8 +4,9 @@
 #include <ostream>
 #include <vector>
 
+#include "core/categorizer.h"
 #include "core/model.h"
-#include "core/tracker.h"
+#include "platform/workspace.h"
 
 namespace tamsindor::testing {
 
@@ -17,7 +18,7 @@ inline AppUsageRecord sessionRecord(const QString& name, AppCategory category, D
 // A session of `seconds` from `start`, filed under the category the tracker gives it (its
 // overrides included), as the tracker would store it.
 inline AppUsageRecord trackedSession(const QString& bundle, const QString& name, Date start, double seconds) {
-  return {newId(), bundle, name, MacOSActivityTracker::resolveCategory(bundle, name), start, start + seconds, seconds};
+  return {newId(), bundle, name, Categorizer::resolveCategory(bundle, name), start, start + seconds, seconds};
 }
 
 // What a stored record says (which application, from when to when), in a form that compares
