@@ -57,8 +57,7 @@ while IFS= read -r file; do
       failures=$((failures + 1))
     fi
   done < <(grep -n -o '^#include "[^"]*"' "$file" | sed 's/#include "\(.*\)"/\1/')
-done < <(git ls-files 'platform/*' 'core/*' 'draw/*' 'reports/*' 'shell/*' 'screens/*' 'widget/*' 'app/*' |
-  grep -E '\.(h|cpp)$')
+done < <(find platform core draw reports shell screens widget app -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
 # The libraries: each target's layer, and the layers of the libraries it links.
 library_layer() {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds Tamsindor and runs its whole test suite inside a throwaway headless desktop session.
 #   scripts/test.sh [CTEST ARGS...]      e.g. scripts/test.sh -R Defaults
-# The build goes to ./build, or to $BUILD_DIR; scripts/check-install.sh then checks what it
-# installs. Unit tests run in parallel, then the tests labelled e2e one at a time. Exits non-zero
-# when a test fails, when no test ran or when the install checks fail.
+# The build goes to ./build, or to $BUILD_DIR; scripts/check-layers.sh checks that every include
+# and linked library keeps to the layers, and scripts/check-install.sh what the build installs.
+# Unit tests run in parallel, then the tests labelled e2e one at a time. Exits non-zero when a
+# test fails, when no test ran or when a check fails.
 set -euo pipefail
 
 script_dir=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
@@ -103,6 +104,10 @@ if command -v ccache >/dev/null 2>&1 && [[ -z "${CCACHE_DIR:-}" ]]; then
   export CCACHE_DIR="$cache_home/ccache"
 fi
 
+# The layers of docs/ARCHITECTURE.md, read off the sources before anything is built.
+layers_failed=0
+"$script_dir/check-layers.sh" || layers_failed=1
+
 cmake -S "$repo_root" -B "$BUILD_DIR" -G Ninja
 cmake --build "$BUILD_DIR"
 
@@ -126,7 +131,10 @@ fi
 if ((fuzz_failed)); then
   echo "test.sh: a fuzz target failed (see scripts/fuzz.sh above)" >&2
 fi
-if ((install_failed || fuzz_failed)); then
+if ((layers_failed)); then
+  echo "test.sh: an include or a linked library runs up the layers (see scripts/check-layers.sh above)" >&2
+fi
+if ((install_failed || fuzz_failed || layers_failed)); then
   exit 1
 fi
 exit "$suite_status"
