@@ -14,6 +14,7 @@
 
 #include "core/clock.h"
 #include "core/format.h"
+#include "core/work_pools.h"
 #include "reports/pdf_pages.h"
 
 namespace tamsindor::reports {
@@ -119,7 +120,7 @@ QString pdfReportFileName(const PDFReportView& report) {
 }
 
 QFuture<PdfExportResult> exportPDF(PDFReportView report) {
-  return QtConcurrent::run([](QPromise<PdfExportResult>& promise, const PDFReportView& report) {
+  return QtConcurrent::run(&work::loadPool(), [](QPromise<PdfExportResult>& promise, const PDFReportView& report) {
     PdfExportResult result;
     // An unusable temporary folder reads as an empty path: never fall back to the root folder.
     const QString temporary = QDir::tempPath();

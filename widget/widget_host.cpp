@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/clock.h"
+#include "platform/main_thread.h"
 
 namespace tamsindor {
 
@@ -33,12 +34,9 @@ void WidgetHost::reload() {
   Reader reader = reader_;
   QThreadPool::globalInstance()->start([self, alive, reader] {
     std::optional<SharedStore::WidgetSnapshot> snapshot = reader ? reader() : std::nullopt;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, alive, snapshot = std::move(snapshot)]() mutable {
-          if (*alive && self) self->apply(std::move(snapshot));
-        },
-        Qt::QueuedConnection);
+    postToMainThread(QCoreApplication::instance(), [self, alive, snapshot = std::move(snapshot)]() mutable {
+      if (*alive && self) self->apply(std::move(snapshot));
+    });
   });
 }
 
