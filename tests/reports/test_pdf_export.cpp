@@ -33,6 +33,21 @@ QString run(const QString& program, const QStringList& arguments) {
   return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// Draws the pages of `pdf` as pictures (pdftoppm `options`) into <test programs>/<folder>, for a
+// person to look at, and says how many it drew. They are drawn in a folder of this run's own and
+// then put in place whole, so that copies of a test running at once never write into one folder.
+qsizetype drawPages(const QString& pdf, const QString& folder, const QStringList& options) {
+  const QString pictures = QCoreApplication::applicationDirPath() + QLatin1Char('/') + folder;
+  QTemporaryDir drawn(pictures + QStringLiteral(".XXXXXX"));
+  if (!drawn.isValid()) return 0;
+  run(QStringLiteral("pdftoppm"), QStringList{QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96")} +
+                                      options + QStringList{pdf, drawn.filePath(QStringLiteral("page"))});
+  const qsizetype count = QDir(drawn.path()).entryList({QStringLiteral("page-*.png")}, QDir::Files).size();
+  QDir(pictures).removeRecursively();
+  if (QDir().rename(drawn.path(), pictures)) drawn.setAutoRemove(false);
+  return count;
+}
+
 class PdfExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,12 +98,7 @@ TEST_F(PdfExportTest, AMonthReadsBackWithItsPagesTextAndVectorDrawing) {
   }
 
   // Every page as a picture, for a person to look at.
-  const QString pictures = QCoreApplication::applicationDirPath() + QStringLiteral("/pdf_pages");
-  QDir(pictures).removeRecursively();
-  ASSERT_TRUE(QDir().mkpath(pictures));
-  run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"), result.path,
-                                   pictures + QStringLiteral("/month")});
-  EXPECT_EQ(QDir(pictures).entryList({QStringLiteral("month-*.png")}, QDir::Files).size(), 4);
+  EXPECT_EQ(drawPages(result.path, QStringLiteral("pdf_pages"), {}), 4);
 }
 
 TEST_F(PdfExportTest, AYearFillsNineteenPages) {
@@ -102,11 +112,9 @@ TEST_F(PdfExportTest, AYearFillsNineteenPages) {
   EXPECT_TRUE(last.contains(QStringLiteral("Wed Dec 31"))) << last.toStdString();
   EXPECT_TRUE(last.contains(QStringLiteral("Page 18 of 19")));
   // The summary page with its year of compact bars, for a person to look at.
-  const QString pictures = QCoreApplication::applicationDirPath() + QStringLiteral("/pdf_pages");
-  ASSERT_TRUE(QDir().mkpath(pictures));
-  run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"),
-                                   QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), result.path,
-                                   pictures + QStringLiteral("/year")});
+  EXPECT_EQ(drawPages(result.path, QStringLiteral("pdf_pages_year"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                                      QStringLiteral("-l"), QStringLiteral("1")}),
+            1);
 }
 
 TEST_F(PdfExportTest, AnEmptyReportStillHasItsThreePages) {
