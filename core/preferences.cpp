@@ -7,30 +7,23 @@ namespace {
 
 using Preference = Preferences::Preference;
 
-// Made once: keys are read at every build and flush.
-const QString kMinSessionSecondsKey = QStringLiteral("settings.minSessionSeconds");
-const QString kFlushIntervalSecondsKey = QStringLiteral("settings.flushIntervalSeconds");
-const QString kLaunchAtLoginKey = QStringLiteral("settings.launchAtLogin");
-const QString kFocusScoreNotifyKey = QStringLiteral("settings.focusScoreNotify");
-const QString kGoalAlertsKey = QStringLiteral("settings.goalAlerts");
-const QString kWeekStartsMondayKey = QStringLiteral("settings.weekStartsMonday");
-
 }  // namespace
 
+// Literals, not statics of this file: other files' statics are made from these, in any order.
 QString Preferences::key(Preference preference) {
   switch (preference) {
     case Preference::minSessionSeconds:
-      return kMinSessionSecondsKey;
+      return QStringLiteral("settings.minSessionSeconds");
     case Preference::flushIntervalSeconds:
-      return kFlushIntervalSecondsKey;
+      return QStringLiteral("settings.flushIntervalSeconds");
     case Preference::launchAtLogin:
-      return kLaunchAtLoginKey;
+      return QStringLiteral("settings.launchAtLogin");
     case Preference::focusScoreNotify:
-      return kFocusScoreNotifyKey;
+      return QStringLiteral("settings.focusScoreNotify");
     case Preference::goalAlerts:
-      return kGoalAlertsKey;
+      return QStringLiteral("settings.goalAlerts");
     case Preference::weekStartsMonday:
-      return kWeekStartsMondayKey;
+      return QStringLiteral("settings.weekStartsMonday");
   }
   return QString();
 }
