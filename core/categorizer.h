@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/model.h"
+#include "core/preferences.h"
 
 namespace tamsindor {
 
@@ -18,7 +19,7 @@ using CategoryOverrides = QHash<QString, AppCategory>;
 class Categorizer {
  public:
   // Where the overrides are stored, in the standard defaults.
-  static constexpr QLatin1String kOverridesKey{"tamsindor.categoryOverrides"};
+  static constexpr QLatin1String kOverridesKey = Preferences::kCategoryOverridesKey;
 
   // The built-in pattern tables; Neutral when nothing matches.
   static AppCategory categorize(QStringView bundleIdentifier, QStringView appName);

@@ -26,6 +26,7 @@
 #include "core/day_cache.h"
 #include "core/format.h"
 #include "core/goal_alerts.h"
+#include "core/preferences.h"
 #include "core/shared_store.h"
 #include "core/summary_builder.h"
 #include "core/tracker.h"
@@ -264,7 +265,7 @@ WriteEffect effectOf(const QString& key) {
   if (key.startsWith(QLatin1String("daily_")) || key.startsWith(QLatin1String("macTracker_"))) {
     return WriteEffect::someDay;
   }
-  if (key.startsWith(QLatin1String("settings.")) || key.startsWith(QLatin1String("tamsindor.categoryOverrides"))) {
+  if (Preferences::invalidatesDerivedDays(key)) {
     return WriteEffect::everyDay;
   }
   return WriteEffect::none;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "core/preferences.h"
 #include "core/shared_store.h"
 #include "platform/defaults.h"
 
@@ -11,8 +12,6 @@ namespace {
 
 const QLatin1String kDailyPrefix("daily_");
 const QLatin1String kRecordsPrefix("macTracker_");
-const QLatin1String kOverridesKey("tamsindor.categoryOverrides");
-const QLatin1String kMinSessionKey("settings.minSessionSeconds");
 // A day's text: "yyyy-MM-dd" (a year before 1 or after 9999 makes it longer).
 constexpr qsizetype kDayTextLength = 10;
 
@@ -153,7 +152,9 @@ void PastDayCache::clearLocked() {
 void PastDayCache::noteWrite(const QString& key) {
   WrittenDay::shared().forget(key);
   const QString day = dayOfKey(key);
-  const bool everyDay = day.isEmpty() && (key.startsWith(kOverridesKey) || key == kMinSessionKey);
+  const bool everyDay =
+      day.isEmpty() && (key.startsWith(Preferences::kCategoryOverridesKey) ||
+                        Preferences::preferenceOf(key) == Preferences::Preference::minSessionSeconds);
   if (day.isEmpty() && !everyDay) return;
   std::lock_guard lock(mutex_);
   if (everyDay) {

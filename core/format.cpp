@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/calendar.h"
+#include "core/preferences.h"
 #include "core/theme.h"
 #include "platform/defaults.h"
 
@@ -106,9 +107,7 @@ Date startOfWeek(Date date) {
   if (!std::isfinite(date.secondsSinceReference)) return date;
   // Only a stored Boolean false means Sunday; anything else (absent, true, another type)
   // keeps Monday. Read at every call so a changed preference applies at the next load.
-  const std::optional<bool> mondayPreference =
-      Defaults::standard().boolValue(QStringLiteral("settings.weekStartsMonday"));
-  const bool mondayFirst = !(mondayPreference.has_value() && !*mondayPreference);
+  const bool mondayFirst = Preferences().weekStartsMonday();
 
   const int weekday = calendar::localDate(date).dayOfWeek();  // 1 = Monday ... 7 = Sunday
   const int daysBack = mondayFirst ? weekday - 1 : weekday % 7;

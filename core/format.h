@@ -33,7 +33,7 @@ int64_t wholePercent(double share);
 // `part` of `whole` as a whole percent, the same way; 0 when `whole` is not above zero.
 int64_t wholePercent(double part, double whole);
 
-// Midnight at the start of the week holding `date`; Monday unless "settings.weekStartsMonday"
+// Midnight at the start of the week holding `date`; Monday unless the week-start preference
 // holds the Boolean false (then Sunday).
 Date startOfWeek(Date date);
 

@@ -13,18 +13,13 @@
 #include "core/codec_alerts.h"
 #include "core/format.h"
 #include "core/goals.h"
+#include "core/preferences.h"
 #include "platform/defaults.h"
 #include "platform/main_thread.h"
 
 namespace tamsindor {
 
 namespace {
-
-// Preferences are on unless the user stored the Boolean false.
-bool isTurnedOff(const Defaults& defaults, QLatin1StringView key) {
-  const std::optional<bool> value = defaults.boolValue(QString(key));
-  return value.has_value() && !*value;
-}
 
 // The day start stored under `key`; 0 when absent, of another type or not a finite number,
 // so that a damaged mark is replaced by the next check instead of blocking every later day.
@@ -164,7 +159,7 @@ void unmarkNotified(const std::vector<QUuid>& ids) {
 
 void checkGoalAlerts(const DailySummary& today, Notifier& notifier) {
   Defaults& defaults = Defaults::standard();
-  if (isTurnedOff(defaults, kGoalAlertsPreferenceKey)) return;
+  if (!Preferences(defaults).goalAlerts()) return;
   const std::optional<QByteArray> data = defaults.dataValue(QString(kGoalsKey));
   if (!data) return;
   const std::optional<std::vector<GoalAlertEngine::GoalInput>> goals = codec::decodeGoalInputs(*data);
@@ -195,7 +190,7 @@ void checkGoalAlerts(const DailySummary& today, Notifier& notifier) {
 
 void checkLowScoreNotification(const DailySummary& today, Notifier& notifier) {
   Defaults& defaults = Defaults::standard();
-  if (isTurnedOff(defaults, kFocusScoreNotifyPreferenceKey)) return;
+  if (!Preferences(defaults).focusScoreNotify()) return;
   if (!(today.totalScreenTime >= 3600.0) || today.focusScore > 49) return;
 
   const QString key(kScoreNotifyDateKey);

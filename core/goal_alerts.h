@@ -7,8 +7,8 @@
 //   "tamsindor.goalNotify.date"  double: start of the day (seconds since 1970) the marks belong to
 //   "tamsindor.goalNotify.ids"   data: JSON array of upper-case UUID texts already alerted that day
 //   "tamsindor.scoreNotify.date" double: start of the day the low-score notification went out
-// Preferences "settings.goalAlerts" and "settings.focusScoreNotify" are on unless the Boolean
-// false is stored.
+// The goal alerts and focus score notification preferences are on unless the Boolean false is
+// stored.
 #include <QLatin1StringView>
 #include <QSet>
 #include <QString>
@@ -21,8 +21,6 @@
 
 namespace tamsindor {
 
-inline constexpr QLatin1StringView kGoalAlertsPreferenceKey{"settings.goalAlerts"};
-inline constexpr QLatin1StringView kFocusScoreNotifyPreferenceKey{"settings.focusScoreNotify"};
 inline constexpr QLatin1StringView kGoalNotifyDateKey{"tamsindor.goalNotify.date"};
 inline constexpr QLatin1StringView kGoalNotifyIdsKey{"tamsindor.goalNotify.ids"};
 inline constexpr QLatin1StringView kScoreNotifyDateKey{"tamsindor.scoreNotify.date"};

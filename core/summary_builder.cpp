@@ -8,18 +8,9 @@
 
 namespace tamsindor {
 
-namespace {
-
-// Made once: the key is read at every build.
-const QString kMinimumSessionKeyText = QString(SummaryBuilder::kMinimumSessionKey);
-
-}  // namespace
-
 double SummaryBuilder::minimumSessionSeconds() {
   // Absent, zero, negative or NaN fall back to the default.
-  const std::optional<double> stored = Defaults::standard().numberValue(kMinimumSessionKeyText);
-  if (!stored || !(*stored > 0.0)) return kDefaultMinimumSessionSeconds;
-  return *stored;
+  return Preferences().minSessionSeconds();
 }
 
 std::vector<AppUsageRecord> SummaryBuilder::sortAndMerge(std::vector<AppUsageRecord> records) {

@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "core/model.h"
+#include "core/preferences.h"
 
 namespace tamsindor {
 
 class SummaryBuilder {
  public:
-  // The user's minimum session length in seconds, in the standard defaults.
-  static constexpr QLatin1String kMinimumSessionKey{"settings.minSessionSeconds"};
   // What the minimum session length is when none is set (or the stored one is not above 0).
-  static constexpr double kDefaultMinimumSessionSeconds = 10.0;
+  static constexpr double kDefaultMinimumSessionSeconds = Preferences::kMinSessionSeconds.defaultValue;
   // Two sessions of one application closer than this are one session.
   static constexpr double kMergeGapSeconds = 30.0;
 
@@ -29,7 +28,7 @@ class SummaryBuilder {
   static std::vector<AppUsageRecord> sortAndMerge(std::vector<AppUsageRecord> records);
   static int64_t countContextSwitches(const std::vector<AppUsageRecord>& records);
   // The minimum session rule: records shorter than this are left out of a summary.
-  // kMinimumSessionKey as stored now, read at every call so that a change reaches the next
+  // The user's preference as stored now, read at every call so that a change reaches the next
   // flush or load.
   static double minimumSessionSeconds();
 

@@ -14,6 +14,7 @@
 #include "core/codec_day.h"
 #include "core/day_cache.h"
 #include "core/format.h"
+#include "core/preferences.h"
 #include "core/shared_store.h"
 #include "core/summary_builder.h"
 #include "core/tracker.h"
@@ -24,7 +25,6 @@ namespace tamsindor {
 
 namespace {
 
-const QString kFlushIntervalKey = QStringLiteral("settings.flushIntervalSeconds");
 const QString kOwnBundlePrefix = QStringLiteral("com.halvoro.tamsindor");
 const QString kOwnName = QStringLiteral("tamsindor");
 
@@ -394,7 +394,7 @@ void ActivityTracker::watchSettings() {
     const auto alive = watch.lock();
     if (!alive) return;
     if (key.startsWith(Categorizer::kOverridesKey)) alive->overridesChanged = true;
-    if (key == SummaryBuilder::kMinimumSessionKey) alive->minimumChanged = true;
+    if (Preferences::preferenceOf(key) == Preferences::Preference::minSessionSeconds) alive->minimumChanged = true;
   });
   settingsWatch_->destroyed = connect(&store, &QObject::destroyed, [watch] {
     if (const auto alive = watch.lock()) alive->store = nullptr;
@@ -516,8 +516,7 @@ void ActivityTracker::resetToday() {
 }
 
 void ActivityTracker::restartFlushTimer() {
-  const std::optional<double> stored = Defaults::standard().numberValue(kFlushIntervalKey);
-  const double seconds = stored && *stored > 0.0 ? *stored : kDefaultFlushInterval;
+  const double seconds = Preferences().flushIntervalSeconds();
   const int64_t ms = std::clamp<int64_t>(roundHalfAway(seconds * 1000.0), kMinimumFlushMilliseconds, INT_MAX);
   flushTimer_.stop();
   flushTimer_.setInterval(static_cast<int>(ms));

@@ -16,6 +16,7 @@
 
 #include "core/codec_day.h"
 #include "core/model.h"
+#include "core/preferences.h"
 #include "platform/defaults.h"
 #include "platform/workspace.h"
 
@@ -59,8 +60,8 @@ class ActivityTracker : public QObject {
   // session now. What is recorded from then on belongs to the stores' current clearing
   // generation.
   void resetToday();
-  // Replaces the flush timer's period with "settings.flushIntervalSeconds" (30 when it is not
-  // above 0, one second at least) and restarts it.
+  // Replaces the flush timer's period with the user's flush interval preference (30 seconds
+  // when the stored one is not above 0, one second at least) and restarts it.
   void restartFlushTimer();
   // The periodic flush; the settings screen may stop it before restartFlushTimer().
   QTimer& flushTimer() { return flushTimer_; }
@@ -77,7 +78,7 @@ class ActivityTracker : public QObject {
   // Seconds without input after which the user is away.
   static constexpr double kIdleThreshold = 300.0;
   static constexpr int kIdleCheckMilliseconds = 15000;
-  static constexpr double kDefaultFlushInterval = 30.0;
+  static constexpr double kDefaultFlushInterval = Preferences::kFlushIntervalSeconds.defaultValue;
   // A flush this soon after the last write, with no session closed in between, writes nothing:
   // the day stored a moment ago still stands (the data store's flush right after the timer's).
   static constexpr double kFlushCoalesceSeconds = 1.0;

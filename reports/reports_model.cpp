@@ -15,6 +15,7 @@
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/data_store.h"
+#include "core/preferences.h"
 #include "core/shared_store.h"
 #include "core/work_pools.h"
 #include "platform/defaults.h"
@@ -26,8 +27,8 @@ namespace {
 const QString kDailyPrefix = QStringLiteral("daily_");
 const QString kRecordsPrefix = QStringLiteral("macTracker_");
 const QString kUnreadableSuffix = QStringLiteral(".unreadable");
-const QString kOverridesKey = QStringLiteral("tamsindor.categoryOverrides");
-const QString kMinSessionKey = QStringLiteral("settings.minSessionSeconds");
+const QString kOverridesKey = Preferences::kCategoryOverridesKey;
+const QString kMinSessionKey = Preferences::key(Preferences::Preference::minSessionSeconds);
 constexpr qsizetype kDayTextLength = 10;  // yyyy-MM-dd
 
 // What a past day's rebuild depends on besides the day's own stored values: the stored

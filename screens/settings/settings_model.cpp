@@ -12,12 +12,14 @@ namespace tamsindor::settings {
 int SliderSpec::positions() const { return static_cast<int>(roundHalfAway((maximum - minimum) / step)); }
 
 const SliderSpec& minSessionSlider() {
-  static const SliderSpec spec{kMinSessionKey, kDefaultMinSession, 5.0, 60.0, 5.0};
+  constexpr Preferences::NumberRange range = Preferences::kMinSessionSeconds;
+  static const SliderSpec spec{kMinSessionKey, range.defaultValue, range.minimum, range.maximum, range.step};
   return spec;
 }
 
 const SliderSpec& flushIntervalSlider() {
-  static const SliderSpec spec{kFlushIntervalKey, kDefaultFlushInterval, 10.0, 120.0, 10.0};
+  constexpr Preferences::NumberRange range = Preferences::kFlushIntervalSeconds;
+  static const SliderSpec spec{kFlushIntervalKey, range.defaultValue, range.minimum, range.maximum, range.step};
   return spec;
 }
 

@@ -8,24 +8,25 @@
 
 #include "core/categorizer.h"
 #include "core/model.h"
+#include "core/preferences.h"
 
 namespace tamsindor::settings {
 
-// The six preferences and their defaults.
-inline const QString kMinSessionKey = QStringLiteral("settings.minSessionSeconds");
-inline const QString kFlushIntervalKey = QStringLiteral("settings.flushIntervalSeconds");
-inline const QString kLaunchAtLoginKey = QStringLiteral("settings.launchAtLogin");
-inline const QString kFocusScoreNotifyKey = QStringLiteral("settings.focusScoreNotify");
-inline const QString kGoalAlertsKey = QStringLiteral("settings.goalAlerts");
-inline const QString kWeekStartsMondayKey = QStringLiteral("settings.weekStartsMonday");
-inline const QString kCategoryOverridesKey = QStringLiteral("tamsindor.categoryOverrides");
+// The six preferences' keys and their defaults, as the typed preferences hold them.
+inline const QString kMinSessionKey = Preferences::key(Preferences::Preference::minSessionSeconds);
+inline const QString kFlushIntervalKey = Preferences::key(Preferences::Preference::flushIntervalSeconds);
+inline const QString kLaunchAtLoginKey = Preferences::key(Preferences::Preference::launchAtLogin);
+inline const QString kFocusScoreNotifyKey = Preferences::key(Preferences::Preference::focusScoreNotify);
+inline const QString kGoalAlertsKey = Preferences::key(Preferences::Preference::goalAlerts);
+inline const QString kWeekStartsMondayKey = Preferences::key(Preferences::Preference::weekStartsMonday);
+inline const QString kCategoryOverridesKey = Preferences::kCategoryOverridesKey;
 
-inline constexpr double kDefaultMinSession = 10.0;
-inline constexpr double kDefaultFlushInterval = 30.0;
-inline constexpr bool kDefaultLaunchAtLogin = false;
-inline constexpr bool kDefaultFocusScoreNotify = true;
-inline constexpr bool kDefaultGoalAlerts = true;
-inline constexpr bool kDefaultWeekStartsMonday = true;
+inline constexpr double kDefaultMinSession = Preferences::kMinSessionSeconds.defaultValue;
+inline constexpr double kDefaultFlushInterval = Preferences::kFlushIntervalSeconds.defaultValue;
+inline constexpr bool kDefaultLaunchAtLogin = Preferences::kDefaultLaunchAtLogin;
+inline constexpr bool kDefaultFocusScoreNotify = Preferences::kDefaultFocusScoreNotify;
+inline constexpr bool kDefaultGoalAlerts = Preferences::kDefaultGoalAlerts;
+inline constexpr bool kDefaultWeekStartsMonday = Preferences::kDefaultWeekStartsMonday;
 
 // A stored number edited with a slider of whole steps.
 struct SliderSpec {

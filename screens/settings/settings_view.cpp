@@ -12,6 +12,7 @@
 
 #include "core/categorizer.h"
 #include "core/data_store.h"
+#include "core/preferences.h"
 #include "core/theme.h"
 #include "core/tracker.h"
 #include "core/usage_clearing.h"
@@ -130,12 +131,11 @@ class AppTile : public QWidget {
 
 Defaults& standard() { return Defaults::standard(); }
 
-bool storedBool(const QString& key, bool fallback) { return standard().boolValue(key).value_or(fallback); }
-
-// Stores `value` under `key`; true when what the page shows for it changed.
-bool storeBool(const QString& key, bool value, bool fallback) {
-  const bool old = storedBool(key, fallback);
-  standard().set(key, value);
+// Stores `value` with `set`; true when what the page shows for it (`shown` before) changed.
+bool storeBool(bool (Preferences::*shown)() const, bool (Preferences::*set)(bool) const, bool value) {
+  const Preferences preferences;
+  const bool old = (preferences.*shown)();
+  (preferences.*set)(value);
   return old != value;
 }
 
@@ -343,44 +343,41 @@ QWidget* SettingsView::aboutSection() {
 
 // --- Stored preferences ---
 
+// As stored, unchecked: the sliders make what they show of it.
 double SettingsView::minSessionSeconds() const {
-  return standard().numberValue(st::kMinSessionKey).value_or(st::kDefaultMinSession);
+  return Preferences().storedMinSessionSeconds().value_or(Preferences::kMinSessionSeconds.defaultValue);
 }
 double SettingsView::flushInterval() const {
-  return standard().numberValue(st::kFlushIntervalKey).value_or(st::kDefaultFlushInterval);
+  return Preferences().storedFlushIntervalSeconds().value_or(Preferences::kFlushIntervalSeconds.defaultValue);
 }
-bool SettingsView::launchAtLogin() const { return storedBool(st::kLaunchAtLoginKey, st::kDefaultLaunchAtLogin); }
-bool SettingsView::focusScoreNotify() const {
-  return storedBool(st::kFocusScoreNotifyKey, st::kDefaultFocusScoreNotify);
-}
-bool SettingsView::goalAlerts() const { return storedBool(st::kGoalAlertsKey, st::kDefaultGoalAlerts); }
-bool SettingsView::weekStartsMonday() const {
-  return storedBool(st::kWeekStartsMondayKey, st::kDefaultWeekStartsMonday);
-}
+bool SettingsView::launchAtLogin() const { return Preferences().launchAtLogin(); }
+bool SettingsView::focusScoreNotify() const { return Preferences().focusScoreNotify(); }
+bool SettingsView::goalAlerts() const { return Preferences().goalAlerts(); }
+bool SettingsView::weekStartsMonday() const { return Preferences().weekStartsMonday(); }
 
 void SettingsView::setMinSessionSeconds(double seconds) {
   // The next flush reads it; nothing to run.
-  standard().set(st::kMinSessionKey, seconds);
+  Preferences().setMinSessionSeconds(seconds);
 }
 
 void SettingsView::setFlushInterval(double seconds) {
-  const std::optional<double> old = standard().numberValue(st::kFlushIntervalKey);
-  standard().set(st::kFlushIntervalKey, seconds);
-  if (old.value_or(st::kDefaultFlushInterval) != seconds) restartFlush();
+  const double old = flushInterval();
+  Preferences().setFlushIntervalSeconds(seconds);
+  if (old != seconds) restartFlush();
 }
 
 void SettingsView::setLaunchAtLogin(bool on) {
-  if (storeBool(st::kLaunchAtLoginKey, on, st::kDefaultLaunchAtLogin)) applyLaunchAtLogin(on);
+  if (storeBool(&Preferences::launchAtLogin, &Preferences::setLaunchAtLogin, on)) applyLaunchAtLogin(on);
 }
 
 void SettingsView::setFocusScoreNotify(bool on) {
-  storeBool(st::kFocusScoreNotifyKey, on, st::kDefaultFocusScoreNotify);
+  storeBool(&Preferences::focusScoreNotify, &Preferences::setFocusScoreNotify, on);
 }
 
-void SettingsView::setGoalAlerts(bool on) { storeBool(st::kGoalAlertsKey, on, st::kDefaultGoalAlerts); }
+void SettingsView::setGoalAlerts(bool on) { storeBool(&Preferences::goalAlerts, &Preferences::setGoalAlerts, on); }
 
 void SettingsView::setWeekStartsMonday(bool on) {
-  if (storeBool(st::kWeekStartsMondayKey, on, st::kDefaultWeekStartsMonday)) reloadAfterWeekStartChange();
+  if (storeBool(&Preferences::weekStartsMonday, &Preferences::setWeekStartsMonday, on)) reloadAfterWeekStartChange();
 }
 
 // --- Handlers and actions ---
@@ -407,18 +404,20 @@ void SettingsView::applyLaunchAtLogin(bool enabled) {
 
 void SettingsView::syncLaunchAtLogin() {
   const bool registered = LoginItem::shared().status() == LoginItem::Status::enabled;
-  if (storeBool(st::kLaunchAtLoginKey, registered, st::kDefaultLaunchAtLogin)) applyLaunchAtLogin(registered);
+  if (storeBool(&Preferences::launchAtLogin, &Preferences::setLaunchAtLogin, registered)) {
+    applyLaunchAtLogin(registered);
+  }
 }
 
 void SettingsView::reloadAfterWeekStartChange() { dataStore_.loadData(); }
 
 void SettingsView::resetSettingsToDefaults() {
-  setMinSessionSeconds(st::kDefaultMinSession);
-  setFlushInterval(st::kDefaultFlushInterval);
-  setLaunchAtLogin(st::kDefaultLaunchAtLogin);
-  setFocusScoreNotify(st::kDefaultFocusScoreNotify);
-  setGoalAlerts(st::kDefaultGoalAlerts);
-  setWeekStartsMonday(st::kDefaultWeekStartsMonday);
+  setMinSessionSeconds(Preferences::kMinSessionSeconds.defaultValue);
+  setFlushInterval(Preferences::kFlushIntervalSeconds.defaultValue);
+  setLaunchAtLogin(Preferences::kDefaultLaunchAtLogin);
+  setFocusScoreNotify(Preferences::kDefaultFocusScoreNotify);
+  setGoalAlerts(Preferences::kDefaultGoalAlerts);
+  setWeekStartsMonday(Preferences::kDefaultWeekStartsMonday);
 }
 
 bool SettingsView::clearAllData() {
@@ -527,7 +526,7 @@ void SettingsView::refreshOverrideCount() {
 void SettingsView::onStoredValueChanged(const QString& key) {
   if (key == st::kCategoryOverridesKey) {
     refreshOverrideCount();
-  } else if (key.startsWith(QStringLiteral("settings."))) {
+  } else if (Preferences::isPreferenceKey(key)) {
     refresh();
   }
 }

@@ -9,6 +9,7 @@
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/format.h"
+#include "core/preferences.h"
 #include "core/shared_store.h"
 #include "core/work_pools.h"
 #include "platform/defaults.h"
@@ -147,7 +148,7 @@ void TimelineState::onDataStoreChanged() {
 void TimelineState::onStoredValueChanged(const QString& key) {
   if (showsToday_) return;
   if (key == calendar::trackerDayKey(selectedDate_) || key == calendar::dailySummaryKey(selectedDate_) ||
-      key.startsWith(QLatin1String("settings.")) || key.startsWith(QLatin1String("tamsindor.categoryOverrides"))) {
+      Preferences::invalidatesDerivedDays(key)) {
     reread_.start();
   }
 }
