@@ -28,6 +28,7 @@
 #include "screens/applications/app_detail_view.h"
 #include "screens/applications/app_list_row.h"
 #include "shell/components/widget_kit.h"
+#include "shell/components/focus_ring.h"
 #include "shell/components/primitives.h"
 #include "draw/style.h"
 
@@ -92,13 +93,7 @@ class SearchBox : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     paintRoundedPanel(painter, QRectF(rect()), 8, Theme::surfaceRaised(), QColor());
-    if (field_ != nullptr && field_->hasFocus()) {
-      constexpr double kRingWidth = 2.0;
-      constexpr double inset = kRingWidth / 2.0;
-      painter.setPen(QPen(Theme::blue(), kRingWidth));
-      painter.setBrush(Qt::NoBrush);
-      painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8 - inset, 8 - inset);
-    }
+    if (field_ != nullptr && field_->hasFocus()) paintFocusOutline(painter, QRectF(rect()), 8);
   }
 
  private:

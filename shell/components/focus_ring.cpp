@@ -35,10 +35,7 @@ class RingWidget : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const double inset = kWidth / 2.0;
-    painter.setPen(QPen(Theme::blue(), kWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kRadius, kRadius);
+    paintFocusOutline(painter, QRectF(rect()), kRadius + kWidth / 2.0);
   }
 };
 
@@ -53,6 +50,15 @@ bool fromKeyboard(Qt::FocusReason reason) {
 }
 
 }  // namespace
+
+void paintFocusOutline(QPainter& painter, const QRectF& rect, double radius) {
+  const double inset = kWidth / 2.0;
+  painter.save();
+  painter.setPen(QPen(Theme::blue(), kWidth));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+  painter.restore();
+}
 
 FocusRing::FocusRing(QObject* parent) : QObject(parent) {}
 

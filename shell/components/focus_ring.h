@@ -6,9 +6,15 @@
 #include <QObject>
 #include <QPointer>
 
+class QPainter;
+class QRectF;
 class QWidget;
 
 namespace tamsindor {
+
+// Strokes the focus ring's outline (its colour and width) just inside `rect`, with corners of
+// `radius`: for a box that marks the focus of a frameless field inside it.
+void paintFocusOutline(QPainter& painter, const QRectF& rect, double radius);
 
 class FocusRing : public QObject {
   Q_OBJECT
