@@ -22,6 +22,7 @@
 #include "shell/components/score_ring.h"
 #include "shell/components/section_header.h"
 #include "draw/style.h"
+#include "platform/main_thread.h"
 #include "shell/components/tooltip_style.h"
 #include "shell/components/motion.h"
 
@@ -262,12 +263,9 @@ FocusScoreView::FocusScoreView(DataStore& dataStore, std::optional<Date> selecte
 void FocusScoreView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (showScoreInfo_ && !popover_->isVisible()) {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (showScoreInfo_ && isVisible() && !popover_->isVisible()) popover_->open();
-        },
-        Qt::QueuedConnection);
+    postToMainThread(this, [this] {
+      if (showScoreInfo_ && isVisible() && !popover_->isVisible()) popover_->open();
+    });
   }
 }
 
