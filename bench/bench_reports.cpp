@@ -1,10 +1,13 @@
 // The reports: loading a range of heavy days with nothing kept from before (a year and a
-// month), following a reload of the data store in which only today changed, and building the
-// CSV document of a month of heavy days.
+// month), following a reload of the data store in which only today changed, building the CSV
+// document of a month of heavy days, and the CSV export of a month and a year: its work on the
+// pool (the document built and written into a file) and its part on the window's thread.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QFuture>
 #include <ctime>
+#include <map>
 #include <memory>
 
 #include "bench/bench_common.h"
@@ -198,5 +201,75 @@ void BM_BuildCSV_MonthOfHeavyDays(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildCSV_MonthOfHeavyDays)->Apply(reportMedian);
+
+// --- The CSV export ---
+
+// The last `count` days up to today and their score history as the Reports screen holds them
+// once loaded, loaded once per length.
+struct CsvRange {
+  std::vector<DailySummary> days;
+  std::vector<FocusScoreHistory> scoreHistory;
+};
+const CsvRange& csvRange(int count) {
+  static std::map<int, CsvRange> loaded;
+  auto found = loaded.find(count);
+  if (found == loaded.end()) {
+    year();
+    ReportsModel model(loadedStore());
+    selectDays(model, count);
+    await(model.reloadRange());
+    found = loaded.emplace(count, CsvRange{model.cachedSummaries(), model.cachedScoreHistory()}).first;
+  }
+  return found->second;
+}
+
+// What the export does off the window's thread: the document of the range built and written,
+// atomically, into a file.
+std::optional<QString> writeCsvExport(const QString& path, const CsvRange& range, Date now) {
+  return writeCSVReport(path, range.days, range.scoreHistory, now);
+}
+
+// The CSV export's work of heavy days (a month is about 60,000 sessions, a year about 730,000).
+// cpu_ms is the CPU time of all threads per export. Targets: a month at most 40 ms, a year at
+// most 500 ms.
+void BM_ExportCSV_HeavyDays(benchmark::State& state) {
+  const CsvRange& range = csvRange(static_cast<int>(state.range(0)));
+  QTemporaryDir folder;
+  if (!folder.isValid()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const QString path = folder.filePath(QStringLiteral("export.csv"));
+  size_t records = 0;
+  for (const DailySummary& day : range.days) records += day.appUsageRecords.size();
+  double cpu = 0.0;
+  for (auto _ : state) {
+    const double before = tamsindor::bench::processCpuSeconds();
+    const std::optional<QString> error = writeCsvExport(path, range, clock::now());
+    cpu += tamsindor::bench::processCpuSeconds() - before;
+    if (error) {
+      state.SkipWithError("the export failed");
+      return;
+    }
+  }
+  state.counters["rows"] = static_cast<double>(records);
+  state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000.0, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ExportCSV_HeavyDays)->Arg(30)->Arg(kYearDays)->Apply(reportMedian)->Repetitions(5);
+
+// The part of starting an export that stays on the window's thread: the loaded days copied for
+// the worker, since the screen's range may be replaced while the export runs. Target: at most
+// 16 ms for a year.
+void BM_ExportCSV_HandOff(benchmark::State& state) {
+  const CsvRange& range = csvRange(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    CsvRange copy = range;
+    benchmark::DoNotOptimize(copy.days.data());
+    state.PauseTiming();
+    copy = {};
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ExportCSV_HandOff)->Arg(30)->Arg(kYearDays)->Apply(reportMedian)->Repetitions(5);
 
 }  // namespace

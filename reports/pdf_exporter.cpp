@@ -1,6 +1,7 @@
 #include "reports/pdf_exporter.h"
 
 #include <QBuffer>
+#include <QMutex>
 #include <QDir>
 #include <QPageLayout>
 #include <QPageSize>
@@ -35,7 +36,64 @@ void setExactMediaBox(QByteArray& pdf, QSizeF written, QSizeF exact, int pageCou
   pdf.replace(from, to);
 }
 
+// A day's totals without its sessions: a table row reads the totals only, and a year's sessions
+// would be copied for nothing.
+DailySummary withoutSessions(const DailySummary& day) {
+  DailySummary totals;
+  totals.id = day.id;
+  totals.date = day.date;
+  totals.totalScreenTime = day.totalScreenTime;
+  totals.productiveTime = day.productiveTime;
+  totals.distractingTime = day.distractingTime;
+  totals.neutralTime = day.neutralTime;
+  totals.contextSwitches = day.contextSwitches;
+  totals.longestFocusStreak = day.longestFocusStreak;
+  totals.focusScore = day.focusScore;
+  return totals;
+}
+
+// Renders `report` into a new private folder, reporting the pages drawn to `promise`.
+PdfExportResult renderInOwnFolder(QPromise<PdfExportResult>& promise, const PDFReportView& report) {
+  PdfExportResult result;
+  // An unusable temporary folder reads as an empty path: never fall back to the root folder.
+  const QString temporary = QDir::tempPath();
+  auto directory = temporary.isEmpty()
+                       ? nullptr
+                       : std::make_shared<QTemporaryDir>(temporary + QStringLiteral("/tamsindor-pdf-XXXXXX"));
+  if (directory == nullptr || !directory->isValid()) {
+    result.error = PDFExporter::ExportError::writeFailed;
+    return result;
+  }
+  const std::vector<PdfPage> pages = PDFExporter::makePages(report);
+  promise.setProgressRange(0, static_cast<int>(pages.size()));
+  const QString path = directory->filePath(pdfReportFileName(report));
+  result.error = PDFExporter::writePDF(report, pages, path, kPdfLayoutWidth, kPdfLayoutHeight, clock::now(),
+                                       [&promise](int done) { promise.setProgressValue(done); });
+  if (result.error) {
+    // Nothing half written outlives a failed export: the folder goes with everything in it.
+    directory.reset();
+  } else {
+    result.path = path;
+    result.directory = std::move(directory);
+  }
+  return result;
+}
+
+QMutex& hookMutex() {
+  static QMutex mutex;
+  return mutex;
+}
+std::function<void()>& startHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 }  // namespace
+
+void setPdfExportStartHookForTesting(std::function<void()> hook) {
+  const QMutexLocker lock(&hookMutex());
+  startHook() = std::move(hook);
+}
 
 QString PDFExporter::errorDescription(ExportError error) {
   switch (error) {
@@ -48,15 +106,21 @@ QString PDFExporter::errorDescription(ExportError error) {
 }
 
 std::vector<PdfPage> PDFExporter::makePages(const PDFReportView& report) {
-  auto chunks = report.dayChunks();
-  const int total = static_cast<int>(chunks.size()) + 2;
+  const std::vector<DailySummary>& days = report.summary.days;
+  const int chunks = days.empty() ? 1 : static_cast<int>((days.size() + kDaysPerPage - 1) / kDaysPerPage);
+  const int total = chunks + 2;
   std::vector<PdfPage> pages;
   pages.reserve(static_cast<size_t>(total));
   pages.push_back({PdfPage::Kind::summary, 1, total, {}, {}});
-  for (size_t i = 0; i < chunks.size(); ++i) {
-    pages.push_back({PdfPage::Kind::days, static_cast<int>(i) + 2, total,
-                     i == 0 ? QStringLiteral("Day-by-Day Performance") : QStringLiteral("Day-by-Day Performance (cont.)"),
-                     std::move(chunks[i])});
+  for (int i = 0; i < chunks; ++i) {
+    PdfPage page{PdfPage::Kind::days, i + 2, total,
+                 i == 0 ? QStringLiteral("Day-by-Day Performance") : QStringLiteral("Day-by-Day Performance (cont.)"),
+                 {}};
+    const size_t start = static_cast<size_t>(i) * kDaysPerPage;
+    const size_t end = std::min(days.size(), start + kDaysPerPage);
+    page.days.reserve(end - start);
+    for (size_t d = start; d < end; ++d) page.days.push_back(withoutSessions(days[d]));
+    pages.push_back(std::move(page));
   }
   pages.push_back({PdfPage::Kind::categories, total, total, QStringLiteral("Categories & Top Applications"), {}});
   return pages;
@@ -121,31 +185,25 @@ QString pdfReportFileName(const PDFReportView& report) {
 
 QFuture<PdfExportResult> exportPDF(PDFReportView report) {
   return QtConcurrent::run(&work::loadPool(), [](QPromise<PdfExportResult>& promise, const PDFReportView& report) {
-    PdfExportResult result;
-    // An unusable temporary folder reads as an empty path: never fall back to the root folder.
-    const QString temporary = QDir::tempPath();
-    auto directory = temporary.isEmpty()
-                         ? nullptr
-                         : std::make_shared<QTemporaryDir>(temporary + QStringLiteral("/tamsindor-pdf-XXXXXX"));
-    if (directory == nullptr || !directory->isValid()) {
-      result.error = PDFExporter::ExportError::writeFailed;
-      promise.addResult(std::move(result));
-      return;
-    }
-    const std::vector<PdfPage> pages = PDFExporter::makePages(report);
-    promise.setProgressRange(0, static_cast<int>(pages.size()));
-    const QString path = directory->filePath(pdfReportFileName(report));
-    result.error = PDFExporter::writePDF(report, pages, path, kPdfLayoutWidth, kPdfLayoutHeight, clock::now(),
-                                         [&promise](int done) { promise.setProgressValue(done); });
-    if (result.error) {
-      // Nothing half written outlives a failed export: the folder goes with everything in it.
-      directory.reset();
-    } else {
-      result.path = path;
-      result.directory = std::move(directory);
-    }
-    promise.addResult(std::move(result));
+    promise.addResult(renderInOwnFolder(promise, report));
   }, std::move(report));
+}
+
+QFuture<PdfExportResult> exportPDF(PdfExportRequest request) {
+  return QtConcurrent::run(&work::loadPool(), [](QPromise<PdfExportResult>& promise, PdfExportRequest request) {
+    std::function<void()> hook;
+    {
+      const QMutexLocker lock(&hookMutex());
+      hook = startHook();
+    }
+    if (hook) hook();
+    const DailySummary* day = request.day ? &*request.day : nullptr;
+    ExportSummary summary = makeExportSummary(request.range, day, request.fallbackWeekStart);
+    // The summary holds its own copy of the days: the request's goes now rather than with the task.
+    request.range = {};
+    const PDFReportView report = makePDFReport(std::move(summary), request.type, request.dataRangeLabel, day);
+    promise.addResult(renderInOwnFolder(promise, report));
+  }, std::move(request));
 }
 
 }  // namespace tamsindor::reports

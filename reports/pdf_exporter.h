@@ -11,6 +11,7 @@
 
 #include "platform/date.h"
 #include "reports/pdf_report.h"
+#include "reports/report_range.h"
 
 class QTemporaryDir;
 
@@ -53,5 +54,23 @@ struct PdfExportResult {
 // pages are drawn. Exports never share a file: each has its own folder, and a failed one leaves
 // nothing behind.
 QFuture<PdfExportResult> exportPDF(PDFReportView report);
+
+// What an export of the Reports screen is made from: a copy of the loaded range (for a day's
+// report, its score history and tips are enough), taken when the export starts, since the
+// screen's range may be replaced while the export runs.
+struct PdfExportRequest {
+  LoadedRange range;
+  std::optional<DailySummary> day;  // the day of a daily report; none for the whole range
+  Date fallbackWeekStart;           // dates a report without days
+  ReportType type = ReportType::weekly;
+  QString dataRangeLabel;
+};
+// Prepares the report of `request` (makeExportSummary, makePDFReport) and renders it, both on
+// the thread pool, as exportPDF(PDFReportView) does.
+QFuture<PdfExportResult> exportPDF(PdfExportRequest request);
+
+// For tests: `hook` runs on the thread of every export of a PdfExportRequest as it starts, before
+// the report is prepared (an empty hook: nothing).
+void setPdfExportStartHookForTesting(std::function<void()> hook);
 
 }  // namespace tamsindor::reports

@@ -56,9 +56,10 @@ double PDFReportView::bestStreak() const {
 FocusScoreBreakdown PDFReportView::averageBreakdown() const {
   int64_t sums[4] = {0, 0, 0, 0};
   int64_t active = 0;
+  RangeScoreParts partsOf(scoreHistory);
   for (const DailySummary& day : summary.days) {
     if (!day.hasData()) continue;
-    const FocusScoreBreakdown parts = scorePartsOf(day);
+    const FocusScoreBreakdown parts = partsOf(day);
     sums[0] += parts.deepWorkScore;
     sums[1] += parts.contextSwitchScore;
     sums[2] += parts.distractionScore;
@@ -115,7 +116,12 @@ std::vector<AppRow> PDFReportView::appRows() const {
 
 PDFReportView makePDFReport(const ExportSummary& exportSummary, ReportType type, const QString& dataRangeLabel,
                             const DailySummary* day) {
-  PDFReportView report{exportSummary.summary, exportSummary.scoreHistory, {}, {}};
+  return makePDFReport(ExportSummary(exportSummary), type, dataRangeLabel, day);
+}
+
+PDFReportView makePDFReport(ExportSummary&& exportSummary, ReportType type, const QString& dataRangeLabel,
+                            const DailySummary* day) {
+  PDFReportView report{std::move(exportSummary.summary), std::move(exportSummary.scoreHistory), {}, {}};
   if (day != nullptr) {
     report.rangeTitle = QStringLiteral("Daily Focus Report");
     report.rangeLabel = monthDayFormatter().string(day->date);

@@ -76,6 +76,8 @@ struct PDFReportView {
 // one day ("Daily Focus Report", the day as "MMM d").
 PDFReportView makePDFReport(const ExportSummary& exportSummary, ReportType type, const QString& dataRangeLabel,
                             const DailySummary* day);
+PDFReportView makePDFReport(ExportSummary&& exportSummary, ReportType type, const QString& dataRangeLabel,
+                            const DailySummary* day);
 
 // --- Texts shared by the pages ---
 

@@ -141,9 +141,10 @@ ReportsView::ReportsView(DataStore& dataStore, Services services, QWidget* paren
   rebuildSections();
 }
 
-// A running PDF export's result is dropped with its watcher; its folder goes with the result.
+// A running export's result is dropped with its watcher; its folder goes with the result.
 ReportsView::~ReportsView() {
   for (PdfJob& job : pdfJobs_) job.watcher->disconnect(this);
+  for (CsvJob& job : csvJobs_) job.watcher->disconnect(this);
 }
 
 void ReportsView::showEvent(QShowEvent* event) {
@@ -291,7 +292,8 @@ QWidget* ReportsView::makeProgressRow() {
   row->setContentsMargins(12, 12, 12, 12);
   row->setSpacing(10);
   row->addWidget(progressBar_, 0, Qt::AlignVCenter);
-  row->addWidget(label(QStringLiteral("Generating PDF report…"), 13, QFont::Normal, Theme::textSecondary(), frame));
+  progressLabel_ = label(QStringLiteral("Generating PDF report…"), 13, QFont::Normal, Theme::textSecondary(), frame);
+  row->addWidget(progressLabel_);
   return frame;
 }
 
@@ -384,7 +386,11 @@ void ReportsView::refreshSelection() {
 }
 
 void ReportsView::refreshFeedback() {
-  progressRow_->setVisible(isExportingPDF());
+  progressRow_->setVisible(isExportingPDF() || isExportingCSV());
+  // The row names the PDF while one renders, the CSV while only a CSV is written.
+  const bool pdf = isExportingPDF() || !isExportingCSV();
+  progressLabel_->setText(pdf ? QStringLiteral("Generating PDF report…") : QStringLiteral("Generating CSV report…"));
+  progressBar_->setAccessibleName(pdf ? QStringLiteral("PDF progress") : QStringLiteral("CSV progress"));
   exportedBanner_->setVisible(exportedPath_.has_value());
   if (exportedPath_) {
     exportedLabel_->setText(QStringLiteral("Saved: ") + QFileInfo(*exportedPath_).fileName());
@@ -401,11 +407,13 @@ void ReportsView::refreshFeedback() {
 void ReportsView::refreshProgress() {
   int done = 0;
   int total = 0;
-  for (const PdfJob& job : pdfJobs_) {
-    done += std::max(0, job.watcher->progressValue() - job.watcher->progressMinimum());
-    total += std::max(0, job.watcher->progressMaximum() - job.watcher->progressMinimum());
-  }
-  // Busy until the first export knows its page count.
+  const auto add = [&done, &total](const QFutureWatcherBase* watcher) {
+    done += std::max(0, watcher->progressValue() - watcher->progressMinimum());
+    total += std::max(0, watcher->progressMaximum() - watcher->progressMinimum());
+  };
+  for (const PdfJob& job : pdfJobs_) add(job.watcher);
+  for (const CsvJob& job : csvJobs_) add(job.watcher);
+  // Busy until the first export knows its length (pages of a PDF, days of a CSV).
   progressBar_->setRange(0, total);
   progressBar_->setValue(done);
 }
@@ -648,9 +656,17 @@ void ReportsView::exportPDF(const std::optional<DailySummary>& day) {
   exportedPath_.reset();
   exportError_.reset();
   notionStatus_.reset();
-  const DailySummary* dayPointer = day ? &*day : nullptr;
-  const ExportSummary summary = model_->makeExportSummary(dayPointer);
-  PDFReportView report = makePDFReport(summary, model_->selectedReport(), model_->dataRangeLabel(), dayPointer);
+  // The report is prepared on the pool from a copy of what it reads of the range: the range may
+  // be replaced by a load while the export runs. A day's report needs the day, the score
+  // history and the tips, not the other days.
+  PdfExportRequest request;
+  if (!day) request.range.summaries = model_->cachedSummaries();
+  request.range.scoreHistory = model_->cachedScoreHistory();
+  request.range.coachingTips = model_->rangeCoachingTips();
+  request.day = day;
+  request.fallbackWeekStart = dataStore_.weeklySummary().weekStartDate;
+  request.type = model_->selectedReport();
+  request.dataRangeLabel = model_->dataRangeLabel();
   PdfJob job;
   job.suggestedName = day ? QStringLiteral("Tamsindor_") + isoDayFormatter().string(day->date) + QStringLiteral(".pdf")
                           : exportFileName(QStringLiteral("pdf"));
@@ -660,7 +676,7 @@ void ReportsView::exportPDF(const std::optional<DailySummary>& day) {
   connect(watcher, &QFutureWatcherBase::progressRangeChanged, this, &ReportsView::refreshProgress);
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] { onPdfFinished(watcher); });
   pdfJobs_.push_back(job);
-  watcher->setFuture(reports::exportPDF(std::move(report)));
+  watcher->setFuture(reports::exportPDF(std::move(request)));
   refreshFeedback();
 }
 
@@ -686,27 +702,37 @@ void ReportsView::onPdfFinished(QFutureWatcher<PdfExportResult>* watcher) {
 }
 
 void ReportsView::exportCSV() {
-  const QString name = exportFileName(QStringLiteral("csv"));
   exportError_.reset();
-  // An unusable temporary folder reads as an empty path: never fall back to the root folder.
-  const QString temporary = QDir::tempPath();
-  auto directory = temporary.isEmpty()
-                       ? nullptr
-                       : std::make_shared<QTemporaryDir>(temporary + QStringLiteral("/tamsindor-csv-XXXXXX"));
-  if (directory == nullptr || !directory->isValid()) {
-    exportError_ = QStringLiteral("Could not make a temporary folder for the export") +
-                   (directory != nullptr ? QStringLiteral(": ") + directory->errorString() : QStringLiteral("."));
-    refreshFeedback();
-    return;
-  }
-  const QString path = directory->filePath(name);
-  if (const std::optional<QString> error = writeCSV(path, buildCSV(model_->cachedSummaries(), clock::now()))) {
-    exportError_ = *error;
+  CsvJob job;
+  job.suggestedName = exportFileName(QStringLiteral("csv"));
+  job.watcher = new QFutureWatcher<CsvExportResult>(this);
+  QFutureWatcher<CsvExportResult>* watcher = job.watcher;
+  connect(watcher, &QFutureWatcherBase::progressValueChanged, this, &ReportsView::refreshProgress);
+  connect(watcher, &QFutureWatcherBase::progressRangeChanged, this, &ReportsView::refreshProgress);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] { onCsvFinished(watcher); });
+  csvJobs_.push_back(job);
+  // Built from a copy of the range, which a load may replace while the export runs.
+  watcher->setFuture(reports::exportCSV(model_->cachedSummaries(), model_->cachedScoreHistory(), clock::now(),
+                                        job.suggestedName));
+  refreshFeedback();
+}
+
+void ReportsView::onCsvFinished(QFutureWatcher<CsvExportResult>* watcher) {
+  auto it = std::find_if(csvJobs_.begin(), csvJobs_.end(), [watcher](const CsvJob& j) { return j.watcher == watcher; });
+  if (it == csvJobs_.end()) return;
+  const CsvJob job = *it;
+  csvJobs_.erase(it);
+  // Taken out of the future, not copied, as the PDF's: the folder goes with the delivery alone.
+  QFuture<CsvExportResult> future = watcher->future();
+  CsvExportResult result = future.resultCount() > 0 ? future.takeResult() : CsvExportResult{};
+  watcher->deleteLater();
+  if (!result.ok()) {
+    exportError_ = result.error.value_or(QStringLiteral("Could not write the CSV file."));
     refreshFeedback();
     return;
   }
   refreshFeedback();
-  offer({std::move(directory), path, name, false});
+  offer({std::move(result.directory), result.path, job.suggestedName, false});
 }
 
 void ReportsView::offer(Delivery delivery) {

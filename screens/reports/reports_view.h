@@ -4,10 +4,12 @@
 // Comparison and the Daily Reports list. The range is loaded off the main thread by the
 // ReportsModel; the sections are rebuilt once per load, never while painting.
 //
-// Exports: the PDF renders on the thread pool into a folder of its own while the progress row
-// counts its pages; the CSV is written into a folder of its own; then the save chooser asks where
-// the file goes, one question at a time, and the file is put in place beside the destination and
-// renamed over it, so a failed save leaves an existing file as it was.
+// Exports: the PDF is prepared and rendered on the thread pool into a folder of its own while the
+// progress row counts its pages; the CSV is built and written there too, a day at a time, into a
+// folder of its own. The window's thread only copies the loaded range for them, so that it keeps
+// painting however long an export runs. Then the save chooser asks where the file goes, one
+// question at a time, and the file is put in place beside the destination and renamed over it,
+// so a failed save leaves an existing file as it was.
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QString>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "core/model.h"
+#include "reports/csv_report.h"
 #include "reports/pdf_exporter.h"
 #include "reports/report_range.h"
 
@@ -64,6 +67,8 @@ class ReportsView : public QWidget {
 
   // --- Feedback of the exports ---
   bool isExportingPDF() const { return !pdfJobs_.empty(); }
+  // A CSV is being built and written; its progress shows in the progress row as the PDF's does.
+  bool isExportingCSV() const { return !csvJobs_.empty(); }
   const std::optional<QString>& exportedPath() const { return exportedPath_; }
   const std::optional<QString>& exportError() const { return exportError_; }
   const std::optional<QString>& notionStatus() const { return notionStatus_; }
@@ -76,6 +81,8 @@ class ReportsView : public QWidget {
   // --- Actions ---
   // The whole loaded range (no day) or one day as a PDF; returns at once.
   void exportPDF(const std::optional<DailySummary>& day = std::nullopt);
+  // The loaded range as a CSV; returns at once. A second export while one runs gets a file of its
+  // own and waits its turn at the chooser.
   void exportCSV();
   void sendToNotion();
   void emailReport();
@@ -105,6 +112,7 @@ class ReportsView : public QWidget {
   QLabel* daysWithDataLabel() const { return daysWithData_; }
   QWidget* progressRow() const { return progressRow_; }
   QProgressBar* progressBar() const { return progressBar_; }
+  QLabel* progressLabel() const { return progressLabel_; }
   QWidget* exportedBanner() const { return exportedBanner_; }
   QLabel* exportedLabel() const { return exportedLabel_; }
   TextButton* openButton() const { return openButton_; }
@@ -138,6 +146,10 @@ class ReportsView : public QWidget {
     QFutureWatcher<PdfExportResult>* watcher = nullptr;
     QString suggestedName;
   };
+  struct CsvJob {
+    QFutureWatcher<CsvExportResult>* watcher = nullptr;
+    QString suggestedName;
+  };
 
   QWidget* makeHeader();
   QWidget* makeSelector();
@@ -159,6 +171,7 @@ class ReportsView : public QWidget {
   void refreshNotionDatabase();
   void exportWholeRangeAsPDF();
   void onPdfFinished(QFutureWatcher<PdfExportResult>* watcher);
+  void onCsvFinished(QFutureWatcher<CsvExportResult>* watcher);
   void offer(Delivery delivery);
   void askNext();
   void finishDelivery(const Delivery& delivery, const std::optional<QString>& destination);
@@ -175,6 +188,7 @@ class ReportsView : public QWidget {
   std::optional<QString> notionStatus_;
   QString notionDatabaseID_;
   std::vector<PdfJob> pdfJobs_;
+  std::vector<CsvJob> csvJobs_;
   std::deque<Delivery> deliveries_;  // the front one is at the chooser while asking_ is true
   bool asking_ = false;
   uint64_t notionSend_ = 0;  // the newest send; an older one's answer is dropped
@@ -193,6 +207,7 @@ class ReportsView : public QWidget {
   QLabel* daysWithData_ = nullptr;
   QWidget* progressRow_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
+  QLabel* progressLabel_ = nullptr;
   QWidget* exportedBanner_ = nullptr;
   QLabel* exportedLabel_ = nullptr;
   TextButton* openButton_ = nullptr;

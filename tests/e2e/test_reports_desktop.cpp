@@ -155,7 +155,7 @@ TEST_F(ReportsDesktopTest, NoProgramIsSaidOnScreenAndTheReportStaysOutOfTheLog) 
   view->errorBanner()->findChild<QAbstractButton*>()->click();
   ASSERT_FALSE(view->errorBanner()->isVisible());
   view->exportCSV();
-  ASSERT_EQ(chooser.requests.size(), 1u);
+  ASSERT_TRUE(waitUntil([&] { return chooser.requests.size() == 1u; }, 30000)) << "the CSV was not offered";
   chooser.answer(0, out.filePath(QStringLiteral("week.csv")));
   ASSERT_TRUE(view->exportedBanner()->isVisible());
   view->openButton()->click();
@@ -254,7 +254,7 @@ TEST_F(ReportsDesktopTest, TheOpenersVerdictIsSaidOnScreenAndItsWordsStayOutOfTh
   // A saved file, no file manager on the bus, and an opener that finds nothing for its folder.
   opener(QStringLiteral("exit 3"));
   view->exportCSV();
-  ASSERT_EQ(chooser.requests.size(), 1u);
+  ASSERT_TRUE(waitUntil([&] { return chooser.requests.size() == 1u; }, 30000)) << "the CSV was not offered";
   chooser.answer(0, out.filePath(QStringLiteral("week.csv")));
   ASSERT_TRUE(view->exportedBanner()->isVisible());
   view->openButton()->click();

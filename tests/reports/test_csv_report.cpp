@@ -1,5 +1,6 @@
 // The CSV report: a small range against its document byte for byte, the document of nothing,
-// fields that would be formulas or break the layout, and the file behind its byte-order mark.
+// fields that would be formulas or break the layout, the file behind its byte-order mark, and
+// the export's file, written in pieces, against the document byte for byte.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -11,12 +12,18 @@
 #include "core/format.h"
 #include "core/calendar.h"
 #include "core/local_clock.h"
+#include "reports/report_range.h"
 #include "reports/csv_report.h"
 
 using namespace tamsindor;
 using namespace tamsindor::reports;
 
 namespace {
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class CsvReportTest : public ::testing::Test {
  protected:
@@ -103,6 +110,54 @@ TEST_F(CsvReportTest, ASmallRangeByteForByte) {
   EXPECT_EQ(buildCSV(days, at(3, 12, 15)), expected);
   // The stored order of the days' records is left alone.
   EXPECT_EQ(days[0].appUsageRecords[0].appName, QStringLiteral("Notes"));
+
+  // The export's file: the same document behind the byte-order mark, with the day's parts read
+  // from the range's score history or, without one, worked out.
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("export.csv"));
+  const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + expected.toUtf8();
+  for (const std::vector<FocusScoreHistory>& history :
+       {std::vector<FocusScoreHistory>{}, std::vector<FocusScoreHistory>{{newId(), monday.date, 64, parts}}}) {
+    ASSERT_FALSE(writeCSVReport(path, days, history, at(3, 12, 15)));
+    EXPECT_EQ(readFile(path), bytes) << history.size();
+  }
+}
+
+// Far more than one piece of the file (which is written about half a megabyte at a time), with
+// names in other scripts, a character outside the basic plane, a lone surrogate, quotes and
+// formulas, days out of time order and a score history that lacks a day.
+TEST_F(CsvReportTest, TheExportsFileIsTheDocumentByteForByte) {
+  const QString names[] = {QStringLiteral("Editor"), QStringLiteral("Überblick \"Pro\""), QStringLiteral("日本語, 2"),
+                           QStringLiteral("=cmd"), QStringLiteral("Emoji \U0001F600"), QString(QChar(0xD800)) + QStringLiteral("x"),
+                           QStringLiteral("-5"), QString()};
+  std::vector<DailySummary> days;
+  std::vector<FocusScoreHistory> history;
+  for (int d = 0; d < 3; ++d) {
+    DailySummary day = DailySummary::empty(at(3, 10 + d, 12));
+    Date start = at(3, 10 + d, 0);
+    for (int i = 0; i < 4000; ++i) {
+      const QString& name = names[static_cast<size_t>(i) % std::size(names)];
+      const auto category = static_cast<AppCategory>(i % static_cast<int>(kAllCategories.size()));
+      day.appUsageRecords.push_back(record(name, QStringLiteral("com.example.") + QString::number(i % 13), category,
+                                           start, start + 7.5 + i % 1500));
+      start = start + 8.25;
+    }
+    if (d == 1) std::swap(day.appUsageRecords[10], day.appUsageRecords[3000]);
+    day.totalScreenTime = 4000 * 8.0;
+    day.productiveTime = 1000;
+    day.focusScore = 40 + d;
+    if (d != 1) history.push_back({newId(), day.date, day.focusScore, scorePartsOf(day)});
+    days.push_back(std::move(day));
+  }
+  const Date now = at(3, 12, 18, 30, 15);
+  const QByteArray document = buildCSV(days, now).toUtf8();
+  ASSERT_GT(document.size(), 1024 * 1024);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("export.csv"));
+  size_t reported = 0;
+  ASSERT_FALSE(writeCSVReport(path, days, history, now, [&reported](size_t done) { reported = done; }));
+  EXPECT_EQ(readFile(path), QByteArray("\xEF\xBB\xBF") + document);
+  EXPECT_EQ(reported, days.size());
 }
 
 TEST_F(CsvReportTest, NothingLoaded) {

@@ -2,7 +2,8 @@
 // answers when told and a desktop that records: the range controls, the Export menu, each
 // export's success, cancel and failure (an unusable temporary folder, a destination that cannot
 // be a file, a full disk under an existing file), replacing a file, a second export while the
-// chooser is open, the banners, the sections and the keyboard; plus screenshots.
+// chooser is open, the exports' work off the window's thread, the banners, the sections and the
+// keyboard; plus screenshots.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -14,20 +15,25 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSemaphore>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <QUrlQuery>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <atomic>
 #include <csignal>
 
 #include "core/format.h"
+#include "core/work_pools.h"
 #include "core/summary_builder.h"
 #include "core/theme.h"
 #include "platform/defaults.h"
 #include "reports/csv_report.h"
 #include "reports/file_delivery.h"
+#include "reports/pdf_exporter.h"
 #include "reports/report_services.h"
 #include "screens/reports/save_chooser.h"
 #include "screens/reports/report_widgets.h"
@@ -98,6 +104,8 @@ class ReportsViewTest : public ScreenTest {
     ASSERT_TRUE(out.isValid());
   }
   void TearDown() override {
+    setCsvExportStartHookForTesting({});
+    setPdfExportStartHookForTesting({});
     view.reset();
     qputenv("TMPDIR", savedTmp.toLocal8Bit());
     ScreenTest::TearDown();
@@ -120,6 +128,10 @@ class ReportsViewTest : public ScreenTest {
     const QFuture<void> future = view->model().reloadRange();
     ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }, 20000)) << "the range did not load";
     QCoreApplication::processEvents();
+  }
+  // Waits until the running CSV exports have ended.
+  void waitForCsv() {
+    ASSERT_TRUE(waitUntil([&] { return !view->isExportingCSV(); }, 30000)) << "the CSV export did not end";
   }
   // Waits until the chooser has been asked `count` questions in all.
   void waitForChooser(size_t count) {
@@ -247,7 +259,7 @@ TEST_F(ReportsViewTest, ACsvIsSavedWhereChosenAndShownInItsFolder) {
   storeWeek();
   ReportsView& v = show();
   v.csvAction()->trigger();
-  ASSERT_EQ(chooser.requests.size(), 1u);
+  waitForChooser(1);
   EXPECT_EQ(chooser.requests[0].suggestedName, QStringLiteral("Tamsindor_2025-03-06_to_2025-03-12.csv"));
   // Written into a folder of its own until the chooser answers.
   ASSERT_EQ(entries(tmp.path()).size(), 1);
@@ -270,6 +282,7 @@ TEST_F(ReportsViewTest, ACsvIsSavedWhereChosenAndShownInItsFolder) {
 
   // Cancelling a second CSV leaves the earlier banner and no temporary file.
   v.exportCSV();
+  waitForChooser(2);
   chooser.answer(1, std::nullopt);
   EXPECT_TRUE(entries(tmp.path()).isEmpty());
   EXPECT_EQ(v.exportedPath().value_or(QString()), target);
@@ -282,12 +295,14 @@ TEST_F(ReportsViewTest, SavingOverAFileReplacesItAndAFailedSaveLeavesItAlone) {
   const QString target = destination(QStringLiteral("report.csv"));
   ASSERT_TRUE(writeFile(target, "old report"));
   v.exportCSV();
+  waitForChooser(1);
   chooser.answer(0, target);
   EXPECT_TRUE(readAll(target).startsWith("\xEF\xBB\xBF")) << "the file was not replaced";
   EXPECT_EQ(entries(out.path()), QStringList{QStringLiteral("report.csv")}) << "something was left beside it";
 
   // A place that cannot hold a file: a path under a regular file.
   v.exportCSV();
+  waitForChooser(2);
   chooser.answer(1, target + QStringLiteral("/inside.csv"));
   ASSERT_TRUE(v.errorBanner()->isVisible());
   EXPECT_TRUE(v.exportError()->startsWith(QStringLiteral("Could not save the file")));
@@ -298,6 +313,7 @@ TEST_F(ReportsViewTest, SavingOverAFileReplacesItAndAFailedSaveLeavesItAlone) {
   ASSERT_TRUE(QDir(out.path()).mkdir(QStringLiteral("taken.csv")));
   v.exportCSV();
   EXPECT_FALSE(v.errorBanner()->isVisible()) << "a new export clears the error";
+  waitForChooser(3);
   chooser.answer(2, destination(QStringLiteral("taken.csv")));
   EXPECT_TRUE(v.errorBanner()->isVisible());
   EXPECT_TRUE(QFileInfo(destination(QStringLiteral("taken.csv"))).isDir());
@@ -328,12 +344,13 @@ TEST_F(ReportsViewTest, AFullDiskLeavesTheExistingFileAsItWas) {
     }
   }
   v.exportCSV();
+  // The limit only once the export's own file is written, off the main thread.
+  waitForChooser(1);
   if (!mounted) {
     struct rlimit tiny = saved;
     tiny.rlim_cur = 64;
     setrlimit(RLIMIT_FSIZE, &tiny);
   }
-  ASSERT_EQ(chooser.requests.size(), 1u);
   chooser.answer(0, target);
   if (!mounted) setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_TRUE(v.errorBanner()->isVisible());
@@ -348,6 +365,7 @@ TEST_F(ReportsViewTest, AFullDiskLeavesTheExistingFileAsItWas) {
   // The temporary folder on the full disk: the exports fail before any chooser.
   qputenv("TMPDIR", folder.toLocal8Bit());
   v.exportCSV();
+  waitForCsv();
   EXPECT_TRUE(v.exportError().value_or(QString()).contains(QStringLiteral("No space left")));
   v.exportPDF();
   ASSERT_TRUE(waitUntil([&] { return !v.isExportingPDF(); }, 30000));
@@ -366,13 +384,90 @@ TEST_F(ReportsViewTest, AnUnusableTemporaryFolderFailsTheExportWithoutAChooser) 
   ASSERT_TRUE(writeFile(blocker, "x"));
   qputenv("TMPDIR", blocker.toLocal8Bit());
   v.exportCSV();
+  waitForCsv();
   EXPECT_TRUE(v.errorBanner()->isVisible());
+  EXPECT_TRUE(v.exportError().value_or(QString()).startsWith(QStringLiteral("Could not make a temporary folder")));
   v.exportPDF();
   EXPECT_TRUE(v.isExportingPDF());
   ASSERT_TRUE(waitUntil([&] { return !v.isExportingPDF(); }, 30000));
   EXPECT_EQ(v.exportError().value_or(QString()), QStringLiteral("Failed to write the PDF file."));
   EXPECT_FALSE(v.progressRow()->isVisible());
   EXPECT_TRUE(chooser.requests.empty());
+}
+
+// --- Off the window's thread ---
+
+// Holds an export's worker at its start until the test lets it go, and records its thread.
+class HeldWorker {
+ public:
+  std::function<void()> hook() {
+    return [this] {
+      thread_.store(QThread::currentThread());
+      entered_.release();
+      held_.tryAcquire(1, 30000);
+    };
+  }
+  bool waitEntered() { return entered_.tryAcquire(1, 30000); }
+  void release() { held_.release(); }
+  QThread* thread() const { return thread_.load(); }
+
+ private:
+  QSemaphore entered_;
+  QSemaphore held_;
+  std::atomic<QThread*> thread_{nullptr};
+};
+
+// Both exports do their work on a pool thread, and the screen shows the running export until its
+// result arrives; a screen left while a CSV is still written leaves nothing behind.
+TEST_F(ReportsViewTest, ExportsRunOffTheWindowThreadWhileTheScreenShowsThem) {
+  storeWeek();
+  ReportsView& v = show();
+  HeldWorker csv;
+  setCsvExportStartHookForTesting(csv.hook());
+  v.csvAction()->trigger();
+  ASSERT_TRUE(csv.waitEntered()) << "the CSV export did not start";
+  QCoreApplication::processEvents();
+  EXPECT_NE(csv.thread(), QThread::currentThread());
+  EXPECT_TRUE(v.isExportingCSV());
+  EXPECT_TRUE(v.progressRow()->isVisible());
+  EXPECT_EQ(v.progressLabel()->text(), QStringLiteral("Generating CSV report…"));
+  EXPECT_TRUE(chooser.requests.empty()) << "offered before it was written";
+  csv.release();
+  waitForChooser(1);
+  EXPECT_FALSE(v.isExportingCSV());
+  EXPECT_FALSE(v.progressRow()->isVisible());
+  chooser.answer(0, destination(QStringLiteral("week.csv")));
+  EXPECT_EQ(readAll(destination(QStringLiteral("week.csv"))),
+            QByteArray("\xEF\xBB\xBF") + buildCSV(v.model().cachedSummaries(), clock::now()).toUtf8());
+
+  // The PDF's report is prepared there too, from the range as it was when the export started.
+  HeldWorker pdf;
+  setPdfExportStartHookForTesting(pdf.hook());
+  v.pdfAction()->trigger();
+  ASSERT_TRUE(pdf.waitEntered()) << "the PDF export did not start";
+  EXPECT_NE(pdf.thread(), QThread::currentThread());
+  EXPECT_TRUE(v.progressRow()->isVisible());
+  EXPECT_EQ(v.progressLabel()->text(), QStringLiteral("Generating PDF report…"));
+  v.reportTypeButton(ReportType::monthly)->click();
+  waitLoaded();
+  pdf.release();
+  waitForChooser(2);
+  EXPECT_EQ(chooser.requests[1].suggestedName, QStringLiteral("Tamsindor_2025-03-06_to_2025-03-12.pdf"));
+  chooser.answer(1, std::nullopt);
+  setPdfExportStartHookForTesting({});
+
+  // Leaving the screen while a CSV is being written: its folder goes when it ends.
+  HeldWorker left;
+  setCsvExportStartHookForTesting(left.hook());
+  v.exportCSV();
+  ASSERT_TRUE(left.waitEntered());
+  view.reset();
+  left.release();
+  ASSERT_TRUE(work::waitForIdle(QDeadlineTimer(30000)));
+  QCoreApplication::processEvents();
+  setCsvExportStartHookForTesting({});
+  EXPECT_TRUE(entries(tmp.path()).isEmpty()) << "the export's folder stayed";
+  EXPECT_EQ(chooser.requests.size(), 2u);
 }
 
 // --- PDF ---
@@ -409,12 +504,13 @@ TEST_F(ReportsViewTest, ASecondExportWaitsForTheChooserAndKeepsItsOwnFile) {
   storeWeek();
   ReportsView& v = show();
   v.exportCSV();
-  ASSERT_EQ(chooser.requests.size(), 1u);
+  waitForChooser(1);
   const QStringList first = entries(tmp.path());
   ASSERT_EQ(first.size(), 1);
 
-  // While the chooser is open: another CSV and a PDF of the same range.
+  // While the chooser is open: another CSV and a PDF of the same range, offered in that order.
   v.exportCSV();
+  waitForCsv();
   v.exportPDF();
   ASSERT_TRUE(waitUntil([&] { return !v.isExportingPDF(); }, 30000));
   EXPECT_EQ(chooser.requests.size(), 1u) << "one question at a time";
@@ -435,6 +531,7 @@ TEST_F(ReportsViewTest, ASecondExportWaitsForTheChooserAndKeepsItsOwnFile) {
   // Leaving the screen with a question open removes the waiting files.
   v.exportCSV();
   v.exportCSV();
+  waitForCsv();
   EXPECT_EQ(entries(tmp.path()).size(), 2);
   view.reset();
   EXPECT_TRUE(entries(tmp.path()).isEmpty());
@@ -515,6 +612,7 @@ TEST_F(ReportsViewTest, NoProgramForTheMessageOrTheFileIsSaidOnScreen) {
   EXPECT_FALSE(v.errorBanner()->isVisible()) << "the mail program took it this time";
 
   v.exportCSV();
+  waitForChooser(1);
   chooser.answer(0, destination(QStringLiteral("week.csv")));
   ASSERT_TRUE(v.exportedBanner()->isVisible());
   desktop.reveal = false;
@@ -657,6 +755,7 @@ TEST_F(ReportsViewTest, TheSectionsShowTheLoadedRangeOrTheirEmptyStates) {
   // Dismissing a banner leaves the others.
   v.sendToNotion();
   v.exportCSV();
+  waitForChooser(1);
   chooser.answer(0, destination(QStringLiteral("w.csv")));
   ASSERT_TRUE(v.exportedBanner()->isVisible());
   for (QAbstractButton* button : v.exportedBanner()->findChildren<QAbstractButton*>()) {
@@ -706,7 +805,9 @@ TEST_F(ReportsViewTest, ScreenshotsOfAMonth) {
   v.exportPDF();
   ASSERT_TRUE(v.grab(QRect(0, 0, 1000, 360)).save(screenshotPath(QStringLiteral("reports_progress.png"))));
   v.exportCSV();
-  chooser.answer(0, destination(QStringLiteral("month.csv")));
+  // Whichever export is offered first is saved; the other waits at the chooser.
+  waitForChooser(1);
+  chooser.answer(0, destination(QStringLiteral("month.") + QFileInfo(chooser.requests[0].suggestedName).suffix()));
   ASSERT_TRUE(v.exportedBanner()->isVisible());
   ASSERT_TRUE(v.grab().save(screenshotPath(QStringLiteral("reports_banners.png"))));
   ASSERT_TRUE(waitUntil([&] { return !v.isExportingPDF(); }, 30000));
