@@ -13,6 +13,7 @@
 #include <random>
 
 #include "app/screens.h"
+#include "tests/support/app_services.h"
 #include "core/format.h"
 #include "core/summary_builder.h"
 #include "core/work_pools.h"
@@ -336,8 +337,9 @@ TEST_F(TimelineViewTest, ScreenshotOfAHeavyDayInTheMainWindow) {
   makeStore();
   load();
   AppState appState;
+  tamsindor::testing::AppServices services(store->standard());
   appState.setSelectedTab(AppState::SidebarTab::timeline);
-  MainWindowView window(appState, *dataStore, applicationScreens());
+  MainWindowView window(appState, *dataStore, services.screens());
   window.resize(MainWindowView::kDefaultWidth, MainWindowView::kDefaultHeight);
   window.show();
   auto* view = qobject_cast<TimelineView*>(window.tabContent());

@@ -49,10 +49,13 @@
 #include "shell/main_window_view.h"
 #include "shell/menu_bar_view.h"
 #include "screens/onboarding/onboarding_view.h"
+#include "screens/reports/reports_view.h"
+#include "screens/settings/notion_rows.h"
 #include "shell/sidebar_view.h"
 #include "shell/single_instance.h"
 #include "shell/tamsindor_app.h"
 #include "shell/updater.h"
+#include "tests/support/app_services.h"
 #include "tests/support/motion.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/temp_store.h"
@@ -151,7 +154,7 @@ class AppTest : public ::testing::Test {
     options.updateFeedUrl = std::move(feed);
     options.version = std::move(version);
     options.useTray = false;
-    options.screens = applicationScreens();
+    options.screens = services.screens();
     options.makeDataStore = [this] {
       appStateExistedForStore = app && app->hasAppState();
       DataStore::Options quiet;
@@ -167,6 +170,7 @@ class AppTest : public ::testing::Test {
   MainWindowView* mainView() const { return qobject_cast<MainWindowView*>(app->rootView()); }
 
   TempStore store;
+  tamsindor::testing::AppServices services{store.standard()};
   FakeWorkspace workspace;
   FakeIdleClock idle;
   std::unique_ptr<ActivityTracker> tracker;
@@ -449,6 +453,27 @@ TEST_F(AppTest, OpenSettingsSelectsSettingsAndBringsBackAClosedWindow) {
   EXPECT_EQ(mainView()->tabContent()->accessibleName(), QStringLiteral("Settings"));
 }
 
+// The screens reach the Notion connection through the services the application was given: the
+// one in this test's store and keyring shows as connected, and the reports screen can send to it.
+TEST_F(AppTest, SettingsAndReportsUseTheNotionConnectionOfTheGivenServices) {
+  store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
+  store.standard().set(QString::fromLatin1(reports::NotionService::kDatabaseIDKey), QStringLiteral("db-1"));
+  services.secrets.items.insert({QString::fromLatin1(reports::NotionService::kKeychainService),
+                                 QString::fromLatin1(reports::NotionService::kKeychainAccount)},
+                                QStringLiteral("secret_1"));
+  makeApp().start();
+  app->openSettings();
+  auto* rows = mainView()->tabContent()->findChild<NotionSettingsRows*>();
+  ASSERT_NE(rows, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rows->state() == NotionSettingsRows::State::connected; }, 5000));
+
+  app->appState().setSelectedTab(Tab::reports);
+  auto* reportsView = qobject_cast<reports::ReportsView*>(mainView()->tabContent());
+  ASSERT_NE(reportsView, nullptr);
+  EXPECT_EQ(reportsView->notionDatabaseID(), QStringLiteral("db-1"));
+  EXPECT_TRUE(reportsView->notionAction()->isEnabled());
+}
+
 TEST_F(AppTest, SettingsDuringOnboardingShowsSettingsOnceOnboardingEnds) {
   makeApp().start();
   app->openSettings();
@@ -507,7 +532,7 @@ TEST_F(AppTest, FirstConfigurationSizesTheWindowOnceLaterOnlyTheMinimumApplies) 
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     host.resize(620, 560);
-    layout->addWidget(new MainWindowView(state, dataStore, applicationScreens()));
+    layout->addWidget(new MainWindowView(state, dataStore, services.screens()));
     host.show();
     // 1240 by 820 where the screen has room for it (the offscreen screen is smaller).
     const QSize frame = host.frameGeometry().size() - host.size();
@@ -521,7 +546,7 @@ TEST_F(AppTest, FirstConfigurationSizesTheWindowOnceLaterOnlyTheMinimumApplies) 
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     host.resize(1500, 900);
-    layout->addWidget(new MainWindowView(state, dataStore, applicationScreens()));
+    layout->addWidget(new MainWindowView(state, dataStore, services.screens()));
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     EXPECT_EQ(host.size(), QSize(1500, 900));
@@ -634,7 +659,7 @@ TEST_F(AppTest, TheSectionScreenIsBuiltAfreshAtEveryChangeOfSection) {
   quiet.startTimers = false;
   quiet.loadAtStart = false;
   DataStore dataStore(quiet);
-  MainWindowView view(state, dataStore, applicationScreens());
+  MainWindowView view(state, dataStore, services.screens());
   view.resize(1240, 820);
   view.show();
 
