@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     options.updateFeedUrl = QUrl(QStringLiteral(TAMSINDOR_UPDATE_FEED_URL));
     options.version = QStringLiteral(TAMSINDOR_VERSION);
     options.screens = applicationScreens(Services{store, desktop, notion, notionPublisher, saveChooser});
-    TamsindorApp tamsindor(std::move(options));
+    TamsindorApp tamsindor(store, std::move(options));
     QObject::connect(&instance, &SingleInstance::activationRequested, &tamsindor,
                      &TamsindorApp::bringMainWindowForward);
     tamsindor.start();

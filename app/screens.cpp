@@ -30,7 +30,7 @@ QWidget* sectionScreen(const Services& services, AppState::SidebarTab tab, DataS
     case AppState::SidebarTab::goals:
       return new GoalsView(dataStore, parent);
     case AppState::SidebarTab::timeline:
-      return new TimelineView(dataStore, parent);
+      return new TimelineView(dataStore, services.store, parent);
     case AppState::SidebarTab::applications:
       return new ApplicationsView(dataStore, parent);
     case AppState::SidebarTab::appSwitcher:
@@ -42,7 +42,7 @@ QWidget* sectionScreen(const Services& services, AppState::SidebarTab tab, DataS
                                          &services.store},
           parent);
     case AppState::SidebarTab::settings: {
-      auto* settings = new SettingsView(dataStore, nullptr, parent);
+      auto* settings = new SettingsView(dataStore, services.store, nullptr, parent);
       settings->setNotionRows(new NotionSettingsRows(services.notion));
       return settings;
     }

@@ -27,6 +27,7 @@ namespace tamsindor {
 
 class AppState;
 class DataStore;
+class Defaults;
 class MenuBarView;
 
 // The main window: it shows the root view (onboarding, then the main window view) under a small
@@ -92,7 +93,8 @@ class TamsindorApp : public QObject {
 
   // The start-up steps: creates the updater (no network yet) and probes the notification service
   // (the answer is not used). Neither the interface state nor the data store exists yet.
-  explicit TamsindorApp(Options options, QObject* parent = nullptr);
+  // `store` keeps the onboarding flag and the window's place; it must outlive the application.
+  TamsindorApp(Defaults& store, Options options, QObject* parent = nullptr);
   ~TamsindorApp() override;
 
   // Builds the main window with its content (creating the interface state, then the data
@@ -150,6 +152,7 @@ class TamsindorApp : public QObject {
   void saveWindowGeometry();
   void showUpdateResult(const UpdateCheckResult& result);
 
+  Defaults& store_;
   Options options_;
   // Declaration order is destruction order reversed: the views go before the objects they use.
   std::unique_ptr<AppState> appState_;

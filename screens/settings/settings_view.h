@@ -21,6 +21,8 @@ namespace tamsindor {
 
 class CategoryOverridesView;
 class DataStore;
+class Defaults;
+class Preferences;
 class ActivityTracker;
 
 class TintedSlider;
@@ -36,9 +38,10 @@ class SettingsView : public QWidget {
   // Where the About row's support link writes to.
   static QString supportAddress();
 
-  // `tracker` is the tracker whose flush timer the flush interval restarts and whose today the
-  // clearing resets; nullptr for the shared tracker.
-  explicit SettingsView(DataStore& dataStore, ActivityTracker* tracker = nullptr, QWidget* parent = nullptr);
+  // `store` holds the preferences (the standard defaults in the program) and must outlive the
+  // page. `tracker` is the tracker whose flush timer the flush interval restarts and whose today
+  // the clearing resets; nullptr for the shared tracker.
+  SettingsView(DataStore& dataStore, Defaults& store, ActivityTracker* tracker = nullptr, QWidget* parent = nullptr);
   ~SettingsView() override;
 
   // The Notion section's content. The section stays hidden until it is given; the page takes
@@ -121,8 +124,10 @@ class SettingsView : public QWidget {
   void refreshOverrideCount();
   void onStoredValueChanged(const QString& key);
   ActivityTracker& tracker() const;
+  Preferences preferences() const;
 
   DataStore& dataStore_;
+  Defaults& store_;
   ActivityTracker* tracker_;
   std::optional<QString> launchAtLoginError_;
 

@@ -242,7 +242,7 @@ TEST_F(ApplicationsViewTest, EveryChipReadsInFullInTheMainWindowAtBothSizes) {
   makeStore();
   load();
   store->standard().set(MainWindowView::kSizeMigratedKey, true);
-  AppState state;
+  AppState state(store->standard());
   tamsindor::testing::AppServices services(store->standard());
   state.setSelectedTab(AppState::SidebarTab::applications);
   textcheck::inEachDesktopFont([&](const QString&) {

@@ -34,7 +34,7 @@ class TimelineViewTest : public ScreenTest {
  protected:
   // The screen as the main window builds it, at the size the window gives it.
   std::unique_ptr<TimelineView> showTimeline() {
-    auto view = std::make_unique<TimelineView>(*dataStore);
+    auto view = std::make_unique<TimelineView>(*dataStore, store->standard());
     view->resize(1019, 820);
     view->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -336,7 +336,7 @@ TEST_F(TimelineViewTest, ScreenshotOfAHeavyDayInTheMainWindow) {
   store->standard().set(MainWindowView::kSizeMigratedKey, true);
   makeStore();
   load();
-  AppState appState;
+  AppState appState(store->standard());
   tamsindor::testing::AppServices services(store->standard());
   appState.setSelectedTab(AppState::SidebarTab::timeline);
   MainWindowView window(appState, *dataStore, services.screens());

@@ -56,7 +56,7 @@ class SettingsTest : public ScreenTest {
 
   std::unique_ptr<SettingsView> showSettings() {
     if (!dataStore) makeStore();
-    auto view = std::make_unique<SettingsView>(*dataStore, tracker.get());
+    auto view = std::make_unique<SettingsView>(*dataStore, store->standard(), tracker.get());
     view->resize(1019, 820);
     view->show();
     return view;
@@ -134,6 +134,20 @@ TEST_F(SettingsTest, StoredValuesWrittenElsewhereRedrawTheControls) {
   EXPECT_EQ(view->flushSlider()->value(), view->flushSlider()->maximum());
   standard().set(st::kGoalAlertsKey, false);
   EXPECT_FALSE(view->goalAlertsSwitch()->isChecked());
+}
+
+// The page reads, writes and follows the store it is given, and leaves the standard one alone.
+TEST_F(SettingsTest, APageOverAStoreOfItsOwnKeepsItsPreferencesThere) {
+  makeStore();
+  Defaults own(store->dir() + QStringLiteral("/own.sqlite3"));
+  ASSERT_TRUE(own.set(st::kMinSessionKey, 25.0));
+  SettingsView view(*dataStore, own, tracker.get());
+  EXPECT_EQ(view.minSessionLabel()->text(), QStringLiteral("25s"));
+  view.setGoalAlerts(false);
+  EXPECT_EQ(own.boolValue(st::kGoalAlertsKey), false);
+  own.set(st::kFlushIntervalKey, 60.0);
+  EXPECT_EQ(view.flushLabel()->text(), QStringLiteral("60s"));
+  EXPECT_EQ(standard().keys(QStringLiteral("settings.")), QStringList());
 }
 
 TEST_F(SettingsTest, TheFlushIntervalRestartsTheTrackersTimerAtEachStep) {

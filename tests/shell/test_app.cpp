@@ -163,7 +163,7 @@ class AppTest : public ::testing::Test {
       quiet.loadAtStart = false;
       return new DataStore(quiet);
     };
-    app = std::make_unique<TamsindorApp>(std::move(options));
+    app = std::make_unique<TamsindorApp>(store.standard(), std::move(options));
     return *app;
   }
 
@@ -520,7 +520,7 @@ TEST_F(AppTest, WithoutATrayThePanelStillOpensAsAPopupAndCloses) {
 // The main window view
 
 TEST_F(AppTest, FirstConfigurationSizesTheWindowOnceLaterOnlyTheMinimumApplies) {
-  AppState state;
+  AppState state(store.standard());
   DataStore::Options quiet;
   quiet.tracker = tracker.get();
   quiet.startTimers = false;
@@ -653,7 +653,7 @@ TEST(MainWindowFirstSize, IsTheDefaultSizeWithinTheScreenButNeverBelowTheMinimum
 }
 
 TEST_F(AppTest, TheSectionScreenIsBuiltAfreshAtEveryChangeOfSection) {
-  AppState state;
+  AppState state(store.standard());
   DataStore::Options quiet;
   quiet.tracker = tracker.get();
   quiet.startTimers = false;
