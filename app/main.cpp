@@ -132,18 +132,17 @@ int main(int argc, char** argv) {
   X11IdleClock idleClock;
   ActivityTracker::installPlatform(&workspace, &idleClock,
                                         tracking ? ActivityTracker::Mode::tracking : ActivityTracker::Mode::watching);
+  // The data store's alerts and the shared store's widget reloads still reach these two as the
+  // installed ones; everything else is handed to whoever uses it.
   DBusWidgetCenter widgetCenter;
   WidgetCenter::setShared(&widgetCenter);
   DBusNotifier notifier;
   Notifier::setShared(&notifier);
   LinuxDesktop desktop;
-  Desktop::setShared(&desktop);
   KeychainSecretStore secretStore;
-  SecretStore::setShared(&secretStore);
   XdgLoginItem loginItem;
-  LoginItem::setShared(&loginItem);
-  // The one Notion client: the settings screen connects it, the reports screen sends through it.
   Defaults& store = Defaults::standard();
+  // The one Notion client: the settings screen connects it, the reports screen sends through it.
   reports::NotionService notion(secretStore, store, reports::NotionService::Options{});
   reports::NotionServicePublisher notionPublisher(notion);
   reports::FileDialogSaveChooser saveChooser;
@@ -168,8 +167,8 @@ int main(int argc, char** argv) {
     TamsindorApp::Options options;
     options.updateFeedUrl = QUrl(QStringLiteral(TAMSINDOR_UPDATE_FEED_URL));
     options.version = QStringLiteral(TAMSINDOR_VERSION);
-    options.screens = applicationScreens(Services{store, desktop, notion, notionPublisher, saveChooser});
-    TamsindorApp tamsindor(store, std::move(options));
+    options.screens = applicationScreens(Services{store, desktop, loginItem, notion, notionPublisher, saveChooser});
+    TamsindorApp tamsindor(store, notifier, std::move(options));
     QObject::connect(&instance, &SingleInstance::activationRequested, &tamsindor,
                      &TamsindorApp::bringMainWindowForward);
     tamsindor.start();
@@ -193,9 +192,6 @@ int main(int argc, char** argv) {
     std::_Exit(status);
   }
 
-  SecretStore::setShared(nullptr);
-  LoginItem::setShared(nullptr);
-  Desktop::setShared(nullptr);
   Notifier::setShared(nullptr);
   WidgetCenter::setShared(nullptr);
   return status;

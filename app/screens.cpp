@@ -42,7 +42,8 @@ QWidget* sectionScreen(const Services& services, AppState::SidebarTab tab, DataS
                                          &services.store},
           parent);
     case AppState::SidebarTab::settings: {
-      auto* settings = new SettingsView(dataStore, services.store, nullptr, parent);
+      auto* settings = new SettingsView(
+          dataStore, SettingsView::Services{services.store, services.loginItem, services.desktop}, nullptr, parent);
       settings->setNotionRows(new NotionSettingsRows(services.notion));
       return settings;
     }

@@ -7,6 +7,7 @@ namespace tamsindor {
 
 class Defaults;
 class Desktop;
+class LoginItem;
 
 namespace reports {
 class NotionPublisher;
@@ -20,6 +21,8 @@ struct Services {
   // The stored values: preferences and what the screens keep between runs.
   Defaults& store;
   Desktop& desktop;
+  // What the settings' "Launch at login" registers.
+  LoginItem& loginItem;
   reports::NotionService& notion;
   reports::NotionPublisher& notionPublisher;
   reports::SaveChooser& saveChooser;

@@ -165,7 +165,7 @@ void AppWindow::resizeEvent(QResizeEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // TamsindorApp
 
-TamsindorApp::TamsindorApp(Defaults& store, Options options, QObject* parent)
+TamsindorApp::TamsindorApp(Defaults& store, Notifier& notifier, Options options, QObject* parent)
     : QObject(parent), store_(store), options_(std::move(options)) {
   // The updater exists from launch; it looks for releases only when asked.
   updater_ = std::make_unique<Updater>(options_.updateFeedUrl, options_.version);
@@ -173,7 +173,7 @@ TamsindorApp::TamsindorApp(Defaults& store, Options options, QObject* parent)
 
   // Ask whether notifications can be shown, at every launch. The answer is not used here: each
   // notification asks again where it is posted.
-  Notifier::shared().queryAuthorization([](bool) {});
+  notifier.queryAuthorization([](bool) {});
 
   createActions();
   // Quitting (the command, a signal, the end of the session) keeps where the open window is.

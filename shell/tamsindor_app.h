@@ -29,6 +29,7 @@ class AppState;
 class DataStore;
 class Defaults;
 class MenuBarView;
+class Notifier;
 
 // The main window: it shows the root view (onboarding, then the main window view) under a small
 // menu button that carries the application's commands.
@@ -93,8 +94,9 @@ class TamsindorApp : public QObject {
 
   // The start-up steps: creates the updater (no network yet) and probes the notification service
   // (the answer is not used). Neither the interface state nor the data store exists yet.
-  // `store` keeps the onboarding flag and the window's place; it must outlive the application.
-  TamsindorApp(Defaults& store, Options options, QObject* parent = nullptr);
+  // `store` keeps the onboarding flag and the window's place; `notifier` is the one asked at
+  // start. Both must outlive the application.
+  TamsindorApp(Defaults& store, Notifier& notifier, Options options, QObject* parent = nullptr);
   ~TamsindorApp() override;
 
   // Builds the main window with its content (creating the interface state, then the data

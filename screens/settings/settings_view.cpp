@@ -141,8 +141,8 @@ bool storeBool(const Preferences& preferences, bool (Preferences::*shown)() cons
 
 QString SettingsView::supportAddress() { return QStringLiteral(TAMSINDOR_SUPPORT_EMAIL); }
 
-SettingsView::SettingsView(DataStore& dataStore, Defaults& store, ActivityTracker* tracker, QWidget* parent)
-    : QWidget(parent), dataStore_(dataStore), store_(store), tracker_(tracker) {
+SettingsView::SettingsView(DataStore& dataStore, Services services, ActivityTracker* tracker, QWidget* parent)
+    : QWidget(parent), dataStore_(dataStore), services_(services), tracker_(tracker) {
   setAccessibleName(QStringLiteral("Settings"));
   auto* page = new QWidget;
   auto* stack = new QVBoxLayout(page);
@@ -178,7 +178,7 @@ SettingsView::SettingsView(DataStore& dataStore, Defaults& store, ActivityTracke
   scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-  connect(&store_, &Defaults::valueChanged, this, &SettingsView::onStoredValueChanged);
+  connect(&services_.store, &Defaults::valueChanged, this, &SettingsView::onStoredValueChanged);
   refresh();
   // The login item's real state, stored each time the page is made.
   syncLaunchAtLogin();
@@ -189,7 +189,7 @@ CategoryOverridesView* SettingsView::categoryOverridesSheet() const { return she
 // An open sheet or dialog is a child of the screen and goes with it.
 SettingsView::~SettingsView() = default;
 
-Preferences SettingsView::preferences() const { return Preferences(store_); }
+Preferences SettingsView::preferences() const { return Preferences(services_.store); }
 
 ActivityTracker& SettingsView::tracker() const {
   return tracker_ != nullptr ? *tracker_ : ActivityTracker::shared();
@@ -334,7 +334,7 @@ QWidget* SettingsView::aboutSection() {
                                        QColor(), 0, 0, content);
   support_->setToolTip(QStringLiteral("mailto:") + address);
   connect(support_, &QAbstractButton::clicked, this,
-          [address] { Desktop::shared().openUrl(QUrl(QStringLiteral("mailto:") + address), {}); });
+          [this, address] { services_.desktop.openUrl(QUrl(QStringLiteral("mailto:") + address), {}); });
   texts->addWidget(support_, 0, Qt::AlignLeft);
   row->addLayout(texts);
   row->addStretch(1);
@@ -393,7 +393,7 @@ void SettingsView::restartFlush() {
 }
 
 void SettingsView::applyLaunchAtLogin(bool enabled) {
-  LoginItem& item = LoginItem::shared();
+  LoginItem& item = services_.loginItem;
   // Only "enabled" counts as registered: a switch turned off while the item awaits approval
   // calls nothing.
   if (enabled == (item.status() == LoginItem::Status::enabled)) return;
@@ -407,7 +407,7 @@ void SettingsView::applyLaunchAtLogin(bool enabled) {
 }
 
 void SettingsView::syncLaunchAtLogin() {
-  const bool registered = LoginItem::shared().status() == LoginItem::Status::enabled;
+  const bool registered = services_.loginItem.status() == LoginItem::Status::enabled;
   if (storeBool(preferences(), &Preferences::launchAtLogin, &Preferences::setLaunchAtLogin, registered)) {
     applyLaunchAtLogin(registered);
   }
@@ -502,7 +502,7 @@ void SettingsView::confirmClearData() {
 
 void SettingsView::refresh() {
   const auto showSlider = [this](TintedSlider* slider, QLabel* label, const st::SliderSpec& spec) {
-    const double value = st::shownSliderValue(store_.numberValue(spec.key), spec);
+    const double value = st::shownSliderValue(services_.store.numberValue(spec.key), spec);
     const QSignalBlocker block(slider);
     slider->setValue(st::sliderPosition(value, spec));
     label->setText(st::sliderLabel(value));

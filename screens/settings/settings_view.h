@@ -22,6 +22,8 @@ namespace tamsindor {
 class CategoryOverridesView;
 class DataStore;
 class Defaults;
+class Desktop;
+class LoginItem;
 class Preferences;
 class ActivityTracker;
 
@@ -38,10 +40,19 @@ class SettingsView : public QWidget {
   // Where the About row's support link writes to.
   static QString supportAddress();
 
-  // `store` holds the preferences (the standard defaults in the program) and must outlive the
-  // page. `tracker` is the tracker whose flush timer the flush interval restarts and whose today
-  // the clearing resets; nullptr for the shared tracker.
-  SettingsView(DataStore& dataStore, Defaults& store, ActivityTracker* tracker = nullptr, QWidget* parent = nullptr);
+  // What the page reaches outside itself; each must outlive the page.
+  struct Services {
+    // The preferences (the standard defaults in the program).
+    Defaults& store;
+    // What "Launch at login" registers.
+    LoginItem& loginItem;
+    // What opens the support link.
+    Desktop& desktop;
+  };
+
+  // `tracker` is the tracker whose flush timer the flush interval restarts and whose today the
+  // clearing resets; nullptr for the shared tracker.
+  SettingsView(DataStore& dataStore, Services services, ActivityTracker* tracker = nullptr, QWidget* parent = nullptr);
   ~SettingsView() override;
 
   // The Notion section's content. The section stays hidden until it is given; the page takes
@@ -127,7 +138,7 @@ class SettingsView : public QWidget {
   Preferences preferences() const;
 
   DataStore& dataStore_;
-  Defaults& store_;
+  Services services_;
   ActivityTracker* tracker_;
   std::optional<QString> launchAtLoginError_;
 

@@ -38,6 +38,7 @@
 #include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "platform/defaults.h"
+#include "platform/notifier.h"
 #include "screens/goals/goals_view.h"
 #include "screens/today/dashboard_view.h"
 #include "screens/focus_score/focus_score_view.h"
@@ -70,6 +71,17 @@ namespace {
 Date local(int month, int day, int hour, int minute = 0) {
   return Date::fromQDateTime(QDateTime(QDate(2025, month, day), QTime(hour, minute), Qt::LocalTime));
 }
+
+// A notification service that counts the questions whether it may show notifications.
+class CountingNotifier final : public Notifier {
+ public:
+  void queryAuthorization(AuthorizationHandler done) override {
+    ++queries;
+    done(true);
+  }
+  void add(const NotificationRequest&, CompletionHandler done) override { done(std::nullopt); }
+  int queries = 0;
+};
 
 // A service that answers every request with one canned HTTP response, or never answers.
 class FeedServer {
@@ -163,7 +175,7 @@ class AppTest : public ::testing::Test {
       quiet.loadAtStart = false;
       return new DataStore(quiet);
     };
-    app = std::make_unique<TamsindorApp>(store.standard(), std::move(options));
+    app = std::make_unique<TamsindorApp>(store.standard(), notifier, std::move(options));
     return *app;
   }
 
@@ -171,6 +183,7 @@ class AppTest : public ::testing::Test {
 
   TempStore store;
   tamsindor::testing::AppServices services{store.standard()};
+  CountingNotifier notifier;
   FakeWorkspace workspace;
   FakeIdleClock idle;
   std::unique_ptr<ActivityTracker> tracker;
@@ -185,6 +198,7 @@ class AppTest : public ::testing::Test {
 
 TEST_F(AppTest, StateObjectsAreMadeWhenTheWindowContentIsFirstBuiltStateFirst) {
   makeApp();
+  EXPECT_EQ(notifier.queries, 1) << "the start asks whether notifications may be shown";
   EXPECT_FALSE(app->hasAppState());
   EXPECT_FALSE(app->hasDataStore());
   EXPECT_EQ(app->mainWindow(), nullptr);
