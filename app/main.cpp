@@ -32,6 +32,7 @@
 #include "platform/widget_center.h"
 #include "reports/notion_publisher.h"
 #include "reports/notion_service.h"
+#include "screens/reports/save_chooser.h"
 #include "shell/components/storage_notice.h"
 #include "draw/style.h"
 #include "shell/single_instance.h"
@@ -131,19 +132,20 @@ int main(int argc, char** argv) {
   X11IdleClock idleClock;
   ActivityTracker::installPlatform(&workspace, &idleClock,
                                         tracking ? ActivityTracker::Mode::tracking : ActivityTracker::Mode::watching);
+  // The data store's alerts and the shared store's widget reloads still reach these two as the
+  // installed ones; everything else is handed to whoever uses it.
   DBusWidgetCenter widgetCenter;
   WidgetCenter::setShared(&widgetCenter);
   DBusNotifier notifier;
   Notifier::setShared(&notifier);
   LinuxDesktop desktop;
-  Desktop::setShared(&desktop);
   KeychainSecretStore secretStore;
-  SecretStore::setShared(&secretStore);
   XdgLoginItem loginItem;
-  LoginItem::setShared(&loginItem);
-  // The reports screen's "Send to Notion" goes through the shared Notion client.
-  reports::NotionServicePublisher notionPublisher;
-  reports::NotionPublisher::setShared(&notionPublisher);
+  Defaults& store = Defaults::standard();
+  // The one Notion client: the settings screen connects it, the reports screen sends through it.
+  reports::NotionService notion(secretStore, store, reports::NotionService::Options{});
+  reports::NotionServicePublisher notionPublisher(notion);
+  reports::FileDialogSaveChooser saveChooser;
   // A clearing of all data that the last run did not finish is finished before anything loads.
   usage::finishInterruptedClearing();
 
@@ -165,14 +167,14 @@ int main(int argc, char** argv) {
     TamsindorApp::Options options;
     options.updateFeedUrl = QUrl(QStringLiteral(TAMSINDOR_UPDATE_FEED_URL));
     options.version = QStringLiteral(TAMSINDOR_VERSION);
-    options.screens = applicationScreens();
-    TamsindorApp tamsindor(std::move(options));
+    options.screens = applicationScreens(Services{store, desktop, loginItem, notion, notionPublisher, saveChooser});
+    TamsindorApp tamsindor(store, notifier, std::move(options));
     QObject::connect(&instance, &SingleInstance::activationRequested, &tamsindor,
                      &TamsindorApp::bringMainWindowForward);
     tamsindor.start();
     // A token that an earlier version kept in plain text moves into the keyring at the first
     // chance, once the window is up, not only at the next send.
-    QTimer::singleShot(0, &tamsindor, [] { reports::NotionService::shared().migrateLegacyToken(); });
+    QTimer::singleShot(0, &tamsindor, [&notion] { notion.migrateLegacyToken(); });
     std::fputs("tamsindor: started\n", stdout);
     std::fflush(stdout);
     status = QApplication::exec();
@@ -190,10 +192,6 @@ int main(int argc, char** argv) {
     std::_Exit(status);
   }
 
-  reports::NotionPublisher::setShared(nullptr);
-  SecretStore::setShared(nullptr);
-  LoginItem::setShared(nullptr);
-  Desktop::setShared(nullptr);
   Notifier::setShared(nullptr);
   WidgetCenter::setShared(nullptr);
   return status;

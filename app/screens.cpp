@@ -19,7 +19,7 @@ namespace tamsindor {
 
 namespace {
 
-QWidget* sectionScreen(AppState::SidebarTab tab, DataStore& dataStore, QWidget* parent) {
+QWidget* sectionScreen(const Services& services, AppState::SidebarTab tab, DataStore& dataStore, QWidget* parent) {
   switch (tab) {
     case AppState::SidebarTab::today:
       return new DashboardView(dataStore, false, parent);
@@ -30,16 +30,21 @@ QWidget* sectionScreen(AppState::SidebarTab tab, DataStore& dataStore, QWidget* 
     case AppState::SidebarTab::goals:
       return new GoalsView(dataStore, parent);
     case AppState::SidebarTab::timeline:
-      return new TimelineView(dataStore, parent);
+      return new TimelineView(dataStore, services.store, parent);
     case AppState::SidebarTab::applications:
       return new ApplicationsView(dataStore, parent);
     case AppState::SidebarTab::appSwitcher:
       return new AppSwitcherView(dataStore, parent);
     case AppState::SidebarTab::reports:
-      return new reports::ReportsView(dataStore, parent);
+      return new reports::ReportsView(
+          dataStore,
+          reports::ReportsView::Services{&services.desktop, &services.saveChooser, &services.notionPublisher,
+                                         &services.store},
+          parent);
     case AppState::SidebarTab::settings: {
-      auto* settings = new SettingsView(dataStore, nullptr, parent);
-      settings->setNotionRows(new NotionSettingsRows);
+      auto* settings = new SettingsView(
+          dataStore, SettingsView::Services{services.store, services.loginItem, services.desktop}, nullptr, parent);
+      settings->setNotionRows(new NotionSettingsRows(services.notion));
       return settings;
     }
   }
@@ -54,6 +59,11 @@ QWidget* onboardingScreen(DataStore& dataStore, std::function<void()> completed)
 
 }  // namespace
 
-ScreenFactory applicationScreens() { return ScreenFactory{&sectionScreen, &onboardingScreen}; }
+ScreenFactory applicationScreens(const Services& services) {
+  return ScreenFactory{[services](AppState::SidebarTab tab, DataStore& dataStore, QWidget* parent) {
+                         return sectionScreen(services, tab, dataStore, parent);
+                       },
+                       &onboardingScreen};
+}
 
 }  // namespace tamsindor

@@ -5,6 +5,29 @@
 
 namespace tamsindor {
 
-ScreenFactory applicationScreens();
+class Defaults;
+class Desktop;
+class LoginItem;
+
+namespace reports {
+class NotionPublisher;
+class NotionService;
+class SaveChooser;
+}  // namespace reports
+
+// What the screens reach outside themselves. The program makes one of each where it starts;
+// tests pass their own. Each must outlive every screen made with them.
+struct Services {
+  // The stored values: preferences and what the screens keep between runs.
+  Defaults& store;
+  Desktop& desktop;
+  // What the settings' "Launch at login" registers.
+  LoginItem& loginItem;
+  reports::NotionService& notion;
+  reports::NotionPublisher& notionPublisher;
+  reports::SaveChooser& saveChooser;
+};
+
+ScreenFactory applicationScreens(const Services& services);
 
 }  // namespace tamsindor

@@ -5,10 +5,9 @@ namespace tamsindor::reports {
 void NotionServicePublisher::sendReport(const WeeklySummary& summary,
                                         const std::vector<FocusScoreHistory>& scoreHistory, const QString& kind,
                                         const QString& rangeLabel, Result done) {
-  NotionService& service = service_ != nullptr ? *service_ : NotionService::shared();
   // No context: the screen's own callback decides whether it still cares, and `done` must run
   // exactly once.
-  service.sendReport(summary, scoreHistory, kind, rangeLabel, nullptr,
+  service_.sendReport(summary, scoreHistory, kind, rangeLabel, nullptr,
                      [done = std::move(done)](const NotionResult<NotionService::Sent>& result) {
                        if (result.ok()) {
                          done(std::nullopt);

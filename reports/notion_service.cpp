@@ -243,22 +243,6 @@ QString markupText(QStringView page) {
   return text;
 }
 
-// The process-wide keyring as installed at the time of each call, so that the shared service
-// never holds on to a store that was replaced or has ended.
-class InstalledSecretStore final : public SecretStore {
- public:
-  void read(const QString& service, const QString& account, QObject* context, Done done) override {
-    shared().read(service, account, context, std::move(done));
-  }
-  void write(const QString& service, const QString& account, const QString& secret, QObject* context,
-             Done done) override {
-    shared().write(service, account, secret, context, std::move(done));
-  }
-  void remove(const QString& service, const QString& account, QObject* context, Done done) override {
-    shared().remove(service, account, context, std::move(done));
-  }
-};
-
 // `done`, made to run only while `context` (when given) exists; an empty `done` runs nothing.
 template <typename T>
 std::function<void(const T&)> guarded(QObject* context, std::function<void(const T&)> done) {
@@ -363,12 +347,6 @@ NotionService::NotionService(SecretStore& secrets, Defaults& defaults, Options o
 }
 
 NotionService::~NotionService() = default;
-
-NotionService& NotionService::shared() {
-  static InstalledSecretStore secrets;
-  static NotionService* service = new NotionService(secrets, Defaults::standard(), Options{});
-  return *service;
-}
 
 // --- Requests ---
 

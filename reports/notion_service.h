@@ -2,7 +2,7 @@
 // The client of the Notion REST API: it checks an integration token, lists the databases shared
 // with the integration, and publishes a report as one page of the chosen database. It also owns
 // the stored connection: the token, kept only in the desktop keyring (SecretStore), and the
-// chosen database's id under "notion.databaseID" in the standard defaults.
+// chosen database's id under "notion.databaseID" in the store it is given.
 //
 // Safe by construction:
 // - Requests go over HTTPS only; a plain "http" base address is accepted for 127.0.0.1 alone
@@ -115,7 +115,7 @@ class NotionService : public QObject {
   Q_OBJECT
 
  public:
-  // Standard-defaults keys. The database name belongs to the settings rows; the service only
+  // Stored keys. The database name belongs to the settings rows; the service only
   // names it here so that both sides use the same key.
   static constexpr const char* kDatabaseIDKey = "notion.databaseID";
   static constexpr const char* kDatabaseNameKey = "notion.databaseName";
@@ -144,9 +144,8 @@ class NotionService : public QObject {
   NotionService(SecretStore& secrets, Defaults& defaults, Options options, QObject* parent = nullptr);
   ~NotionService() override;
 
-  // The process-wide service over SecretStore::shared() and Defaults::standard(), created on
-  // first use on the main thread.
-  static NotionService& shared();
+  // The store of "notion.databaseID", where the settings rows keep the database's name beside it.
+  Defaults& store() const { return defaults_; }
 
   const QUrl& baseURL() const { return options_.baseURL; }
   static QString notionVersion() { return QStringLiteral("2022-06-28"); }

@@ -23,11 +23,6 @@ class NotionPublisher {
   // report covers. `done` runs once on the main thread when the send has ended.
   virtual void sendReport(const WeeklySummary& summary, const std::vector<FocusScoreHistory>& scoreHistory,
                           const QString& kind, const QString& rangeLabel, Result done) = 0;
-
-  // The installed publisher, or nullptr while there is none.
-  static NotionPublisher* shared();
-  // Installs `publisher` (not owned; nullptr removes it).
-  static void setShared(NotionPublisher* publisher);
 };
 
 // Where the Notion connection names its database; empty or absent when none is chosen.

@@ -38,16 +38,15 @@ std::vector<AppState::SidebarTab> AppState::navigationTabs() {
   return tabs;
 }
 
-AppState::AppState(QObject* parent)
-    : QObject(parent),
-      hasCompletedOnboarding_(Defaults::standard().boolValue(kOnboardingKey).value_or(false)) {}
+AppState::AppState(Defaults& store, QObject* parent)
+    : QObject(parent), store_(store), hasCompletedOnboarding_(store.boolValue(kOnboardingKey).value_or(false)) {}
 
 bool AppState::hasCompletedOnboarding() const { return hasCompletedOnboarding_; }
 
 void AppState::setHasCompletedOnboarding(bool done) {
   if (done == hasCompletedOnboarding_) return;
   hasCompletedOnboarding_ = done;
-  Defaults::standard().set(kOnboardingKey, done);
+  store_.set(kOnboardingKey, done);
   Q_EMIT hasCompletedOnboardingChanged(done);
 }
 

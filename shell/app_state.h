@@ -8,6 +8,8 @@
 
 namespace tamsindor {
 
+class Defaults;
+
 class AppState : public QObject {
   Q_OBJECT
 
@@ -26,9 +28,13 @@ class AppState : public QObject {
   // Every tab but settings, in order: what the sidebar lists.
   static std::vector<SidebarTab> navigationTabs();
 
-  explicit AppState(QObject* parent = nullptr);
+  // `store` keeps the onboarding flag and what the window keeps between runs; it must outlive
+  // the state.
+  explicit AppState(Defaults& store, QObject* parent = nullptr);
 
-  // Stored under "hasCompletedOnboarding" in the standard defaults.
+  Defaults& store() const { return store_; }
+
+  // Stored under "hasCompletedOnboarding" in the store.
   bool hasCompletedOnboarding() const;
   void setHasCompletedOnboarding(bool done);
 
@@ -44,6 +50,7 @@ class AppState : public QObject {
   void sidebarVisibleChanged(bool visible);
 
  private:
+  Defaults& store_;
   bool hasCompletedOnboarding_ = false;
   SidebarTab selectedTab_ = SidebarTab::today;
   bool isSidebarVisible_ = true;

@@ -163,7 +163,7 @@ void MainWindowView::configureWindow(QWidget* window) {
   const QSize extra = window == this ? QSize(0, 0) : (window->size() - size()).expandedTo(QSize(0, 0));
   window->setMinimumSize(QSize(kMinimumWidth, kMinimumHeight) + extra);
 
-  Defaults& defaults = Defaults::standard();
+  Defaults& defaults = appState_.store();
   if (defaults.boolValue(kSizeMigratedKey).value_or(false)) return;
   // Stored first: the resize happens once even if the window manager does not honour it.
   defaults.set(kSizeMigratedKey, true);
@@ -190,12 +190,12 @@ QSize MainWindowView::firstSize(const QSize& room) {
   return QSize(kDefaultWidth, kDefaultHeight).boundedTo(room).expandedTo(QSize(kMinimumWidth, kMinimumHeight));
 }
 
-bool MainWindowView::saveWindowGeometry(const QWidget& window) {
-  return Defaults::standard().set(kGeometryKey, window.saveGeometry());
+bool MainWindowView::saveWindowGeometry(Defaults& store, const QWidget& window) {
+  return store.set(kGeometryKey, window.saveGeometry());
 }
 
-bool MainWindowView::restoreWindowGeometry(QWidget& window) {
-  const std::optional<QByteArray> stored = Defaults::standard().dataValue(kGeometryKey, kMaxGeometryBytes);
+bool MainWindowView::restoreWindowGeometry(Defaults& store, QWidget& window) {
+  const std::optional<QByteArray> stored = store.dataValue(kGeometryKey, kMaxGeometryBytes);
   if (!stored) return false;
   QList<QRect> areas;
   for (const QScreen* screen : QGuiApplication::screens()) areas.append(screen->availableGeometry());

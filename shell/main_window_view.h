@@ -59,12 +59,13 @@ class MainWindowView : public QWidget {
   // window's title bar stays reachable on small screens.
   static QSize firstSize(const QSize& room);
 
-  // Stores where `window` is, how large and whether maximised; false when the write failed.
-  static bool saveWindowGeometry(const QWidget& window);
+  // Stores in `store` where `window` is, how large and whether maximised; false when the write
+  // failed.
+  static bool saveWindowGeometry(Defaults& store, const QWidget& window);
   // Gives `window` the stored geometry. False, and the window keeps the size and place it has,
   // when none is stored, when the stored value does not read as a geometry, or when the window
   // would lie off every screen now (a screen since unplugged).
-  static bool restoreWindowGeometry(QWidget& window);
+  static bool restoreWindowGeometry(Defaults& store, QWidget& window);
   // Whether `geometry` (the bytes of saveGeometry) reads whole and its window overlaps one of
   // `screenAreas`.
   static bool isRestorableGeometry(const QByteArray& geometry, const QList<QRect>& screenAreas);

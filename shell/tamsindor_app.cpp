@@ -165,15 +165,15 @@ void AppWindow::resizeEvent(QResizeEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // TamsindorApp
 
-TamsindorApp::TamsindorApp(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)) {
+TamsindorApp::TamsindorApp(Defaults& store, Notifier& notifier, Options options, QObject* parent)
+    : QObject(parent), store_(store), options_(std::move(options)) {
   // The updater exists from launch; it looks for releases only when asked.
   updater_ = std::make_unique<Updater>(options_.updateFeedUrl, options_.version);
   connect(updater_.get(), &Updater::checkFinished, this, &TamsindorApp::showUpdateResult);
 
   // Ask whether notifications can be shown, at every launch. The answer is not used here: each
   // notification asks again where it is posted.
-  Notifier::shared().queryAuthorization([](bool) {});
+  notifier.queryAuthorization([](bool) {});
 
   createActions();
   // Quitting (the command, a signal, the end of the session) keeps where the open window is.
@@ -193,7 +193,7 @@ TamsindorApp::~TamsindorApp() {
 
 AppState& TamsindorApp::appState() {
   if (!appState_) {
-    appState_ = std::make_unique<AppState>();
+    appState_ = std::make_unique<AppState>(store_);
     connect(appState_.get(), &AppState::hasCompletedOnboardingChanged, this, [this] {
       if (window_ && !windowClosed_) showRoot();
     });
@@ -277,13 +277,15 @@ void TamsindorApp::buildWindow() {
   showRoot();
   // The sections' window opens where and as large as it was last time; without a stored place it
   // keeps the default size. Onboarding sizes and places its own window.
-  if (qobject_cast<MainWindowView*>(window_->rootView()) != nullptr) MainWindowView::restoreWindowGeometry(*window_);
+  if (qobject_cast<MainWindowView*>(window_->rootView()) != nullptr) {
+    MainWindowView::restoreWindowGeometry(store_, *window_);
+  }
 }
 
 void TamsindorApp::saveWindowGeometry() {
   if (!window_ || windowClosed_ || !window_->isVisible()) return;
   if (qobject_cast<MainWindowView*>(window_->rootView()) == nullptr) return;
-  MainWindowView::saveWindowGeometry(*window_);
+  MainWindowView::saveWindowGeometry(store_, *window_);
 }
 
 void TamsindorApp::showRoot() {

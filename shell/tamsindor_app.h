@@ -27,7 +27,9 @@ namespace tamsindor {
 
 class AppState;
 class DataStore;
+class Defaults;
 class MenuBarView;
+class Notifier;
 
 // The main window: it shows the root view (onboarding, then the main window view) under a small
 // menu button that carries the application's commands.
@@ -92,7 +94,9 @@ class TamsindorApp : public QObject {
 
   // The start-up steps: creates the updater (no network yet) and probes the notification service
   // (the answer is not used). Neither the interface state nor the data store exists yet.
-  explicit TamsindorApp(Options options, QObject* parent = nullptr);
+  // `store` keeps the onboarding flag and the window's place; `notifier` is the one asked at
+  // start. Both must outlive the application.
+  TamsindorApp(Defaults& store, Notifier& notifier, Options options, QObject* parent = nullptr);
   ~TamsindorApp() override;
 
   // Builds the main window with its content (creating the interface state, then the data
@@ -150,6 +154,7 @@ class TamsindorApp : public QObject {
   void saveWindowGeometry();
   void showUpdateResult(const UpdateCheckResult& result);
 
+  Defaults& store_;
   Options options_;
   // Declaration order is destruction order reversed: the views go before the objects they use.
   std::unique_ptr<AppState> appState_;

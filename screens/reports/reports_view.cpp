@@ -94,14 +94,10 @@ auto guarded(QObject* owner, F f) {
 
 }  // namespace
 
-ReportsView::ReportsView(DataStore& dataStore, QWidget* parent) : ReportsView(dataStore, Services{}, parent) {}
-
 ReportsView::ReportsView(DataStore& dataStore, Services services, QWidget* parent)
     : QWidget(parent), dataStore_(dataStore), services_(services),
       model_(std::make_unique<ReportsModel>(dataStore)) {
-  if (services_.desktop == nullptr) services_.desktop = &Desktop::shared();
-  if (services_.chooser == nullptr) services_.chooser = &SaveChooser::shared();
-  if (services_.notion == nullptr) services_.notion = NotionPublisher::shared();
+  Q_ASSERT(services_.desktop != nullptr && services_.chooser != nullptr && services_.store != nullptr);
   setAccessibleName(QStringLiteral("Reports"));
 
   auto* page = new QWidget;
@@ -419,7 +415,7 @@ void ReportsView::refreshProgress() {
 }
 
 void ReportsView::refreshNotionDatabase() {
-  notionDatabaseID_ = Defaults::standard().stringValue(QLatin1String(kNotionDatabaseIDKey)).value_or(QString());
+  notionDatabaseID_ = services_.store->stringValue(QLatin1String(kNotionDatabaseIDKey)).value_or(QString());
   notionAction_->setEnabled(!notionDatabaseID_.isEmpty());
   notionAction_->setToolTip(notionDatabaseID_.isEmpty()
                                 ? QStringLiteral("Connect Notion in Settings to send reports there.")

@@ -34,6 +34,7 @@ class QVBoxLayout;
 
 namespace tamsindor {
 class DataStore;
+class Defaults;
 class Desktop;
 class ScoreRing;
 class HoverableScoreLineChart;
@@ -51,15 +52,16 @@ class ReportsView : public QWidget {
   Q_OBJECT
 
  public:
-  // What the screen reaches out to; each null member means the process-wide one (the shared
-  // desktop, the file dialog chooser, the installed Notion publisher).
+  // What the screen reaches out to. `desktop`, `chooser` and `store` (where the Notion
+  // connection keeps its database) are required and must outlive the screen; without `notion`,
+  // a send says that Notion is not configured.
   struct Services {
     Desktop* desktop = nullptr;
     SaveChooser* chooser = nullptr;
     NotionPublisher* notion = nullptr;
+    Defaults* store = nullptr;
   };
 
-  explicit ReportsView(DataStore& dataStore, QWidget* parent = nullptr);
   ReportsView(DataStore& dataStore, Services services, QWidget* parent = nullptr);
   ~ReportsView() override;
 

@@ -10,8 +10,6 @@ namespace tamsindor::reports {
 
 namespace {
 
-SaveChooser* installedChooser = nullptr;
-
 // The folder of the last save in this run: the next dialog opens there.
 QString& lastFolder() {
   static QString folder;
@@ -35,13 +33,6 @@ QStringList saveNameFilters(const QString& suggestedName) {
   filters << QStringLiteral("All Files (*)");
   return filters;
 }
-
-SaveChooser& SaveChooser::shared() {
-  static FileDialogSaveChooser fileDialog;
-  return installedChooser != nullptr ? *installedChooser : fileDialog;
-}
-
-void SaveChooser::setShared(SaveChooser* chooser) { installedChooser = chooser; }
 
 void FileDialogSaveChooser::chooseDestination(QWidget* parent, const QString& suggestedName, Answer done) {
   auto* dialog = new QFileDialog(parent != nullptr ? parent->window() : nullptr, QStringLiteral("Save Report"));

@@ -19,11 +19,6 @@ class SaveChooser {
   // when the user cancels; it is called at most once, on the main thread, and not at all once
   // `parent` is gone.
   virtual void chooseDestination(QWidget* parent, const QString& suggestedName, Answer done) = 0;
-
-  // The process-wide chooser: the desktop's file dialog unless one was installed.
-  static SaveChooser& shared();
-  // Installs `chooser` (not owned; nullptr restores the file dialog).
-  static void setShared(SaveChooser* chooser);
 };
 
 // The file types a save dialog offers for `suggestedName`: its own type first ("CSV files

@@ -89,7 +89,7 @@ void setButtonTitle(kit::LayoutButton* button, const QString& title) {
 
 }  // namespace
 
-NotionSettingsRows::NotionSettingsRows(NotionService* service, QWidget* parent)
+NotionSettingsRows::NotionSettingsRows(NotionService& service, QWidget* parent)
     : QWidget(parent), service_(service) {
   setObjectName(QStringLiteral("notionSettingsRows"));
   auto* column = new QVBoxLayout(this);
@@ -188,10 +188,6 @@ NotionSettingsRows::NotionSettingsRows(NotionService* service, QWidget* parent)
   refresh();
 }
 
-NotionService& NotionSettingsRows::service() const {
-  return service_ != nullptr ? *service_ : NotionService::shared();
-}
-
 QString NotionSettingsRows::databaseID() const { return service().storedDatabaseID().value_or(QString()); }
 QString NotionSettingsRows::databaseName() const { return service().storedDatabaseName(); }
 
@@ -272,7 +268,7 @@ void NotionSettingsRows::saveNotionDatabase() {
         break;
       }
     }
-    Defaults::standard().set(kDatabaseNameKey, name);
+    service().store().set(kDatabaseNameKey, name);
     tokenStored_ = true;
     error_.reset();
     tokenField_->clear();
@@ -286,7 +282,7 @@ void NotionSettingsRows::disconnectNotion() {
   refresh();
   service().disconnect(this, [this](const reports::NotionStoreResult& removed) {
     keyringBusy_ = false;
-    Defaults& defaults = Defaults::standard();
+    Defaults& defaults = service().store();
     defaults.set(QString::fromLatin1(NotionService::kDatabaseIDKey), QString());
     defaults.set(kDatabaseNameKey, QString());
     databases_.clear();

@@ -31,8 +31,8 @@ class NotionSettingsRows : public QWidget {
  public:
   enum class State { checking, notConnected, picking, connected };
 
-  // `service` nullptr means NotionService::shared().
-  explicit NotionSettingsRows(reports::NotionService* service = nullptr, QWidget* parent = nullptr);
+  // `service` must outlive the rows; the database's name is kept in its store.
+  explicit NotionSettingsRows(reports::NotionService& service, QWidget* parent = nullptr);
 
   State state() const;
   // The stored preferences ("" while absent).
@@ -66,13 +66,13 @@ class NotionSettingsRows : public QWidget {
   QLabel* errorLabel() const { return errorLabel_; }
 
  private:
-  reports::NotionService& service() const;
+  reports::NotionService& service() const { return service_; }
   // Whether the keyring holds a token, asked once when a database id is stored.
   void checkStoredToken();
   // Shows the state and the error line as they stand now.
   void refresh();
 
-  reports::NotionService* service_;
+  reports::NotionService& service_;
   std::vector<reports::NotionDatabase> databases_;
   bool databasesTruncated_ = false;
   QString pickedID_;

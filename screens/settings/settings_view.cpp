@@ -129,11 +129,9 @@ class AppTile : public QWidget {
   }
 };
 
-Defaults& standard() { return Defaults::standard(); }
-
 // Stores `value` with `set`; true when what the page shows for it (`shown` before) changed.
-bool storeBool(bool (Preferences::*shown)() const, bool (Preferences::*set)(bool) const, bool value) {
-  const Preferences preferences;
+bool storeBool(const Preferences& preferences, bool (Preferences::*shown)() const,
+               bool (Preferences::*set)(bool) const, bool value) {
   const bool old = (preferences.*shown)();
   (preferences.*set)(value);
   return old != value;
@@ -143,8 +141,8 @@ bool storeBool(bool (Preferences::*shown)() const, bool (Preferences::*set)(bool
 
 QString SettingsView::supportAddress() { return QStringLiteral(TAMSINDOR_SUPPORT_EMAIL); }
 
-SettingsView::SettingsView(DataStore& dataStore, ActivityTracker* tracker, QWidget* parent)
-    : QWidget(parent), dataStore_(dataStore), tracker_(tracker) {
+SettingsView::SettingsView(DataStore& dataStore, Services services, ActivityTracker* tracker, QWidget* parent)
+    : QWidget(parent), dataStore_(dataStore), services_(services), tracker_(tracker) {
   setAccessibleName(QStringLiteral("Settings"));
   auto* page = new QWidget;
   auto* stack = new QVBoxLayout(page);
@@ -180,7 +178,7 @@ SettingsView::SettingsView(DataStore& dataStore, ActivityTracker* tracker, QWidg
   scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-  connect(&standard(), &Defaults::valueChanged, this, &SettingsView::onStoredValueChanged);
+  connect(&services_.store, &Defaults::valueChanged, this, &SettingsView::onStoredValueChanged);
   refresh();
   // The login item's real state, stored each time the page is made.
   syncLaunchAtLogin();
@@ -190,6 +188,8 @@ CategoryOverridesView* SettingsView::categoryOverridesSheet() const { return she
 
 // An open sheet or dialog is a child of the screen and goes with it.
 SettingsView::~SettingsView() = default;
+
+Preferences SettingsView::preferences() const { return Preferences(services_.store); }
 
 ActivityTracker& SettingsView::tracker() const {
   return tracker_ != nullptr ? *tracker_ : ActivityTracker::shared();
@@ -334,7 +334,7 @@ QWidget* SettingsView::aboutSection() {
                                        QColor(), 0, 0, content);
   support_->setToolTip(QStringLiteral("mailto:") + address);
   connect(support_, &QAbstractButton::clicked, this,
-          [address] { Desktop::shared().openUrl(QUrl(QStringLiteral("mailto:") + address), {}); });
+          [this, address] { services_.desktop.openUrl(QUrl(QStringLiteral("mailto:") + address), {}); });
   texts->addWidget(support_, 0, Qt::AlignLeft);
   row->addLayout(texts);
   row->addStretch(1);
@@ -345,39 +345,43 @@ QWidget* SettingsView::aboutSection() {
 
 // As stored, unchecked: the sliders make what they show of it.
 double SettingsView::minSessionSeconds() const {
-  return Preferences().storedMinSessionSeconds().value_or(Preferences::kMinSessionSeconds.defaultValue);
+  return preferences().storedMinSessionSeconds().value_or(Preferences::kMinSessionSeconds.defaultValue);
 }
 double SettingsView::flushInterval() const {
-  return Preferences().storedFlushIntervalSeconds().value_or(Preferences::kFlushIntervalSeconds.defaultValue);
+  return preferences().storedFlushIntervalSeconds().value_or(Preferences::kFlushIntervalSeconds.defaultValue);
 }
-bool SettingsView::launchAtLogin() const { return Preferences().launchAtLogin(); }
-bool SettingsView::focusScoreNotify() const { return Preferences().focusScoreNotify(); }
-bool SettingsView::goalAlerts() const { return Preferences().goalAlerts(); }
-bool SettingsView::weekStartsMonday() const { return Preferences().weekStartsMonday(); }
+bool SettingsView::launchAtLogin() const { return preferences().launchAtLogin(); }
+bool SettingsView::focusScoreNotify() const { return preferences().focusScoreNotify(); }
+bool SettingsView::goalAlerts() const { return preferences().goalAlerts(); }
+bool SettingsView::weekStartsMonday() const { return preferences().weekStartsMonday(); }
 
 void SettingsView::setMinSessionSeconds(double seconds) {
   // The next flush reads it; nothing to run.
-  Preferences().setMinSessionSeconds(seconds);
+  preferences().setMinSessionSeconds(seconds);
 }
 
 void SettingsView::setFlushInterval(double seconds) {
   const double old = flushInterval();
-  Preferences().setFlushIntervalSeconds(seconds);
+  preferences().setFlushIntervalSeconds(seconds);
   if (old != seconds) restartFlush();
 }
 
 void SettingsView::setLaunchAtLogin(bool on) {
-  if (storeBool(&Preferences::launchAtLogin, &Preferences::setLaunchAtLogin, on)) applyLaunchAtLogin(on);
+  if (storeBool(preferences(), &Preferences::launchAtLogin, &Preferences::setLaunchAtLogin, on)) applyLaunchAtLogin(on);
 }
 
 void SettingsView::setFocusScoreNotify(bool on) {
-  storeBool(&Preferences::focusScoreNotify, &Preferences::setFocusScoreNotify, on);
+  storeBool(preferences(), &Preferences::focusScoreNotify, &Preferences::setFocusScoreNotify, on);
 }
 
-void SettingsView::setGoalAlerts(bool on) { storeBool(&Preferences::goalAlerts, &Preferences::setGoalAlerts, on); }
+void SettingsView::setGoalAlerts(bool on) {
+  storeBool(preferences(), &Preferences::goalAlerts, &Preferences::setGoalAlerts, on);
+}
 
 void SettingsView::setWeekStartsMonday(bool on) {
-  if (storeBool(&Preferences::weekStartsMonday, &Preferences::setWeekStartsMonday, on)) reloadAfterWeekStartChange();
+  if (storeBool(preferences(), &Preferences::weekStartsMonday, &Preferences::setWeekStartsMonday, on)) {
+    reloadAfterWeekStartChange();
+  }
 }
 
 // --- Handlers and actions ---
@@ -389,7 +393,7 @@ void SettingsView::restartFlush() {
 }
 
 void SettingsView::applyLaunchAtLogin(bool enabled) {
-  LoginItem& item = LoginItem::shared();
+  LoginItem& item = services_.loginItem;
   // Only "enabled" counts as registered: a switch turned off while the item awaits approval
   // calls nothing.
   if (enabled == (item.status() == LoginItem::Status::enabled)) return;
@@ -403,8 +407,8 @@ void SettingsView::applyLaunchAtLogin(bool enabled) {
 }
 
 void SettingsView::syncLaunchAtLogin() {
-  const bool registered = LoginItem::shared().status() == LoginItem::Status::enabled;
-  if (storeBool(&Preferences::launchAtLogin, &Preferences::setLaunchAtLogin, registered)) {
+  const bool registered = services_.loginItem.status() == LoginItem::Status::enabled;
+  if (storeBool(preferences(), &Preferences::launchAtLogin, &Preferences::setLaunchAtLogin, registered)) {
     applyLaunchAtLogin(registered);
   }
 }
@@ -497,8 +501,8 @@ void SettingsView::confirmClearData() {
 // --- Drawing ---
 
 void SettingsView::refresh() {
-  const auto showSlider = [](TintedSlider* slider, QLabel* label, const st::SliderSpec& spec) {
-    const double value = st::shownSliderValue(Defaults::standard().numberValue(spec.key), spec);
+  const auto showSlider = [this](TintedSlider* slider, QLabel* label, const st::SliderSpec& spec) {
+    const double value = st::shownSliderValue(services_.store.numberValue(spec.key), spec);
     const QSignalBlocker block(slider);
     slider->setValue(st::sliderPosition(value, spec));
     label->setText(st::sliderLabel(value));

@@ -21,6 +21,10 @@ namespace tamsindor {
 
 class CategoryOverridesView;
 class DataStore;
+class Defaults;
+class Desktop;
+class LoginItem;
+class Preferences;
 class ActivityTracker;
 
 class TintedSlider;
@@ -36,9 +40,19 @@ class SettingsView : public QWidget {
   // Where the About row's support link writes to.
   static QString supportAddress();
 
+  // What the page reaches outside itself; each must outlive the page.
+  struct Services {
+    // The preferences (the standard defaults in the program).
+    Defaults& store;
+    // What "Launch at login" registers.
+    LoginItem& loginItem;
+    // What opens the support link.
+    Desktop& desktop;
+  };
+
   // `tracker` is the tracker whose flush timer the flush interval restarts and whose today the
   // clearing resets; nullptr for the shared tracker.
-  explicit SettingsView(DataStore& dataStore, ActivityTracker* tracker = nullptr, QWidget* parent = nullptr);
+  SettingsView(DataStore& dataStore, Services services, ActivityTracker* tracker = nullptr, QWidget* parent = nullptr);
   ~SettingsView() override;
 
   // The Notion section's content. The section stays hidden until it is given; the page takes
@@ -121,8 +135,10 @@ class SettingsView : public QWidget {
   void refreshOverrideCount();
   void onStoredValueChanged(const QString& key);
   ActivityTracker& tracker() const;
+  Preferences preferences() const;
 
   DataStore& dataStore_;
+  Services services_;
   ActivityTracker* tracker_;
   std::optional<QString> launchAtLoginError_;
 

@@ -26,7 +26,7 @@ constexpr qint64 kAfterMidnightMilliseconds = 50;
 
 }  // namespace
 
-TimelineState::TimelineState(DataStore& dataStore, QObject* parent)
+TimelineState::TimelineState(DataStore& dataStore, Defaults& store, QObject* parent)
     : QObject(parent), dataStore_(dataStore), selectedDate_(clock::now()) {
   past_.summary = DailySummary::empty(selectedDate_);
   midnight_.setSingleShot(true);
@@ -41,7 +41,7 @@ TimelineState::TimelineState(DataStore& dataStore, QObject* parent)
     if (!showsToday_) showDay();
   });
   // Writes are announced on the writing thread; the slot runs here, on this object's thread.
-  Defaults& standard = Defaults::standard();
+  Defaults& standard = store;
   Defaults& suite = SharedStore::sharedDefaults();
   connect(&standard, &Defaults::valueChanged, this, &TimelineState::onStoredValueChanged);
   if (&suite != &standard) connect(&suite, &Defaults::valueChanged, this, &TimelineState::onStoredValueChanged);

@@ -21,12 +21,16 @@
 
 namespace tamsindor {
 
+class Defaults;
+
 class TimelineState : public QObject {
   Q_OBJECT
 
  public:
-  // Starts on today (the current instant); reads nothing until a past day is selected.
-  explicit TimelineState(DataStore& dataStore, QObject* parent = nullptr);
+  // Starts on today (the current instant); reads nothing until a past day is selected. A write
+  // to `store` (the standard defaults in the program) that changes the shown day reads it again;
+  // `store` must outlive the state.
+  TimelineState(DataStore& dataStore, Defaults& store, QObject* parent = nullptr);
   // Waits for reads still running (they never wait for the main thread); their results go.
   ~TimelineState() override;
 

@@ -56,7 +56,8 @@ void TimelineSplitBar::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------------
 // TimelineView
 
-TimelineView::TimelineView(DataStore& dataStore, QWidget* parent) : QWidget(parent), state_(dataStore) {
+TimelineView::TimelineView(DataStore& dataStore, Defaults& store, QWidget* parent)
+    : QWidget(parent), state_(dataStore, store) {
   auto* page = new QWidget;
   auto* stack = new QVBoxLayout(page);
   stack->setContentsMargins(24, 24, 24, 24);

@@ -48,7 +48,8 @@ class TimelineView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TimelineView(DataStore& dataStore, QWidget* parent = nullptr);
+  // `store` must outlive the screen (see TimelineState).
+  TimelineView(DataStore& dataStore, Defaults& store, QWidget* parent = nullptr);
 
   TimelineState& state() { return state_; }
   void showPreviousDay() { state_.showPreviousDay(); }

@@ -30,7 +30,7 @@ TEST(NotionPublisherTest, ReportsEachSendOnceWithTheErrorText) {
   NotionService::Options options;
   options.baseURL = server.baseURL();
   NotionService service(secrets, store.standard(), options);
-  NotionServicePublisher publisher(&service);
+  NotionServicePublisher publisher(service);
   secrets.items.insert({QString::fromLatin1(NotionService::kKeychainService),
                         QString::fromLatin1(NotionService::kKeychainAccount)},
                        QString::fromLatin1(server.token));

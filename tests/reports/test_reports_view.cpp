@@ -117,7 +117,7 @@ class ReportsViewTest : public ScreenTest {
       makeStore();
       load();
     }
-    view = std::make_unique<ReportsView>(*dataStore, ReportsView::Services{&desktop, &chooser, publisher});
+    view = std::make_unique<ReportsView>(*dataStore, ReportsView::Services{&desktop, &chooser, publisher, &store->standard()});
     view->resize(1000, 1400);
     view->show();
     if (type != view->model().selectedReport()) view->reportTypeButton(type)->click();
@@ -217,7 +217,7 @@ TEST_F(ReportsViewTest, TheExportMenuAndTheTypesWorkFromPointerAndKeyboard) {
   EXPECT_TRUE(v.pdfAction()->isEnabled() && v.csvAction()->isEnabled() && v.emailAction()->isEnabled());
 
   // The connection made in Settings shows the next time the menu opens.
-  Defaults::standard().set(QLatin1String(kNotionDatabaseIDKey), QStringLiteral("db-1"));
+  store->standard().set(QLatin1String(kNotionDatabaseIDKey), QStringLiteral("db-1"));
   QTest::mouseClick(v.exportButton(), Qt::LeftButton);
   ASSERT_TRUE(v.exportMenu()->isVisible());
   EXPECT_TRUE(v.notionAction()->isEnabled());
@@ -657,7 +657,7 @@ TEST_F(ReportsViewTest, TheDisabledNotionItemSaysWhyOnHover) {
   EXPECT_EQ(hover(v.notionAction()), why);
 
   // Connected in Settings: the next opening of the menu enables the item and drops the reason.
-  Defaults::standard().set(QLatin1String(kNotionDatabaseIDKey), QStringLiteral("db-1"));
+  store->standard().set(QLatin1String(kNotionDatabaseIDKey), QStringLiteral("db-1"));
   QTest::mouseClick(v.exportButton(), Qt::LeftButton);
   v.exportMenu()->hide();
   EXPECT_TRUE(v.notionAction()->isEnabled());

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "app/screens.h"
+#include "tests/support/app_services.h"
 #include "core/format.h"
 #include "core/theme.h"
 #include "screens/applications/app_detail_view.h"
@@ -241,12 +242,13 @@ TEST_F(ApplicationsViewTest, EveryChipReadsInFullInTheMainWindowAtBothSizes) {
   makeStore();
   load();
   store->standard().set(MainWindowView::kSizeMigratedKey, true);
-  AppState state;
+  AppState state(store->standard());
+  tamsindor::testing::AppServices services(store->standard());
   state.setSelectedTab(AppState::SidebarTab::applications);
   textcheck::inEachDesktopFont([&](const QString&) {
     for (const QSize size : {QSize(1024, 700), QSize(1440, 900)}) {
       SCOPED_TRACE(size.width());
-      MainWindowView window(state, *dataStore, applicationScreens());
+      MainWindowView window(state, *dataStore, services.screens());
       window.resize(size);
       window.show();
       window.activateWindow();

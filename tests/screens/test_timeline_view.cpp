@@ -13,6 +13,7 @@
 #include <random>
 
 #include "app/screens.h"
+#include "tests/support/app_services.h"
 #include "core/format.h"
 #include "core/summary_builder.h"
 #include "core/work_pools.h"
@@ -33,7 +34,7 @@ class TimelineViewTest : public ScreenTest {
  protected:
   // The screen as the main window builds it, at the size the window gives it.
   std::unique_ptr<TimelineView> showTimeline() {
-    auto view = std::make_unique<TimelineView>(*dataStore);
+    auto view = std::make_unique<TimelineView>(*dataStore, store->standard());
     view->resize(1019, 820);
     view->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -335,9 +336,10 @@ TEST_F(TimelineViewTest, ScreenshotOfAHeavyDayInTheMainWindow) {
   store->standard().set(MainWindowView::kSizeMigratedKey, true);
   makeStore();
   load();
-  AppState appState;
+  AppState appState(store->standard());
+  tamsindor::testing::AppServices services(store->standard());
   appState.setSelectedTab(AppState::SidebarTab::timeline);
-  MainWindowView window(appState, *dataStore, applicationScreens());
+  MainWindowView window(appState, *dataStore, services.screens());
   window.resize(MainWindowView::kDefaultWidth, MainWindowView::kDefaultHeight);
   window.show();
   auto* view = qobject_cast<TimelineView*>(window.tabContent());

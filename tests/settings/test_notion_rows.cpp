@@ -49,7 +49,7 @@ class NotionSettingsRowsTest : public ::testing::Test {
   }
 
   std::unique_ptr<NotionSettingsRows> makeRows() {
-    auto rows = std::make_unique<NotionSettingsRows>(service.get());
+    auto rows = std::make_unique<NotionSettingsRows>(*service);
     rows->resize(520, 160);
     rows->show();
     // The stored-token check runs once the rows are up.

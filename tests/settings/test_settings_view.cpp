@@ -34,6 +34,7 @@
 #include "screens/settings/settings_view.h"
 #include "shell/components/toggle_switch.h"
 #include "tests/screens/stored_days.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace tamsindor;
 using namespace screentest;
@@ -45,18 +46,11 @@ const QString kAutostart = QStringLiteral("/config/autostart/com.halvoro.Tamsind
 
 class SettingsTest : public ScreenTest {
  protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    LoginItem::setShared(&loginItem);
-  }
-  void TearDown() override {
-    LoginItem::setShared(nullptr);
-    ScreenTest::TearDown();
-  }
 
   std::unique_ptr<SettingsView> showSettings() {
     if (!dataStore) makeStore();
-    auto view = std::make_unique<SettingsView>(*dataStore, tracker.get());
+    auto view = std::make_unique<SettingsView>(*dataStore, SettingsView::Services{standard(), *login, desktop},
+                                               tracker.get());
     view->resize(1019, 820);
     view->show();
     return view;
@@ -101,6 +95,9 @@ class SettingsTest : public ScreenTest {
   Defaults& standard() { return store->standard(); }
 
   XdgLoginItem loginItem{QStringLiteral("/usr/bin/tamsindor")};
+  // The login item the next page is made with.
+  LoginItem* login = &loginItem;
+  tamsindor::testing::FakeDesktop desktop;
 };
 
 TEST_F(SettingsTest, WithNothingStoredTheDefaultsShowAndOnlyTheLoginStateIsWritten) {
@@ -134,6 +131,24 @@ TEST_F(SettingsTest, StoredValuesWrittenElsewhereRedrawTheControls) {
   EXPECT_EQ(view->flushSlider()->value(), view->flushSlider()->maximum());
   standard().set(st::kGoalAlertsKey, false);
   EXPECT_FALSE(view->goalAlertsSwitch()->isChecked());
+}
+
+// The page reads, writes and follows the store it is given, and leaves the standard one alone;
+// the support link opens through the desktop it is given.
+TEST_F(SettingsTest, APageOverServicesOfItsOwnKeepsToThem) {
+  makeStore();
+  Defaults own(store->dir() + QStringLiteral("/own.sqlite3"));
+  ASSERT_TRUE(own.set(st::kMinSessionKey, 25.0));
+  SettingsView view(*dataStore, SettingsView::Services{own, loginItem, desktop}, tracker.get());
+  EXPECT_EQ(view.minSessionLabel()->text(), QStringLiteral("25s"));
+  view.setGoalAlerts(false);
+  EXPECT_EQ(own.boolValue(st::kGoalAlertsKey), false);
+  own.set(st::kFlushIntervalKey, 60.0);
+  EXPECT_EQ(view.flushLabel()->text(), QStringLiteral("60s"));
+  EXPECT_EQ(standard().keys(QStringLiteral("settings.")), QStringList());
+  view.supportLink()->click();
+  ASSERT_EQ(desktop.openedUrls.size(), 1u);
+  EXPECT_EQ(desktop.openedUrls[0], QUrl(QStringLiteral("mailto:") + SettingsView::supportAddress()));
 }
 
 TEST_F(SettingsTest, TheFlushIntervalRestartsTheTrackersTimerAtEachStep) {
@@ -233,7 +248,7 @@ TEST_F(SettingsTest, ALoginItemThatCannotBeWrittenShowsTheFailureAndStaysOff) {
 // entry can hold leaves the switch off with the reason.
 TEST_F(SettingsTest, TheLoginSwitchIsOnOnlyForAnEntryThatStartsTheProgram) {
   XdgLoginItem percent{QStringLiteral("/opt/100% focus/tamsindor")};
-  LoginItem::setShared(&percent);
+  login = &percent;
   const QString entry = store->dir() + kAutostart;
   ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).absolutePath()));
   {
@@ -253,7 +268,7 @@ TEST_F(SettingsTest, TheLoginSwitchIsOnOnlyForAnEntryThatStartsTheProgram) {
   EXPECT_FALSE(view->launchErrorRow()->isVisible());
 
   XdgLoginItem twoLines{QStringLiteral("/opt/two\nlines/tamsindor")};
-  LoginItem::setShared(&twoLines);
+  login = &twoLines;
   view = showSettings();
   EXPECT_FALSE(view->launchSwitch()->isChecked()) << "the entry starts another program";
   view->launchSwitch()->click();
@@ -263,7 +278,7 @@ TEST_F(SettingsTest, TheLoginSwitchIsOnOnlyForAnEntryThatStartsTheProgram) {
   EXPECT_EQ(view->launchErrorLabel()->text(),
             QStringLiteral("Could not change login item: The program's location cannot be written into a login entry."));
   view.reset();
-  LoginItem::setShared(&loginItem);
+  login = &loginItem;
 }
 
 TEST_F(SettingsTest, ResetWritesTheSixDefaultsAndRunsTheHandlersOfWhatChanged) {

@@ -38,6 +38,7 @@
 #include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "platform/defaults.h"
+#include "platform/notifier.h"
 #include "screens/goals/goals_view.h"
 #include "screens/today/dashboard_view.h"
 #include "screens/focus_score/focus_score_view.h"
@@ -49,10 +50,13 @@
 #include "shell/main_window_view.h"
 #include "shell/menu_bar_view.h"
 #include "screens/onboarding/onboarding_view.h"
+#include "screens/reports/reports_view.h"
+#include "screens/settings/notion_rows.h"
 #include "shell/sidebar_view.h"
 #include "shell/single_instance.h"
 #include "shell/tamsindor_app.h"
 #include "shell/updater.h"
+#include "tests/support/app_services.h"
 #include "tests/support/motion.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/temp_store.h"
@@ -67,6 +71,17 @@ namespace {
 Date local(int month, int day, int hour, int minute = 0) {
   return Date::fromQDateTime(QDateTime(QDate(2025, month, day), QTime(hour, minute), Qt::LocalTime));
 }
+
+// A notification service that counts the questions whether it may show notifications.
+class CountingNotifier final : public Notifier {
+ public:
+  void queryAuthorization(AuthorizationHandler done) override {
+    ++queries;
+    done(true);
+  }
+  void add(const NotificationRequest&, CompletionHandler done) override { done(std::nullopt); }
+  int queries = 0;
+};
 
 // A service that answers every request with one canned HTTP response, or never answers.
 class FeedServer {
@@ -151,7 +166,7 @@ class AppTest : public ::testing::Test {
     options.updateFeedUrl = std::move(feed);
     options.version = std::move(version);
     options.useTray = false;
-    options.screens = applicationScreens();
+    options.screens = services.screens();
     options.makeDataStore = [this] {
       appStateExistedForStore = app && app->hasAppState();
       DataStore::Options quiet;
@@ -160,13 +175,15 @@ class AppTest : public ::testing::Test {
       quiet.loadAtStart = false;
       return new DataStore(quiet);
     };
-    app = std::make_unique<TamsindorApp>(std::move(options));
+    app = std::make_unique<TamsindorApp>(store.standard(), notifier, std::move(options));
     return *app;
   }
 
   MainWindowView* mainView() const { return qobject_cast<MainWindowView*>(app->rootView()); }
 
   TempStore store;
+  tamsindor::testing::AppServices services{store.standard()};
+  CountingNotifier notifier;
   FakeWorkspace workspace;
   FakeIdleClock idle;
   std::unique_ptr<ActivityTracker> tracker;
@@ -181,6 +198,7 @@ class AppTest : public ::testing::Test {
 
 TEST_F(AppTest, StateObjectsAreMadeWhenTheWindowContentIsFirstBuiltStateFirst) {
   makeApp();
+  EXPECT_EQ(notifier.queries, 1) << "the start asks whether notifications may be shown";
   EXPECT_FALSE(app->hasAppState());
   EXPECT_FALSE(app->hasDataStore());
   EXPECT_EQ(app->mainWindow(), nullptr);
@@ -449,6 +467,27 @@ TEST_F(AppTest, OpenSettingsSelectsSettingsAndBringsBackAClosedWindow) {
   EXPECT_EQ(mainView()->tabContent()->accessibleName(), QStringLiteral("Settings"));
 }
 
+// The screens reach the Notion connection through the services the application was given: the
+// one in this test's store and keyring shows as connected, and the reports screen can send to it.
+TEST_F(AppTest, SettingsAndReportsUseTheNotionConnectionOfTheGivenServices) {
+  store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
+  store.standard().set(QString::fromLatin1(reports::NotionService::kDatabaseIDKey), QStringLiteral("db-1"));
+  services.secrets.items.insert({QString::fromLatin1(reports::NotionService::kKeychainService),
+                                 QString::fromLatin1(reports::NotionService::kKeychainAccount)},
+                                QStringLiteral("secret_1"));
+  makeApp().start();
+  app->openSettings();
+  auto* rows = mainView()->tabContent()->findChild<NotionSettingsRows*>();
+  ASSERT_NE(rows, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rows->state() == NotionSettingsRows::State::connected; }, 5000));
+
+  app->appState().setSelectedTab(Tab::reports);
+  auto* reportsView = qobject_cast<reports::ReportsView*>(mainView()->tabContent());
+  ASSERT_NE(reportsView, nullptr);
+  EXPECT_EQ(reportsView->notionDatabaseID(), QStringLiteral("db-1"));
+  EXPECT_TRUE(reportsView->notionAction()->isEnabled());
+}
+
 TEST_F(AppTest, SettingsDuringOnboardingShowsSettingsOnceOnboardingEnds) {
   makeApp().start();
   app->openSettings();
@@ -495,7 +534,7 @@ TEST_F(AppTest, WithoutATrayThePanelStillOpensAsAPopupAndCloses) {
 // The main window view
 
 TEST_F(AppTest, FirstConfigurationSizesTheWindowOnceLaterOnlyTheMinimumApplies) {
-  AppState state;
+  AppState state(store.standard());
   DataStore::Options quiet;
   quiet.tracker = tracker.get();
   quiet.startTimers = false;
@@ -507,7 +546,7 @@ TEST_F(AppTest, FirstConfigurationSizesTheWindowOnceLaterOnlyTheMinimumApplies) 
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     host.resize(620, 560);
-    layout->addWidget(new MainWindowView(state, dataStore, applicationScreens()));
+    layout->addWidget(new MainWindowView(state, dataStore, services.screens()));
     host.show();
     // 1240 by 820 where the screen has room for it (the offscreen screen is smaller).
     const QSize frame = host.frameGeometry().size() - host.size();
@@ -521,7 +560,7 @@ TEST_F(AppTest, FirstConfigurationSizesTheWindowOnceLaterOnlyTheMinimumApplies) 
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     host.resize(1500, 900);
-    layout->addWidget(new MainWindowView(state, dataStore, applicationScreens()));
+    layout->addWidget(new MainWindowView(state, dataStore, services.screens()));
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     EXPECT_EQ(host.size(), QSize(1500, 900));
@@ -628,13 +667,13 @@ TEST(MainWindowFirstSize, IsTheDefaultSizeWithinTheScreenButNeverBelowTheMinimum
 }
 
 TEST_F(AppTest, TheSectionScreenIsBuiltAfreshAtEveryChangeOfSection) {
-  AppState state;
+  AppState state(store.standard());
   DataStore::Options quiet;
   quiet.tracker = tracker.get();
   quiet.startTimers = false;
   quiet.loadAtStart = false;
   DataStore dataStore(quiet);
-  MainWindowView view(state, dataStore, applicationScreens());
+  MainWindowView view(state, dataStore, services.screens());
   view.resize(1240, 820);
   view.show();
 

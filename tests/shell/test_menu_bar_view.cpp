@@ -108,7 +108,7 @@ class MenuBarViewTest : public ::testing::Test {
   FakeIdleClock idle;
   std::unique_ptr<ActivityTracker> tracker;
   std::unique_ptr<DataStore> dataStore;
-  AppState state;
+  AppState state{store.standard()};
 };
 
 TEST(MenuBarViewParts, BarsAreScoreHundredthsOfFortyPointsHeldToTheScale) {

@@ -41,7 +41,7 @@ class OnboardingTest : public ::testing::Test {
     applyDarkPalette(*qApp);
     tracker = std::make_unique<ActivityTracker>(workspace, idle);
     dataStore = tamsindor::testing::quietDataStore(*tracker);
-    state = std::make_unique<AppState>();
+    state = std::make_unique<AppState>(store.standard());
   }
   void TearDown() override {
     state.reset();
@@ -222,8 +222,8 @@ TEST_F(OnboardingTest, StartFocusingStoresTheFirstGoalWhenNoneIsStoredAndSetsThe
   };
   for (const Case c : {Case{2, 6.0}, Case{-1, 4.0}}) {
     saveGoals({});
-    Defaults::standard().remove(kOnboardingKey);
-    AppState appState;
+    store.standard().remove(kOnboardingKey);
+    AppState appState(store.standard());
     OnboardingView view(*dataStore);
     QObject::connect(&view, &OnboardingView::completed, &appState, [&appState] { appState.setHasCompletedOnboarding(true); });
     view.show();
@@ -245,7 +245,7 @@ TEST_F(OnboardingTest, StartFocusingStoresTheFirstGoalWhenNoneIsStoredAndSetsThe
     EXPECT_EQ(goals[0].icon, QStringLiteral("brain.fill"));
     EXPECT_TRUE(appState.hasCompletedOnboarding());
     EXPECT_EQ(done.count(), 1);
-    EXPECT_EQ(Defaults::standard().boolValue(kOnboardingKey), std::optional<bool>(true));
+    EXPECT_EQ(store.standard().boolValue(kOnboardingKey), std::optional<bool>(true));
   }
 }
 

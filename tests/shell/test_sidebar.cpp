@@ -130,7 +130,7 @@ TEST(SidebarScoreLine, ShowsTheScoreAndBandOrTwoDashesWithoutData) {
 }
 
 TEST_F(SidebarTest, WithoutDataTheScoreLineIsTertiaryAndTheRingShowsOnlyItsTrack) {
-  AppState state;
+  AppState state(store.standard());
   SidebarView sidebar(state, emptyStore());
   EXPECT_EQ(sidebar.scoreLineLabel()->text(), QStringLiteral("\u2014 \u2014 No data yet"));
   EXPECT_EQ(sidebar.scoreLineLabel()->palette().color(QPalette::WindowText), Theme::textTertiary());
@@ -147,7 +147,7 @@ TEST_F(SidebarTest, WithoutDataTheScoreLineIsTertiaryAndTheRingShowsOnlyItsTrack
 TEST_F(SidebarTest, ScoreBlockFollowsEveryLoadOfTheDataStore) {
   storeToday();
   startStore();
-  AppState state;
+  AppState state(store.standard());
   SidebarView sidebar(state, *dataStore);
   ASSERT_EQ(sidebar.scoreLineLabel()->text(), QStringLiteral("\u2014 \u2014 No data yet"));
 
@@ -167,7 +167,7 @@ TEST_F(SidebarTest, ScoreBlockFollowsEveryLoadOfTheDataStore) {
 }
 
 TEST_F(SidebarTest, ListsTheEightSectionsInOrderWithoutSettings) {
-  AppState state;
+  AppState state(store.standard());
   SidebarView sidebar(state, emptyStore());
   QStringList titles;
   for (const SidebarNavItem* item : sidebar.navItems()) titles << item->text();
@@ -185,7 +185,7 @@ TEST_F(SidebarTest, ListsTheEightSectionsInOrderWithoutSettings) {
 }
 
 TEST_F(SidebarTest, TheListIsOneTabStopEnteredOnTheCurrentSectionWithTheArrowsInsideIt) {
-  AppState state;
+  AppState state(store.standard());
   state.setSelectedTab(Tab::goals);
   // A control before the sidebar and one after it, as the window has the command button and the
   // section's screen.
@@ -313,7 +313,7 @@ TEST_F(SidebarTest, TheListIsOneTabStopEnteredOnTheCurrentSectionWithTheArrowsIn
 }
 
 TEST_F(SidebarTest, ClickingARowAnywhereSelectsItsTabAndMovesTheHighlight) {
-  AppState state;
+  AppState state(store.standard());
   SidebarView sidebar(state, emptyStore());
   sidebar.resize(220, 700);
   sidebar.show();
@@ -344,7 +344,7 @@ TEST_F(SidebarTest, ClickingARowAnywhereSelectsItsTabAndMovesTheHighlight) {
 }
 
 TEST_F(SidebarTest, SettingsLightsTheGearAndNoRowWhoeverSelectsIt) {
-  AppState state;
+  AppState state(store.standard());
   SidebarView sidebar(state, emptyStore());
   sidebar.resize(220, 700);
   EXPECT_EQ(sidebar.gearColor(), Theme::textSecondary());
@@ -368,7 +368,7 @@ TEST_F(SidebarTest, SettingsLightsTheGearAndNoRowWhoeverSelectsIt) {
 
 TEST_F(SidebarTest, RowsFadeTheirHighlightUnlessReduceMotionOrTheCommandChangesIt) {
   unsetenv("TAMSINDOR_REDUCE_MOTION");
-  AppState state;
+  AppState state(store.standard());
   SidebarView sidebar(state, emptyStore());
   SidebarNavItem* analytics = sidebar.navItems()[1];
 
@@ -396,7 +396,7 @@ TEST_F(SidebarTest, RowsFadeTheirHighlightUnlessReduceMotionOrTheCommandChangesI
 }
 
 TEST_F(SidebarTest, ListScrollsWhenTooLowAndKeepsHeaderAndFooterInPlace) {
-  AppState state;
+  AppState state(store.standard());
   SidebarView sidebar(state, emptyStore());
   sidebar.resize(220, 360);
   sidebar.show();

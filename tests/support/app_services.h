@@ -1,0 +1,40 @@
+#pragma once
+// The services that the application's screens reach, made for one test over its own store: a
+// keyring in memory, a desktop that opens nothing, the login item of the test's config home, a
+// Notion client with no server behind it, and a save chooser that waits for the test. Declare it after the TempStore whose store it is given.
+#include "app/screens.h"
+#include "platform/defaults.h"
+#include "platform/linux/xdg_login_item.h"
+#include "reports/notion_publisher.h"
+#include "reports/notion_service.h"
+#include "tests/support/fake_desktop.h"
+#include "tests/support/fake_report_services.h"
+#include "tests/support/memory_secret_store.h"
+
+namespace tamsindor::testing {
+
+struct AppServices {
+  explicit AppServices(Defaults& store) : store(store) {}
+
+  Services services() { return Services{store, desktop, loginItem, notion, notionPublisher, saveChooser}; }
+  ScreenFactory screens() { return applicationScreens(services()); }
+
+  Defaults& store;
+  MemorySecretStore secrets;
+  FakeDesktop desktop;
+  // An autostart entry in the test's own config home.
+  XdgLoginItem loginItem{QStringLiteral("/usr/bin/tamsindor")};
+  // Nothing listens at the discard port: a send fails at once, without reaching the network.
+  reports::NotionService notion{secrets, store, notionOptions()};
+  reports::NotionServicePublisher notionPublisher{notion};
+  FakeSaveChooser saveChooser;
+
+ private:
+  static reports::NotionService::Options notionOptions() {
+    reports::NotionService::Options options;
+    options.baseURL = QUrl(QStringLiteral("http://127.0.0.1:9/v1"));
+    return options;
+  }
+};
+
+}  // namespace tamsindor::testing
