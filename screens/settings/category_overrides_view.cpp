@@ -404,7 +404,9 @@ AppOverrideListView::Part AppOverrideListView::partAt(int row, const QPoint& poi
 }
 
 void AppOverrideListView::updateRow(int row) {
-  if (model() != nullptr && row >= 0 && row < model()->rowCount()) viewport()->update(visualRect(model()->index(row, 0)));
+  if (model() != nullptr && row >= 0 && row < model()->rowCount()) {
+    viewport()->update(visualRect(model()->index(row, 0)));
+  }
 }
 
 void AppOverrideListView::focusInEvent(QFocusEvent* event) {

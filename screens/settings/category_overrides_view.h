@@ -174,10 +174,8 @@ class CategoryOverridesView : public QDialog {
   kit::LayoutButton* clearSearchButton() const { return clearSearch_; }
   kit::LayoutButton* filterButton() const { return filterButton_; }
   QLabel* filterLabel() const { return filterLabel_; }
-  QMenu* filterMenu() const { return filterMenu_; }
   QCheckBox* overriddenOnlyBox() const { return onlyOverridden_; }
   kit::LayoutButton* resetAllButton() const { return resetAll_; }
-  kit::LayoutButton* closeButton() const { return close_; }
   kit::LayoutButton* doneButton() const { return done_; }
   CategoryOverridesModel* listModel() const { return model_; }
   AppOverrideListView* listView() const { return list_; }

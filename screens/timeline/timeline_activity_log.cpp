@@ -189,8 +189,8 @@ std::vector<TimelineRunRow> TimelineRunRow::rowsFor(const std::vector<TimelineEn
 }
 
 QString TimelineRunRow::spokenText() const {
-  QString line = appName + QStringLiteral(", ") + categoryText + QStringLiteral(", ") + timeSpan + QStringLiteral(", ") +
-                 duration;
+  QString line =
+      appName + QStringLiteral(", ") + categoryText + QStringLiteral(", ") + timeSpan + QStringLiteral(", ") + duration;
   if (!countText.isEmpty()) line += QStringLiteral(", ") + countText;
   if (deepWork) line += QStringLiteral(", deep work");
   return line;
@@ -509,7 +509,8 @@ void TimelineLogView::applyHidden(int hour) {
     if (isRowHidden(row) != hide) setRowHidden(row, hide);
   }
   // A current run that closes away hands the keyboard to its header.
-  if (hide && currentIndex().isValid() && currentIndex().row() > header && currentIndex().row() <= header + item.runCount) {
+  const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+  if (hide && current > header && current <= header + item.runCount) {
     setCurrentIndex(model->index(header));
   }
 }

@@ -189,7 +189,6 @@ class TimelineActivityLog : public GlassCard {
   void toggleHour(int hour);
   const QSet<int>& collapsedHours() const { return collapsedHours_; }
 
-  QLabel* titleLabel() const { return title_; }
   // "12 sessions → 11 entries", hidden while no session was merged.
   QLabel* mergeLabel() const { return merge_; }
   TimelineLogModel* model() const { return model_; }

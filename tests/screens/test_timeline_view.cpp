@@ -102,7 +102,8 @@ TEST_F(TimelineViewTest, TodayFollowsThePublishedSummary) {
       const QModelIndex run = model->index(row++);
       EXPECT_FALSE(run.data(TimelineLogModel::IsHeaderRole).toBool());
       EXPECT_EQ(run.data().toString(), entry.appName);
-      EXPECT_TRUE(run.data(Qt::AccessibleTextRole).toString().startsWith(entry.appName + ", " + rawValue(entry.category)));
+      const QString spoken = run.data(Qt::AccessibleTextRole).toString();
+      EXPECT_TRUE(spoken.startsWith(entry.appName + ", " + rawValue(entry.category))) << spoken.toStdString();
     }
   }
   EXPECT_EQ(row, model->rowCount());
