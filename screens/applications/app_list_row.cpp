@@ -10,6 +10,7 @@
 
 #include "core/format.h"
 #include "core/theme.h"
+#include "shell/components/focus_ring.h"
 #include "shell/components/primitives.h"
 #include "draw/style.h"
 
@@ -93,11 +94,7 @@ void AppListRow::paint(QPainter& painter, const QRect& rect, const AppStats& sta
     painter.fillRect(row, withAlpha(Theme::blue(), 0.1));
     painter.fillRect(QRectF(row.left(), row.top(), 3, row.height()), Theme::blue());
   }
-  if (hasFocus) {
-    painter.setPen(QPen(Theme::blue(), 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(row.adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
-  }
+  if (hasFocus) paintFocusOutline(painter, row.adjusted(1, 1, -1, -1), 5);
 
   const QRectF content = row.adjusted(14, 10, -14, -10);
   const QColor tint = color(stats.category);

@@ -3,12 +3,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollArea>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainterPath>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,6 +24,7 @@
 #include "shell/components/primitives.h"
 #include "draw/style.h"
 #include "draw/icons.h"
+#include "shell/components/focus_ring.h"
 
 namespace tamsindor {
 
@@ -83,97 +87,395 @@ QWidget* fixedColumn(QWidget* content, int width, QWidget* parent) {
 
 }  // namespace
 
-// --- AppOverrideRow ---
+// --- Rows ---
 
-AppOverrideRow::AppOverrideRow(AppEntry entry, std::function<void(AppCategory)> onCategoryChanged,
-                               std::function<void()> onReset, QWidget* parent)
-    : QWidget(parent),
-      entry_(std::move(entry)),
-      onCategoryChanged_(std::move(onCategoryChanged)),
-      onReset_(std::move(onReset)) {
-  const QColor current = color(entry_.currentCategory);
-  QHBoxLayout* row = rowLayout(this, 20, 10, 0);
+namespace {
 
-  // The application: its icon badge, name, badge and bundle identifier.
-  auto* app = new QWidget(this);
-  auto* appRow = rowLayout(app, 0, 0, 10);
-  iconBadge_ = new Backdrop(withOpacity(current, 0.15), 8, QColor(), app);
-  iconBadge_->setFixedSize(32, 32);
-  auto* badgeLayout = new QHBoxLayout(iconBadge_);
-  badgeLayout->setContentsMargins(0, 0, 0, 0);
-  badgeLayout->addWidget(new SymbolView(icon(entry_.currentCategory), current, 13, 0, iconBadge_), 0, Qt::AlignCenter);
-  appRow->addWidget(iconBadge_, 0, Qt::AlignVCenter);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* nameRow = new QHBoxLayout;
-  nameRow->setSpacing(6);
-  name_ = label(entry_.displayName, 13, QFont::Medium, Theme::textPrimary(), app);
-  name_->setWordWrap(true);
-  nameRow->addWidget(name_);
-  if (entry_.isOverridden) {
-    auto* capsule = new Backdrop(withOpacity(Theme::blue(), 0.12), -1, QColor(), app);
-    QHBoxLayout* capsuleRow = rowLayout(capsule, 5, 2, 0);
-    badge_ = label(QStringLiteral("CUSTOM"), 9, QFont::Bold, Theme::blue(), capsule);
-    capsuleRow->addWidget(badge_);
-    nameRow->addWidget(capsule, 0, Qt::AlignVCenter);
-  }
-  nameRow->addStretch(1);
-  texts->addLayout(nameRow);
+constexpr int kRowSidePadding = 20;
+constexpr int kRowVerticalPadding = 10;
+constexpr int kIconSide = 32;
+constexpr int kIconSpacing = 10;
+constexpr int kNameSpacing = 6;
+constexpr int kTextSpacing = 2;
+
+QFont nameFont() { return tamsindor::font(13, QFont::Medium); }
+QFont badgeFont() { return tamsindor::font(9, QFont::Bold); }
+QFont bundleFont() {
   QFont mono = tamsindor::font(10);
   mono.setStyleHint(QFont::Monospace);
   mono.setFamily(QStringLiteral("monospace"));
-  texts->addWidget(new kit::ElidedLabel(entry_.id, mono, Theme::textTertiary(), app));
-  appRow->addLayout(texts, 1);
-  row->addWidget(app, 1);
+  return mono;
+}
+QFont defaultFont(bool overridden) {
+  QFont font = tamsindor::font(11);
+  font.setStrikeOut(overridden);
+  return font;
+}
+QFont menuFont() { return tamsindor::font(12, QFont::Medium); }
+QFont resetFont() { return tamsindor::font(11); }
 
-  // The built-in category, struck through while an override is in force.
-  QFont defaultFont = tamsindor::font(11);
-  defaultFont.setStrikeOut(entry_.isOverridden);
-  default_ = makeLabel(rawValue(entry_.defaultCategory), defaultFont,
-                       entry_.isOverridden ? Theme::textTertiary() : color(entry_.defaultCategory));
-  row->addWidget(fixedColumn(default_, kDefaultColumn, this));
+int textHeight(const QFont& font) { return QFontMetrics(font).height(); }
 
-  // The assigned category and its menu.
-  menuButton_ = new LayoutButton(withOpacity(current, 0.1), 8, withOpacity(current, 0.25));
-  menuButton_->setFocusPolicy(Qt::StrongFocus);
-  auto* menuRow = rowLayout(menuButton_, 10, 5, 6);
-  auto* dot = new Backdrop(current, -1, QColor(), menuButton_);
-  dot->setFixedSize(7, 7);
-  menuRow->addWidget(dot, 0, Qt::AlignVCenter);
-  menuLabel_ = label(rawValue(entry_.currentCategory), 12, QFont::Medium, current, menuButton_);
-  menuRow->addWidget(menuLabel_);
-  menuRow->addWidget(new SymbolView(QStringLiteral("chevron.up.chevron.down"), Theme::textTertiary(), 9, 0, menuButton_));
-  menuButton_->setText(rawValue(entry_.currentCategory));
-  menuButton_->setAccessibleName(QStringLiteral("Category of %1").arg(entry_.displayName));
-  connect(menuButton_, &QAbstractButton::clicked, this, &AppOverrideRow::openMenu);
-  row->addWidget(fixedColumn(menuButton_, kCategoryColumn, this));
-
-  // "Reset" while overridden; an empty column otherwise.
-  if (entry_.isOverridden) {
-    reset_ = textButton(QStringLiteral("Reset"), tamsindor::font(11), Theme::textTertiary(), QColor(), 6, QColor(), 4,
-                        2);
-    reset_->setAccessibleName(QStringLiteral("Reset %1").arg(entry_.displayName));
-    connect(reset_, &QAbstractButton::clicked, this, [this] {
-      if (onReset_) onReset_();
-    });
-  }
-  row->addWidget(fixedColumn(reset_, kResetColumn, this));
+// A text's size as a label of one line takes it.
+QSize labelSize(const QFont& font, const QString& text) {
+  const QFontMetrics metrics(font);
+  return {metrics.boundingRect(0, 0, 2000, 2000, Qt::AlignLeft | Qt::AlignVCenter, text).width(), metrics.height()};
 }
 
-void AppOverrideRow::openMenu() {
-  if (!menu_) {
-    menu_ = new QMenu(this);
-    for (const AppCategory category : kAllCategories) {
-      QAction* action = menu_->addAction(symbolIcon(icon(category), color(category)), rawValue(category));
-      // The check mark stands beside the assigned category only.
-      action->setCheckable(category == entry_.currentCategory);
-      action->setChecked(category == entry_.currentCategory);
-      connect(action, &QAction::triggered, this, [this, category] {
-        if (onCategoryChanged_) onCategoryChanged_(category);
-      });
+// One line: line and paragraph breaks read as spaces.
+QString singleLine(QString text) {
+  for (QChar& c : text) {
+    if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
+        c == QChar::ParagraphSeparator) {
+      c = QLatin1Char(' ');
     }
   }
-  menu_->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
+  return text;
+}
+
+// `size` centred in `box`.
+QRect centredIn(const QRect& box, QSize size) {
+  return {box.left() + (box.width() - size.width()) / 2, box.top() + (box.height() - size.height()) / 2, size.width(),
+          size.height()};
+}
+
+const QString kCustom = QStringLiteral("CUSTOM");
+const QString kReset = QStringLiteral("Reset");
+
+}  // namespace
+
+AppOverrideRowLayout AppOverrideRowLayout::of(const AppEntry& entry, int left, int top, int width) {
+  AppOverrideRowLayout layout;
+  const int contentLeft = left + kRowSidePadding;
+  const int contentRight = left + width - kRowSidePadding;
+  const int resetColumn = contentRight - kResetColumn;
+  const int categoryColumn = resetColumn - kCategoryColumn;
+  const int defaultColumn = categoryColumn - kDefaultColumn;
+  const int appWidth = std::max(0, defaultColumn - contentLeft);
+
+  // The application's texts: the name, wrapped to the room the badge leaves it, over the
+  // bundle identifier.
+  const int textsLeft = contentLeft + kIconSide + kIconSpacing;
+  const int textsWidth = std::max(0, appWidth - kIconSide - kIconSpacing);
+  QSize badge;
+  if (entry.isOverridden) {
+    const QSize text = labelSize(badgeFont(), kCustom);
+    badge = QSize(text.width() + 10, text.height() + 4);
+  }
+  const int nameRoom = std::max(1, textsWidth - (badge.isEmpty() ? 0 : badge.width() + kNameSpacing));
+  const QRect nameBox = QFontMetrics(nameFont()).boundingRect(QRect(0, 0, nameRoom, 100000),
+                                                              Qt::AlignLeft | Qt::TextWordWrap, entry.displayName);
+  const int nameHeight = std::max(nameBox.height(), textHeight(nameFont()));
+  const int nameRowHeight = std::max(nameHeight, badge.height());
+  const int bundleHeight = textHeight(bundleFont());
+  const int textsHeight = nameRowHeight + kTextSpacing + bundleHeight;
+
+  const QSize menuText = labelSize(menuFont(), rawValue(entry.currentCategory));
+  const int chevron = symbolPixelSize(9);
+  const QSize menu(10 + 7 + 6 + menuText.width() + 6 + chevron + 10,
+                   5 + std::max({7, menuText.height(), chevron}) + 5);
+  const QSize resetText = labelSize(resetFont(), kReset);
+  const QSize reset(resetText.width() + 8, resetText.height() + 4);
+  const QSize defaultText = labelSize(defaultFont(entry.isOverridden), rawValue(entry.defaultCategory));
+
+  const int contentHeight = std::max({textsHeight, kIconSide, menu.height(),
+                                      entry.isOverridden ? reset.height() : 0, defaultText.height()});
+  const int contentTop = top + kRowVerticalPadding;
+  layout.row = QRect(left, top, width, contentHeight + 2 * kRowVerticalPadding);
+  layout.icon = QRect(contentLeft, contentTop + (contentHeight - kIconSide) / 2, kIconSide, kIconSide);
+  const int nameWidth = std::min(nameRoom, nameBox.width());
+  layout.name = QRect(textsLeft, contentTop + (nameRowHeight - nameHeight) / 2, nameWidth, nameHeight);
+  if (!badge.isEmpty()) {
+    layout.customBadge = QRect(layout.name.right() + 1 + kNameSpacing,
+                               contentTop + (nameRowHeight - badge.height()) / 2, badge.width(), badge.height());
+  }
+  layout.bundle = QRect(textsLeft, contentTop + nameRowHeight + kTextSpacing, textsWidth, bundleHeight);
+  layout.defaultText =
+      centredIn(QRect(defaultColumn, contentTop, kDefaultColumn, contentHeight), defaultText);
+  layout.menuButton = centredIn(QRect(categoryColumn, contentTop, kCategoryColumn, contentHeight), menu);
+  layout.menuLabel = QRect(layout.menuButton.left() + 10 + 7 + 6, layout.menuButton.top() + 5, menuText.width(),
+                           layout.menuButton.height() - 10);
+  if (entry.isOverridden) layout.reset = centredIn(QRect(resetColumn, contentTop, kResetColumn, contentHeight), reset);
+  return layout;
+}
+
+int AppOverrideRowLayout::height(const AppEntry& entry, int width) { return of(entry, 0, 0, width).row.height() + 1; }
+
+// --- Model ---
+
+void CategoryOverridesModel::setEntries(std::vector<AppEntry> entries) {
+  // The applications that stay at the start and at the end keep their rows; those between are
+  // replaced.
+  const size_t oldCount = entries_.size();
+  const size_t newCount = entries.size();
+  size_t prefix = 0;
+  while (prefix < oldCount && prefix < newCount && entries_[prefix].id == entries[prefix].id) ++prefix;
+  size_t suffix = 0;
+  while (suffix < oldCount - prefix && suffix < newCount - prefix &&
+         entries_[oldCount - 1 - suffix].id == entries[newCount - 1 - suffix].id) {
+    ++suffix;
+  }
+  if (prefix + suffix == 0 && oldCount > 0 && newCount > 0) {
+    beginResetModel();
+    entries_ = std::move(entries);
+    endResetModel();
+    ++resets_;
+    return;
+  }
+  if (oldCount - suffix > prefix) {
+    beginRemoveRows(QModelIndex(), static_cast<int>(prefix), static_cast<int>(oldCount - suffix - 1));
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(prefix),
+                   entries_.begin() + static_cast<std::ptrdiff_t>(oldCount - suffix));
+    endRemoveRows();
+  }
+  if (newCount - suffix > prefix) {
+    beginInsertRows(QModelIndex(), static_cast<int>(prefix), static_cast<int>(newCount - suffix - 1));
+    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(prefix),
+                    entries.begin() + static_cast<std::ptrdiff_t>(prefix),
+                    entries.begin() + static_cast<std::ptrdiff_t>(newCount - suffix));
+    endInsertRows();
+  }
+  for (size_t i = 0; i < newCount; ++i) {
+    if ((i >= prefix && i < newCount - suffix) || entries_[i] == entries[i]) continue;
+    entries_[i] = std::move(entries[i]);
+    const QModelIndex at = index(static_cast<int>(i));
+    Q_EMIT dataChanged(at, at);
+  }
+}
+
+int CategoryOverridesModel::rowOf(const QString& id) const {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].id == id) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int CategoryOverridesModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+}
+
+QVariant CategoryOverridesModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const AppEntry& e = entry(index.row());
+  switch (role) {
+    case Qt::DisplayRole:
+      return e.displayName;
+    case Qt::AccessibleTextRole: {
+      // "Code Editor, com.example.editor, Productive, custom, default Utilities".
+      QString text = e.displayName + QStringLiteral(", ") + e.id + QStringLiteral(", ") + rawValue(e.currentCategory);
+      if (e.isOverridden) text += QStringLiteral(", custom, default ") + rawValue(e.defaultCategory);
+      return text;
+    }
+    case IdRole:
+      return e.id;
+    case DefaultCategoryRole:
+      return rawValue(e.defaultCategory);
+    case CurrentCategoryRole:
+      return rawValue(e.currentCategory);
+    case IsOverriddenRole:
+      return e.isOverridden;
+    default:
+      return {};
+  }
+}
+
+// --- Delegate ---
+
+AppOverrideDelegate::AppOverrideDelegate(AppOverrideListView* view) : QStyledItemDelegate(view), view_(view) {}
+
+QSize AppOverrideDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+  const auto* model = qobject_cast<const CategoryOverridesModel*>(index.model());
+  if (model == nullptr) return {};
+  // No width of its own: the rows take the list's width, and their height follows it.
+  return {0, AppOverrideRowLayout::height(model->entry(index.row()), view_->viewport()->width())};
+}
+
+void AppOverrideDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const auto* model = qobject_cast<const CategoryOverridesModel*>(index.model());
+  if (model == nullptr) return;
+  const AppEntry& entry = model->entry(index.row());
+  const AppOverrideRowLayout layout = AppOverrideRowLayout::of(entry, option.rect.left(), option.rect.top(),
+                                                               option.rect.width());
+  const QColor current = color(entry.currentCategory);
+  const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+  const AppOverrideListView::Part pressed =
+      view_->pressedRow() == index.row() ? view_->pressedPart() : AppOverrideListView::Part::none;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setClipRect(option.rect);
+
+  // The application: its icon badge, name, badge and bundle identifier.
+  paintRoundedPanel(*painter, QRectF(layout.icon), 8, withOpacity(current, 0.15), QColor());
+  const int symbol = symbolPixelSize(13);
+  painter->drawPixmap(centredIn(layout.icon, QSize(symbol, symbol)),
+                      symbolPixmap(icon(entry.currentCategory), current, symbol, ratio));
+  painter->setFont(nameFont());
+  painter->setPen(Theme::textPrimary());
+  painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, entry.displayName);
+  if (!layout.customBadge.isEmpty()) {
+    paintRoundedPanel(*painter, QRectF(layout.customBadge), -1, withOpacity(Theme::blue(), 0.12), QColor());
+    painter->setFont(badgeFont());
+    painter->setPen(Theme::blue());
+    painter->drawText(layout.customBadge.adjusted(5, 2, -5, -2), Qt::AlignLeft | Qt::AlignVCenter, kCustom);
+  }
+  const QFont mono = bundleFont();
+  painter->setFont(mono);
+  painter->setPen(Theme::textTertiary());
+  painter->drawText(layout.bundle, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    QFontMetricsF(mono).elidedText(singleLine(entry.id), Qt::ElideRight, layout.bundle.width()));
+
+  // The built-in category, struck through while an override is in force.
+  // A label's line through its text is drawn crisp, as a label draws it.
+  painter->setRenderHint(QPainter::Antialiasing, false);
+  painter->setFont(defaultFont(entry.isOverridden));
+  painter->setPen(entry.isOverridden ? Theme::textTertiary() : color(entry.defaultCategory));
+  painter->drawText(layout.defaultText, Qt::AlignLeft | Qt::AlignVCenter, rawValue(entry.defaultCategory));
+  painter->setRenderHint(QPainter::Antialiasing, true);
+
+  // The assigned category's button.
+  const QPainterPath menuShape = roundedPanelShape(QRectF(layout.menuButton), 8, true);
+  painter->fillPath(menuShape, withOpacity(current, 0.1));
+  if (pressed == AppOverrideListView::Part::menuButton) painter->fillPath(menuShape, QColor(255, 255, 255, 18));
+  painter->setPen(QPen(withOpacity(current, 0.25), 1.0));
+  painter->setBrush(Qt::NoBrush);
+  painter->drawPath(menuShape);
+  paintRoundedPanel(*painter,
+                    QRectF(layout.menuButton.left() + 10, layout.menuButton.center().y() - 3, 7, 7), -1, current,
+                    QColor());
+  painter->setFont(menuFont());
+  painter->setPen(current);
+  painter->drawText(layout.menuLabel, Qt::AlignLeft | Qt::AlignVCenter, rawValue(entry.currentCategory));
+  const int chevron = symbolPixelSize(9);
+  const QRect chevronBox(layout.menuLabel.right() + 1 + 6, layout.menuButton.top(), chevron,
+                         layout.menuButton.height());
+  painter->drawPixmap(centredIn(chevronBox, QSize(chevron, chevron)),
+                      symbolPixmap(QStringLiteral("chevron.up.chevron.down"), Theme::textTertiary(), chevron, ratio));
+
+  // "Reset" while overridden.
+  if (!layout.reset.isEmpty()) {
+    if (pressed == AppOverrideListView::Part::reset) {
+      painter->fillPath(roundedPanelShape(QRectF(layout.reset), 6, false), QColor(255, 255, 255, 18));
+    }
+    painter->setFont(resetFont());
+    painter->setPen(Theme::textTertiary());
+    painter->drawText(layout.reset.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignVCenter, kReset);
+  }
+
+  // The rule under the row.
+  painter->fillRect(QRect(option.rect.left(), layout.row.bottom() + 1, option.rect.width(), 1), Theme::border());
+  if ((option.state & QStyle::State_HasFocus) != 0 && view_->marksCurrentRow()) {
+    paintFocusOutline(*painter, QRectF(layout.row), 6);
+  }
+  painter->restore();
+}
+
+// --- List ---
+
+AppOverrideListView::AppOverrideListView(QWidget* parent) : QListView(parent) {
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Always there, so that the column header can leave room for it and line up with the rows.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setResizeMode(QListView::Adjust);
+  setItemDelegate(new AppOverrideDelegate(this));
+  setAccessibleName(QStringLiteral("Applications"));
+  viewport()->setAutoFillBackground(false);
+}
+
+CategoryOverridesModel* AppOverrideListView::overridesModel() const {
+  return qobject_cast<CategoryOverridesModel*>(model());
+}
+
+AppOverrideRowLayout AppOverrideListView::rowLayout(int row) const {
+  const CategoryOverridesModel* entries = overridesModel();
+  if (entries == nullptr || row < 0 || row >= entries->rowCount()) return {};
+  const QRect rect = visualRect(entries->index(row));
+  return AppOverrideRowLayout::of(entries->entry(row), rect.left(), rect.top(), rect.width());
+}
+
+AppOverrideListView::Part AppOverrideListView::partAt(int row, const QPoint& point) const {
+  const AppOverrideRowLayout layout = rowLayout(row);
+  if (layout.menuButton.contains(point)) return Part::menuButton;
+  if (!layout.reset.isEmpty() && layout.reset.contains(point)) return Part::reset;
+  return Part::none;
+}
+
+void AppOverrideListView::updateRow(int row) {
+  if (model() != nullptr && row >= 0 && row < model()->rowCount()) {
+    viewport()->update(visualRect(model()->index(row, 0)));
+  }
+}
+
+void AppOverrideListView::focusInEvent(QFocusEvent* event) {
+  const Qt::FocusReason reason = event->reason();
+  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+    keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                     reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+  }
+  QListView::focusInEvent(event);
+}
+
+void AppOverrideListView::keyPressEvent(QKeyEvent* event) {
+  if (!keyboardFocus_) {
+    keyboardFocus_ = true;
+    updateRow(currentIndex().row());
+  }
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+    Q_EMIT menuRequested(current.row());
+    event->accept();
+    return;
+  }
+  QListView::keyPressEvent(event);
+}
+
+void AppOverrideListView::mousePressEvent(QMouseEvent* event) {
+  keyboardFocus_ = false;
+  QListView::mousePressEvent(event);
+  const QPoint point = event->position().toPoint();
+  const QModelIndex at = indexAt(point);
+  if (event->button() != Qt::LeftButton || !at.isValid()) return;
+  const Part part = partAt(at.row(), point);
+  if (part == Part::none) return;
+  pressedRow_ = at.row();
+  pressedPart_ = part;
+  pressInside_ = true;
+  updateRow(pressedRow_);
+}
+
+void AppOverrideListView::mouseMoveEvent(QMouseEvent* event) {
+  QListView::mouseMoveEvent(event);
+  if (pressedRow_ < 0) return;
+  // Held down only while the pointer stays on the part, as a button is.
+  const bool inside = partAt(pressedRow_, event->position().toPoint()) == pressedPart_;
+  if (inside != pressInside_) {
+    pressInside_ = inside;
+    updateRow(pressedRow_);
+  }
+}
+
+void AppOverrideListView::mouseReleaseEvent(QMouseEvent* event) {
+  QListView::mouseReleaseEvent(event);
+  if (pressedRow_ < 0 || event->button() != Qt::LeftButton) return;
+  const int row = pressedRow_;
+  const Part part = pressedPart_;
+  const bool inside = partAt(row, event->position().toPoint()) == part;
+  pressedRow_ = -1;
+  pressedPart_ = Part::none;
+  pressInside_ = false;
+  updateRow(row);
+  if (!inside) return;
+  if (part == Part::menuButton) Q_EMIT menuRequested(row);
+  if (part == Part::reset) Q_EMIT resetRequested(row);
+}
+
+void AppOverrideListView::resizeEvent(QResizeEvent* event) {
+  QListView::resizeEvent(event);
+  // Names wrap to the width: the rows' heights follow it.
+  scheduleDelayedItemsLayout();
 }
 
 // --- CategoryOverridesView ---
@@ -203,21 +505,14 @@ CategoryOverridesView::CategoryOverridesView(DataStore& dataStore, QWidget* pare
   column->addWidget(columnHeader());
   column->addWidget(new Rule(Qt::Horizontal, 0, this));
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // Always there, so that the column header can leave room for it and line up with the rows.
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  list_ = new QWidget;
-  list_->setAutoFillBackground(false);
-  listLayout_ = new QVBoxLayout(list_);
-  listLayout_->setContentsMargins(0, 0, 0, 0);
-  listLayout_->setSpacing(0);
-  listLayout_->addStretch(1);
-  scroll_->setWidget(list_);
-  scroll_->viewport()->setAutoFillBackground(false);
-  column->addWidget(scroll_, 1);
+  list_ = new AppOverrideListView(this);
+  model_ = new CategoryOverridesModel(list_);
+  list_->setModel(model_);
+  connect(list_, &AppOverrideListView::menuRequested, this, &CategoryOverridesView::openMenu);
+  connect(list_, &AppOverrideListView::resetRequested, this, [this](int row) {
+    if (row >= 0 && row < model_->rowCount()) resetOverride(model_->entry(row));
+  });
+  column->addWidget(list_, 1);
 
   emptyState_ = new QWidget(this);
   auto* empty = new QVBoxLayout(emptyState_);
@@ -419,12 +714,20 @@ void CategoryOverridesView::setShowOnlyOverridden(bool only) {
   redraw();
 }
 
-std::vector<AppOverrideRow*> CategoryOverridesView::rows() const {
-  std::vector<AppOverrideRow*> rows;
-  for (int i = 0; i < listLayout_->count(); ++i) {
-    if (auto* row = qobject_cast<AppOverrideRow*>(listLayout_->itemAt(i)->widget())) rows.push_back(row);
+void CategoryOverridesView::openMenu(int row) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  const AppEntry entry = model_->entry(row);
+  if (menu_) menu_->deleteLater();
+  menu_ = new QMenu(this);
+  for (const AppCategory category : kAllCategories) {
+    QAction* action = menu_->addAction(symbolIcon(icon(category), color(category)), rawValue(category));
+    // The check mark stands beside the assigned category only.
+    action->setCheckable(category == entry.currentCategory);
+    action->setChecked(category == entry.currentCategory);
+    connect(action, &QAction::triggered, this, [this, entry, category] { setOverride(entry, category); });
   }
-  return rows;
+  const QRect button = list_->rowLayout(row).menuButton;
+  menu_->popup(list_->viewport()->mapToGlobal(button.bottomLeft() + QPoint(0, 1)));
 }
 
 void CategoryOverridesView::redraw() {
@@ -447,26 +750,10 @@ void CategoryOverridesView::redraw() {
   }
   filterButton_->setAccessibleName(filterLabel_->text());
 
-  // The list: rebuilt whole. Old rows go after the current event, since one of them may be
-  // running the action that led here.
-  while (listLayout_->count() > 1) {
-    QLayoutItem* item = listLayout_->takeAt(0);
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
+  // The list: updated in place, so that the current row and the scroll position stay.
   const std::vector<AppEntry> shown = filteredEntries();
-  int index = 0;
-  for (const AppEntry& entry : shown) {
-    auto* row = new AppOverrideRow(
-        entry, [this, entry](AppCategory category) { setOverride(entry, category); },
-        [this, entry] { resetOverride(entry); }, list_);
-    listLayout_->insertWidget(index++, row);
-    listLayout_->insertWidget(index++, new Rule(Qt::Horizontal, 0, list_));
-  }
-  scroll_->setVisible(!shown.empty());
+  model_->setEntries(shown);
+  list_->setVisible(!shown.empty());
   emptyState_->setVisible(shown.empty());
   emptyLabel_->setText(entries_.empty() ? QStringLiteral("No apps tracked yet") : QStringLiteral("No matching apps"));
 

@@ -1,6 +1,10 @@
 #include "screens/switcher/app_switcher_view.h"
 
+#include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -14,7 +18,9 @@
 #include "shell/components/glass_card.h"
 #include "shell/components/primitives.h"
 #include "shell/components/section_header.h"
+#include "draw/icons.h"
 #include "draw/style.h"
+#include "shell/components/focus_ring.h"
 
 namespace tamsindor {
 
@@ -48,115 +54,326 @@ QString focusLostText(double minutes) {
   return QLatin1Char('~') + QString::number(static_cast<qlonglong>(wholePart(minutes))) + QLatin1Char('m');
 }
 
-// Whether two copies would draw the same lists.
-bool sameOffenders(const std::vector<AppSwitchStats>& a, const std::vector<AppSwitchStats>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const AppSwitchStats& x, const AppSwitchStats& y) {
-    return x.appName == y.appName && x.category == y.category && x.totalSwitchesTo == y.totalSwitchesTo &&
-           x.avgSessionLength == y.avgSessionLength && x.disruptionCount == y.disruptionCount;
-  });
-}
-
 }  // namespace
 
 // --- Rows ---
 
-OffenderRow::OffenderRow(const AppSwitchStats& stats, QWidget* parent) : QWidget(parent) {
-  const QColor tint = color(stats.category);
-  auto* badge = new Backdrop(withAlpha(tint, 0.15), 8, QColor(), this);
-  badge->setFixedSize(34, 34);
-  auto* badgeLayout = new QVBoxLayout(badge);
-  badgeLayout->setContentsMargins(0, 0, 0, 0);
-  badgeLayout->addWidget(new SymbolView(icon(stats.category), tint, 13, 0, badge), 0, Qt::AlignCenter);
+namespace {
 
-  name_ = makeLabel(stats.appName, 13, QFont::DemiBold, Theme::textPrimary(), false, this);
-  detail_ = makeLabel(offenderDetailText(stats), 11, QFont::Normal, Theme::textTertiary(), false, this);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(3);
-  texts->addWidget(name_);
-  texts->addWidget(detail_);
+constexpr int kOffenderBadge = 34;
+constexpr int kOffenderSpacing = 12;
+constexpr int kLineSpacing = 3;
+constexpr int kChainPadding = 14;
+constexpr int kChainSpacing = 10;
+constexpr double kFocusRadius = 8.0;
 
-  const OffenderFigures figures = offenderFigures(stats);
-  first_ =
-      makeLabel(figures.first, 12, QFont::DemiBold, figures.disruptive ? Theme::red() : Theme::amber(), false, this);
-  second_ = makeLabel(figures.second, 11, QFont::Normal, Theme::textTertiary(), false, this);
-  auto* trailing = new QVBoxLayout;
-  trailing->setSpacing(3);
-  trailing->addWidget(first_, 0, Qt::AlignRight);
-  trailing->addWidget(second_, 0, Qt::AlignRight);
-
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
-  row->addWidget(badge, 0, Qt::AlignVCenter);
-  row->addLayout(texts, 1);
-  row->addLayout(trailing);
-  setAccessibleName(stats.appName);
-  setAccessibleDescription(detail_->text() + QStringLiteral(", ") + figures.first + QStringLiteral(", ") +
-                           figures.second);
+QFont labelFont(double size, QFont::Weight weight) { return tamsindor::font(size, weight); }
+int lineHeight(const QFont& font) { return QFontMetrics(font).height(); }
+// A text's width as a label of one line takes it.
+int labelWidth(const QFont& font, const QString& text) {
+  return QFontMetrics(font).boundingRect(0, 0, 2000, 2000, Qt::AlignLeft | Qt::AlignVCenter, text).width();
 }
 
-ChainRow::ChainRow(const SwitchChain& chain, QWidget* parent) : QWidget(parent) {
-  cost_ = makeLabel(chainCostText(chain), 12, QFont::DemiBold, Theme::orange(), false, this);
-  time_ = makeLabel(shortTimeText(chain.startTime), 11, QFont::Normal, Theme::textTertiary(), false, this);
-  auto* top = new QHBoxLayout;
-  top->addWidget(cost_, 0, Qt::AlignVCenter);
-  top->addStretch(1);
-  top->addWidget(time_, 0, Qt::AlignVCenter);
+// Two lines over each other in a column `height` tall from `top`, sharing the room left over as
+// a column of labels does: the boxes of the two lines.
+std::pair<QRect, QRect> twoLines(int left, int top, int width, int height, int first, int second) {
+  const int extra = std::max(0, height - first - kLineSpacing - second);
+  const int firstBox = first + extra / 2;
+  const int secondBox = second + extra - extra / 2;
+  return {QRect(left, top, width, firstBox), QRect(left, top + firstBox + kLineSpacing, width, secondBox)};
+}
 
-  auto* path = new QWidget;
-  auto* pathRow = new QHBoxLayout(path);
-  pathRow->setContentsMargins(0, 0, 0, 0);
-  pathRow->setSpacing(0);
-  const std::vector<QString> apps = chain.appPath();
+void drawLine(QPainter& painter, const QRect& box, const QFont& font, const QColor& color, const QString& text,
+              Qt::Alignment alignment) {
+  painter.setFont(font);
+  painter.setPen(color);
+  painter.drawText(box, alignment | Qt::AlignVCenter,
+                   QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, box.width())));
+}
+
+qreal pixelRatio(const QPainter& painter) {
+  return painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
+}  // namespace
+
+OffenderRowData OffenderRowData::of(const AppSwitchStats& stats) {
+  const OffenderFigures figures = offenderFigures(stats);
+  return {stats.appName, stats.appName, stats.category, offenderDetailText(stats), figures.first, figures.second,
+          figures.disruptive};
+}
+
+ChainRowData ChainRowData::of(const SwitchChain& chain) {
+  ChainRowData row;
+  row.cost = chainCostText(chain);
+  row.time = shortTimeText(chain.startTime);
+  row.apps = chain.appPath();
   const std::vector<AppCategory> categories = chain.categoryPath();
-  for (size_t i = 0; i < apps.size(); ++i) {
-    const AppCategory category = i < categories.size() ? categories[i] : AppCategory::neutral;
-    const QColor tint = color(category);
-    auto* capsule = new Backdrop(withAlpha(tint, 0.12), -1, QColor(), path);
-    auto* capsuleRow = new QHBoxLayout(capsule);
-    capsuleRow->setContentsMargins(10, 5, 10, 5);
-    QLabel* name = makeLabel(apps[i], 11, QFont::Medium, tint, false, capsule);
-    capsuleRow->addWidget(name);
-    capsule->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    capsules_.push_back(name);
-    pathRow->addWidget(capsule, 0, Qt::AlignVCenter);
-    if (i + 1 < apps.size()) {
-      auto* chevron = new SymbolView(QStringLiteral("chevron.right"), Theme::textTertiary(), 9, 0, path);
-      chevron->setContentsMargins(4, 0, 4, 0);
-      pathRow->addSpacing(4);
-      pathRow->addWidget(chevron, 0, Qt::AlignVCenter);
-      pathRow->addSpacing(4);
-      ++chevrons_;
+  for (size_t i = 0; i < row.apps.size(); ++i) {
+    row.categories.push_back(i < categories.size() ? categories[i] : AppCategory::neutral);
+  }
+  QStringList names;
+  for (const QString& app : row.apps) names << app;
+  row.key = row.time + QLatin1Char('|') + names.join(QLatin1Char('|'));
+  return row;
+}
+
+QVariant OffenderListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const OffenderRowData& r = row(index.row());
+  switch (role) {
+    case Qt::DisplayRole:
+      return r.appName;
+    case Qt::AccessibleTextRole:
+      return r.appName + QStringLiteral(", ") + r.detail + QStringLiteral(", ") + r.firstFigure +
+             QStringLiteral(", ") + r.secondFigure;
+    case DetailRole:
+      return r.detail;
+    case FirstFigureRole:
+      return r.firstFigure;
+    case SecondFigureRole:
+      return r.secondFigure;
+    case CategoryRole:
+      return rawValue(r.category);
+    default:
+      return {};
+  }
+}
+
+QVariant ChainListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const ChainRowData& r = row(index.row());
+  switch (role) {
+    case Qt::DisplayRole:
+      return r.cost;
+    case Qt::AccessibleTextRole: {
+      QStringList names;
+      for (const QString& app : r.apps) names << app;
+      return r.cost + QStringLiteral(", ") + r.time + QStringLiteral(": ") + names.join(QStringLiteral(", then "));
+    }
+    case TimeRole:
+      return r.time;
+    case AppPathRole: {
+      QStringList names;
+      for (const QString& app : r.apps) names << app;
+      return names;
+    }
+    default:
+      return {};
+  }
+}
+
+// --- Lists ---
+
+SwitcherListView::SwitcherListView(int spacing, QWidget* parent) : QListView(parent), rowSpacing_(spacing) {
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setResizeMode(QListView::Adjust);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // The card shows through around the rows.
+  setAutoFillBackground(false);
+  viewport()->setAutoFillBackground(false);
+}
+
+int SwitcherListView::contentHeight() const {
+  if (model() == nullptr || itemDelegate() == nullptr) return 0;
+  const QStyleOptionViewItem option;
+  int height = 0;
+  for (int row = 0; row < model()->rowCount(); ++row) {
+    height += itemDelegate()->sizeHint(option, model()->index(row, 0)).height();
+  }
+  return height;
+}
+
+void SwitcherListView::fitToRows() {
+  scheduleDelayedItemsLayout();
+  setFixedHeight(contentHeight());
+  updateGeometry();
+  viewport()->update();
+}
+
+QSize SwitcherListView::sizeHint() const { return {200, contentHeight()}; }
+
+QSize SwitcherListView::minimumSizeHint() const { return {0, contentHeight()}; }
+
+void SwitcherListView::focusInEvent(QFocusEvent* event) {
+  const Qt::FocusReason reason = event->reason();
+  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+    keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                     reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+  }
+  QListView::focusInEvent(event);
+}
+
+void SwitcherListView::keyPressEvent(QKeyEvent* event) {
+  if (!keyboardFocus_) {
+    keyboardFocus_ = true;
+    viewport()->update();
+  }
+  QListView::keyPressEvent(event);
+}
+
+void SwitcherListView::mousePressEvent(QMouseEvent* event) {
+  keyboardFocus_ = false;
+  QListView::mousePressEvent(event);
+}
+
+void SwitcherListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QListView::currentChanged(current, previous);
+  if (!current.isValid() || !hasFocus()) return;
+  // The list is as tall as its rows: the page around it scrolls the current row into view.
+  for (QWidget* widget = parentWidget(); widget != nullptr; widget = widget->parentWidget()) {
+    auto* area = qobject_cast<QScrollArea*>(widget);
+    if (area == nullptr || area->widget() == nullptr) continue;
+    const QRect rect = visualRect(current);
+    const QPoint centre = viewport()->mapTo(area->widget(), rect.center());
+    area->ensureVisible(centre.x(), centre.y(), 0, rect.height() / 2 + 8);
+    break;
+  }
+}
+
+// --- Delegates ---
+
+OffenderDelegate::OffenderDelegate(SwitcherListView* view) : QStyledItemDelegate(view), view_(view) {}
+
+int OffenderDelegate::rowHeight() {
+  const int texts =
+      lineHeight(labelFont(13, QFont::DemiBold)) + kLineSpacing + lineHeight(labelFont(11, QFont::Normal));
+  const int figures =
+      lineHeight(labelFont(12, QFont::DemiBold)) + kLineSpacing + lineHeight(labelFont(11, QFont::Normal));
+  return std::max({kOffenderBadge, texts, figures});
+}
+
+QSize OffenderDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+  const bool last = index.row() == index.model()->rowCount() - 1;
+  // No width of its own: the rows take the list's width.
+  return {0, rowHeight() + (last ? 0 : view_->rowSpacing())};
+}
+
+void OffenderDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const auto* model = qobject_cast<const OffenderListModel*>(index.model());
+  if (model == nullptr) return;
+  const OffenderRowData& row = model->row(index.row());
+  const QRect box(option.rect.left(), option.rect.top(), option.rect.width(), rowHeight());
+  const QColor tint = color(row.category);
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setClipRect(option.rect);
+
+  const QRect badge(box.left(), box.top() + (box.height() - kOffenderBadge) / 2, kOffenderBadge, kOffenderBadge);
+  paintRoundedPanel(*painter, QRectF(badge), 8, withAlpha(tint, 0.15), QColor());
+  const int symbol = symbolPixelSize(13);
+  painter->drawPixmap(QRect(badge.left() + (badge.width() - symbol) / 2, badge.top() + (badge.height() - symbol) / 2,
+                            symbol, symbol),
+                      symbolPixmap(icon(row.category), tint, symbol, pixelRatio(*painter)));
+
+  const QFont nameFont = labelFont(13, QFont::DemiBold);
+  const QFont smallFont = labelFont(11, QFont::Normal);
+  const QFont firstFont = labelFont(12, QFont::DemiBold);
+  const int trailing = std::max(labelWidth(firstFont, row.firstFigure), labelWidth(smallFont, row.secondFigure));
+  const int trailingLeft = box.right() + 1 - trailing;
+  const auto [first, second] =
+      twoLines(trailingLeft, box.top(), trailing, box.height(), lineHeight(firstFont), lineHeight(smallFont));
+  // Each line is a label of its own width at the column's trailing edge.
+  const auto trailingLine = [&box](const QRect& line, int width) {
+    return QRect(box.right() + 1 - width, line.top(), width, line.height());
+  };
+  drawLine(*painter, trailingLine(first, labelWidth(firstFont, row.firstFigure)), firstFont,
+           row.disruptive ? Theme::red() : Theme::amber(), row.firstFigure, Qt::AlignLeft);
+  drawLine(*painter, trailingLine(second, labelWidth(smallFont, row.secondFigure)), smallFont, Theme::textTertiary(),
+           row.secondFigure, Qt::AlignLeft);
+
+  const int textsLeft = badge.right() + 1 + kOffenderSpacing;
+  const int textsWidth = std::max(0, trailingLeft - kOffenderSpacing - textsLeft);
+  const auto [name, detail] =
+      twoLines(textsLeft, box.top(), textsWidth, box.height(), lineHeight(nameFont), lineHeight(smallFont));
+  drawLine(*painter, name, nameFont, Theme::textPrimary(), row.appName, Qt::AlignLeft);
+  drawLine(*painter, detail, smallFont, Theme::textTertiary(), row.detail, Qt::AlignLeft);
+
+  if ((option.state & QStyle::State_HasFocus) != 0 && view_->marksCurrentRow()) {
+    paintFocusOutline(*painter, QRectF(box), kFocusRadius);
+  }
+  painter->restore();
+}
+
+ChainDelegate::ChainDelegate(SwitcherListView* view) : QStyledItemDelegate(view), view_(view) {}
+
+namespace {
+
+int chainTopHeight() {
+  return std::max(lineHeight(labelFont(12, QFont::DemiBold)), lineHeight(labelFont(11, QFont::Normal)));
+}
+
+int chainPathHeight() {
+  return std::max(lineHeight(labelFont(11, QFont::Medium)) + 10, symbolPixelSize(9));
+}
+
+}  // namespace
+
+int ChainDelegate::rowHeight() { return 2 * kChainPadding + chainTopHeight() + kChainSpacing + chainPathHeight(); }
+
+QSize ChainDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+  const bool last = index.row() == index.model()->rowCount() - 1;
+  return {0, rowHeight() + (last ? 0 : view_->rowSpacing())};
+}
+
+void ChainDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const auto* model = qobject_cast<const ChainListModel*>(index.model());
+  if (model == nullptr) return;
+  const ChainRowData& row = model->row(index.row());
+  const QRect box(option.rect.left(), option.rect.top(), option.rect.width(), rowHeight());
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setClipRect(option.rect);
+  paintRoundedPanel(*painter, QRectF(box), 10, Theme::surfaceRaised(), QColor());
+
+  // The cost and the start.
+  const QRect content = box.adjusted(kChainPadding, kChainPadding, -kChainPadding, -kChainPadding);
+  const QFont costFont = labelFont(12, QFont::DemiBold);
+  const QFont timeFont = labelFont(11, QFont::Normal);
+  const int top = chainTopHeight();
+  const int timeWidth = labelWidth(timeFont, row.time);
+  drawLine(*painter, QRect(content.right() + 1 - timeWidth, content.top(), timeWidth, top), timeFont,
+           Theme::textTertiary(), row.time, Qt::AlignLeft);
+  const QRect costBox(content.left(), content.top(), labelWidth(costFont, row.cost), top);
+  painter->setFont(costFont);
+  painter->setPen(Theme::orange());
+  painter->drawText(costBox, Qt::AlignLeft | Qt::AlignVCenter, row.cost);
+
+  // The applications along the chain, cut off at the row's end.
+  const QRect path(content.left(), content.top() + top + kChainSpacing, content.width(), chainPathHeight());
+  painter->setClipRect(path.intersected(option.rect));
+  const QFont capsuleFont = labelFont(11, QFont::Medium);
+  const int capsuleHeight = lineHeight(capsuleFont) + 10;
+  const int chevron = symbolPixelSize(9);
+  const qreal ratio = pixelRatio(*painter);
+  int x = path.left();
+  for (size_t i = 0; i < row.apps.size() && x < path.right(); ++i) {
+    const QColor tint = color(row.categories[i]);
+    const int textWidth = labelWidth(capsuleFont, row.apps[i]);
+    const QRect capsule(x, path.top() + (path.height() - capsuleHeight) / 2, textWidth + 20, capsuleHeight);
+    paintRoundedPanel(*painter, QRectF(capsule), -1, withAlpha(tint, 0.12), QColor());
+    painter->setFont(capsuleFont);
+    painter->setPen(tint);
+    painter->drawText(capsule.adjusted(10, 5, -10, -5), Qt::AlignLeft | Qt::AlignVCenter, row.apps[i]);
+    x = capsule.right() + 1;
+    if (i + 1 < row.apps.size()) {
+      x += 4;
+      painter->drawPixmap(QRect(x, path.top() + (path.height() - chevron) / 2, chevron, chevron),
+                          symbolPixmap(QStringLiteral("chevron.right"), Theme::textTertiary(), chevron, ratio));
+      x += chevron + 4;
     }
   }
-  pathRow->addStretch(1);
+  painter->setClipRect(option.rect);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(path);
-  scroll->viewport()->setAutoFillBackground(false);
-  path->setAutoFillBackground(false);
-  scroll->setFixedHeight(path->sizeHint().height());
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(14, 14, 14, 14);
-  column->setSpacing(10);
-  column->addLayout(top);
-  column->addWidget(scroll);
-
-  QStringList names;
-  for (const QString& app : apps) names << app;
-  setAccessibleName(cost_->text());
-  setAccessibleDescription(names.join(QStringLiteral(", then ")));
-}
-
-void ChainRow::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  paintRoundedPanel(painter, QRectF(rect()), 10, Theme::surfaceRaised(), QColor());
+  if ((option.state & QStyle::State_HasFocus) != 0 && view_->marksCurrentRow()) {
+    paintFocusOutline(*painter, QRectF(box), 10);
+  }
+  painter->restore();
 }
 
 // --- The screen ---
@@ -293,11 +510,13 @@ QWidget* AppSwitcherView::offendersCard() {
   empty->addWidget(body);
   column->addWidget(offendersEmpty_);
 
-  auto* list = new QWidget(content);
-  offenderList_ = new QVBoxLayout(list);
-  offenderList_->setContentsMargins(0, 0, 0, 0);
-  offenderList_->setSpacing(12);
-  column->addWidget(list);
+  offenderList_ = new SwitcherListView(kOffenderSpacing, content);
+  offenderList_->setItemDelegate(new OffenderDelegate(offenderList_));
+  offenderModel_ = new OffenderListModel(offenderList_);
+  offenderList_->setModel(offenderModel_);
+  offenderList_->setAccessibleName(QStringLiteral("Worst Offenders"));
+  offenderList_->hide();
+  column->addWidget(offenderList_);
   column->addStretch(1);
   return card;
 }
@@ -313,7 +532,13 @@ QWidget* AppSwitcherView::chainsCard() {
   chainsEmpty_->setAlignment(Qt::AlignCenter);
   chainsEmpty_->setContentsMargins(0, 20, 0, 20);
   column->addWidget(chainsEmpty_);
-  chainList_ = column;
+  chainList_ = new SwitcherListView(16, content);
+  chainList_->setItemDelegate(new ChainDelegate(chainList_));
+  chainModel_ = new ChainListModel(chainList_);
+  chainList_->setModel(chainModel_);
+  chainList_->setAccessibleName(QStringLiteral("Switch Chains"));
+  chainList_->hide();
+  column->addWidget(chainList_);
   return card;
 }
 
@@ -334,20 +559,7 @@ void AppSwitcherView::tick() {
 }
 
 void AppSwitcherView::refreshSnapshot() {
-  const std::vector<AppSwitchStats> shown = snapshot_.stableStats();
-  const std::vector<SwitchChain> shownChains = snapshot_.stableChains();
   if (!snapshot_.refresh(dataStore_.switchStats(), dataStore_.switchChains())) return;
-  // A copy that draws what is already drawn leaves the rows alone.
-  const bool sameChains = std::equal(shownChains.begin(), shownChains.end(), snapshot_.stableChains().begin(),
-                                     snapshot_.stableChains().end(), [](const SwitchChain& a, const SwitchChain& b) {
-                                       return a.startTime == b.startTime &&
-                                              a.estimatedCostMinutes == b.estimatedCostMinutes &&
-                                              a.appPath() == b.appPath() && a.categoryPath() == b.categoryPath();
-                                     });
-  if (sameChains && chainRows_.size() == shownChains.size() && offenderRows_.size() == shown.size() &&
-      sameOffenders(snapshot_.stableStats(), shown)) {
-    return;
-  }
   redrawSnapshot();
 }
 
@@ -356,27 +568,20 @@ void AppSwitcherView::redrawSnapshot() {
   minutesLost_->setText(minutesLostText(chains));
   chainCount_->setText(chainCountText(chains.size()));
 
-  for (OffenderRow* row : offenderRows_) delete row;
-  offenderRows_.clear();
-  QWidget* offenderParent = offenderList_->parentWidget();
-  for (const AppSwitchStats& stats : snapshot_.stableStats()) {
-    auto* row = new OffenderRow(stats, offenderParent);
-    offenderList_->addWidget(row);
-    row->show();
-    offenderRows_.push_back(row);
-  }
-  offendersEmpty_->setVisible(offenderRows_.empty());
-  offenderParent->setVisible(!offenderRows_.empty());
+  // Rows that draw what they drew already are left alone.
+  std::vector<OffenderRowData> offenders;
+  for (const AppSwitchStats& stats : snapshot_.stableStats()) offenders.push_back(OffenderRowData::of(stats));
+  offenderModel_->setRows(std::move(offenders));
+  offenderList_->fitToRows();
+  offendersEmpty_->setVisible(offenderModel_->rowCount() == 0);
+  offenderList_->setVisible(offenderModel_->rowCount() > 0);
 
-  for (ChainRow* row : chainRows_) delete row;
-  chainRows_.clear();
-  for (const SwitchChain& chain : chains) {
-    auto* row = new ChainRow(chain, chainList_->parentWidget());
-    chainList_->addWidget(row);
-    row->show();
-    chainRows_.push_back(row);
-  }
-  chainsEmpty_->setVisible(chainRows_.empty());
+  std::vector<ChainRowData> chainRows;
+  for (const SwitchChain& chain : chains) chainRows.push_back(ChainRowData::of(chain));
+  chainModel_->setRows(std::move(chainRows));
+  chainList_->fitToRows();
+  chainsEmpty_->setVisible(chainModel_->rowCount() == 0);
+  chainList_->setVisible(chainModel_->rowCount() > 0);
 }
 
 QString AppSwitcherView::switchesPerHourText() const {

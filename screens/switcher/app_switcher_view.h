@@ -3,6 +3,9 @@
 // of "Today's Stats" follow every publish of the data store; the cost badge, the worst offenders
 // and the switch chains come from the screen's own copy, taken when the screen opens and renewed
 // by a minute timer, so that the lists hold still while the user reads them.
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -16,46 +19,168 @@ class QVBoxLayout;
 
 namespace tamsindor {
 
-// One of the worst offenders: category badge, name and switches, and the focus it cost.
-class OffenderRow : public QWidget {
-  Q_OBJECT
-
+// A list of rows of `Row` that a new copy updates in place: rows that stand for the same thing
+// keep their place and signal only when what they show changed, rows added or gone are inserted
+// or removed, and the model resets only when no row stays.
+template <typename Row>
+class SwitcherRowsModel : public QAbstractListModel {
  public:
-  explicit OffenderRow(const AppSwitchStats& stats, QWidget* parent = nullptr);
+  using QAbstractListModel::QAbstractListModel;
 
-  QLabel* nameLabel() const { return name_; }
-  QLabel* detailLabel() const { return detail_; }
-  QLabel* firstFigure() const { return first_; }
-  QLabel* secondFigure() const { return second_; }
+  const std::vector<Row>& rows() const { return rows_; }
+  const Row& row(int index) const { return rows_[static_cast<size_t>(index)]; }
+  // How often the model was reset, for tests.
+  int resetCount() const { return resets_; }
+
+  void setRows(std::vector<Row> next) {
+    const size_t oldCount = rows_.size();
+    const size_t newCount = next.size();
+    size_t prefix = 0;
+    while (prefix < oldCount && prefix < newCount && rows_[prefix].key == next[prefix].key) ++prefix;
+    size_t suffix = 0;
+    while (suffix < oldCount - prefix && suffix < newCount - prefix &&
+           rows_[oldCount - 1 - suffix].key == next[newCount - 1 - suffix].key) {
+      ++suffix;
+    }
+    if (prefix + suffix == 0 && oldCount > 0 && newCount > 0) {
+      beginResetModel();
+      rows_ = std::move(next);
+      endResetModel();
+      ++resets_;
+      return;
+    }
+    if (oldCount - suffix > prefix) {
+      beginRemoveRows(QModelIndex(), static_cast<int>(prefix), static_cast<int>(oldCount - suffix - 1));
+      rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(prefix),
+                  rows_.begin() + static_cast<std::ptrdiff_t>(oldCount - suffix));
+      endRemoveRows();
+    }
+    if (newCount - suffix > prefix) {
+      beginInsertRows(QModelIndex(), static_cast<int>(prefix), static_cast<int>(newCount - suffix - 1));
+      rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(prefix),
+                   next.begin() + static_cast<std::ptrdiff_t>(prefix),
+                   next.begin() + static_cast<std::ptrdiff_t>(newCount - suffix));
+      endInsertRows();
+    }
+    for (size_t i = 0; i < newCount; ++i) {
+      if ((i >= prefix && i < newCount - suffix) || rows_[i] == next[i]) continue;
+      rows_[i] = std::move(next[i]);
+      const QModelIndex at = index(static_cast<int>(i));
+      Q_EMIT dataChanged(at, at);
+    }
+  }
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
 
  private:
-  QLabel* name_;
-  QLabel* detail_;
-  QLabel* first_;
-  QLabel* second_;
+  std::vector<Row> rows_;
+  int resets_ = 0;
 };
 
-// One switch chain: its cost and start, over the applications along it.
-class ChainRow : public QWidget {
+// What one of the worst offenders shows: category badge, name and switches, and the focus it
+// cost.
+struct OffenderRowData {
+  QString key;  // the application's name
+  QString appName;
+  AppCategory category = AppCategory::neutral;
+  QString detail;
+  QString firstFigure;
+  QString secondFigure;
+  bool disruptive = false;
+
+  static OffenderRowData of(const AppSwitchStats& stats);
+  bool operator==(const OffenderRowData& other) const = default;
+};
+
+// What one switch chain shows: its cost and start, over the applications along it.
+struct ChainRowData {
+  QString key;  // the start and the applications
+  QString cost;
+  QString time;
+  std::vector<QString> apps;
+  std::vector<AppCategory> categories;  // one for each application
+
+  static ChainRowData of(const SwitchChain& chain);
+  bool operator==(const ChainRowData& other) const = default;
+};
+
+class OffenderListModel : public SwitcherRowsModel<OffenderRowData> {
   Q_OBJECT
 
  public:
-  explicit ChainRow(const SwitchChain& chain, QWidget* parent = nullptr);
+  enum Role { DetailRole = Qt::UserRole + 1, FirstFigureRole, SecondFigureRole, CategoryRole };
+  using SwitcherRowsModel::SwitcherRowsModel;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+};
 
-  QLabel* costLabel() const { return cost_; }
-  QLabel* timeLabel() const { return time_; }
-  // The application capsules' labels, in order, and the number of chevrons between them.
-  const std::vector<QLabel*>& capsules() const { return capsules_; }
-  int chevronCount() const { return chevrons_; }
+class ChainListModel : public SwitcherRowsModel<ChainRowData> {
+  Q_OBJECT
+
+ public:
+  enum Role { TimeRole = Qt::UserRole + 1, AppPathRole };
+  using SwitcherRowsModel::SwitcherRowsModel;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+};
+
+// A list of the screen: as tall as its rows, it never scrolls itself but scrolls with the page,
+// which it asks to bring the current row into view. Its rows stand `spacing` apart.
+class SwitcherListView : public QListView {
+  Q_OBJECT
+
+ public:
+  explicit SwitcherListView(int spacing, QWidget* parent = nullptr);
+
+  int rowSpacing() const { return rowSpacing_; }
+  // The height of the rows laid out.
+  int contentHeight() const;
+  // Whether the current row carries the focus outline: while the list has the focus from the
+  // keyboard, not after a click.
+  bool marksCurrentRow() const { return hasFocus() && keyboardFocus_; }
+  // Lays the rows out again and takes their height (after the rows changed).
+  void fitToRows();
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
-  QLabel* cost_;
-  QLabel* time_;
-  std::vector<QLabel*> capsules_;
-  int chevrons_ = 0;
+  int rowSpacing_;
+  bool keyboardFocus_ = false;
+};
+
+class OffenderDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  explicit OffenderDelegate(SwitcherListView* view);
+  // The height of an offender's row, without the space after it.
+  static int rowHeight();
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  SwitcherListView* view_;
+};
+
+class ChainDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  explicit ChainDelegate(SwitcherListView* view);
+  // The height of a chain's row, without the space after it.
+  static int rowHeight();
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  SwitcherListView* view_;
 };
 
 class AppSwitcherView : public QWidget {
@@ -81,9 +206,11 @@ class AppSwitcherView : public QWidget {
   QLabel* totalSwitchesValue() const { return totalSwitches_; }
   QLabel* focusLostValue() const { return focusLost_; }
   QLabel* switchesPerHourValue() const { return perHour_; }
-  const std::vector<OffenderRow*>& offenderRows() const { return offenderRows_; }
+  OffenderListModel* offenderModel() const { return offenderModel_; }
+  SwitcherListView* offenderList() const { return offenderList_; }
   QWidget* offendersEmptyState() const { return offendersEmpty_; }
-  const std::vector<ChainRow*>& chainRows() const { return chainRows_; }
+  ChainListModel* chainModel() const { return chainModel_; }
+  SwitcherListView* chainList() const { return chainList_; }
   QLabel* chainsEmptyLabel() const { return chainsEmpty_; }
 
  protected:
@@ -110,12 +237,12 @@ class AppSwitcherView : public QWidget {
   QLabel* totalSwitches_ = nullptr;
   QLabel* focusLost_ = nullptr;
   QLabel* perHour_ = nullptr;
-  QVBoxLayout* offenderList_ = nullptr;
+  SwitcherListView* offenderList_ = nullptr;
+  OffenderListModel* offenderModel_ = nullptr;
   QWidget* offendersEmpty_ = nullptr;
-  std::vector<OffenderRow*> offenderRows_;
-  QVBoxLayout* chainList_ = nullptr;
+  SwitcherListView* chainList_ = nullptr;
+  ChainListModel* chainModel_ = nullptr;
   QLabel* chainsEmpty_ = nullptr;
-  std::vector<ChainRow*> chainRows_;
 };
 
 }  // namespace tamsindor

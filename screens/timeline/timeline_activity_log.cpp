@@ -7,9 +7,9 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
-#include <QPaintEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -19,10 +19,11 @@
 #include "core/calendar.h"
 #include "core/format.h"
 #include "core/theme.h"
-#include "shell/components/primitives.h"
-#include "draw/style.h"
 #include "draw/icons.h"
+#include "draw/style.h"
+#include "shell/components/focus_ring.h"
 #include "shell/components/motion.h"
+#include "shell/components/primitives.h"
 
 namespace tamsindor {
 
@@ -32,14 +33,13 @@ namespace {
 constexpr int kSidePadding = 20;
 constexpr int kRowVerticalPadding = 9;
 constexpr int kRowSpacing = 14;
-constexpr int kRowGap = 1;
-constexpr int kRowsPadding = 4;
 constexpr int kDotSize = 8;
 constexpr int kDurationWidth = 40;
 constexpr int kHeaderVerticalPadding = 10;
 constexpr int kHourLabelWidth = 58;
 constexpr int kHeaderSpacing = 10;
 constexpr int kToggleMilliseconds = 180;
+constexpr double kFocusRadius = 4.0;
 
 QFont monospacedFont(double pointSize) {
   QFont f = tamsindor::font(pointSize);
@@ -68,174 +68,44 @@ void drawBadge(QPainter& painter, const QRect& box, const QFont& font, const QSt
   painter.drawText(box, Qt::AlignCenter, text);
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// TimelineHourHeader
-
-TimelineHourHeader::TimelineHourHeader(QWidget* parent) : QAbstractButton(parent) {
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+qreal pixelRatio(const QPainter& painter) {
+  return painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
 }
 
-void TimelineHourHeader::setGroup(const QString& label, int runCount, bool collapsed) {
-  label_ = label;
-  runCount_ = runCount;
-  collapsed_ = collapsed;
-  setAccessibleName(label_ + QStringLiteral(", ") + countText());
-  setAccessibleDescription(collapsed_ ? QStringLiteral("Collapsed") : QStringLiteral("Expanded"));
-  updateGeometry();
-  update();
-}
-
-QString TimelineHourHeader::countText() const {
-  return QString::number(runCount_) + (runCount_ == 1 ? QStringLiteral(" app") : QStringLiteral(" apps"));
-}
-
-QSize TimelineHourHeader::sizeHint() const {
-  const int text = std::max(QFontMetrics(tamsindor::font(11, QFont::Bold)).height(),
-                            QFontMetrics(tamsindor::font(10, QFont::Medium)).height());
-  return {400, text + 2 * kHeaderVerticalPadding};
-}
-
-void TimelineHourHeader::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  const QRect box = rect();
+// The content of an hour's header in `box`: its label, a rule, the number of runs and the
+// disclosure chevron, on a faint surface.
+void paintHeader(QPainter& painter, const QRect& box, const TimelineLogModel::Item& item, bool isDown) {
   painter.fillRect(box, withOpacity(Theme::surface(), 0.5));
-  if (isDown()) painter.fillRect(box, QColor(255, 255, 255, 12));
+  if (isDown) painter.fillRect(box, QColor(255, 255, 255, 12));
 
   const QFont labelFont = painterFont(painter, 11, QFont::Bold);
   const QFont countFont = painterFont(painter, 10, QFont::Medium);
   const int chevronSide = symbolPixelSize(9);
-  const QString count = countText();
+  const QString count = TimelineLogModel::countText(item.runCount);
   const int countWidth = textWidth(countFont, count);
 
-  int x = kSidePadding;
-  const int right = box.width() - kSidePadding;
+  int x = box.left() + kSidePadding;
+  const int right = box.left() + box.width() - kSidePadding;
   painter.setPen(Theme::textTertiary());
   painter.setFont(labelFont);
-  painter.drawText(QRect(x, 0, kHourLabelWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
+  painter.drawText(QRect(x, box.top(), kHourLabelWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, item.label);
   x += kHourLabelWidth + kHeaderSpacing;
 
   const int chevronLeft = right - chevronSide;
   const int countLeft = chevronLeft - kHeaderSpacing - countWidth;
   const int ruleRight = countLeft - kHeaderSpacing;
-  if (ruleRight > x) painter.fillRect(QRect(x, box.height() / 2, ruleRight - x, 1), Theme::border());
+  if (ruleRight > x) painter.fillRect(QRect(x, box.top() + box.height() / 2, ruleRight - x, 1), Theme::border());
 
   painter.setFont(countFont);
-  painter.drawText(QRect(countLeft, 0, countWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, count);
-  drawSymbol(painter, QRectF(chevronLeft, 0, chevronSide, box.height()),
-             collapsed_ ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"),
-             withOpacity(Theme::textTertiary(), 0.5), 9, devicePixelRatioF());
-
-  if (hasFocus()) {
-    painter.setPen(QPen(Theme::blue(), 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
-  }
+  painter.drawText(QRect(countLeft, box.top(), countWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, count);
+  drawSymbol(painter, QRectF(chevronLeft, box.top(), chevronSide, box.height()),
+             item.collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"),
+             withOpacity(Theme::textTertiary(), 0.5), 9, pixelRatio(painter));
 }
 
-void TimelineHourHeader::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-    click();
-    return;
-  }
-  QAbstractButton::keyPressEvent(event);
-}
-
-// ---------------------------------------------------------------------------------------------
-// TimelineHourRows
-
-TimelineHourRows::TimelineHourRows(QWidget* parent) : QWidget(parent) {
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-std::vector<TimelineHourRows::Row> TimelineHourRows::rowsFor(const std::vector<TimelineEntry>& entries,
-                                                             const QLocale& locale) {
-  std::vector<Row> rows;
-  rows.reserve(entries.size());
-  for (const TimelineEntry& entry : entries) {
-    Row& row = rows.emplace_back();
-    row.appName = entry.appName;
-    row.categoryText = rawValue(entry.category);
-    row.color = color(entry.category);
-    if (entry.sessionCount >= 2) row.countText = QString::number(entry.sessionCount) + QChar(0x00D7);
-    row.deepWork = entry.hasDeepWork;
-    row.timeSpan = shortTime(entry.startTime, locale) + QStringLiteral(" \u2013 ") + shortTime(entry.endTime, locale);
-    row.duration = formatDuration(entry.totalDuration);
-  }
-  return rows;
-}
-
-void TimelineHourRows::setRows(std::vector<Row> rows) {
-  rows_ = std::move(rows);
-  // The rows are painted: assistive tools read them from here.
-  QStringList lines;
-  for (const Row& row : rows_) {
-    QString line = row.appName + QStringLiteral(", ") + row.categoryText + QStringLiteral(", ") + row.timeSpan +
-                   QStringLiteral(", ") + row.duration;
-    if (!row.countText.isEmpty()) line += QStringLiteral(", ") + row.countText;
-    if (row.deepWork) line += QStringLiteral(", deep work");
-    lines << line;
-  }
-  setAccessibleDescription(lines.join(QStringLiteral("; ")));
-  updateGeometry();
-  update();
-}
-
-int TimelineHourRows::rowHeight() const {
-  const int text = std::max({QFontMetrics(tamsindor::font(13, QFont::DemiBold)).height(),
-                             QFontMetrics(tamsindor::font(12, QFont::Bold)).height(),
-                             QFontMetrics(tamsindor::font(9, QFont::DemiBold)).height() + 4});
-  return text + 2 * kRowVerticalPadding;
-}
-
-int TimelineHourRows::fullHeight() const {
-  if (rows_.empty()) return 2 * kRowsPadding;
-  const int count = static_cast<int>(rows_.size());
-  return 2 * kRowsPadding + count * rowHeight() + (count - 1) * kRowGap;
-}
-
-QRect TimelineHourRows::rowRect(int index) const {
-  const int height = rowHeight();
-  return {0, kRowsPadding + index * (height + kRowGap), width(), height};
-}
-
-int TimelineHourRows::rowAt(const QPoint& point) const {
-  const int height = rowHeight();
-  const int y = point.y() - kRowsPadding;
-  if (y < 0 || point.x() < 0 || point.x() >= width()) return -1;
-  const int index = y / (height + kRowGap);
-  if (index >= static_cast<int>(rows_.size()) || y - index * (height + kRowGap) >= height) return -1;
-  return index;
-}
-
-QSize TimelineHourRows::sizeHint() const { return {400, fullHeight()}; }
-
-bool TimelineHourRows::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) {
-    // The full name and category of the run under the pointer (names are cut to fit).
-    auto* help = static_cast<QHelpEvent*>(event);
-    const int index = rowAt(help->pos());
-    if (index < 0) {
-      QToolTip::hideText();
-    } else {
-      const Row& row = rows_[static_cast<size_t>(index)];
-      // Escaped inside markup of our own: an application's name shows as it is, never as markup.
-      const QString text = (row.appName + QStringLiteral(" \u00B7 ") + row.categoryText).toHtmlEscaped();
-      QToolTip::showText(help->globalPos(), QStringLiteral("<p style='white-space:pre'>") + text + QStringLiteral("</p>"),
-                         this, rowRect(index));
-    }
-    return true;
-  }
-  return QWidget::event(event);
-}
-
-void TimelineHourRows::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing, true);
+// A run's row in `box`: the category dot, the name (cut to what is left), the badges, the time
+// span and the duration.
+void paintRun(QPainter& painter, const QRect& box, const TimelineRunRow& row) {
   const QFont nameFont = painterFont(painter, 13, QFont::DemiBold);
   const QFont badgeFont = painterFont(painter, 9, QFont::DemiBold);
   const QFont countFont = painterFont(painter, 9, QFont::Bold);
@@ -245,113 +115,521 @@ void TimelineHourRows::paintEvent(QPaintEvent* event) {
   const int badgeHeight = QFontMetrics(badgeFont).height() + 4;
   const int brainSide = symbolPixelSize(9);
 
-  const int height = rowHeight();
-  const int first = std::max(0, (event->rect().top() - kRowsPadding) / (height + kRowGap));
-  const int last = std::min(static_cast<int>(rows_.size()) - 1, (event->rect().bottom() - kRowsPadding) / (height + kRowGap));
-  for (int index = first; index <= last; ++index) {
-    const Row& row = rows_[static_cast<size_t>(index)];
-    const QRect box = rowRect(index);
-    painter.fillRect(box, Theme::background());
-    const int middle = box.center().y();
+  painter.fillRect(box, Theme::background());
+  const int middle = box.center().y();
 
-    // From the trailing edge: the duration, the time span.
-    int right = box.right() + 1 - kSidePadding;
-    painter.setFont(durationFont);
-    painter.setPen(row.color);
-    painter.drawText(QRect(right - kDurationWidth, box.top(), kDurationWidth, box.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, row.duration);
-    right -= kDurationWidth + kRowSpacing;
-    const int spanWidth = textWidth(timeFont, row.timeSpan);
-    painter.setFont(timeFont);
-    painter.setPen(Theme::textTertiary());
-    painter.drawText(QRect(right - spanWidth, box.top(), spanWidth, box.height()), Qt::AlignRight | Qt::AlignVCenter,
-                     row.timeSpan);
-    right -= spanWidth + kRowSpacing;
+  // From the trailing edge: the duration, the time span.
+  int right = box.right() + 1 - kSidePadding;
+  painter.setFont(durationFont);
+  painter.setPen(row.color);
+  painter.drawText(QRect(right - kDurationWidth, box.top(), kDurationWidth, box.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, row.duration);
+  right -= kDurationWidth + kRowSpacing;
+  const int spanWidth = textWidth(timeFont, row.timeSpan);
+  painter.setFont(timeFont);
+  painter.setPen(Theme::textTertiary());
+  painter.drawText(QRect(right - spanWidth, box.top(), spanWidth, box.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   row.timeSpan);
+  right -= spanWidth + kRowSpacing;
 
-    // From the leading edge: the dot, the name (cut to what is left), the badges.
-    int x = kSidePadding;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(row.color);
-    painter.drawEllipse(QRectF(x, middle - kDotSize / 2.0, kDotSize, kDotSize));
-    x += kDotSize + kRowSpacing;
+  // From the leading edge: the dot, the name (cut to what is left), the badges.
+  int x = box.left() + kSidePadding;
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(row.color);
+  painter.drawEllipse(QRectF(x, middle - kDotSize / 2.0, kDotSize, kDotSize));
+  x += kDotSize + kRowSpacing;
 
-    const int categoryWidth = badgeWidth(badgeFont, row.categoryText, 6);
-    const int countWidth = row.countText.isEmpty() ? 0 : badgeWidth(countFont, row.countText, 5);
-    int badges = kRowSpacing + categoryWidth;
-    if (countWidth > 0) badges += kRowSpacing + countWidth;
-    if (row.deepWork) badges += kRowSpacing + brainSide;
-    const int nameRoom = std::max(0, right - kRowSpacing - badges - x);
-    const QString name = nameMetrics.elidedText(row.appName, Qt::ElideRight, nameRoom);
-    const int nameWidth = std::min(nameRoom, nameMetrics.horizontalAdvance(name));
-    painter.setFont(nameFont);
-    painter.setPen(Theme::textPrimary());
-    painter.drawText(QRect(x, box.top(), nameWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
-    x += nameWidth + kRowSpacing;
+  const int categoryWidth = badgeWidth(badgeFont, row.categoryText, 6);
+  const int countWidth = row.countText.isEmpty() ? 0 : badgeWidth(countFont, row.countText, 5);
+  int badges = kRowSpacing + categoryWidth;
+  if (countWidth > 0) badges += kRowSpacing + countWidth;
+  if (row.deepWork) badges += kRowSpacing + brainSide;
+  const int nameRoom = std::max(0, right - kRowSpacing - badges - x);
+  const QString name = nameMetrics.elidedText(row.appName, Qt::ElideRight, nameRoom);
+  const int nameWidth = std::min(nameRoom, nameMetrics.horizontalAdvance(name));
+  painter.setFont(nameFont);
+  painter.setPen(Theme::textPrimary());
+  painter.drawText(QRect(x, box.top(), nameWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+  x += nameWidth + kRowSpacing;
 
-    const int badgeTop = middle - badgeHeight / 2;
-    drawBadge(painter, QRect(x, badgeTop, categoryWidth, badgeHeight), badgeFont, row.categoryText, row.color,
-              withOpacity(row.color, 0.13));
-    x += categoryWidth + kRowSpacing;
-    if (countWidth > 0) {
-      drawBadge(painter, QRect(x, badgeTop, countWidth, badgeHeight), countFont, row.countText, Theme::blue(),
-                withOpacity(Theme::blue(), 0.1));
-      x += countWidth + kRowSpacing;
+  const int badgeTop = middle - badgeHeight / 2;
+  drawBadge(painter, QRect(x, badgeTop, categoryWidth, badgeHeight), badgeFont, row.categoryText, row.color,
+            withOpacity(row.color, 0.13));
+  x += categoryWidth + kRowSpacing;
+  if (countWidth > 0) {
+    drawBadge(painter, QRect(x, badgeTop, countWidth, badgeHeight), countFont, row.countText, Theme::blue(),
+              withOpacity(Theme::blue(), 0.1));
+    x += countWidth + kRowSpacing;
+  }
+  if (row.deepWork) {
+    drawSymbol(painter, QRectF(x, box.top(), brainSide, box.height()), QStringLiteral("brain.fill"), Theme::green(), 9,
+               pixelRatio(painter));
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TimelineRunRow
+
+std::vector<TimelineRunRow> TimelineRunRow::rowsFor(const std::vector<TimelineEntry>& entries, const QLocale& locale) {
+  std::vector<TimelineRunRow> rows;
+  rows.reserve(entries.size());
+  for (const TimelineEntry& entry : entries) {
+    TimelineRunRow& row = rows.emplace_back();
+    row.appName = entry.appName;
+    row.categoryText = rawValue(entry.category);
+    row.color = tamsindor::color(entry.category);
+    if (entry.sessionCount >= 2) row.countText = QString::number(entry.sessionCount) + QChar(0x00D7);
+    row.deepWork = entry.hasDeepWork;
+    row.timeSpan = shortTime(entry.startTime, locale) + QStringLiteral(" \u2013 ") + shortTime(entry.endTime, locale);
+    row.duration = formatDuration(entry.totalDuration);
+  }
+  return rows;
+}
+
+QString TimelineRunRow::spokenText() const {
+  QString line =
+      appName + QStringLiteral(", ") + categoryText + QStringLiteral(", ") + timeSpan + QStringLiteral(", ") + duration;
+  if (!countText.isEmpty()) line += QStringLiteral(", ") + countText;
+  if (deepWork) line += QStringLiteral(", deep work");
+  return line;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TimelineLogModel
+
+QString TimelineLogModel::countText(int runCount) {
+  return QString::number(runCount) + (runCount == 1 ? QStringLiteral(" app") : QStringLiteral(" apps"));
+}
+
+void TimelineLogModel::setDay(const std::vector<HourGroup>& groups, const QSet<int>& collapsedHours,
+                              const QLocale& locale) {
+  std::vector<Item> next;
+  for (const HourGroup& group : groups) {
+    const int hour = static_cast<int>(group.id);
+    const int runs = static_cast<int>(group.entries.size());
+    Item& header = next.emplace_back();
+    header.isHeader = true;
+    header.hour = hour;
+    header.key = QStringLiteral("hour:") + QString::number(hour);
+    header.label = group.label;
+    header.runCount = runs;
+    header.collapsed = collapsedHours.contains(hour);
+    std::vector<TimelineRunRow> rows = TimelineRunRow::rowsFor(group.entries, locale);
+    for (int i = 0; i < runs; ++i) {
+      Item& run = next.emplace_back();
+      run.hour = hour;
+      run.key = QStringLiteral("run:") + group.entries[static_cast<size_t>(i)].id;
+      run.run = std::move(rows[static_cast<size_t>(i)]);
+      run.indexInHour = i;
+      run.runsInHour = runs;
     }
-    if (row.deepWork) {
-      drawSymbol(painter, QRectF(x, box.top(), brainSide, box.height()), QStringLiteral("brain.fill"), Theme::green(), 9,
-                 devicePixelRatioF());
-    }
+  }
+
+  // The rows that stand for the same things at the start and at the end stay; those between
+  // them are replaced.
+  const size_t oldCount = items_.size();
+  const size_t newCount = next.size();
+  size_t prefix = 0;
+  while (prefix < oldCount && prefix < newCount && items_[prefix].key == next[prefix].key) ++prefix;
+  size_t suffix = 0;
+  while (suffix < oldCount - prefix && suffix < newCount - prefix &&
+         items_[oldCount - 1 - suffix].key == next[newCount - 1 - suffix].key) {
+    ++suffix;
+  }
+  if (prefix + suffix == 0 && oldCount > 0 && newCount > 0) {
+    beginResetModel();
+    items_ = std::move(next);
+    endResetModel();
+    ++resets_;
+    return;
+  }
+  if (oldCount - suffix > prefix) {
+    beginRemoveRows(QModelIndex(), static_cast<int>(prefix), static_cast<int>(oldCount - suffix - 1));
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(prefix),
+                 items_.begin() + static_cast<std::ptrdiff_t>(oldCount - suffix));
+    endRemoveRows();
+  }
+  if (newCount - suffix > prefix) {
+    beginInsertRows(QModelIndex(), static_cast<int>(prefix), static_cast<int>(newCount - suffix - 1));
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(prefix),
+                  next.begin() + static_cast<std::ptrdiff_t>(prefix),
+                  next.begin() + static_cast<std::ptrdiff_t>(newCount - suffix));
+    endInsertRows();
+  }
+  for (size_t i = 0; i < newCount; ++i) {
+    if (i >= prefix && i < newCount - suffix) continue;
+    if (items_[i] == next[i]) continue;
+    items_[i] = std::move(next[i]);
+    const QModelIndex at = index(static_cast<int>(i));
+    Q_EMIT dataChanged(at, at);
+  }
+}
+
+void TimelineLogModel::setCollapsed(int hour, bool collapsed) {
+  const int row = headerRow(hour);
+  if (row < 0 || items_[static_cast<size_t>(row)].collapsed == collapsed) return;
+  items_[static_cast<size_t>(row)].collapsed = collapsed;
+  const QModelIndex at = index(row);
+  Q_EMIT dataChanged(at, at);
+}
+
+int TimelineLogModel::headerRow(int hour) const {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].isHeader && items_[i].hour == hour) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::vector<int> TimelineLogModel::hours() const {
+  std::vector<int> hours;
+  for (const Item& item : items_) {
+    if (item.isHeader) hours.push_back(item.hour);
+  }
+  return hours;
+}
+
+int TimelineLogModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+QVariant TimelineLogModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const Item& it = item(index.row());
+  switch (role) {
+    case Qt::DisplayRole:
+      return it.isHeader ? it.label : it.run.appName;
+    case Qt::AccessibleTextRole:
+      return it.isHeader ? it.label + QStringLiteral(", ") + countText(it.runCount) : it.run.spokenText();
+    case Qt::AccessibleDescriptionRole:
+      if (!it.isHeader) return {};
+      return it.collapsed ? QStringLiteral("Collapsed") : QStringLiteral("Expanded");
+    case Qt::ToolTipRole:
+      // The full name and category of a run (names are cut to fit); escaped inside markup of our
+      // own, so that an application's name shows as it is, never as markup.
+      if (it.isHeader) return {};
+      return QStringLiteral("<p style='white-space:pre'>") +
+             (it.run.appName + QStringLiteral(" \u00B7 ") + it.run.categoryText).toHtmlEscaped() +
+             QStringLiteral("</p>");
+    case IsHeaderRole:
+      return it.isHeader;
+    case HourRole:
+      return it.hour;
+    case CollapsedRole:
+      return it.collapsed;
+    case RunCountRole:
+      return it.runCount;
+    case CountTextRole:
+      return it.isHeader ? countText(it.runCount) : it.run.countText;
+    case CategoryTextRole:
+      return it.run.categoryText;
+    case TimeSpanRole:
+      return it.run.timeSpan;
+    case DurationRole:
+      return it.run.duration;
+    case DeepWorkRole:
+      return it.run.deepWork;
+    default:
+      return {};
   }
 }
 
 // ---------------------------------------------------------------------------------------------
-// TimelineHourGroupView
+// TimelineLogDelegate
 
-TimelineHourGroupView::TimelineHourGroupView(int hour, QWidget* parent)
-    : QWidget(parent), hour_(hour), header_(new TimelineHourHeader(this)), rows_(new TimelineHourRows(this)) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(header_);
-  column->addWidget(rows_);
-  connect(header_, &QAbstractButton::clicked, this, [this] { Q_EMIT toggleRequested(hour_); });
+TimelineLogDelegate::TimelineLogDelegate(TimelineLogView* view) : QStyledItemDelegate(view), view_(view) {}
 
-  animation_ = new QVariantAnimation(this);
-  animation_->setDuration(kToggleMilliseconds);
-  animation_->setEasingCurve(QEasingCurve::InOutQuad);
-  connect(animation_, &QVariantAnimation::valueChanged, this,
-          [this](const QVariant& value) { rows_->setFixedHeight(value.toInt()); });
-  connect(animation_, &QVariantAnimation::finished, this, [this] { setCollapsed(isCollapsed(), false); });
+int TimelineLogDelegate::headerHeight() {
+  // The fonts are the application's own and never change while it runs.
+  static const int height = [] {
+    const int text = std::max(QFontMetrics(tamsindor::font(11, QFont::Bold)).height(),
+                              QFontMetrics(tamsindor::font(10, QFont::Medium)).height());
+    return text + 2 * kHeaderVerticalPadding;
+  }();
+  return height;
 }
 
-void TimelineHourGroupView::setGroup(const HourGroup& group, bool collapsed, const QLocale& locale) {
-  label_ = group.label;
-  runCount_ = static_cast<int>(group.entries.size());
-  rows_->setRows(TimelineHourRows::rowsFor(group.entries, locale));
-  rows_->setAccessibleName(label_);
-  animation_->stop();
-  setCollapsed(collapsed, false);
+int TimelineLogDelegate::runHeight() {
+  static const int height = [] {
+    const int text = std::max({QFontMetrics(tamsindor::font(13, QFont::DemiBold)).height(),
+                               QFontMetrics(tamsindor::font(12, QFont::Bold)).height(),
+                               QFontMetrics(tamsindor::font(9, QFont::DemiBold)).height() + 4});
+    return text + 2 * kRowVerticalPadding;
+  }();
+  return height;
 }
 
-void TimelineHourGroupView::setCollapsed(bool collapsed, bool animate) {
-  header_->setGroup(label_, runCount_, collapsed);
-  const int full = rows_->fullHeight();
+int TimelineLogDelegate::runItemHeight(int indexInHour, int runsInHour) {
+  int height = runHeight();
+  if (indexInHour == 0) height += kRowsPadding;
+  if (indexInHour == runsInHour - 1) {
+    height += kRowsPadding;
+  } else {
+    height += kRowGap;
+  }
+  return height;
+}
+
+int TimelineLogDelegate::runItemOffset(int indexInHour) {
+  return indexInHour == 0 ? 0 : kRowsPadding + indexInHour * (runHeight() + kRowGap);
+}
+
+int TimelineLogDelegate::runsHeight(int runsInHour) {
+  if (runsInHour <= 0) return 2 * kRowsPadding;
+  return 2 * kRowsPadding + runsInHour * runHeight() + (runsInHour - 1) * kRowGap;
+}
+
+QSize TimelineLogDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+  const auto* model = qobject_cast<const TimelineLogModel*>(index.model());
+  if (model == nullptr) return {};
+  const TimelineLogModel::Item& item = model->item(index.row());
+  // No width of its own: the rows take the list's width.
+  if (item.isHeader) return {0, headerHeight()};
+  const int full = runItemHeight(item.indexInHour, item.runsInHour);
+  if (const std::optional<int> shown = view_->reveal(item.hour)) {
+    // An hour opening or closing shows its runs from the top down to `shown`.
+    return {0, std::clamp(*shown - runItemOffset(item.indexInHour), 0, full)};
+  }
+  return {0, full};
+}
+
+void TimelineLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const auto* model = qobject_cast<const TimelineLogModel*>(index.model());
+  if (model == nullptr || option.rect.height() <= 0) return;
+  const TimelineLogModel::Item& item = model->item(index.row());
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setClipRect(option.rect);
+  QRect box = option.rect;
+  if (item.isHeader) {
+    paintHeader(*painter, box, item, view_->pressedRow() == index.row());
+  } else {
+    // The run's own box inside its item, as it stands with the hour open: an hour opening or
+    // closing cuts it off at the bottom.
+    box = QRect(option.rect.left(), option.rect.top() + (item.indexInHour == 0 ? kRowsPadding : 0),
+                option.rect.width(), runHeight());
+    paintRun(*painter, box, item.run);
+  }
+  const bool focus = (option.state & QStyle::State_HasFocus) != 0 && view_->hasFocus();
+  if (focus) paintFocusOutline(*painter, QRectF(box), kFocusRadius);
+  painter->restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TimelineLogView
+
+TimelineLogView::TimelineLogView(QWidget* parent) : QListView(parent) {
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setResizeMode(QListView::Adjust);
+  setMouseTracking(false);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setItemDelegate(new TimelineLogDelegate(this));
+  setAccessibleName(QStringLiteral("Activity Log"));
+  // The card shows through between the runs, as it does around them.
+  setAutoFillBackground(false);
+  viewport()->setAutoFillBackground(false);
+}
+
+TimelineLogModel* TimelineLogView::logModel() const { return qobject_cast<TimelineLogModel*>(model()); }
+
+std::optional<int> TimelineLogView::reveal(int hour) const {
+  const auto found = reveals_.find(hour);
+  if (found == reveals_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool TimelineLogView::isAnimating(int hour) const {
+  const QVariantAnimation* running = animation(hour);
+  return running != nullptr && running->state() != QAbstractAnimation::Stopped;
+}
+
+QVariantAnimation* TimelineLogView::animation(int hour) const {
+  const auto found = animations_.find(hour);
+  return found == animations_.end() ? nullptr : found->second;
+}
+
+void TimelineLogView::setHourCollapsed(int hour, bool collapsed, bool animate) {
+  TimelineLogModel* model = logModel();
+  const int header = model != nullptr ? model->headerRow(hour) : -1;
+  if (header < 0) return;
+  const int runs = model->item(header).runCount;
+  const int full = TimelineLogDelegate::runsHeight(runs);
+  QVariantAnimation* running = animation(hour);
   if (animate && isVisible() && !reduceMotion()) {
-    const int from = rows_->isHidden() ? 0 : rows_->height();
-    animation_->stop();
-    rows_->setFixedHeight(from);
-    rows_->show();
-    animation_->setStartValue(from);
-    animation_->setEndValue(collapsed ? 0 : full);
-    animation_->start();
+    int from = collapsed ? full : 0;
+    if (const std::optional<int> shown = reveal(hour)) {
+      from = *shown;
+    } else if (header + 1 < model->rowCount() && isRowHidden(header + 1)) {
+      from = 0;
+    }
+    if (running == nullptr) {
+      running = new QVariantAnimation(this);
+      running->setDuration(kToggleMilliseconds);
+      running->setEasingCurve(QEasingCurve::InOutQuad);
+      connect(running, &QVariantAnimation::valueChanged, this, [this, hour](const QVariant& value) {
+        if (!reveals_.contains(hour)) return;
+        reveals_[hour] = value.toInt();
+        relayout();
+      });
+      connect(running, &QVariantAnimation::finished, this, [this, hour] {
+        reveals_.erase(hour);
+        applyHidden(hour);
+        relayout();
+      });
+      animations_[hour] = running;
+    }
+    running->stop();
+    reveals_[hour] = from;
+    for (int row = header + 1; row <= header + runs; ++row) setRowHidden(row, false);
+    running->setStartValue(from);
+    running->setEndValue(collapsed ? 0 : full);
+    running->start();
+    relayout();
     return;
   }
-  animation_->stop();
-  rows_->setFixedHeight(full);
-  rows_->setVisible(!collapsed);
+  reveals_.erase(hour);
+  if (running != nullptr) running->stop();
+  applyHidden(hour);
+  relayout();
 }
 
-bool TimelineHourGroupView::isAnimating() const { return animation_->state() == QAbstractAnimation::Running; }
+void TimelineLogView::applyHidden(int hour) {
+  TimelineLogModel* model = logModel();
+  const int header = model != nullptr ? model->headerRow(hour) : -1;
+  if (header < 0) return;
+  const TimelineLogModel::Item& item = model->item(header);
+  const bool hide = item.collapsed && !reveals_.contains(hour);
+  for (int row = header + 1; row <= header + item.runCount; ++row) {
+    if (isRowHidden(row) != hide) setRowHidden(row, hide);
+  }
+  // A current run that closes away hands the keyboard to its header.
+  const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+  if (hide && current > header && current <= header + item.runCount) {
+    setCurrentIndex(model->index(header));
+  }
+}
+
+void TimelineLogView::refreshLayout() {
+  TimelineLogModel* model = logModel();
+  if (model == nullptr) return;
+  // Animations of hours that are gone end with them.
+  for (auto it = reveals_.begin(); it != reveals_.end();) {
+    if (model->headerRow(it->first) < 0) {
+      if (QVariantAnimation* running = animation(it->first)) running->stop();
+      it = reveals_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (int hour : model->hours()) {
+    if (!reveals_.contains(hour)) applyHidden(hour);
+  }
+  relayout();
+}
+
+void TimelineLogView::relayout() {
+  scheduleDelayedItemsLayout();
+  const int height = contentHeight();
+  if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
+  updateGeometry();
+  viewport()->update();
+}
+
+int TimelineLogView::contentHeight() const {
+  const TimelineLogModel* model = logModel();
+  if (model == nullptr) return 0;
+  const auto* delegate = static_cast<const TimelineLogDelegate*>(itemDelegate());
+  const QStyleOptionViewItem option;
+  int height = 0;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    if (isRowHidden(row)) continue;
+    height += delegate->sizeHint(option, model->index(row)).height();
+  }
+  return height;
+}
+
+QSize TimelineLogView::sizeHint() const { return {400, contentHeight()}; }
+
+QSize TimelineLogView::minimumSizeHint() const { return {160, contentHeight()}; }
+
+void TimelineLogView::keyPressEvent(QKeyEvent* event) {
+  const QModelIndex current = currentIndex();
+  const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+  if (plain && current.isValid() && current.data(TimelineLogModel::IsHeaderRole).toBool() &&
+      (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    Q_EMIT toggleRequested(current.data(TimelineLogModel::HourRole).toInt());
+    event->accept();
+    return;
+  }
+  QListView::keyPressEvent(event);
+}
+
+void TimelineLogView::mousePressEvent(QMouseEvent* event) {
+  QListView::mousePressEvent(event);
+  const QModelIndex at = indexAt(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && at.isValid() && at.data(TimelineLogModel::IsHeaderRole).toBool()) {
+    pressedRow_ = at.row();
+    pressInside_ = true;
+    viewport()->update(visualRect(at));
+  }
+}
+
+void TimelineLogView::mouseMoveEvent(QMouseEvent* event) {
+  QListView::mouseMoveEvent(event);
+  if (pressedRow_ < 0) return;
+  // Held down only while the pointer stays on the header, as a button is.
+  const bool inside = indexAt(event->position().toPoint()).row() == pressedRow_;
+  if (inside != pressInside_) {
+    pressInside_ = inside;
+    viewport()->update(visualRect(model()->index(pressedRow_, 0)));
+  }
+}
+
+void TimelineLogView::mouseReleaseEvent(QMouseEvent* event) {
+  QListView::mouseReleaseEvent(event);
+  if (pressedRow_ < 0 || event->button() != Qt::LeftButton) return;
+  const int row = pressedRow_;
+  const bool inside = indexAt(event->position().toPoint()).row() == row;
+  pressedRow_ = -1;
+  pressInside_ = false;
+  if (row < model()->rowCount()) viewport()->update(visualRect(model()->index(row, 0)));
+  if (inside) Q_EMIT toggleRequested(model()->index(row, 0).data(TimelineLogModel::HourRole).toInt());
+}
+
+bool TimelineLogView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex at = indexAt(help->pos());
+    const QString text = at.isValid() ? at.data(Qt::ToolTipRole).toString() : QString();
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), text, viewport(), visualRect(at));
+    }
+    return true;
+  }
+  return QListView::viewportEvent(event);
+}
+
+void TimelineLogView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QListView::currentChanged(current, previous);
+  if (!current.isValid() || !hasFocus()) return;
+  // The list is as tall as its rows: the page around it scrolls the current row into view.
+  for (QWidget* widget = parentWidget(); widget != nullptr; widget = widget->parentWidget()) {
+    auto* area = qobject_cast<QScrollArea*>(widget);
+    if (area == nullptr || area->widget() == nullptr) continue;
+    const QRect rect = visualRect(current);
+    const QPoint centre = viewport()->mapTo(area->widget(), rect.center());
+    area->ensureVisible(centre.x(), centre.y(), 0, rect.height() / 2 + 8);
+    break;
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // TimelineActivityLog
@@ -368,17 +646,18 @@ TimelineActivityLog::TimelineActivityLog(QWidget* parent) : GlassCard(nullptr, 0
   headerLine->addStretch(1);
   headerLine->addWidget(merge_, 0, Qt::AlignVCenter);
 
-  groupsBox_ = new QWidget(content);
-  groupsLayout_ = new QVBoxLayout(groupsBox_);
-  groupsLayout_->setContentsMargins(0, 0, 0, 0);
-  groupsLayout_->setSpacing(0);
+  view_ = new TimelineLogView(content);
+  model_ = new TimelineLogModel(view_);
+  view_->setModel(model_);
+  view_->refreshLayout();
+  connect(view_, &TimelineLogView::toggleRequested, this, &TimelineActivityLog::toggleHour);
 
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addLayout(headerLine);
   column->addWidget(new Rule(Qt::Horizontal, 0, content));
-  column->addWidget(groupsBox_);
+  column->addWidget(view_);
   setContent(content);
 }
 
@@ -389,36 +668,17 @@ void TimelineActivityLog::setDay(const std::vector<HourGroup>& groups, size_t se
   } else {
     merge_->hide();
   }
-
-  // Groups are kept by hour: a reload that adds a run to a collapsed hour keeps it collapsed.
-  std::map<int, TimelineHourGroupView*> previous;
-  for (TimelineHourGroupView* view : groupViews_) previous.emplace(view->hour(), view);
-  groupViews_.clear();
-  const QLocale locale;
-  for (const HourGroup& group : groups) {
-    const int hour = static_cast<int>(group.id);
-    TimelineHourGroupView* view = nullptr;
-    if (auto found = previous.find(hour); found != previous.end()) {
-      view = found->second;
-      previous.erase(found);
-    } else {
-      view = new TimelineHourGroupView(hour, groupsBox_);
-      connect(view, &TimelineHourGroupView::toggleRequested, this, &TimelineActivityLog::toggleHour);
-    }
-    view->setGroup(group, collapsedHours_.contains(hour), locale);
-    groupViews_.push_back(view);
-  }
-  for (const auto& [hour, view] : previous) delete view;
-  for (size_t i = 0; i < groupViews_.size(); ++i) {
-    groupsLayout_->removeWidget(groupViews_[i]);
-    groupsLayout_->insertWidget(static_cast<int>(i), groupViews_[i]);
-    groupViews_[i]->show();
-  }
+  // Hours are kept by number: a reload that adds a run to a collapsed hour keeps it collapsed.
+  model_->setDay(groups, collapsedHours_, QLocale());
+  view_->refreshLayout();
 }
 
 void TimelineActivityLog::expandAll() {
+  for (int hour : collapsedHours_) {
+    model_->setCollapsed(hour, false);
+    view_->setHourCollapsed(hour, false, false);
+  }
   collapsedHours_.clear();
-  for (TimelineHourGroupView* view : groupViews_) view->setCollapsed(false, false);
 }
 
 void TimelineActivityLog::toggleHour(int hour) {
@@ -428,14 +688,8 @@ void TimelineActivityLog::toggleHour(int hour) {
   } else {
     collapsedHours_.remove(hour);
   }
-  if (TimelineHourGroupView* view = groupView(hour)) view->setCollapsed(collapse, true);
-}
-
-TimelineHourGroupView* TimelineActivityLog::groupView(int hour) const {
-  for (TimelineHourGroupView* view : groupViews_) {
-    if (view->hour() == hour) return view;
-  }
-  return nullptr;
+  model_->setCollapsed(hour, collapse);
+  view_->setHourCollapsed(hour, collapse, true);
 }
 
 }  // namespace tamsindor

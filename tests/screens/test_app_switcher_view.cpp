@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "core/format.h"
@@ -59,8 +60,10 @@ TEST_F(AppSwitcherViewTest, NoSwitchesShowEveryEmptyState) {
   EXPECT_EQ(view->switchesPerHourValue()->text(), QStringLiteral("\u2014"));
   EXPECT_TRUE(view->offendersEmptyState()->isVisibleTo(view.get()));
   EXPECT_TRUE(view->chainsEmptyLabel()->isVisibleTo(view.get()));
-  EXPECT_TRUE(view->offenderRows().empty());
-  EXPECT_TRUE(view->chainRows().empty());
+  EXPECT_EQ(view->offenderModel()->rowCount(), 0);
+  EXPECT_EQ(view->chainModel()->rowCount(), 0);
+  EXPECT_FALSE(view->offenderList()->isVisibleTo(view.get()));
+  EXPECT_FALSE(view->chainList()->isVisibleTo(view.get()));
 }
 
 TEST_F(AppSwitcherViewTest, TheListsHoldTheirCopyWhileTheFiguresFollowTheStore) {
@@ -82,16 +85,28 @@ TEST_F(AppSwitcherViewTest, TheListsHoldTheirCopyWhileTheFiguresFollowTheStore) 
   EXPECT_EQ(view.refreshTimer().interval(), AppSwitcherView::kRefreshMilliseconds);
 
   const std::vector<AppSwitchStats> offenders = worstOffenders(dataStore->switchStats());
-  ASSERT_EQ(view.offenderRows().size(), offenders.size());
-  EXPECT_EQ(view.offenderRows().front()->nameLabel()->text(), offenders.front().appName);
-  EXPECT_EQ(view.offenderRows().front()->firstFigure()->text(), offenderFigures(offenders.front()).first);
+  const OffenderListModel* offenderModel = view.offenderModel();
+  ASSERT_EQ(offenderModel->rowCount(), static_cast<int>(offenders.size()));
+  const QModelIndex firstOffender = offenderModel->index(0);
+  const OffenderFigures figures = offenderFigures(offenders.front());
+  EXPECT_EQ(firstOffender.data().toString(), offenders.front().appName);
+  EXPECT_EQ(firstOffender.data(OffenderListModel::FirstFigureRole).toString(), figures.first);
+  EXPECT_EQ(firstOffender.data(Qt::AccessibleTextRole).toString(),
+            offenders.front().appName + ", " + offenderDetailText(offenders.front()) + ", " + figures.first + ", " +
+                figures.second);
   const size_t chains = dataStore->switchChains().size();
-  ASSERT_EQ(view.chainRows().size(), chains);
+  const ChainListModel* chainModel = view.chainModel();
+  ASSERT_EQ(chainModel->rowCount(), static_cast<int>(chains));
   const SwitchChain& firstChain = dataStore->switchChains().front();
-  EXPECT_EQ(view.chainRows().front()->capsules().size(), firstChain.appPath().size());
-  EXPECT_EQ(view.chainRows().front()->chevronCount(), static_cast<int>(firstChain.appPath().size()) - 1);
-  EXPECT_EQ(view.chainRows().front()->capsules().front()->text(), firstChain.appPath().front());
-  EXPECT_TRUE(view.chainRows().front()->isVisibleTo(&view));
+  QStringList path;
+  for (const QString& app : firstChain.appPath()) path << app;
+  EXPECT_EQ(chainModel->index(0).data(ChainListModel::AppPathRole).toStringList(), path);
+  EXPECT_EQ(chainModel->index(0).data().toString(), chainCostText(firstChain));
+  EXPECT_TRUE(chainModel->index(0).data(Qt::AccessibleTextRole).toString().endsWith(path.join(", then ")));
+  EXPECT_TRUE(view.chainList()->isVisibleTo(&view));
+  // The lists are as tall as their rows: nothing in them scrolls.
+  EXPECT_EQ(view.chainList()->height(), view.chainList()->contentHeight());
+  EXPECT_EQ(view.offenderList()->height(), view.offenderList()->contentHeight());
   EXPECT_FALSE(view.chainsEmptyLabel()->isVisibleTo(&view));
   EXPECT_EQ(view.chainCountLabel()->text(), chainCountText(chains));
   EXPECT_EQ(view.minutesLostLabel()->text(), minutesLostText(dataStore->switchChains()));
@@ -116,13 +131,19 @@ TEST_F(AppSwitcherViewTest, TheListsHoldTheirCopyWhileTheFiguresFollowTheStore) 
   ASSERT_GT(dataStore->switchChains().size(), chains);
   EXPECT_EQ(view.totalSwitchesValue()->text(), QString::number(dataStore->todaySummary().contextSwitches));
   EXPECT_EQ(view.focusLostValue()->text(), QStringLiteral("~%1m").arg(wholePart(dataStore->totalSwitchCostMinutes())));
-  EXPECT_EQ(view.chainRows().size(), chains);
+  EXPECT_EQ(chainModel->rowCount(), static_cast<int>(chains));
   EXPECT_EQ(view.chainCountLabel()->text(), chainCountText(chains));
 
-  // A minute after the copy, the next look takes the new chains.
+  // A minute after the copy, the next look takes the new chains: the rows are added to those
+  // shown, which stay.
+  QSignalSpy reset(chainModel, &QAbstractItemModel::modelReset);
+  QSignalSpy inserted(chainModel, &QAbstractItemModel::rowsInserted);
   snapshotNow = snapshotNow + 60.0;
   view.refreshSnapshot();
-  EXPECT_EQ(view.chainRows().size(), dataStore->switchChains().size());
+  EXPECT_EQ(chainModel->rowCount(), static_cast<int>(dataStore->switchChains().size()));
+  EXPECT_EQ(reset.size(), 0);
+  EXPECT_EQ(inserted.size(), 1);
+  EXPECT_EQ(view.chainList()->height(), view.chainList()->contentHeight());
   EXPECT_EQ(view.chainCountLabel()->text(), chainCountText(dataStore->switchChains().size()));
 }
 
@@ -131,21 +152,28 @@ TEST_F(AppSwitcherViewTest, ANewCopyComesOnlyWhenAMinuteHasPassedOrTheClockWentB
   makeStore();
   load();
   auto view = showView();
-  ASSERT_FALSE(view->offenderRows().empty());
-  const OffenderRow* firstRow = view->offenderRows().front();
+  ASSERT_GT(view->offenderModel()->rowCount(), 0);
+  // No new copy, and no copy that draws the same, touches a row.
+  QSignalSpy offenderChanges(view->offenderModel(), &QAbstractItemModel::dataChanged);
+  QSignalSpy offenderResets(view->offenderModel(), &QAbstractItemModel::modelReset);
+  QSignalSpy chainChanges(view->chainModel(), &QAbstractItemModel::dataChanged);
+  QSignalSpy chainResets(view->chainModel(), &QAbstractItemModel::modelReset);
+  const auto untouched = [&] {
+    return offenderChanges.isEmpty() && offenderResets.isEmpty() && chainChanges.isEmpty() && chainResets.isEmpty();
+  };
 
   // Within the minute the timer's look changes nothing, however often the store publishes.
   load();
   snapshotNow = snapshotNow + 59.0;
   view->refreshSnapshot();
   EXPECT_EQ(view->snapshot().lastSnapshotTime(), day(kToday, 15));
-  EXPECT_EQ(view->offenderRows().front(), firstRow);
+  EXPECT_TRUE(untouched());
 
   // A minute on, a copy; the same lists redraw no row.
   snapshotNow = day(kToday, 15, 1);
   view->refreshSnapshot();
   EXPECT_EQ(view->snapshot().lastSnapshotTime(), day(kToday, 15, 1));
-  EXPECT_EQ(view->offenderRows().front(), firstRow);
+  EXPECT_TRUE(untouched());
 
   // The clock set back: a copy at the next look.
   snapshotNow = day(kToday, 14);

@@ -86,10 +86,28 @@ TEST_F(TimelineViewTest, TodayFollowsThePublishedSummary) {
                                             QString::number(wholePercent(split.distracting)) + "%",
                                             QString::number(wholePercent(split.neutral)) + "%"}));
   // Groups: every hour from 8 to 14 of today, latest first.
-  std::vector<int> hours;
-  for (TimelineHourGroupView* group : view->activityLog()->groupViews()) hours.push_back(group->hour());
-  EXPECT_EQ(hours, (std::vector<int>{14, 13, 12, 11, 10, 9, 8}));
-  EXPECT_EQ(view->activityLog()->groupViews().front()->header()->label(), QStringLiteral("2:00 PM"));
+  const TimelineLogModel* model = view->activityLog()->model();
+  EXPECT_EQ(model->hours(), (std::vector<int>{14, 13, 12, 11, 10, 9, 8}));
+  ASSERT_GT(model->rowCount(), 1);
+  EXPECT_TRUE(model->index(0).data(TimelineLogModel::IsHeaderRole).toBool());
+  EXPECT_EQ(model->index(0).data().toString(), QStringLiteral("2:00 PM"));
+  // Every hour's header is followed by its runs, latest first, each readable as a whole.
+  const std::vector<HourGroup>& groups = view->state().hourGroups();
+  int row = 0;
+  for (const HourGroup& group : groups) {
+    const QModelIndex header = model->index(row++);
+    EXPECT_EQ(header.data(Qt::AccessibleTextRole).toString(),
+              group.label + ", " + TimelineLogModel::countText(static_cast<int>(group.entries.size())));
+    EXPECT_EQ(header.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Expanded"));
+    for (const TimelineEntry& entry : group.entries) {
+      const QModelIndex run = model->index(row++);
+      EXPECT_FALSE(run.data(TimelineLogModel::IsHeaderRole).toBool());
+      EXPECT_EQ(run.data().toString(), entry.appName);
+      const QString spoken = run.data(Qt::AccessibleTextRole).toString();
+      EXPECT_TRUE(spoken.startsWith(entry.appName + ", " + rawValue(entry.category))) << spoken.toStdString();
+    }
+  }
+  EXPECT_EQ(row, model->rowCount());
 }
 
 TEST_F(TimelineViewTest, TheArrowsPickDaysAndNeverPassTheCurrentMoment) {
@@ -232,49 +250,132 @@ TEST_F(TimelineViewTest, HoursCollapseByMouseAndKeyboardUntilTheDayChanges) {
   load();
   auto view = showTimeline();
   TimelineActivityLog* log = view->activityLog();
-  TimelineHourGroupView* fourteen = log->groupView(14);
-  ASSERT_NE(fourteen, nullptr);
-  const int runs = static_cast<int>(fourteen->rows()->rows().size());
-  EXPECT_EQ(fourteen->header()->countText(), QString::number(runs) + (runs == 1 ? " app" : " apps"));
+  TimelineLogModel* model = log->model();
+  TimelineLogView* list = log->view();
+  const int fourteen = model->headerRow(14);
+  ASSERT_GE(fourteen, 0);
+  const int runs = model->index(fourteen).data(TimelineLogModel::RunCountRole).toInt();
+  ASSERT_GT(runs, 0);
+  EXPECT_EQ(model->index(fourteen).data(TimelineLogModel::CountTextRole).toString(),
+            QString::number(runs) + (runs == 1 ? " app" : " apps"));
+  const int fullHeight = list->height();
+  EXPECT_EQ(fullHeight, list->contentHeight());
 
   // A click anywhere on the header collapses it, animated.
-  QTest::mouseClick(fourteen->header(), Qt::LeftButton, {}, QPoint(fourteen->header()->width() - 30, 5));
+  const QRect header = list->visualRect(model->index(fourteen));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(header.right() - 30, header.top() + 5));
   EXPECT_TRUE(log->collapsedHours().contains(14));
-  EXPECT_TRUE(fourteen->header()->isCollapsed());
-  ASSERT_TRUE(fourteen->isAnimating());
-  tamsindor::testing::runToEnd(*tamsindor::testing::ownAnimation(*fourteen));
-  EXPECT_FALSE(fourteen->isAnimating());
-  EXPECT_FALSE(fourteen->rows()->isVisible());
+  EXPECT_TRUE(model->index(fourteen).data(TimelineLogModel::CollapsedRole).toBool());
+  EXPECT_EQ(model->index(fourteen).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Collapsed"));
+  ASSERT_TRUE(list->isAnimating(14));
+  // Half way the hour's runs show in part, from the top down.
+  tamsindor::testing::holdAt(*list->animation(14), 90);
+  const int halfway = list->height();
+  EXPECT_LT(halfway, fullHeight);
+  EXPECT_GT(halfway, fullHeight - TimelineLogDelegate::runsHeight(runs));
+  tamsindor::testing::runToEnd(*list->animation(14));
+  EXPECT_FALSE(list->isAnimating(14));
+  for (int row = fourteen + 1; row <= fourteen + runs; ++row) EXPECT_TRUE(list->isRowHidden(row)) << row;
+  EXPECT_EQ(list->height(), fullHeight - TimelineLogDelegate::runsHeight(runs));
 
-  // Space on the focused header of hour 13 collapses it; Return expands it again.
-  TimelineHourGroupView* thirteen = log->groupView(13);
-  thirteen->header()->setFocus();
-  QTest::keyClick(thirteen->header(), Qt::Key_Space);
+  // Space on the current header of hour 13 collapses it; Return expands it again. Down and Up
+  // move between the rows shown, passing over the closed hour's runs.
+  const int thirteen = model->headerRow(13);
+  const int thirteenRuns = model->index(thirteen).data(TimelineLogModel::RunCountRole).toInt();
+  list->setFocus();
+  list->setCurrentIndex(model->index(fourteen));
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(list->currentIndex().row(), thirteen);
+  QTest::keyClick(list, Qt::Key_Space);
   EXPECT_TRUE(log->collapsedHours().contains(13));
-  QTest::keyClick(thirteen->header(), Qt::Key_Return);
+  QTest::keyClick(list, Qt::Key_Return);
   EXPECT_FALSE(log->collapsedHours().contains(13));
-  ASSERT_TRUE(thirteen->isAnimating());
-  tamsindor::testing::runToEnd(*tamsindor::testing::ownAnimation(*thirteen));
-  EXPECT_FALSE(thirteen->isAnimating());
-  EXPECT_EQ(thirteen->rows()->height(), thirteen->rows()->fullHeight());
+  ASSERT_TRUE(list->isAnimating(13));
+  tamsindor::testing::runToEnd(*list->animation(13));
+  EXPECT_FALSE(list->isAnimating(13));
+  EXPECT_FALSE(list->isRowHidden(thirteen + 1));
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(list->currentIndex().row(), thirteen + 1);
+  QTest::keyClick(list, Qt::Key_Up);
+  QTest::keyClick(list, Qt::Key_Up);
+  EXPECT_EQ(list->currentIndex().row(), fourteen);
+  QTest::keyClick(list, Qt::Key_End);
+  EXPECT_EQ(list->currentIndex().row(), model->rowCount() - 1);
+  QTest::keyClick(list, Qt::Key_Home);
+  EXPECT_EQ(list->currentIndex().row(), 0);
+  // Enter on a run opens nothing.
+  list->setCurrentIndex(model->index(thirteen + 1));
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_FALSE(log->collapsedHours().contains(13));
+  EXPECT_EQ(thirteenRuns, model->index(thirteen).data(TimelineLogModel::RunCountRole).toInt());
 
   // New runs of the day (a reload that adds one at 14:50) keep hour 14 collapsed, with its new
-  // count.
+  // count: the run is inserted, nothing is reset, and the current row stays on its run.
+  const QPersistentModelIndex current = list->currentIndex();
+  const QString currentName = current.data().toString();
+  const int resets = model->resetCount();
+  QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
   auto records = dataStore->todaySummary().appUsageRecords;
   const auto added = sessions(day(kToday, 14, 50), {{"com.example.mail", 5}});
   records.insert(records.end(), added.begin(), added.end());
   const TimelineDay more = timeline::buildDay(records);
   log->setDay(more.hourGroups, more.sessions.size(), more.entries.size());
-  EXPECT_EQ(log->groupView(14), fourteen);
-  EXPECT_TRUE(fourteen->header()->isCollapsed());
-  EXPECT_FALSE(fourteen->rows()->isVisible());
-  EXPECT_EQ(fourteen->rows()->rows().size(), static_cast<size_t>(runs + 1));
+  EXPECT_EQ(model->resetCount(), resets);
+  ASSERT_EQ(inserted.size(), 1);
+  EXPECT_EQ(inserted.front().at(1).toInt(), fourteen + 1);
+  EXPECT_EQ(inserted.front().at(2).toInt(), fourteen + 1);
+  EXPECT_EQ(list->currentIndex(), QModelIndex(current));
+  EXPECT_EQ(list->currentIndex().data().toString(), currentName);
+  EXPECT_TRUE(model->index(fourteen).data(TimelineLogModel::CollapsedRole).toBool());
+  EXPECT_EQ(model->index(fourteen).data(TimelineLogModel::RunCountRole).toInt(), runs + 1);
+  for (int row = fourteen + 1; row <= fourteen + runs + 1; ++row) EXPECT_TRUE(list->isRowHidden(row)) << row;
+  EXPECT_EQ(list->height(), list->contentHeight());
 
   // Another day and back: every hour is expanded again.
   view->previousButton()->click();
   view->nextButton()->click();
   EXPECT_TRUE(log->collapsedHours().isEmpty());
-  EXPECT_TRUE(log->groupView(14)->rows()->isVisible());
+  const int again = model->headerRow(14);
+  ASSERT_GE(again, 0);
+  EXPECT_FALSE(model->index(again).data(TimelineLogModel::CollapsedRole).toBool());
+  EXPECT_FALSE(list->isRowHidden(again + 1));
+}
+
+TEST_F(TimelineViewTest, AReloadWithTheSameRunsChangesNoRowAndAChangedRunOnlyItsOwn) {
+  storeWeek();
+  makeStore();
+  load();
+  auto view = showTimeline();
+  TimelineActivityLog* log = view->activityLog();
+  TimelineLogModel* model = log->model();
+  const std::vector<HourGroup> groups = view->state().hourGroups();
+  const TimelineDay same = timeline::buildDay(dataStore->todaySummary().appUsageRecords);
+
+  QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+  QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+  log->setDay(same.hourGroups, same.sessions.size(), same.entries.size());
+  EXPECT_EQ(changed.size() + inserted.size() + removed.size() + reset.size(), 0);
+
+  // The latest run grows: only its own row and nothing else changes.
+  std::vector<HourGroup> longer = same.hourGroups;
+  longer.front().entries.front().totalDuration += 3600;
+  log->setDay(longer, same.sessions.size(), same.entries.size());
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed.front().at(0).value<QModelIndex>().row(), 1);
+  EXPECT_EQ(inserted.size() + removed.size() + reset.size(), 0);
+
+  // An hour gone: its header and runs are removed, the rest stays.
+  std::vector<HourGroup> fewer(longer.begin() + 1, longer.end());
+  const int firstRuns = static_cast<int>(longer.front().entries.size());
+  log->setDay(fewer, same.sessions.size(), same.entries.size());
+  ASSERT_EQ(removed.size(), 1);
+  EXPECT_EQ(removed.front().at(1).toInt(), 0);
+  EXPECT_EQ(removed.front().at(2).toInt(), firstRuns);
+  EXPECT_EQ(reset.size(), 0);
+  EXPECT_EQ(model->hours().front(), static_cast<int>(fewer.front().id));
+  EXPECT_EQ(log->view()->height(), log->view()->contentHeight());
 }
 
 TEST_F(TimelineViewTest, RowsShowCountsDeepWorkTimesAndDurations) {
@@ -284,7 +385,7 @@ TEST_F(TimelineViewTest, RowsShowCountsDeepWorkTimesAndDurations) {
   // Three editor sessions 3 s apart: one run of three, 65 minutes, with deep work.
   const TimelineDay day = timeline::buildDay(records);
   ASSERT_EQ(day.entries.size(), 1u);
-  const auto rows = TimelineHourRows::rowsFor(day.entries, QLocale(QLocale::English, QLocale::UnitedStates));
+  const auto rows = TimelineRunRow::rowsFor(day.entries, QLocale(QLocale::English, QLocale::UnitedStates));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].countText, QStringLiteral("3\u00D7"));
   EXPECT_TRUE(rows[0].deepWork);

@@ -448,19 +448,29 @@ class OverridesSheetTest : public SettingsTest {
     return sheet;
   }
 
-  static AppOverrideRow* rowNamed(CategoryOverridesView& sheet, const QString& name) {
-    for (AppOverrideRow* row : sheet.rows()) {
-      if (row->entry().displayName == name) return row;
+  // The row of the application called `name`, or -1.
+  static int rowNamed(CategoryOverridesView& sheet, const QString& name) {
+    const CategoryOverridesModel* model = sheet.listModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      if (model->index(row).data().toString() == name) return row;
     }
-    return nullptr;
+    return -1;
   }
+  static const st::AppEntry& entryNamed(CategoryOverridesView& sheet, const QString& name) {
+    const int row = rowNamed(sheet, name);
+    EXPECT_GE(row, 0) << name.toStdString();
+    return sheet.listModel()->entry(std::max(row, 0));
+  }
+  static std::vector<st::AppEntry> shown(CategoryOverridesView& sheet) { return sheet.listModel()->entries(); }
 
-  static void pick(AppOverrideRow* row, AppCategory category) {
-    ASSERT_NE(row, nullptr);
-    row->openMenu();
-    const auto actions = row->menu()->actions();
+  static void pick(CategoryOverridesView& sheet, const QString& name, AppCategory category) {
+    const int row = rowNamed(sheet, name);
+    ASSERT_GE(row, 0);
+    sheet.openMenu(row);
+    ASSERT_NE(sheet.categoryMenu(), nullptr);
+    const auto actions = sheet.categoryMenu()->actions();
     const auto index = std::find(kAllCategories.begin(), kAllCategories.end(), category) - kAllCategories.begin();
-    row->menu()->hide();
+    sheet.categoryMenu()->hide();
     actions.at(index)->trigger();
   }
 };
@@ -470,59 +480,69 @@ TEST_F(OverridesSheetTest, ListsTheWeeksApplicationsAndSearchesAndFiltersThem) {
   CategoryOverridesView* sheet = openSheet(*view);
   ASSERT_NE(sheet, nullptr);
   EXPECT_GE(sheet->minimumWidth(), 740);
-  EXPECT_EQ(sheet->rows().size(), apps().size());
+  EXPECT_EQ(shown(*sheet).size(), apps().size());
   EXPECT_EQ(sheet->appCountLabel()->text(), st::appCountText(static_cast<qsizetype>(apps().size())));
   EXPECT_FALSE(sheet->resetAllButton()->isVisible());
   EXPECT_FALSE(sheet->overridesLabel()->isVisible());
   // A name from another program is shown as it is.
-  AppOverrideRow* clips = rowNamed(*sheet, QStringLiteral("<b>Clips</b> & more"));
-  ASSERT_NE(clips, nullptr);
-  EXPECT_EQ(clips->nameLabel()->textFormat(), Qt::PlainText);
+  const int clips = rowNamed(*sheet, QStringLiteral("<b>Clips</b> & more"));
+  ASSERT_GE(clips, 0);
+  EXPECT_TRUE(sheet->listModel()->index(clips).data(Qt::AccessibleTextRole).toString().startsWith(
+      QStringLiteral("<b>Clips</b> & more, ")));
 
   QTest::keyClicks(sheet->searchField(), QStringLiteral("EDIT"));
-  ASSERT_EQ(sheet->rows().size(), 1u);
-  EXPECT_EQ(sheet->rows().front()->entry().displayName, QStringLiteral("Code Editor"));
+  ASSERT_EQ(shown(*sheet).size(), 1u);
+  EXPECT_EQ(shown(*sheet).front().displayName, QStringLiteral("Code Editor"));
   EXPECT_TRUE(sheet->clearSearchButton()->isVisible());
   sheet->clearSearchButton()->click();
   EXPECT_EQ(sheet->searchField()->text(), QString());
   QTest::keyClicks(sheet->searchField(), QStringLiteral("com.example"));
-  EXPECT_TRUE(sheet->rows().empty());
+  EXPECT_TRUE(shown(*sheet).empty());
   EXPECT_TRUE(sheet->emptyState()->isVisible());
   EXPECT_EQ(sheet->emptyLabel()->text(), QStringLiteral("No matching apps"));
   EXPECT_EQ(sheet->appCountLabel()->text(), QStringLiteral("0 apps"));
   sheet->setSearchText(QString());
 
   // The filter, and picking it again clears it.
-  const AppCategory editorCategory = rowNamed(*sheet, QStringLiteral("Code Editor"))->entry().currentCategory;
+  const AppCategory editorCategory = entryNamed(*sheet, QStringLiteral("Code Editor")).currentCategory;
   sheet->chooseFilter(editorCategory);
   EXPECT_EQ(sheet->filterLabel()->text(), rawValue(editorCategory));
-  for (AppOverrideRow* row : sheet->rows()) EXPECT_EQ(row->entry().currentCategory, editorCategory);
+  for (const st::AppEntry& entry : shown(*sheet)) EXPECT_EQ(entry.currentCategory, editorCategory);
   sheet->chooseFilter(editorCategory);
   EXPECT_EQ(sheet->filterLabel()->text(), QStringLiteral("Filter"));
   sheet->overriddenOnlyBox()->click();
-  EXPECT_TRUE(sheet->rows().empty());
+  EXPECT_TRUE(shown(*sheet).empty());
 }
 
 TEST_F(OverridesSheetTest, PicksAndResetsAreStoredAndTheNewestReachesTheDataStore) {
   auto view = showSettings();
   CategoryOverridesView* sheet = openSheet(*view);
   ASSERT_NE(sheet, nullptr);
-  const st::AppEntry editor = rowNamed(*sheet, QStringLiteral("Code Editor"))->entry();
+  const st::AppEntry editor = entryNamed(*sheet, QStringLiteral("Code Editor"));
+  const QString editorName = QStringLiteral("Code Editor");
   const AppCategory other =
       editor.defaultCategory == AppCategory::distracting ? AppCategory::entertainment : AppCategory::distracting;
 
   // Several edits in a row: the data store ends with the newest.
   QSignalSpy loads(dataStore.get(), &DataStore::loadFinished);
-  pick(rowNamed(*sheet, QStringLiteral("Code Editor")), AppCategory::utilities);
-  pick(rowNamed(*sheet, QStringLiteral("Code Editor")), AppCategory::communication);
-  pick(rowNamed(*sheet, QStringLiteral("Code Editor")), other);
+  // The rows stay in place through the edits: no edit resets the list.
+  const int resets = sheet->listModel()->resetCount();
+  pick(*sheet, editorName, AppCategory::utilities);
+  pick(*sheet, editorName, AppCategory::communication);
+  pick(*sheet, editorName, other);
+  EXPECT_EQ(sheet->listModel()->resetCount(), resets);
   EXPECT_EQ(Categorizer::loadCategoryOverrides(), (CategoryOverrides{{editor.id, other}}));
-  AppOverrideRow* row = rowNamed(*sheet, QStringLiteral("Code Editor"));
-  ASSERT_NE(row, nullptr);
-  EXPECT_TRUE(row->entry().isOverridden);
-  EXPECT_NE(row->customBadge(), nullptr);
-  EXPECT_TRUE(row->defaultLabel()->font().strikeOut());
-  EXPECT_EQ(row->menuLabel()->text(), rawValue(other));
+  int row = rowNamed(*sheet, editorName);
+  ASSERT_GE(row, 0);
+  QModelIndex index = sheet->listModel()->index(row);
+  EXPECT_TRUE(index.data(CategoryOverridesModel::IsOverriddenRole).toBool());
+  EXPECT_EQ(index.data(CategoryOverridesModel::CurrentCategoryRole).toString(), rawValue(other));
+  EXPECT_EQ(index.data(CategoryOverridesModel::DefaultCategoryRole).toString(), rawValue(editor.defaultCategory));
+  EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString(),
+            QStringLiteral("Code Editor, %1, %2, custom, default %3")
+                .arg(editor.id, rawValue(other), rawValue(editor.defaultCategory)));
+  EXPECT_FALSE(sheet->listView()->rowLayout(row).reset.isEmpty());
+  EXPECT_FALSE(sheet->listView()->rowLayout(row).customBadge.isEmpty());
   EXPECT_TRUE(sheet->resetAllButton()->isVisible());
   EXPECT_EQ(sheet->overridesLabel()->text(), QStringLiteral("\u00B7 1 override active"));
   // The sheet reloads once its edits are done: a load after them has ended.
@@ -532,17 +552,35 @@ TEST_F(OverridesSheetTest, PicksAndResetsAreStoredAndTheNewestReachesTheDataStor
   }
 
   // Picking the built-in category is a reset.
-  pick(row, editor.defaultCategory);
+  pick(*sheet, editorName, editor.defaultCategory);
   EXPECT_TRUE(Categorizer::loadCategoryOverrides().isEmpty());
-  row = rowNamed(*sheet, QStringLiteral("Code Editor"));
-  EXPECT_EQ(row->customBadge(), nullptr);
-  EXPECT_EQ(row->resetButton(), nullptr);
+  row = rowNamed(*sheet, editorName);
+  EXPECT_FALSE(sheet->listModel()->index(row).data(CategoryOverridesModel::IsOverriddenRole).toBool());
+  EXPECT_TRUE(sheet->listView()->rowLayout(row).reset.isEmpty());
+  EXPECT_TRUE(sheet->listView()->rowLayout(row).customBadge.isEmpty());
 
-  // Reset on the row; then Reset All removes the key, also for applications not listed.
-  pick(row, other);
-  rowNamed(*sheet, QStringLiteral("Code Editor"))->resetButton()->click();
+  // A click on the category button opens the menu; Space on the current row does too.
+  AppOverrideListView* list = sheet->listView();
+  list->scrollTo(sheet->listModel()->index(row));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowLayout(row).menuButton.center());
+  ASSERT_NE(sheet->categoryMenu(), nullptr);
+  EXPECT_TRUE(sheet->categoryMenu()->isVisible());
+  sheet->categoryMenu()->hide();
+  delete sheet->categoryMenu();
+  list->setFocus();
+  list->setCurrentIndex(sheet->listModel()->index(row));
+  QTest::keyClick(list, Qt::Key_Space);
+  ASSERT_NE(sheet->categoryMenu(), nullptr);
+  EXPECT_TRUE(sheet->categoryMenu()->isVisible());
+  sheet->categoryMenu()->hide();
+
+  // Reset on the row, clicked; then Reset All removes the key, also for applications not listed.
+  pick(*sheet, editorName, other);
+  row = rowNamed(*sheet, editorName);
+  list->scrollTo(sheet->listModel()->index(row));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowLayout(row).reset.center());
   EXPECT_TRUE(Categorizer::loadCategoryOverrides().isEmpty());
-  pick(rowNamed(*sheet, QStringLiteral("Mail")), other);
+  pick(*sheet, QStringLiteral("Mail"), other);
   Categorizer::saveCategoryOverrides(
       {{QStringLiteral("com.example.mail"), other}, {QStringLiteral("com.unlisted.app"), AppCategory::productive}});
   sheet->loadEntries();
@@ -551,18 +589,46 @@ TEST_F(OverridesSheetTest, PicksAndResetsAreStoredAndTheNewestReachesTheDataStor
   EXPECT_FALSE(sheet->resetAllButton()->isVisible());
 
   // Done closes the sheet; the page's count is read anew.
-  pick(rowNamed(*sheet, QStringLiteral("Mail")), other);
+  pick(*sheet, QStringLiteral("Mail"), other);
   QTest::keyClick(sheet, Qt::Key_Return);
   EXPECT_TRUE(QTest::qWaitFor([&] { return view->categoryOverridesSheet() == nullptr; }, 2000));
   EXPECT_EQ(view->overrideCountLabel()->text(), QStringLiteral("1 custom override active"));
   settle();
 }
 
+TEST_F(OverridesSheetTest, AnEditKeepsTheListsScrollPositionAndCurrentRow) {
+  auto view = showSettings();
+  CategoryOverridesView* sheet = openSheet(*view);
+  ASSERT_NE(sheet, nullptr);
+  sheet->resize(CategoryOverridesView::kMinimumWidth, CategoryOverridesView::kMinimumHeight);
+  QCoreApplication::processEvents();
+  AppOverrideListView* list = sheet->listView();
+  QScrollBar* bar = list->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  const st::AppEntry last = shown(*sheet).back();
+  list->setCurrentIndex(sheet->listModel()->index(sheet->listModel()->rowCount() - 1));
+  bar->setValue(bar->maximum());
+  const int scrolled = bar->value();
+  const int resets = sheet->listModel()->resetCount();
+  QSignalSpy changed(sheet->listModel(), &QAbstractItemModel::dataChanged);
+
+  const AppCategory other =
+      last.currentCategory == AppCategory::distracting ? AppCategory::entertainment : AppCategory::distracting;
+  pick(*sheet, last.displayName, other);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(sheet->listModel()->resetCount(), resets);
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed.front().at(0).value<QModelIndex>().row(), sheet->listModel()->rowCount() - 1);
+  EXPECT_EQ(bar->value(), scrolled);
+  EXPECT_EQ(list->currentIndex().row(), sheet->listModel()->rowCount() - 1);
+  EXPECT_TRUE(shown(*sheet).back().isOverridden);
+}
+
 TEST_F(OverridesSheetTest, AReloadThatChangesTodaysScreenTimeReloadsTheList) {
   auto view = showSettings();
   CategoryOverridesView* sheet = openSheet(*view);
   ASSERT_NE(sheet, nullptr);
-  const size_t before = sheet->rows().size();
+  const size_t before = shown(*sheet).size();
   // A new application today.
   auto today = todaySoFar(kToday);
   auto extra = sessions(day(kToday, 14, 30), {{"com.example.video", 5}});
@@ -583,10 +649,8 @@ TEST_F(OverridesSheetTest, AReloadThatChangesTodaysScreenTimeReloadsTheList) {
   view = showSettings();
   sheet = openSheet(*view);
   ASSERT_NE(sheet, nullptr);
-  EXPECT_EQ(sheet->rows().size(), before + 1);
-  AppOverrideRow* row = rowNamed(*sheet, QStringLiteral("New App"));
-  ASSERT_NE(row, nullptr);
-  EXPECT_EQ(row->entry().id, QStringLiteral("org.example.newapp"));
+  EXPECT_EQ(shown(*sheet).size(), before + 1);
+  EXPECT_EQ(entryNamed(*sheet, QStringLiteral("New App")).id, QStringLiteral("org.example.newapp"));
 }
 
 TEST_F(OverridesSheetTest, Screenshots) {
