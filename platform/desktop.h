@@ -21,11 +21,6 @@ class Desktop {
   // caller can say so. Main thread.
   virtual void revealFile(const QString& path, std::function<void(bool shown)> done) = 0;
 
-  // The process-wide instance: until the composition root installs one, a desktop that opens
-  // nothing.
-  static Desktop& shared();
-  // Installs `desktop` (not owned; nullptr restores the default).
-  static void setShared(Desktop* desktop);
 };
 
 }  // namespace tamsindor

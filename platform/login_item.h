@@ -22,11 +22,6 @@ class LoginItem {
   virtual std::optional<QString> registerItem() = 0;
   virtual std::optional<QString> unregisterItem() = 0;
 
-  // The process-wide instance: until the composition root installs one, a login item that the
-  // desktop does not offer (status notFound, every change fails).
-  static LoginItem& shared();
-  // Installs `item` (not owned; nullptr restores the default).
-  static void setShared(LoginItem* item);
 };
 
 }  // namespace tamsindor

@@ -43,11 +43,6 @@ class SecretStore {
                      Done done) = 0;
   virtual void remove(const QString& service, const QString& account, QObject* context, Done done) = 0;
 
-  // The process-wide instance: until the composition root installs one, a store that refuses
-  // every operation ("no keyring").
-  static SecretStore& shared();
-  // Installs `store` (not owned; nullptr restores the default).
-  static void setShared(SecretStore* store);
 
  protected:
   // Hands `result` to `done` the way every operation must: later, on the main thread, unless
