@@ -7,6 +7,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include "platform/main_thread.h"
+
 namespace tamsindor {
 
 namespace {
@@ -140,7 +142,7 @@ void Updater::checkForUpdates() {
       result.currentVersion = currentVersion_;
     }
     // Answer later, as a real check would, so callers see one behaviour.
-    QMetaObject::invokeMethod(this, [this, result] { finish(result); }, Qt::QueuedConnection);
+    postToMainThread(this, [this, result] { finish(result); });
     return;
   }
 

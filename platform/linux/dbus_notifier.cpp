@@ -9,6 +9,8 @@
 #include <QVariantMap>
 #include <utility>
 
+#include "platform/main_thread.h"
+
 namespace tamsindor {
 
 DBusNotifier::DBusNotifier(QObject* parent) : DBusNotifier(QDBusConnection::sessionBus(), kDefaultTimeoutMs, parent) {}
@@ -44,7 +46,7 @@ QString DBusNotifier::escaped(const QString& text) {
 void DBusNotifier::later(std::function<void()> f) {
   // Queued to this object, so the callback never runs inside the caller's frame and dies
   // with the notifier.
-  QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+  postToMainThread(this, std::move(f));
 }
 
 void DBusNotifier::queryAuthorization(AuthorizationHandler done) {
