@@ -31,6 +31,7 @@
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
+#include "core/past_days.h"
 #include "core/shared_store.h"
 #include "core/summary_builder.h"
 #include "core/tracker.h"
@@ -562,14 +563,14 @@ class DataStoreReadsTest : public ::testing::Test {
   void SetUp() override {
     zone.set("Europe/Berlin");
     setNow(localTime(today, 15));
-    DataStore::invalidateHistoryCache();
+    PastDays::shared().clear();
     store.standard().set(SharedStore::kPurgedKey, true);
     Categorizer::saveCategoryOverrides({{kEditor, AppCategory::productive}, {kNotes, AppCategory::neutral}});
   }
   void TearDown() override {
     dataStore.reset();
     tracker.reset();
-    DataStore::invalidateHistoryCache();
+    PastDays::shared().clear();
     clock::setNowProviderForTesting({});
   }
   void setNow(Date now) {

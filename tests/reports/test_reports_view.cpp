@@ -23,6 +23,7 @@
 #include <csignal>
 
 #include "core/format.h"
+#include "core/past_days.h"
 #include "core/summary_builder.h"
 #include "core/theme.h"
 #include "platform/defaults.h"
@@ -618,7 +619,7 @@ TEST_F(ReportsViewTest, TheSectionsShowTheLoadedRangeOrTheirEmptyStates) {
   view.reset();
   dataStore.reset();
   tracker.reset();
-  DataStore::invalidateHistoryCache();
+  PastDays::shared().clear();
 
   storeWeek();
   ReportsView& v = show();
