@@ -35,7 +35,9 @@ FocusScoreBreakdown partsOf(const DailySummary& summary) {
 // when asked for.
 void buildFrom(PastDay& day, std::vector<AppUsageRecord> refiled, Date date, bool keepRecords) {
   FocusScoreBreakdown parts;
-  day.summary = SummaryBuilder::buildDailySummary(refiled, date, parts);
+  // The records are given up to the summary unless the day keeps them as they are.
+  day.summary = keepRecords ? SummaryBuilder::buildDailySummary(refiled, date, parts)
+                            : SummaryBuilder::buildDailySummary(std::move(refiled), date, parts);
   if (day.summary.hasData()) {
     day.parts = parts;
     day.hours = productiveHours(day.summary);
@@ -140,7 +142,7 @@ PastDay PastDays::read(Date date, Detail detail) {
     }
     const Date dayStart = calendar::startOfDay(date);
     day.storedDate = dayStart;
-    buildFrom(day, Categorizer::recategorize(*records), dayStart, keepRecords);
+    buildFrom(day, Categorizer::recategorize(std::move(*records)), dayStart, keepRecords);
     return day;
   }
 
@@ -165,7 +167,7 @@ PastDay PastDays::read(Date date, Detail detail) {
     if (!whole) return PastDay();  // not reached: it decoded a moment ago
     records = std::move(whole->appUsageRecords);
   }
-  buildFrom(day, Categorizer::recategorize(*records), stored->date, keepRecords);
+  buildFrom(day, Categorizer::recategorize(std::move(*records)), stored->date, keepRecords);
   return day;
 }
 
@@ -179,7 +181,9 @@ StoredDayScore PastDays::readStoredScore(Date date) {
   if (!summary) {
     std::optional<std::vector<AppUsageRecord>> records = recordListUnder(calendar::trackerDayKey(date));
     if (!records || records->empty()) return score;
-    summary = SummaryBuilder::buildDailySummary(Categorizer::recategorize(*records), calendar::startOfDay(date));
+    FocusScoreBreakdown parts;
+    summary = SummaryBuilder::buildDailySummary(Categorizer::recategorize(std::move(*records)),
+                                                calendar::startOfDay(date), parts);
   }
   score.storedDate = summary->date;
   if (summary->hasData()) score.parts = partsOf(*summary);

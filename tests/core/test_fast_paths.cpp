@@ -144,6 +144,12 @@ TEST(RecategorizeMemo, EveryRecordGetsWhatResolvingItAloneGives) {
   EXPECT_EQ(result[3].category, AppCategory::distracting);
   EXPECT_EQ(result[4].category, AppCategory::neutral);
   EXPECT_EQ(result[6].category, AppCategory::productive);
+
+  // Records decoded together share their texts (and are looked up by where those lie): the
+  // same categories, each pair still told apart by its texts.
+  const std::optional<std::vector<AppUsageRecord>> shared = codec::decodeRecordsSharingTexts(codec::encode(records));
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(Categorizer::recategorize(*shared), result);
 }
 
 // ---------------------------------------------------------------------------------------------
