@@ -681,19 +681,44 @@ std::optional<std::vector<FocusScoreHistory>> DataStore::olderScoreHistory(const
     Date date;  // the day asked for
     StoredDayScore score;
   };
-  std::vector<OlderDay> days;
-  days.reserve(kDays);
-  const Date now = clock::now();
-  for (int offset = 0; offset > -kDays; --offset) {
-    if (const std::optional<Date> date = calendar::addDays(now, offset)) days.push_back({*date, {}});
+  // The year's days and their texts are worked out once a day: the calendar arithmetic of a
+  // year of days costs more than looking up the days kept.
+  struct Year {
+    std::mutex mutex;
+    std::optional<Date> dayStart;
+    std::vector<Date> dates;
+    std::vector<QString> texts;
+  };
+  static Year* const year = new Year;  // never destroyed: used from any thread
+  std::vector<Date> dates;
+  std::vector<QString> texts;
+  {
+    std::lock_guard lock(year->mutex);
+    if (year->dayStart != dayStart) {
+      year->dates.clear();
+      year->texts.clear();
+      for (int offset = 0; offset > -kDays; --offset) {
+        if (const std::optional<Date> date = calendar::addDays(dayStart, offset)) {
+          year->dates.push_back(*date);
+          year->texts.push_back(calendar::dayText(*date));
+        }
+      }
+      year->dayStart = dayStart;
+    }
+    dates = year->dates;
+    texts = year->texts;
   }
+  std::vector<OlderDay> days;
+  days.reserve(dates.size());
+  for (const Date date : dates) days.push_back({date, {}});
   PastDays& pastDays = PastDays::shared();
+  std::vector<std::optional<StoredDayScore>> kept = pastDays.findStoredScores(texts);
   std::vector<OlderDay*> unread;
-  for (OlderDay& day : days) {
-    if (std::optional<StoredDayScore> kept = pastDays.findStoredScore(day.date)) {
-      day.score = std::move(*kept);
+  for (size_t i = 0; i < days.size(); ++i) {
+    if (kept[i]) {
+      days[i].score = std::move(*kept[i]);
     } else {
-      unread.push_back(&day);
+      unread.push_back(&days[i]);
     }
   }
   QtConcurrent::blockingMap(&work::partsPool(), unread, [&abandoned, &pastDays](OlderDay* day) {

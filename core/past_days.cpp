@@ -245,6 +245,19 @@ std::optional<StoredDayScore> PastDays::findStoredScore(Date date) {
   return found->second.score;
 }
 
+std::vector<std::optional<StoredDayScore>> PastDays::findStoredScores(const std::vector<QString>& dayTexts) {
+  const Stores stores = currentStores();
+  const Date todayStart = calendar::startOfDay(clock::now());
+  std::vector<std::optional<StoredDayScore>> scores(dayTexts.size());
+  std::lock_guard lock(mutex_);
+  checkLocked(stores, todayStart);
+  for (size_t i = 0; i < dayTexts.size(); ++i) {
+    const auto found = entries_.find(dayTexts[i]);
+    if (found != entries_.end()) scores[i] = found->second.score;
+  }
+  return scores;
+}
+
 StoredDayScore PastDays::storedScore(Date date) {
   const Stores stores = currentStores();
   const Date todayStart = calendar::startOfDay(clock::now());

@@ -108,6 +108,8 @@ class PastDays {
   StoredDayScore storedScore(Date date);
   // The same when kept; none otherwise.
   std::optional<StoredDayScore> findStoredScore(Date date);
+  // findStoredScore() of many days at once, each named by its calendar::dayText().
+  std::vector<std::optional<StoredDayScore>> findStoredScores(const std::vector<QString>& dayTexts);
 
   // Taken before stored values are read; see settingsWrittenSince().
   uint64_t stamp();
