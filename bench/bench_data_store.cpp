@@ -14,6 +14,7 @@
 #include "core/calendar.h"
 #include "core/coaching.h"
 #include "core/data_store.h"
+#include "core/past_days.h"
 #include "core/shared_store.h"
 #include "platform/defaults.h"
 
@@ -120,7 +121,7 @@ BENCHMARK(BM_TipsAndHeatmap_SevenHeavyDays)->ArgName("tzUnset")->Arg(0)->Arg(1)-
 void BM_Reload_SevenHeavyDays_Warm(benchmark::State& state) {
   benchWeek();
   markPurged();
-  DataStore::invalidateHistoryCache();
+  PastDays::shared().clear();
   DataStore store(benchOptions());
   awaitLoad(store);  // the day's first load fills the older-history cache
   if (store.weeklySummary().days.size() != 7 || !store.todaySummary().hasData()) {
@@ -133,34 +134,69 @@ void BM_Reload_SevenHeavyDays_Warm(benchmark::State& state) {
 }
 BENCHMARK(BM_Reload_SevenHeavyDays_Warm)->Apply(reportMedian);
 
+// A load of the week with nothing kept: the seven heavy days read, rebuilt and analysed (the
+// older history, empty here, aside). The counter all_threads_cpu_ms is the CPU of all threads.
+void BM_Load_SevenHeavyDays_Cold(benchmark::State& state) {
+  benchWeek();
+  markPurged();
+  DataStore store(benchOptions());
+  awaitLoad(store);
+  if (store.weeklySummary().days.size() != 7 || !store.todaySummary().hasData()) {
+    state.SkipWithError("the load did not see the seven stored days of the benchmark week");
+    return;
+  }
+  double cpu = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PastDays::shared().clear();
+    const double before = processCpuSeconds();
+    state.ResumeTiming();
+    awaitLoad(store);
+    state.PauseTiming();
+    cpu += processCpuSeconds() - before;
+    state.ResumeTiming();
+  }
+  reportProcessCpu(state, cpu);
+}
+BENCHMARK(BM_Load_SevenHeavyDays_Cold)->Apply(reportMedian)->Repetitions(5);
+
 // The first load of a day over a year of heavy days: the older history (358 days) is read,
-// decoded and scored, then cached; each iteration starts with an empty cache.
+// decoded and scored, and the seven recent days rebuilt; each iteration starts with nothing
+// kept. The counter all_threads_cpu_ms is the CPU of all threads.
 void BM_FirstLoadOfDay_YearOfHeavyDays(benchmark::State& state) {
   yearStore();
   DataStore store(benchOptions());
-  DataStore::invalidateHistoryCache();
+  PastDays::shared().clear();
   awaitLoad(store);
   if (DataStore::olderScoreHistory().size() != static_cast<size_t>(kYearDays - 7)) {
     state.SkipWithError("the older history does not hold the stored year");
     return;
   }
+  double cpu = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
-    DataStore::invalidateHistoryCache();
+    PastDays::shared().clear();
+    const double before = processCpuSeconds();
     state.ResumeTiming();
     awaitLoad(store);
+    state.PauseTiming();
+    cpu += processCpuSeconds() - before;
+    state.ResumeTiming();
   }
+  reportProcessCpu(state, cpu);
 }
 BENCHMARK(BM_FirstLoadOfDay_YearOfHeavyDays)->Apply(reportMedian)->Repetitions(5);
 
 // The older history alone, uncached: where the first load of a day spends its time.
 void BM_OlderScoreHistory_YearOfHeavyDays_Cold(benchmark::State& state) {
   yearStore();
+  const double before = processCpuSeconds();
   for (auto _ : state) {
-    DataStore::invalidateHistoryCache();
+    PastDays::shared().clear();
     auto history = DataStore::olderScoreHistory();
     benchmark::DoNotOptimize(history);
   }
+  reportProcessCpu(state, processCpuSeconds() - before);
 }
 BENCHMARK(BM_OlderScoreHistory_YearOfHeavyDays_Cold)->Apply(reportMedian)->Repetitions(5);
 

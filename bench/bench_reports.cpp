@@ -17,6 +17,7 @@
 #include "core/tracker.h"
 #include "platform/workspace.h"
 #include "core/data_store.h"
+#include "core/past_days.h"
 #include "core/shared_store.h"
 #include "platform/defaults.h"
 #include "reports/csv_report.h"
@@ -121,6 +122,8 @@ void BM_LoadRange_HeavyDays_Cold(benchmark::State& state) {
   double cpu = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
+    // Nothing kept: not even the days the data store holds.
+    PastDays::shared().clear();
     auto model = std::make_unique<ReportsModel>(store);
     const double cpuBefore = processCpuSeconds();
     state.ResumeTiming();
@@ -137,7 +140,7 @@ void BM_LoadRange_HeavyDays_Cold(benchmark::State& state) {
   }
   state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000.0, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_LoadRange_HeavyDays_Cold)->Arg(kYearDays)->Arg(30)->Apply(reportMedian)->Repetitions(5);
+BENCHMARK(BM_LoadRange_HeavyDays_Cold)->Arg(kYearDays)->Arg(30)->Arg(7)->Apply(reportMedian)->Repetitions(5);
 
 // The data store published a today that grew: the time from its publish to the range's
 // update, measured between two receivers around the model's own.

@@ -329,8 +329,27 @@ QString dayText(Date date) {
   return QString::fromLatin1(text, out - text);
 }
 
-QString trackerDayKey(Date date) { return QStringLiteral("macTracker_") + dayText(date); }
+namespace {
+const QLatin1String kTrackerDayPrefix("macTracker_");
+const QLatin1String kDailySummaryPrefix("daily_");
+}  // namespace
 
-QString dailySummaryKey(Date date) { return QStringLiteral("daily_") + dayText(date); }
+QString trackerDayKey(Date date) { return kTrackerDayPrefix + dayText(date); }
+
+QString dailySummaryKey(Date date) { return kDailySummaryPrefix + dayText(date); }
+
+QString dayTextOfKey(const QString& key) {
+  QStringView rest;
+  if (key.startsWith(kDailySummaryPrefix)) {
+    rest = QStringView(key).mid(kDailySummaryPrefix.size());
+  } else if (key.startsWith(kTrackerDayPrefix)) {
+    rest = QStringView(key).mid(kTrackerDayPrefix.size());
+  } else {
+    return {};
+  }
+  const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+  if (dot >= 0) rest = rest.left(dot);
+  return rest.toString();
+}
 
 }  // namespace tamsindor::calendar

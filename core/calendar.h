@@ -53,5 +53,8 @@ QString dayText(Date date);
 QString trackerDayKey(Date date);
 // "daily_" + dayText: the stored summary of a day (app-group suite).
 QString dailySummaryKey(Date date);
+// The dayText a key of a day's stored values names: dailySummaryKey() or trackerDayKey() of the
+// day, or the latter with a suffix after a dot (a copy kept aside); empty for any other key.
+QString dayTextOfKey(const QString& key);
 
 }  // namespace tamsindor::calendar

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "core/categorizer.h"
@@ -432,26 +433,50 @@ AppCategory Categorizer::resolveCategory(QStringView bundleIdentifier, QStringVi
 }
 
 std::vector<AppUsageRecord> Categorizer::recategorize(const std::vector<AppUsageRecord>& records) {
+  return recategorize(std::vector<AppUsageRecord>(records));
+}
+
+std::vector<AppUsageRecord> Categorizer::recategorize(std::vector<AppUsageRecord>&& records) {
   if (records.empty()) return {};
   // One look at the overrides serves the whole list: a day holds hundreds of records.
   const CategoryOverrides overrides = loadCategoryOverrides();
   // A day has a few hundred distinct applications among its thousands of records, and the
   // category depends on nothing but the two texts (and the overrides, fixed for this call):
-  // each pair is resolved once.
+  // each pair is resolved once. Records decoded together share their texts, so a pair is first
+  // looked up by where its texts lie (the same characters, the same length: the same texts),
+  // which needs no hashing of the texts themselves.
+  struct Place {
+    const QChar* bundle;
+    qsizetype bundleSize;
+    const QChar* name;
+    qsizetype nameSize;
+    bool operator==(const Place&) const = default;
+  };
+  struct PlaceHash {
+    size_t operator()(const Place& p) const {
+      const size_t a = std::hash<const void*>()(p.bundle);
+      const size_t b = std::hash<const void*>()(p.name);
+      return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2)) ^ static_cast<size_t>(p.bundleSize * 31 + p.nameSize);
+    }
+  };
+  std::unordered_map<Place, AppCategory, PlaceHash> byPlace;
   QHash<std::pair<QString, QString>, AppCategory> resolved;
-  std::vector<AppUsageRecord> result;
-  result.reserve(records.size());
-  for (const AppUsageRecord& record : records) {
-    result.push_back(record);
+  for (AppUsageRecord& record : records) {
+    const Place place{record.bundleIdentifier.constData(), record.bundleIdentifier.size(), record.appName.constData(),
+                      record.appName.size()};
+    if (const auto known = byPlace.find(place); known != byPlace.end()) {
+      record.category = known->second;
+      continue;
+    }
     std::pair<QString, QString> key(record.bundleIdentifier, record.appName);
     auto found = resolved.constFind(key);
     if (found == resolved.constEnd()) {
-      found = resolved.insert(std::move(key),
-                              resolveCategory(record.bundleIdentifier, record.appName, overrides));
+      found = resolved.insert(std::move(key), resolveCategory(record.bundleIdentifier, record.appName, overrides));
     }
-    result.back().category = found.value();
+    record.category = found.value();
+    byPlace.emplace(place, found.value());
   }
-  return result;
+  return std::move(records);
 }
 
 }  // namespace tamsindor

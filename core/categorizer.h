@@ -37,6 +37,8 @@ class Categorizer {
   // Same length and order; a record keeps everything but a changed category. The overrides
   // are read once per call.
   static std::vector<AppUsageRecord> recategorize(const std::vector<AppUsageRecord>& records);
+  // The same, re-filing the given records where they lie.
+  static std::vector<AppUsageRecord> recategorize(std::vector<AppUsageRecord>&& records);
 
   Categorizer() = delete;
 };

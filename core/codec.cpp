@@ -309,6 +309,17 @@ std::optional<std::vector<AppUsageRecord>> decodeRecordsSharingTexts(const QByte
   });
 }
 
+std::optional<DailySummary> decodeDailySummarySharingTexts(const QByteArray& json) {
+  TextPool pool;
+  return decodeWhole<DailySummary>(json, [&pool](json::Reader& in, DailySummary& s) {
+    return readSummaryWith(in, s, [&pool](json::Reader& r, std::vector<AppUsageRecord>& list) {
+      return readList(r, list, [&pool](json::Reader& t, AppUsageRecord& record) {
+        return readRecordWith(t, record, [&pool](json::Reader& u, QString& out) { return pool.read(u, out); });
+      });
+    });
+  });
+}
+
 std::optional<DailySummary> decodeDailySummaryCheckingRecords(const QByteArray& json) {
   return decodeWhole<DailySummary>(json, [](json::Reader& in, DailySummary& s) {
     return readSummaryWith(in, s, [](json::Reader& r, std::vector<AppUsageRecord>&) {

@@ -35,6 +35,8 @@ std::optional<CoachingTip> decodeCoachingTip(const QByteArray& json);
 // one QString for each distinct text (a day names a few hundred applications in thousands of
 // records): equal values, without an allocation per record.
 std::optional<std::vector<AppUsageRecord>> decodeRecordsSharingTexts(const QByteArray& json);
+// The same value as decodeDailySummary(), its records sharing texts as above.
+std::optional<DailySummary> decodeDailySummarySharingTexts(const QByteArray& json);
 // Valid exactly when decodeDailySummary() is, with the same values, except that the record list
 // is only checked (every record in full), not built: appUsageRecords comes back empty. For a
 // reader that takes the day's records from their own key.

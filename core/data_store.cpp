@@ -23,9 +23,9 @@
 #include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/coaching.h"
-#include "core/day_cache.h"
 #include "core/format.h"
 #include "core/goal_alerts.h"
+#include "core/past_days.h"
 #include "core/preferences.h"
 #include "core/shared_store.h"
 #include "core/summary_builder.h"
@@ -80,6 +80,10 @@ struct DataStore::Shared {
 
   std::mutex hopMutex;
   QObject* hop = nullptr;  // guarded by hopMutex
+
+  // The past days the last load read, held so that the next one finds them shared.
+  std::mutex heldMutex;
+  std::vector<std::shared_ptr<const PastDay>> heldDays;  // guarded by heldMutex
 };
 
 // One load: its number and the promise behind the future loadData() returned. A promise that
@@ -92,20 +96,6 @@ struct DataStore::Load {
 };
 
 namespace {
-
-// The cached score history of the older days: one entry, for one day, shared by all stores. The
-// lock is held only to look at or replace the entry, never while the history is computed; a
-// history computed while the cache was dropped is not kept, as it may hold deleted days.
-struct OlderHistoryCache {
-  std::mutex mutex;
-  std::optional<std::pair<Date, std::vector<FocusScoreHistory>>> entry;
-  uint64_t generation = 0;  // counts the drops
-};
-
-OlderHistoryCache& olderHistoryCache() {
-  static OlderHistoryCache cache;
-  return cache;
-}
 
 // The four score parts of a summary: from its records and their switches when it has records,
 // else from its stored totals.
@@ -123,59 +113,50 @@ FocusScoreHistory historyEntry(Date date, const FocusScoreBreakdown& parts) {
   return entry;
 }
 
-// One of the last seven days as a load reads it: the day's stored summary, rebuilt, and the
-// score parts of a past day with screen time. Each day is independent of the others. A past
-// day comes from the cache of rebuilt days when it holds the day, and goes into it otherwise.
+// One of the last seven days as a load reads it: a past day from the past days, shared with
+// every other reader; today's stored copy, read after the flush, rebuilt here. Each day is
+// independent of the others.
 struct RecentDay {
   Date date;                                     // the day asked for
-  QString dayText;
   QString summaryKey;                            // its keys in the two stores
   QString recordsKey;
-  std::optional<DailySummary> preRead;           // its stored summary when read already
+  std::optional<DailySummary> preRead;           // today's stored summary, read already
   bool hasPreRead = false;
-  std::optional<Date> storedDate;                // present when the day has a readable summary
-  DailySummary rebuilt;
-  std::optional<FocusScoreBreakdown> pastParts;  // for a rebuilt past day with screen time
+  std::shared_ptr<const PastDay> past;           // a past day
+  std::optional<Date> todayStoredDate;           // today's: present when it has a readable summary
+  DailySummary todayRebuilt;
 
-  bool isPast(Date todayStart) const {
-    return !hasPreRead && summaryKey != calendar::dailySummaryKey(todayStart);
+  const std::optional<Date>& storedDate() const { return past ? past->storedDate : todayStoredDate; }
+
+  // Whether the past days hold the day as it is stored now.
+  bool takeKept() {
+    if (hasPreRead) return false;
+    past = PastDays::shared().find(date);
+    return past != nullptr;
   }
 
-  // Whether the day came from the cache.
-  bool takeCached(Date todayStart) {
-    if (!isPast(todayStart)) return false;
-    std::optional<PastDayCache::Entry> cached = PastDayCache::shared().find(dayText, todayStart);
-    if (!cached) return false;
-    storedDate = cached->storedDate;
-    rebuilt = std::move(cached->rebuilt);
-    pastParts = cached->pastParts;
-    return true;
-  }
-
-  void rebuild(Date todayStart) {
-    PastDayCache& cache = PastDayCache::shared();
-    const bool past = isPast(todayStart);
-    const uint64_t stamp = cache.stamp();
-    std::optional<DailySummary> stored = hasPreRead ? std::move(preRead) : DataStore::storedDaySummary(date);
+  void rebuild() {
+    if (!hasPreRead) {
+      past = PastDays::shared().day(date);
+      return;
+    }
+    past.reset();
+    std::optional<DailySummary> stored = std::move(preRead);
     preRead.reset();
     hasPreRead = false;
-    storedDate.reset();
-    rebuilt = DailySummary();
-    pastParts.reset();
-    if (stored) {
-      storedDate = stored->date;
-      // The day the tracker wrote a moment ago rebuilds to what it built, unless changed since.
-      std::optional<DailySummary> written;
-      if (stored->hasData()) written = WrittenDay::shared().rebuilt(summaryKey, recordsKey);
-      if (written) {
-        rebuilt = std::move(*written);
-        rebuilt.id = newId();
-      } else {
-        rebuilt = DataStore::summaryForPastDay(*stored);
-      }
-      if (rebuilt.hasData() && !calendar::isToday(rebuilt.date)) pastParts = partsOf(rebuilt);
+    todayStoredDate.reset();
+    todayRebuilt = DailySummary();
+    if (!stored) return;
+    todayStoredDate = stored->date;
+    // The day the tracker wrote a moment ago rebuilds to what it built, unless changed since.
+    std::optional<DailySummary> written;
+    if (stored->hasData()) written = WrittenDay::shared().rebuilt(summaryKey, recordsKey);
+    if (written) {
+      todayRebuilt = std::move(*written);
+      todayRebuilt.id = newId();
+    } else {
+      todayRebuilt = DataStore::summaryForPastDay(*stored);
     }
-    if (past) cache.insert(dayText, todayStart, stamp, {storedDate, rebuilt, pastParts});
   }
 };
 
@@ -190,7 +171,6 @@ std::vector<RecentDay> recentDays() {
     if (!date) continue;
     RecentDay& day = days.emplace_back();
     day.date = *date;
-    day.dayText = calendar::dayText(*date);
     day.summaryKey = calendar::dailySummaryKey(*date);
     day.recordsKey = calendar::trackerDayKey(*date);
   }
@@ -202,73 +182,22 @@ bool sameDays(const std::vector<RecentDay>& a, const std::vector<RecentDay>& b) 
                     [](const RecentDay& x, const RecentDay& y) { return x.summaryKey == y.summaryKey; });
 }
 
-// Every day rebuilds from thousands of decoded records, so the days the cache does not hold run
-// side by side on the parts pool, whose tasks never wait (this thread takes part, so no free
+// Every day rebuilds from thousands of decoded records, so the days the past days do not hold
+// run side by side on the parts pool, whose tasks never wait (this thread takes part, so no free
 // thread is needed). Days not yet begun when the load is abandoned are left undone.
-void rebuildAll(const std::vector<RecentDay*>& days, Date todayStart, const std::atomic<bool>& abandoned) {
+void rebuildAll(const std::vector<RecentDay*>& days, const std::atomic<bool>& abandoned) {
   std::vector<RecentDay*> left;
   for (RecentDay* day : days) {
-    if (!day->takeCached(todayStart)) left.push_back(day);
+    if (!day->takeKept()) left.push_back(day);
   }
   // Usually only today is left: it is done here, without waking other threads.
   if (left.size() == 1) {
-    left.front()->rebuild(todayStart);
+    left.front()->rebuild();
     return;
   }
-  QtConcurrent::blockingMap(&work::partsPool(), left, [todayStart, &abandoned](RecentDay* day) {
-    if (!abandoned.load()) day->rebuild(todayStart);
+  QtConcurrent::blockingMap(&work::partsPool(), left, [&abandoned](RecentDay* day) {
+    if (!abandoned.load()) day->rebuild();
   });
-}
-
-// The keys written through the shared stores while the log lives, from any thread.
-class WriteLog {
- public:
-  WriteLog() : state_(std::make_shared<State>()) {
-    Defaults& standard = Defaults::standard();
-    Defaults& suite = SharedStore::sharedDefaults();
-    watch(standard);
-    if (&suite != &standard) watch(suite);
-  }
-  ~WriteLog() {
-    for (const QMetaObject::Connection& connection : connections_) QObject::disconnect(connection);
-  }
-  WriteLog(const WriteLog&) = delete;
-  WriteLog& operator=(const WriteLog&) = delete;
-
-  QSet<QString> keys() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->keys;
-  }
-
- private:
-  struct State {
-    mutable std::mutex mutex;
-    QSet<QString> keys;
-  };
-  void watch(Defaults& store) {
-    // Direct: the key is noted on the writing thread at the write. The slot holds the state, so
-    // a call that races the disconnection still finds it.
-    connections_.push_back(QObject::connect(&store, &Defaults::valueChanged, [state = state_](const QString& key) {
-      std::lock_guard lock(state->mutex);
-      state->keys.insert(key);
-    }));
-  }
-  std::shared_ptr<State> state_;
-  std::vector<QMetaObject::Connection> connections_;
-};
-
-// Whether a write of `key` can change what a past day's rebuild reads: the day's summary and
-// record list (only that day's rebuild), the category overrides and the settings (every
-// rebuild: re-filing and the minimum session length). Nothing else is read by a rebuild.
-enum class WriteEffect { none, someDay, everyDay };
-WriteEffect effectOf(const QString& key) {
-  if (key.startsWith(QLatin1String("daily_")) || key.startsWith(QLatin1String("macTracker_"))) {
-    return WriteEffect::someDay;
-  }
-  if (Preferences::invalidatesDerivedDays(key)) {
-    return WriteEffect::everyDay;
-  }
-  return WriteEffect::none;
 }
 
 // Signalled once the flush posted to the main thread has run, or was dropped unrun (its last
@@ -314,6 +243,8 @@ struct StoredDays {
   std::optional<DailySummary> todayRebuilt;
   std::vector<DailySummary> recent;
   std::vector<std::optional<FocusScoreBreakdown>> recentParts;
+  // The past days read: the store holds them until its next load, so that they stay shared.
+  std::vector<std::shared_ptr<const PastDay>> held;
 };
 
 // The past days do not depend on the flush, except when it writes one of them (a day rolled
@@ -331,7 +262,6 @@ std::optional<StoredDays> readStoredDays(ActivityTracker* tracker,
   const Date dayStart = calendar::startOfDay(clock::now());
   const QString todayKey = calendar::dailySummaryKey(dayStart);
   std::vector<RecentDay> days;
-  std::vector<RecentDay*> rebuiltEarly;
 
   if (tracker != nullptr) {
     // The flush belongs to the main thread. No didFlush is posted, so a load never triggers
@@ -339,49 +269,29 @@ std::optional<StoredDays> readStoredDays(ActivityTracker* tracker,
     const auto flush = [tracker, &abandoned] {
       if (!abandoned.load()) tracker->flush(false);
     };
-    {
-      WriteLog log;
-      auto done = std::make_shared<FlushDone>();
-      // Only the posted call holds `onExit`, so dropping the call unrun (the store went) also
-      // releases the wait. The main thread never waits for a load, so this wait ends.
-      const bool posted = toMainThread([flush, onExit = std::make_shared<FlushDoneOnExit>(done)] {
-        flush();
-        onExit->set();
-      });
-      if (!posted) return std::nullopt;
-      reached(DataStore::LoadPoint::flushRequested);
-      days = recentDays();
-      for (RecentDay& day : days) {
-        if (day.summaryKey != todayKey) rebuiltEarly.push_back(&day);
-      }
-      try {
-        rebuildAll(rebuiltEarly, dayStart, abandoned);
-        reached(DataStore::LoadPoint::pastDaysRead);
-      } catch (...) {
-        done->wait();
-        throw;
-      }
-      done->wait();
-      if (abandoned.load()) return std::nullopt;
-
-      bool everyDay = false;
-      QSet<QString> dayKeys;
-      for (const QString& key : log.keys()) {
-        switch (effectOf(key)) {
-          case WriteEffect::none: break;
-          case WriteEffect::someDay: dayKeys.insert(key); break;
-          case WriteEffect::everyDay: everyDay = true; break;
-        }
-      }
-      if (everyDay) {
-        rebuiltEarly.clear();
-      } else {
-        std::erase_if(rebuiltEarly, [&dayKeys](const RecentDay* day) {
-          return dayKeys.contains(day->summaryKey) || dayKeys.contains(day->recordsKey) ||
-                 dayKeys.contains(day->recordsKey + QStringLiteral(".unreadable"));
-        });
-      }
+    auto done = std::make_shared<FlushDone>();
+    // Only the posted call holds `onExit`, so dropping the call unrun (the store went) also
+    // releases the wait. The main thread never waits for a load, so this wait ends.
+    const bool posted = toMainThread([flush, onExit = std::make_shared<FlushDoneOnExit>(done)] {
+      flush();
+      onExit->set();
+    });
+    if (!posted) return std::nullopt;
+    reached(DataStore::LoadPoint::flushRequested);
+    days = recentDays();
+    std::vector<RecentDay*> early;
+    for (RecentDay& day : days) {
+      if (day.summaryKey != todayKey) early.push_back(&day);
     }
+    try {
+      rebuildAll(early, abandoned);
+      reached(DataStore::LoadPoint::pastDaysRead);
+    } catch (...) {
+      done->wait();
+      throw;
+    }
+    done->wait();
+    if (abandoned.load()) return std::nullopt;
   }
 
   StoredDays result;
@@ -394,15 +304,12 @@ std::optional<StoredDays> readStoredDays(ActivityTracker* tracker,
     result.today = SharedStore::loadDailySummary(dayStart);
   }
 
-  // The days as they are after the flush; those rebuilt early stand when nothing changed them.
+  // The days as they are after the flush. Those read early are asked for again: the past days
+  // still hold each one that nothing wrote since (a write drops it), and read the others anew.
   std::vector<RecentDay> after = recentDays();
-  if (!sameDays(after, days)) {
-    days = std::move(after);
-    rebuiltEarly.clear();
-  }
+  if (!sameDays(after, days)) days = std::move(after);
   std::vector<RecentDay*> rest;
   for (RecentDay& day : days) {
-    if (std::find(rebuiltEarly.begin(), rebuiltEarly.end(), &day) != rebuiltEarly.end()) continue;
     if (day.summaryKey == todayKey) {
       // Read a moment ago; not read again.
       day.preRead = result.today;
@@ -410,20 +317,29 @@ std::optional<StoredDays> readStoredDays(ActivityTracker* tracker,
     }
     rest.push_back(&day);
   }
-  rebuildAll(rest, dayStart, abandoned);
+  rebuildAll(rest, abandoned);
   if (abandoned.load()) return std::nullopt;
 
   std::vector<RecentDay*> present;
   for (RecentDay& day : days) {
-    if (day.storedDate) present.push_back(&day);
+    if (day.storedDate()) present.push_back(&day);
   }
   // In the order of the stored dates, as the stored summaries are sorted before rebuilding.
   std::stable_sort(present.begin(), present.end(),
-                   [](const RecentDay* a, const RecentDay* b) { return *a->storedDate < *b->storedDate; });
+                   [](const RecentDay* a, const RecentDay* b) { return *a->storedDate() < *b->storedDate(); });
   result.recent.reserve(present.size());
   for (RecentDay* day : present) {
-    result.recent.push_back(std::move(day->rebuilt));
-    result.recentParts.push_back(day->pastParts);
+    if (day->past) {
+      result.recent.push_back(day->past->summary);
+      // The parts of a past day with screen time, not of today's stored copy.
+      result.recentParts.push_back(calendar::isToday(day->past->summary.date) ? std::nullopt : day->past->parts);
+    } else {
+      result.recent.push_back(std::move(day->todayRebuilt));
+      result.recentParts.emplace_back();
+    }
+  }
+  for (RecentDay& day : days) {
+    if (day.past) result.held.push_back(std::move(day.past));
   }
   return result;
 }
@@ -589,6 +505,13 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64
       shared.tracker, [&shared](std::function<void()> call) { return shared.post(std::move(call)); },
       [&at](LoadPoint point) { at(point); }, shared.abandoned);
   if (!stored || shared.abandoned.load()) return nullptr;
+  {
+    // The days the previous load held are let go off the lock.
+    std::vector<std::shared_ptr<const PastDay>> previous;
+    std::lock_guard lock(shared.heldMutex);
+    previous.swap(shared.heldDays);
+    shared.heldDays = std::move(stored->held);
+  }
   DailySummary today = stored->today ? std::move(*stored->today) : DailySummary::empty(clock::now());
 
   // 4. Rebuilt with the current category rules.
@@ -748,61 +671,75 @@ std::vector<FocusScoreHistory> DataStore::olderScoreHistory() {
 
 std::optional<std::vector<FocusScoreHistory>> DataStore::olderScoreHistory(const std::atomic<bool>& abandoned) {
   const Date dayStart = calendar::startOfDay(clock::now());
-  OlderHistoryCache& cache = olderHistoryCache();
-  uint64_t generation = 0;
-  {
-    std::lock_guard lock(cache.mutex);
-    if (cache.entry && cache.entry->first == dayStart) return cache.entry->second;
-    generation = cache.generation;
-  }
-
   const Date cutoff = calendar::addDays(dayStart, -6).value_or(dayStart);
   // The stored summaries of today and the 364 days before it (as
   // SharedStore::loadRecentDailySummaries(365) reads them), used as stored: the older days are
-  // not rebuilt from their record lists. Each day is read, decoded and scored on its own, side
-  // by side on the pool; only its date and parts are kept.
+  // not rebuilt from their record lists. The past days keep each day's date and parts; the days
+  // they do not hold are read, decoded and scored side by side on the pool.
   constexpr int kDays = 365;
   struct OlderDay {
-    Date date;                    // the day asked for
-    std::optional<Date> stored;   // the stored summary's date, when it has a readable one
-    std::optional<FocusScoreBreakdown> parts;  // when it counts: screen time, before the cutoff
+    Date date;  // the day asked for
+    StoredDayScore score;
   };
-  std::vector<OlderDay> days;
-  days.reserve(kDays);
-  const Date now = clock::now();
-  for (int offset = 0; offset > -kDays; --offset) {
-    if (const std::optional<Date> date = calendar::addDays(now, offset)) days.push_back({*date, {}, {}});
+  // The year's days and their texts are worked out once a day: the calendar arithmetic of a
+  // year of days costs more than looking up the days kept.
+  struct Year {
+    std::mutex mutex;
+    std::optional<Date> dayStart;
+    std::vector<Date> dates;
+    std::vector<QString> texts;
+  };
+  static Year* const year = new Year;  // never destroyed: used from any thread
+  std::vector<Date> dates;
+  std::vector<QString> texts;
+  {
+    std::lock_guard lock(year->mutex);
+    if (year->dayStart != dayStart) {
+      year->dates.clear();
+      year->texts.clear();
+      for (int offset = 0; offset > -kDays; --offset) {
+        if (const std::optional<Date> date = calendar::addDays(dayStart, offset)) {
+          year->dates.push_back(*date);
+          year->texts.push_back(calendar::dayText(*date));
+        }
+      }
+      year->dayStart = dayStart;
+    }
+    dates = year->dates;
+    texts = year->texts;
   }
-  // Two loads that miss the cache at once both read the year; neither waits for the other.
-  QtConcurrent::blockingMap(&work::partsPool(), days, [cutoff, &abandoned](OlderDay& day) {
-    if (abandoned.load()) return;
-    const std::optional<DailySummary> summary = storedDaySummary(day.date);
-    if (!summary) return;
-    day.stored = summary->date;
-    if (summary->hasData() && summary->date < cutoff) day.parts = partsOf(*summary);
+  std::vector<OlderDay> days;
+  days.reserve(dates.size());
+  for (const Date date : dates) days.push_back({date, {}});
+  PastDays& pastDays = PastDays::shared();
+  std::vector<std::optional<StoredDayScore>> kept = pastDays.findStoredScores(texts);
+  std::vector<OlderDay*> unread;
+  for (size_t i = 0; i < days.size(); ++i) {
+    if (kept[i]) {
+      days[i].score = std::move(*kept[i]);
+    } else {
+      unread.push_back(&days[i]);
+    }
+  }
+  QtConcurrent::blockingMap(&work::partsPool(), unread, [&abandoned, &pastDays](OlderDay* day) {
+    if (!abandoned.load()) day->score = pastDays.storedScore(day->date);
   });
+  if (abandoned.load()) return std::nullopt;
   std::vector<const OlderDay*> present;
   for (const OlderDay& day : days) {
-    if (day.stored) present.push_back(&day);
+    if (day.score.storedDate) present.push_back(&day);
   }
-  std::stable_sort(present.begin(), present.end(),
-                   [](const OlderDay* a, const OlderDay* b) { return *a->stored < *b->stored; });
+  std::stable_sort(present.begin(), present.end(), [](const OlderDay* a, const OlderDay* b) {
+    return *a->score.storedDate < *b->score.storedDate;
+  });
   std::vector<FocusScoreHistory> history;
   for (const OlderDay* day : present) {
-    if (day->parts) history.push_back(historyEntry(*day->stored, *day->parts));
+    // Those with screen time, before the last seven days.
+    if (day->score.parts && *day->score.storedDate < cutoff) {
+      history.push_back(historyEntry(*day->score.storedDate, *day->score.parts));
+    }
   }
-  if (abandoned.load()) return std::nullopt;
-  std::lock_guard lock(cache.mutex);
-  if (cache.generation == generation) cache.entry.emplace(dayStart, history);
   return history;
-}
-
-void DataStore::invalidateHistoryCache() {
-  PastDayCache::shared().clear();
-  OlderHistoryCache& cache = olderHistoryCache();
-  std::lock_guard lock(cache.mutex);
-  cache.entry.reset();
-  ++cache.generation;
 }
 
 }  // namespace tamsindor

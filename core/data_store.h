@@ -149,14 +149,11 @@ class DataStore : public QObject {
   // `scoreParts`, when given, receives the parts the day was scored with whenever the result
   // has screen time. None when the day has neither a readable summary nor stored records.
   static std::optional<DailySummary> pastDaySummary(Date date, FocusScoreBreakdown* scoreParts = nullptr);
-  // The score history of the stored days before the last seven, oldest first. Read and scored
-  // at the first call of each day, then served from a process-wide cache.
+  // The score history of the stored days before the last seven, oldest first, from the past
+  // days (core/past_days.h), which read and score each day once until it is written.
   static std::vector<FocusScoreHistory> olderScoreHistory();
   // The same, for a load: none when `abandoned` was set before the history was complete.
   static std::optional<std::vector<FocusScoreHistory>> olderScoreHistory(const std::atomic<bool>& abandoned);
-  // Drops the cached older history, so that the next load reads the stored days again. Call
-  // after stored days were deleted.
-  static void invalidateHistoryCache();
 
  Q_SIGNALS:
   // The published values changed (once per publish).

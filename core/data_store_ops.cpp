@@ -15,6 +15,7 @@
 #include "core/codec.h"
 #include "core/data_store.h"
 #include "core/format.h"
+#include "core/past_days.h"
 #include "core/shared_store.h"
 #include "core/summary_builder.h"
 #include "platform/defaults.h"
@@ -296,22 +297,10 @@ std::optional<DailySummary> DataStore::storedDaySummary(Date date) {
 }
 
 std::optional<DailySummary> DataStore::pastDaySummary(Date date, FocusScoreBreakdown* scoreParts) {
-  const std::optional<QByteArray> data = SharedStore::sharedDefaults().dataValue(calendar::dailySummaryKey(date));
-  // Checked in full, so that it decodes exactly when loadDailySummary() would read it, but its
-  // records are left unbuilt: the day's record list usually stands in for them.
-  std::optional<DailySummary> stored;
-  if (data) stored = codec::decodeDailySummaryCheckingRecords(*data);
-  if (!stored) return summaryFromRecordList(date, scoreParts);
-  // A day without screen time is kept as stored, records and all.
-  if (!stored->hasData()) return codec::decodeDailySummary(*data);
-
-  std::optional<std::vector<AppUsageRecord>> records = storedRecordList(stored->date);
-  if (!records) {
-    std::optional<DailySummary> whole = codec::decodeDailySummary(*data);
-    if (!whole) return std::nullopt;  // not reached: it decoded a moment ago
-    records = std::move(whole->appUsageRecords);
-  }
-  return rebuiltFrom(*records, stored->date, scoreParts);
+  PastDay day = PastDays::read(date);
+  if (!day.exists()) return std::nullopt;
+  if (scoreParts != nullptr && day.parts) *scoreParts = *day.parts;
+  return std::move(day.summary);
 }
 
 }  // namespace tamsindor

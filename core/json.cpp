@@ -433,13 +433,19 @@ bool Reader::readNumber(Number& out) {
   }
   const char* const digitsEnd = p;
   bool whole = true;
+  const char* fraction = nullptr;
+  const char* fractionEnd = nullptr;
   if (p != end_ && *p == '.') {
     ++p;
     if (p == end_ || !isDigit(*p)) return fail(Error::invalidNumber, p);
+    fraction = p;
     while (p != end_ && isDigit(*p)) ++p;
+    fractionEnd = p;
     whole = false;
   }
+  bool hasExponent = false;
   if (p != end_ && (*p == 'e' || *p == 'E')) {
+    hasExponent = true;
     ++p;
     if (p != end_ && (*p == '+' || *p == '-')) ++p;
     if (p == end_ || !isDigit(*p)) return fail(Error::invalidNumber, p);
@@ -460,6 +466,23 @@ bool Reader::readNumber(Number& out) {
       pos_ = p;
       return true;
     }
+  }
+
+  // A decimal of at most 15 significant digits without an exponent (every stored instant and
+  // duration): its digits as a whole number and the power of ten dividing it are both exact
+  // doubles, so one division gives the correctly rounded value, as from_chars would.
+  if (fraction != nullptr && !hasExponent && (digitsEnd - digits) + (fractionEnd - fraction) <= 15) {
+    static constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t mantissa = 0;
+    for (const char* d = digits; d != digitsEnd; ++d) mantissa = mantissa * 10 + static_cast<uint64_t>(*d - '0');
+    for (const char* d = fraction; d != fractionEnd; ++d) mantissa = mantissa * 10 + static_cast<uint64_t>(*d - '0');
+    const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fractionEnd - fraction];
+    const double value = negative ? -magnitude : magnitude;
+    out.value = value;
+    out.integer = exactInteger(value);
+    pos_ = p;
+    return true;
   }
 
   double value = 0.0;

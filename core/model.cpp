@@ -1,5 +1,9 @@
 #include "core/model.h"
 
+#include <QRandomGenerator>
+#include <array>
+#include <random>
+
 #include "core/format.h"
 #include "core/theme.h"
 
@@ -66,7 +70,24 @@ QString icon(AppCategory category) {
   return QStringLiteral("minus.circle.fill");
 }
 
-QUuid newId() { return QUuid::createUuid(); }
+QUuid newId() {
+  // A random (version 4) UUID from a generator of the thread's own, seeded once from the
+  // system's: asking the system for every id costs a slow hardware instruction each time, and a
+  // day's rebuild makes thousands of ids (one per switch).
+  thread_local std::mt19937_64 generator = [] {
+    std::array<quint32, 8> seed{};
+    QRandomGenerator::system()->fillRange(seed.data(), static_cast<qsizetype>(seed.size()));
+    std::seed_seq sequence(seed.begin(), seed.end());
+    return std::mt19937_64(sequence);
+  }();
+  const quint64 high = generator();
+  const quint64 low = generator();
+  const auto byte = [low](int index) { return static_cast<uchar>(low >> (56 - 8 * index)); };
+  return QUuid(static_cast<uint>(high >> 32), static_cast<ushort>(high >> 16),
+               static_cast<ushort>((high & 0x0FFFu) | 0x4000u),  // version 4
+               static_cast<uchar>((byte(0) & 0x3Fu) | 0x80u),     // the RFC 4122 variant
+               byte(1), byte(2), byte(3), byte(4), byte(5), byte(6), byte(7));
+}
 
 QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 

@@ -53,9 +53,14 @@ DailySummary SummaryBuilder::buildDailySummary(const std::vector<AppUsageRecord>
 
 DailySummary SummaryBuilder::buildDailySummary(const std::vector<AppUsageRecord>& records, Date date,
                                                FocusScoreBreakdown& scoreParts) {
+  return buildDailySummary(std::vector<AppUsageRecord>(records), date, scoreParts);
+}
+
+DailySummary SummaryBuilder::buildDailySummary(std::vector<AppUsageRecord>&& records, Date date,
+                                               FocusScoreBreakdown& scoreParts) {
   const double minimum = minimumSessionSeconds();
 
-  std::vector<AppUsageRecord> longEnough = sortAndMerge(records);
+  std::vector<AppUsageRecord> longEnough = sortAndMerge(std::move(records));
   std::erase_if(longEnough, [minimum](const AppUsageRecord& record) { return !(record.sessionDuration >= minimum); });
   // Dropping short records can bring two sessions of one application within the merge gap.
   std::vector<AppUsageRecord> day = sortAndMerge(std::move(longEnough));

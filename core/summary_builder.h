@@ -23,6 +23,9 @@ class SummaryBuilder {
   // their switches), for a caller that keeps them.
   static DailySummary buildDailySummary(const std::vector<AppUsageRecord>& records, Date date,
                                         FocusScoreBreakdown& scoreParts);
+  // The same, from records the caller gives up (sorted and merged where they lie).
+  static DailySummary buildDailySummary(std::vector<AppUsageRecord>&& records, Date date,
+                                        FocusScoreBreakdown& scoreParts);
   // Sorted by start, with the sessions of one application less than kMergeGapSeconds apart
   // joined into one.
   static std::vector<AppUsageRecord> sortAndMerge(std::vector<AppUsageRecord> records);

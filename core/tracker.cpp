@@ -12,7 +12,7 @@
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/codec_day.h"
-#include "core/day_cache.h"
+#include "core/past_days.h"
 #include "core/format.h"
 #include "core/preferences.h"
 #include "core/shared_store.h"
@@ -427,7 +427,7 @@ void ActivityTracker::flush(bool notify) {
     return;
   }
   // Taken before the overrides and the minimum session length are read for this write.
-  const uint64_t settingsStamp = PastDayCache::shared().stamp();
+  const uint64_t settingsStamp = PastDays::shared().stamp();
   recategorizeClosedRecords();
   std::optional<AppUsageRecord> running;
   if (currentApp_) running = closeSession(*currentApp_, sessionStart_, now);

@@ -3,8 +3,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/data_store.h"
-#include "core/day_cache.h"
+#include "core/past_days.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
 #include "platform/defaults.h"
@@ -35,7 +34,7 @@ SeenGeneration& seenGeneration() {
 }
 
 void dropCaches() {
-  DataStore::invalidateHistoryCache();
+  PastDays::shared().clear();
   WrittenDay::shared().forget(QString());
 }
 }  // namespace

@@ -3,14 +3,13 @@
 // totals, and the values the screen and the exports read. One model per visit of the screen,
 // on the main thread.
 //
-// Loading: the past days of a range are read, rebuilt with the current category rules and
-// scored on the thread pool, then published on the main thread together with the data store's
-// live summary of today; only the newest load publishes. Rebuilt past days are kept, keyed by
-// the day and by what changes a rebuild (the category overrides, the minimum session length, a
-// write of the day's stored values), so a reload reads only what changed. When only today
-// changed (the data store published a new today), today's entry is replaced and the totals are
-// recomputed on the spot. A range reads only the days that are stored (a summary, a record list
-// or both), however far it reaches, and rebuilds each as the data store does.
+// Loading: the past days of a range are taken from the shared past days (core/past_days.h),
+// which read, rebuild and score on the thread pool only those not kept, then published on the
+// main thread together with the data store's live summary of today; only the newest load
+// publishes. The shown range's days are held, so a reload reads only what was written since.
+// When only today changed (the data store published a new today), today's entry is replaced and
+// the totals are recomputed on the spot. A range reads only the days that are stored (a summary,
+// a record list or both), however far it reaches, and rebuilds each as the data store does.
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -25,6 +24,7 @@
 
 namespace tamsindor {
 class DataStore;
+struct PastDay;
 }
 
 namespace tamsindor::reports {
@@ -81,7 +81,7 @@ class ReportsModel : public QObject {
   void isLoadingChanged(bool loading);
 
  private:
-  struct Cache;
+  struct LoadState;
   struct LoadResult;
 
   void followToday();
@@ -107,7 +107,9 @@ class ReportsModel : public QObject {
 
   uint64_t nextSequence_ = 0;
   uint64_t pendingSequence_ = 0;  // the newest running load, 0 when none runs
-  std::shared_ptr<Cache> cache_;
+  // The shown range's past days with screen time.
+  std::vector<std::shared_ptr<const PastDay>> loadedDays_;
+  std::shared_ptr<LoadState> state_;
   QFuture<void> worker_;
 };
 

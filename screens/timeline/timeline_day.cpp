@@ -8,13 +8,9 @@
 #include <optional>
 
 #include "core/calendar.h"
-#include "core/categorizer.h"
 #include "core/clock.h"
-#include "core/codec.h"
+#include "core/past_days.h"
 #include "core/records.h"
-#include "core/shared_store.h"
-#include "core/summary_builder.h"
-#include "platform/defaults.h"
 
 namespace tamsindor::timeline {
 
@@ -147,31 +143,11 @@ CategorySplit categorySplit(const DailySummary& summary) {
 }
 
 TimelinePastDay loadPastDay(Date date) {
+  // The day as every reader of past days has it, with its re-filed record list.
+  const std::shared_ptr<const PastDay> stored = PastDays::shared().day(date, PastDays::Detail::withRecordList);
   TimelinePastDay day;
-  const std::optional<DailySummary> stored = SharedStore::loadDailySummary(date);
-
-  std::optional<std::vector<AppUsageRecord>> decoded;
-  if (const std::optional<QByteArray> data = Defaults::standard().dataValue(calendar::trackerDayKey(date))) {
-    decoded = codec::decodeRecords(*data);
-  }
-  // An unreadable record list falls back to the records kept in the stored summary, as the
-  // summary's own rebuild does.
-  if (decoded) {
-    day.records = Categorizer::recategorize(*decoded);
-  } else if (stored) {
-    day.records = Categorizer::recategorize(stored->appUsageRecords);
-  }
-
-  if (stored && stored->hasData()) {
-    day.summary = SummaryBuilder::buildDailySummary(day.records, stored->date);
-  } else if (!day.records.empty()) {
-    // The summary was never written, or written before anything counted: the records tell.
-    day.summary = SummaryBuilder::buildDailySummary(day.records, stored ? stored->date : date);
-  } else if (stored) {
-    day.summary = *stored;
-  } else {
-    day.summary = DailySummary::empty(clock::now());
-  }
+  day.records = stored->recordList;
+  day.summary = stored->exists() ? stored->summary : DailySummary::empty(clock::now());
   return day;
 }
 

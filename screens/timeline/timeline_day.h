@@ -83,11 +83,10 @@ QString entryIdentity(const QString& bundleIdentifier, Date startTime);
 // The split of `summary`'s screen time; all 0 without screen time.
 CategorySplit categorySplit(const DailySummary& summary);
 
-// Reads the stored day holding `date`: its record list re-categorised (the stored summary's own
-// records when the list is missing or does not decode; none when neither is readable), and its
-// summary rebuilt from those records with the current category rules. A day whose stored
-// summary is missing or has no screen time gets one built from its records; without records
-// either, the stored summary as it is, or an empty one dated now.
+// Reads the stored day holding `date` from the shared past days (core/past_days.h): its record
+// list re-categorised (the stored summary's own records when the list is missing or does not
+// decode; none when neither is readable), and its summary as every reader of past days has it;
+// without a stored day, an empty summary dated now.
 TimelinePastDay loadPastDay(Date date);
 
 }  // namespace timeline

@@ -21,6 +21,7 @@
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
+#include "core/past_days.h"
 #include "core/shared_store.h"
 #include "core/summary_builder.h"
 #include "core/tracker.h"
@@ -76,7 +77,7 @@ class ClearingTest : public ::testing::Test {
     setNow(at(9, 0));
     // Past days are the user's, not the one-time clean-up's.
     store.standard().set(SharedStore::kPurgedKey, true);
-    DataStore::invalidateHistoryCache();
+    PastDays::shared().clear();
   }
   void TearDown() override {
     tracker.reset();

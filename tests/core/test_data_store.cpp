@@ -24,7 +24,8 @@
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
-#include "core/day_cache.h"
+#include "core/past_days.h"
+#include "core/past_days.h"
 #include "core/goals.h"
 #include "core/shared_store.h"
 #include "core/summary_builder.h"
@@ -147,7 +148,7 @@ class DataStoreTest : public ::testing::Test {
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
     setNow(local(3, kTodayDay, 15));
-    DataStore::invalidateHistoryCache();
+    PastDays::shared().clear();
     // The one-time clean-up has run: past days stored by a test stay.
     store.standard().set(SharedStore::kPurgedKey, true);
     Categorizer::saveCategoryOverrides({{kEditor, AppCategory::productive},
@@ -385,7 +386,7 @@ TEST_F(DataStoreTest, AStandardStoreMovedAwayCostsNoStoredDay) {
     if (movedAway) {
       ASSERT_TRUE(QFile::rename(standardPath, standardPath + QStringLiteral(".damaged")));
     }
-    DataStore::invalidateHistoryCache();
+    PastDays::shared().clear();
     tracker = std::make_unique<ActivityTracker>(workspace, idle);
     DataStore dataStore(quiet());
     load(dataStore);
@@ -446,7 +447,7 @@ TEST_F(DataStoreTest, ALoadStartedOnAnotherThreadPublishesOnTheMainThread) {
 // ---------------------------------------------------------------------------------------------
 // The older score history
 
-TEST_F(DataStoreTest, OlderHistoryIsCachedForTheDayUntilInvalidated) {
+TEST_F(DataStoreTest, OlderHistoryIsKeptForTheDayUntilItsDaysAreWritten) {
   storeDay(1, workDay(1, 7300));
   storeDay(5, workDay(5, 7300));  // 7 days ago: older
   storeDay(6, workDay(6, 7300));  // 6 days ago: one of the last seven
@@ -463,14 +464,14 @@ TEST_F(DataStoreTest, OlderHistoryIsCachedForTheDayUntilInvalidated) {
 
   // A day whose summary is gone comes back from its records.
   store.suite().remove(calendar::dailySummaryKey(day(1)));
-  DataStore::invalidateHistoryCache();
+  PastDays::shared().clear();
   EXPECT_EQ(dates(), (std::vector<QDate>{QDate(2025, 3, 1), QDate(2025, 3, 5)}));
   EXPECT_EQ(DataStore::olderScoreHistory().front().score, 80);
 
-  // Deleted days stay in the cache until it is dropped.
+  // A day deleted through this process's stores goes at once; one kept is served as kept.
+  const std::vector<FocusScoreHistory> kept = DataStore::olderScoreHistory();
+  EXPECT_EQ(DataStore::olderScoreHistory().back().breakdown, kept.back().breakdown);
   store.standard().remove(calendar::trackerDayKey(day(1)));
-  EXPECT_EQ(dates().size(), 2u);
-  DataStore::invalidateHistoryCache();
   EXPECT_EQ(dates(), (std::vector<QDate>{QDate(2025, 3, 5)}));
 
   // The next day reads the stored days again: the 6th is now older than the last seven.
@@ -632,7 +633,7 @@ TEST_F(DataStoreTest, EightLoadsAtOnceOnTwoThreadsEachFinish) {
   DataStore::Options options = quiet();
   // Each load finds nothing cached, so each rebuilds the past days and reads the older history.
   options.loadHook = [](uint64_t, DataStore::LoadPoint point) {
-    if (point == DataStore::LoadPoint::started) DataStore::invalidateHistoryCache();
+    if (point == DataStore::LoadPoint::started) PastDays::shared().clear();
   };
   DataStore dataStore(options);
   QSignalSpy finished(&dataStore, &DataStore::loadFinished);
@@ -729,7 +730,7 @@ TEST_F(DataStoreTest, OnlyARefreshAfterAQuietMinuteGivesBackTheStoresCachedPages
   load(dataStore);
 
   // A load as a flush starts it, reading every past day again: the pages stay for the next.
-  DataStore::invalidateHistoryCache();
+  PastDays::shared().clear();
   load(dataStore);
   const qint64 afterFlushLoad = cachedBytes();
   EXPECT_GT(afterFlushLoad, 200 * 1024);

@@ -31,6 +31,7 @@
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
+#include "core/past_days.h"
 #include "core/shared_store.h"
 #include "core/summary_builder.h"
 #include "core/tracker.h"
@@ -143,6 +144,12 @@ TEST(RecategorizeMemo, EveryRecordGetsWhatResolvingItAloneGives) {
   EXPECT_EQ(result[3].category, AppCategory::distracting);
   EXPECT_EQ(result[4].category, AppCategory::neutral);
   EXPECT_EQ(result[6].category, AppCategory::productive);
+
+  // Records decoded together share their texts (and are looked up by where those lie): the
+  // same categories, each pair still told apart by its texts.
+  const std::optional<std::vector<AppUsageRecord>> shared = codec::decodeRecordsSharingTexts(codec::encode(records));
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(Categorizer::recategorize(*shared), result);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -562,14 +569,14 @@ class DataStoreReadsTest : public ::testing::Test {
   void SetUp() override {
     zone.set("Europe/Berlin");
     setNow(localTime(today, 15));
-    DataStore::invalidateHistoryCache();
+    PastDays::shared().clear();
     store.standard().set(SharedStore::kPurgedKey, true);
     Categorizer::saveCategoryOverrides({{kEditor, AppCategory::productive}, {kNotes, AppCategory::neutral}});
   }
   void TearDown() override {
     dataStore.reset();
     tracker.reset();
-    DataStore::invalidateHistoryCache();
+    PastDays::shared().clear();
     clock::setNowProviderForTesting({});
   }
   void setNow(Date now) {

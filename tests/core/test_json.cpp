@@ -592,3 +592,28 @@ TEST(JsonCodec, OverridesAndTheSnapshotTakeTheLastOfARepeatedKey) {
   EXPECT_FALSE(snapshot(R"(,"hasData":false,"hasData":"yes")").has_value());
   EXPECT_FALSE(snapshot(R"(,"score":1.5)").has_value());
 }
+
+// Decimals read to exactly the double the standard conversion gives, bit for bit, on both sides
+// of the 15 significant digits up to which the reader divides instead of converting.
+TEST(JsonNumbers, DecimalsReadToTheCorrectlyRoundedDouble) {
+  std::vector<std::string> texts = {"0.5", "-0.0", "0.0", "-0.000000000000001", "0.1", "0.3", "1.7976931348623",
+                                    "999999999999999.0", "99999999999999.9", "9999999999999999.9",
+                                    "756123456.123456", "-756123456.1234567", "1800.25", "0.000001e0"};
+  std::mt19937_64 random(20251217);
+  for (int i = 0; i < 20000; ++i) {
+    const int intDigits = static_cast<int>(random() % 13) + 1;
+    const int fractionDigits = static_cast<int>(random() % 10) + 1;
+    std::string text = random() % 4 == 0 ? "-" : "";
+    text += std::to_string(random() % 9 + 1);
+    for (int d = 1; d < intDigits; ++d) text += static_cast<char>('0' + random() % 10);
+    text += '.';
+    for (int d = 0; d < fractionDigits; ++d) text += static_cast<char>('0' + random() % 10);
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const std::optional<json::Number> number = readOneNumber(QByteArray::fromStdString(text));
+    ASSERT_TRUE(number) << text;
+    const double expected = std::strtod(text.c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&number->value, &expected, sizeof(double)), 0) << text << " read as " << number->value;
+  }
+}

@@ -27,6 +27,7 @@
 #include <csignal>
 
 #include "core/format.h"
+#include "core/past_days.h"
 #include "core/work_pools.h"
 #include "core/summary_builder.h"
 #include "core/theme.h"
@@ -716,7 +717,7 @@ TEST_F(ReportsViewTest, TheSectionsShowTheLoadedRangeOrTheirEmptyStates) {
   view.reset();
   dataStore.reset();
   tracker.reset();
-  DataStore::invalidateHistoryCache();
+  PastDays::shared().clear();
 
   storeWeek();
   ReportsView& v = show();

@@ -19,6 +19,7 @@
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/data_store.h"
+#include "core/past_days.h"
 #include "core/shared_store.h"
 #include "core/summary_builder.h"
 #include "core/tracker.h"
@@ -174,7 +175,7 @@ class ScreenTest : public ::testing::Test {
     tzset();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     setNow(day(kToday, 15));
-    DataStore::invalidateHistoryCache();
+    PastDays::shared().clear();
     store = std::make_unique<TempStore>();
     // The one-time clean-up has run: the stored past days stay.
     store->standard().set(SharedStore::kPurgedKey, true);
@@ -187,7 +188,7 @@ class ScreenTest : public ::testing::Test {
     dataStore.reset();
     tracker.reset();
     store.reset();
-    DataStore::invalidateHistoryCache();
+    PastDays::shared().clear();
     clock::setNowProviderForTesting({});
   }
 

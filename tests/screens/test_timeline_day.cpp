@@ -12,6 +12,7 @@
 #include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
+#include "core/data_store.h"
 #include "core/format.h"
 #include "core/shared_store.h"
 #include "core/summary_builder.h"
@@ -247,7 +248,7 @@ TEST_F(TimelinePastDayTest, AStoredDayIsRebuiltWithTheCurrentCategories) {
   EXPECT_EQ(day.summary.date, at(3, 10, 12, 0));
 }
 
-TEST_F(TimelinePastDayTest, MissingOrEmptySummariesAreBuiltFromTheRecords) {
+TEST_F(TimelinePastDayTest, MissingSummariesAreBuiltFromTheRecordsAndIdleOnesStandAsTheDataStoreHasThem) {
   storeRecords(codec::encode(dayRecords()));
   const QStringList before = allKeys();
 
@@ -256,11 +257,16 @@ TEST_F(TimelinePastDayTest, MissingOrEmptySummariesAreBuiltFromTheRecords) {
   EXPECT_DOUBLE_EQ(day.summary.productiveTime, 1800.0);
   EXPECT_EQ(day.summary.contextSwitches, 1);
 
-  // A stored summary without screen time tells nothing the records do not.
+  // A stored summary without screen time beside records with screen time: the day as the data
+  // store has it (the summary as stored), with the records still listed.
   storeSummary(DailySummary::empty(at(3, 10, 8, 0)));
   day = timeline::loadPastDay(at(3, 10, 18, 0));
-  EXPECT_DOUBLE_EQ(day.summary.totalScreenTime, 2395.0);
+  const std::optional<DailySummary> dataStore = DataStore::pastDaySummary(at(3, 10, 18, 0));
+  ASSERT_TRUE(dataStore);
+  EXPECT_DOUBLE_EQ(day.summary.totalScreenTime, 0.0);
+  EXPECT_DOUBLE_EQ(day.summary.totalScreenTime, dataStore->totalScreenTime);
   EXPECT_EQ(day.summary.date, at(3, 10, 8, 0));
+  EXPECT_EQ(day.records.size(), 2u);
   // Nothing is written back.
   EXPECT_EQ(allKeys().size(), before.size() + 2);  // the summary and "lastUpdated" stored above
 }

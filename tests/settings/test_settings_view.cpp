@@ -26,6 +26,7 @@
 #include "core/categorizer.h"
 #include "core/format.h"
 #include "core/goals.h"
+#include "core/past_days.h"
 #include "core/usage_clearing.h"
 #include "platform/linux/xdg_login_item.h"
 #include "screens/goals/goal_controls.h"
@@ -328,7 +329,7 @@ TEST_F(SettingsTest, ClearingDeletesEveryRecordedDayAndKeepsEverythingElse) {
   ASSERT_TRUE(dataStore->todaySummary().hasData());
   // An older day, so that the cached score history holds a day that clearing deletes.
   storeDay(kToday - 20, workDay(kToday - 20, 2));
-  DataStore::invalidateHistoryCache();
+  PastDays::shared().clear();
   load();
   ASSERT_FALSE(dataStore->scoreHistory().empty());
 
