@@ -61,7 +61,7 @@ std::vector<ContextSwitchEvent> contextSwitchEvents(const std::vector<AppUsageRe
     const double gap = current.startTime - previous.endTime;
     if (!(gap < kSwitchGapSeconds)) continue;
     ContextSwitchEvent event;
-    event.id = newId();
+    event.id = transientId();
     event.fromApp = previous.appName;
     event.fromBundleID = previous.bundleIdentifier;
     event.toApp = current.appName;
@@ -236,7 +236,7 @@ std::optional<SwitchChain> buildSwitchChain(const std::vector<ContextSwitchEvent
   if (!disrupted) return std::nullopt;
 
   SwitchChain chain;
-  chain.id = newId();
+  chain.id = transientId();
   chain.events = events;
   chain.startTime = events.front().timestamp;
   chain.totalDuration = events.back().timestamp - events.front().timestamp;
@@ -285,7 +285,7 @@ std::vector<AppSwitchStats> appSwitchStats(const std::vector<AppUsageRecord>& re
     const int64_t to = switchesTo.value(group.appName, 0);
     if (to < 1) continue;  // never switched to today, e.g. the application in use since morning
     AppSwitchStats entry;
-    entry.id = newId();
+    entry.id = transientId();
     entry.appName = group.appName;
     entry.category = group.category;
     entry.totalSwitchesTo = to;

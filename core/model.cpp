@@ -1,5 +1,7 @@
 #include "core/model.h"
 
+#include <QRandomGenerator>
+
 #include "core/format.h"
 #include "core/theme.h"
 
@@ -67,6 +69,29 @@ QString icon(AppCategory category) {
 }
 
 QUuid newId() { return QUuid::createUuid(); }
+
+QUuid transientId() {
+  // A random 64-bit half per thread and a counter run through a bijective mixer for the other:
+  // distinct ids on one thread, and across threads only as alike as two random draws.
+  struct Generator {
+    quint64 high = QRandomGenerator::system()->generate64();
+    quint64 seed = QRandomGenerator::system()->generate64();
+    quint64 count = 0;
+  };
+  thread_local Generator generator;
+  quint64 low = generator.seed + ++generator.count * 0x9E3779B97F4A7C15ULL;
+  low = (low ^ (low >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  low = (low ^ (low >> 27)) * 0x94D049BB133111EBULL;
+  low ^= low >> 31;
+  const quint64 high = generator.high;
+  // Version 4 in the time-high field, the RFC 4122 variant in the clock-sequence field.
+  const auto data1 = static_cast<uint>(high >> 32);
+  const auto data2 = static_cast<ushort>(high >> 16);
+  const auto data3 = static_cast<ushort>((high & 0x0FFF) | 0x4000);
+  const auto byte = [low](int i) { return static_cast<uchar>(low >> (56 - 8 * i)); };
+  return QUuid(data1, data2, data3, static_cast<uchar>((byte(0) & 0x3F) | 0x80), byte(1), byte(2), byte(3), byte(4),
+               byte(5), byte(6), byte(7));
+}
 
 QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 

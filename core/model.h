@@ -32,8 +32,13 @@ constexpr bool isDistracting(AppCategory c) {
 QColor color(AppCategory category);
 QString icon(AppCategory category);
 
-// A fresh random identifier.
+// A fresh random identifier, from the system's random source: for what is stored or kept.
 QUuid newId();
+// A version-4 identifier for a value that lives only in memory and is never stored (a switch
+// event, a chain, a per-application row): unique within the process, from a generator seeded once
+// per thread from the system's random source, so that making thousands at every flush costs no
+// system call each.
+QUuid transientId();
 // Upper-case hyphenated text, 36 characters.
 QString uuidText(const QUuid& id);
 
