@@ -1,7 +1,9 @@
 // The tracker on a heavy day as the main thread runs it: one flush with its durable writes, and
-// the process CPU time of a stretch of 600 application switches (each of which flushes).
+// the process CPU time of a stretch of 600 application switches (each of which flushes), with and
+// without the flush timer that takes over their writes.
 #include <sys/resource.h>
 
+#include <QFile>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -128,6 +130,16 @@ void BM_Flush_HeavyDay_FirstAfterStartUp(benchmark::State& state) {
 }
 BENCHMARK(BM_Flush_HeavyDay_FirstAfterStartUp)->Apply(reportMedian);
 
+// The bytes this process has had written to the disk so far.
+double writtenBytes() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return 0.0;
+  for (const QByteArray& line : io.readAll().split('\n')) {
+    if (line.startsWith("write_bytes:")) return line.mid(12).trimmed().toDouble();
+  }
+  return 0.0;
+}
+
 // 600 switches between applications, 6 s apart, on top of a stored heavy day: each closes a
 // session and flushes the day. The time is the process CPU time (all threads) of the whole
 // stretch, from getrusage.
@@ -141,6 +153,7 @@ void BM_Activations600_HeavyDay_ProcessCpu(benchmark::State& state) {
   }
   const Date start = clock::now() - kActivations * kSpacing;
   size_t storedAfter = 0;
+  double bytes = 0.0;
   for (auto _ : state) {
     if (!restoreStoredToday(*today)) {
       state.SkipWithError("the heavy day could not be stored");
@@ -153,20 +166,68 @@ void BM_Activations600_HeavyDay_ProcessCpu(benchmark::State& state) {
     ActivityTracker tracker(desktop, idle);
     tracker.flushTimer().stop();
     const double before = processCpuSeconds();
+    const double writtenBefore = writtenBytes();
     for (int i = 1; i <= kActivations; ++i) {
       pinned.advance(kSpacing);
       desktop.activate(appAt(static_cast<size_t>(i) * 7));
     }
     state.SetIterationTime(processCpuSeconds() - before);
+    bytes = writtenBytes() - writtenBefore;
     const auto data = Defaults::standard().dataValue(calendar::trackerDayKey(today->dayStart));
     const auto stored = data ? codec::decodeRecords(*data) : std::nullopt;
     storedAfter = stored ? stored->size() : 0;
   }
   state.counters["activations"] = kActivations;
   state.counters["stored"] = static_cast<double>(storedAfter);
+  state.counters["written_kb_per_switch"] = bytes / 1024.0 / kActivations;
   restoreStoredToday(*today);
 }
 BENCHMARK(BM_Activations600_HeavyDay_ProcessCpu)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// As above, with the flush timer running as in the program: it ticks every 30 s (here every fifth
+// switch), and the switches between ticks leave their writes to it. Also counts the bytes
+// written to the disk per switch.
+void BM_Activations600_HeavyDay_WithFlushTimer_ProcessCpu(benchmark::State& state) {
+  constexpr int kActivations = 600;
+  constexpr double kSpacing = 6.0;
+  const int ticksEvery = static_cast<int>(ActivityTracker::kDefaultFlushInterval / kSpacing);
+  const StoredDay* today = storedToday();
+  if (today == nullptr) {
+    state.SkipWithError("the benchmark week's last day is not the clock's day");
+    return;
+  }
+  const Date start = clock::now() - kActivations * kSpacing;
+  double bytes = 0.0;
+  for (auto _ : state) {
+    if (!restoreStoredToday(*today)) {
+      state.SkipWithError("the heavy day could not be stored");
+      return;
+    }
+    ClockAt pinned(start);
+    BenchDesktop desktop;
+    desktop.front = appAt(0);
+    NoInput idle;
+    ActivityTracker tracker(desktop, idle);
+    const double before = processCpuSeconds();
+    const double writtenBefore = writtenBytes();
+    for (int i = 1; i <= kActivations; ++i) {
+      pinned.advance(kSpacing);
+      desktop.activate(appAt(static_cast<size_t>(i) * 7));
+      if (i % ticksEvery == 0) QMetaObject::invokeMethod(&tracker.flushTimer(), "timeout");
+    }
+    state.SetIterationTime(processCpuSeconds() - before);
+    bytes = writtenBytes() - writtenBefore;
+  }
+  state.counters["activations"] = kActivations;
+  state.counters["written_kb_per_switch"] = bytes / 1024.0 / kActivations;
+  restoreStoredToday(*today);
+}
+BENCHMARK(BM_Activations600_HeavyDay_WithFlushTimer_ProcessCpu)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(3)

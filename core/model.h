@@ -32,7 +32,9 @@ constexpr bool isDistracting(AppCategory c) {
 QColor color(AppCategory category);
 QString icon(AppCategory category);
 
-// A fresh random identifier.
+// A fresh random (version 4) identifier from a generator of the calling thread's own, seeded once
+// from the system's random source, so that the thousands of ids a rebuild or a flush makes (one per
+// switch event) cost no system call each.
 QUuid newId();
 // Upper-case hyphenated text, 36 characters.
 QString uuidText(const QUuid& id);

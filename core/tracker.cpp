@@ -111,7 +111,7 @@ void ActivityTracker::startTracking() {
   }
 
   flushTimer_.setTimerType(Qt::PreciseTimer);
-  connect(&flushTimer_, &QTimer::timeout, this, [this] { flush(true); });
+  connect(&flushTimer_, &QTimer::timeout, this, [this] { flushDay(true, FlushWrite::now); });
   restartFlushTimer();
 
   idleTimer_.setTimerType(Qt::PreciseTimer);
@@ -204,7 +204,7 @@ void ActivityTracker::handleActivation(const RunningApplication& app) {
   }
   currentApp_ = app;
   if (!sameApp) sessionStart_ = now;
-  flush(true);
+  flushDay(true, FlushWrite::deferred);
 }
 
 void ActivityTracker::endSession(Date end) {
@@ -250,7 +250,7 @@ void ActivityTracker::checkIdleSeconds(double idleSeconds) {
       isIdle_ = true;
       // The session ends at the last input, so the time away is not counted.
       endSession(now - idleSeconds);
-      flush(true);
+      flushDay(true, FlushWrite::deferred);
     }
     return;
   }
@@ -274,6 +274,8 @@ void ActivityTracker::rollOverDay(Date now) {
     sessionStart_ = midnight;
   }
   persistDay(todayRecords_, trackingDay_);
+  // The old day is written whole here, its pending write with it.
+  writePending_ = false;
   todayRecords_.clear();
   recordsEncoder_.restart();
   markChanged();
@@ -344,6 +346,7 @@ bool ActivityTracker::followClearing() {
   recordsEncoder_.restart();
   lastWrittenList_.reset();
   writtenStamps_.reset();
+  writePending_ = false;
   markChanged();
   sessionStart_ = clock::now();
   WrittenDay::shared().forget(QString());
@@ -414,7 +417,9 @@ void ActivityTracker::recategorizeClosedRecords() {
   markChanged();
 }
 
-void ActivityTracker::flush(bool notify) {
+void ActivityTracker::flush(bool notify) { flushDay(notify, FlushWrite::asked); }
+
+void ActivityTracker::flushDay(bool notify, FlushWrite when) {
   // Another session tracks into this data folder: what it stores is not ours to replace.
   if (!tracking_) return;
   rollOverDay(clock::now());
@@ -422,8 +427,9 @@ void ActivityTracker::flush(bool notify) {
   const Date now = clock::now();
   if (settingsWatch_->minimumChanged.exchange(false)) markChanged();
   const double sinceWrite = now - lastWriteAt_;
+  // A pending day is kept for the timer's tick (or quit) only from those who asked for a flush.
   if (!changedSinceWrite_ && !settingsWatch_->overridesChanged.load() && sinceWrite >= 0.0 &&
-      sinceWrite < kFlushCoalesceSeconds) {
+      sinceWrite < kFlushCoalesceSeconds && (!writePending_ || when != FlushWrite::now)) {
     return;
   }
   // Taken before the overrides and the minimum session length are read for this write.
@@ -452,6 +458,7 @@ void ActivityTracker::flush(bool notify) {
       WrittenDay::shared().stands(summaryKey, recordsKey) && storedStamps(summaryKey, recordsKey) == writtenStamps_) {
     lastWriteAt_ = now;
     changedSinceWrite_ = false;
+    writePending_ = false;
     return;
   }
   // The day as stored: the closed records and the running one, which joins them only for the
@@ -470,6 +477,17 @@ void ActivityTracker::flush(bool notify) {
     });
   }
 
+  // A switch's flush leaves the write to the flush timer's next tick, but for the first write of
+  // the day (it checks what the store held before, and gives the day a stored summary at once)
+  // and while no timer runs (the settings screen stopped it).
+  if (when == FlushWrite::deferred && recordsKey == lastWrittenKey_ && flushTimer_.isActive()) {
+    lastWriteAt_ = now;
+    changedSinceWrite_ = false;
+    writePending_ = true;
+    if (!recordsBytes.isEmpty()) WrittenDay::shared().remember({summaryKey, recordsKey, std::move(summary), settingsStamp, exact});
+    if (notify) Q_EMIT didFlush();
+    return;
+  }
   const QByteArray summaryBytes = summaryEncoder_.encode(summary);
   // Each write is made only while its store holds the day's clearing generation: a day that
   // another process cleared meanwhile (even between these two writes) is dropped, not written.
@@ -488,6 +506,7 @@ void ActivityTracker::flush(bool notify) {
   if (!refused) {
     lastWriteAt_ = now;
     changedSinceWrite_ = false;
+    writePending_ = false;
     // The data store's next load takes the summary built here instead of reading it back.
     if (summarySaved && !recordsBytes.isEmpty()) {
       WrittenDay::shared().remember({summaryKey, recordsKey, std::move(summary), settingsStamp, exact});
@@ -501,7 +520,13 @@ void ActivityTracker::flush(bool notify) {
   if (notify && !refused) Q_EMIT didFlush();
 }
 
-void ActivityTracker::flushForQuit() { flush(false); }
+void ActivityTracker::flushForQuit() {
+  flushDay(false, FlushWrite::now);
+  if (!tracking_) return;
+  // The log of the day's writes goes into the database files while the program still runs.
+  Defaults::standard().checkpoint();
+  SharedStore::sharedDefaults().checkpoint();
+}
 
 void ActivityTracker::resetToday() {
   if (!tracking_) return;
@@ -510,6 +535,7 @@ void ActivityTracker::resetToday() {
   todayRecords_.clear();
   recordsEncoder_.restart();
   writtenStamps_.reset();
+  writePending_ = false;
   markChanged();
   sessionStart_ = clock::now();
   Defaults::standard().remove(calendar::trackerDayKey(trackingDay_));

@@ -52,7 +52,8 @@ class ActivityTracker : public QObject {
   void startTracking();
 
   // Saves the current day (closed records plus the running session). Emits didFlush() when
-  // `notify` is true and the records were written.
+  // `notify` is true and the records were written. A flush right after a switch's, with nothing
+  // changed since, saves nothing: that day is written by the flush timer's next tick.
   void flush(bool notify);
   // Saves what is held now without announcing it: at quit and when the session ends.
   void flushForQuit();
@@ -88,6 +89,14 @@ class ActivityTracker : public QObject {
   void didFlush();
 
  private:
+  // When a flush writes the day it builds: `now` always (the timer's tick, quit); `asked` unless
+  // the same day was built less than kFlushCoalesceSeconds ago; `deferred` (a switch, going idle)
+  // only for the first write of the day or while no flush timer runs. A day built and not written
+  // is announced all the same (the data store takes its summary from memory) and written at the
+  // timer's next tick, so a crash loses at most one flush interval, as before; a switch every few
+  // seconds no longer rewrites both stored values (half a megabyte each on a heavy day) each time.
+  enum class FlushWrite { now, asked, deferred };
+  void flushDay(bool notify, FlushWrite when);
   void loadTodayRecords();
   void handleActivation(const RunningApplication& app);
   void endSession(Date end);
@@ -162,6 +171,8 @@ class ActivityTracker : public QObject {
   // the stored day happened) since.
   Date lastWriteAt_ = Date::distantPast();
   bool changedSinceWrite_ = true;
+  // A flush built the day (and announced it) without writing it: the next due flush writes.
+  bool writePending_ = false;
   // The day's record list and summary as the last flush encoded them.
   codec::RecordListEncoder recordsEncoder_;
   codec::SummaryEncoder summaryEncoder_;

@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -505,6 +506,11 @@ struct Defaults::Impl {
     if (!readOnly) {
       sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
       sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+      // See checkpoint(). After a checkpoint the log starts over from its beginning, and its
+      // file is cut back to a few flushes' worth so that a burst of writes leaves no large file.
+      sqlite3_exec(db, ("PRAGMA wal_autocheckpoint=" + std::to_string(Defaults::kCheckpointPages)).c_str(), nullptr,
+                   nullptr, nullptr);
+      sqlite3_exec(db, "PRAGMA journal_size_limit=4194304", nullptr, nullptr, nullptr);
     }
     // The load threads keep a connection to each store all day, with a small page cache: a
     // value is read once per load, gaining nothing from pages kept in between (the cache holds
@@ -743,11 +749,27 @@ bool Defaults::isOpen() const { return impl_->open.load(); }
 bool Defaults::createdStore() const { return impl_->created.load(); }
 
 void Defaults::releaseCachedPages() {
+  checkpoint();
   std::lock_guard lock(impl_->registry->mutex);
   for (const auto& connection : impl_->registry->connections) {
     std::lock_guard connectionLock(connection->mutex);
     if (connection->db != nullptr) sqlite3_db_release_memory(connection->db);
   }
+}
+
+bool Defaults::checkpoint() {
+  if (readOnly_) return false;
+  auto c = impl_->connection();
+  if (!c) return false;
+  // Behind this process's writers: a checkpoint waits for no lock of its own process then.
+  std::lock_guard writer(impl_->writeMutex);
+  std::lock_guard lock(c->mutex);
+  int logPages = 0;
+  int copiedPages = 0;
+  // Passive: a reader of another process, or a writer, is never made to wait; what it holds back
+  // is copied next time.
+  const int rc = sqlite3_wal_checkpoint_v2(c->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copiedPages);
+  return rc == SQLITE_OK && copiedPages == logPages;
 }
 
 qint64 Defaults::cachedPageBytes() const {

@@ -110,8 +110,17 @@ class Defaults : public QObject {
 
   // Gives back the pages SQLite keeps cached for this store, on every thread's connection: the
   // next read of them goes to the file (the system's file cache) again. For a program that
-  // runs all day and has nothing to do for a while. Safe from any thread.
+  // runs all day and has nothing to do for a while; it also checkpoints(). Safe from any thread.
   void releaseCachedPages();
+  // Copies what the write-ahead log holds into the database file, as far as no reader of an
+  // older state holds it back; false when that could not be done. Commits are durable without
+  // it (each is synced to the log) and every connection sees them at once: the log is copied
+  // only when it passes kCheckpointPages, at quit and when the program is quiet, so that a day's
+  // values, rewritten at every flush, reach the database file once per checkpoint rather than
+  // once per flush. Safe from any thread.
+  bool checkpoint();
+  // The log's length, in pages, past which a commit copies it into the database file.
+  static constexpr int kCheckpointPages = 4096;
   // The bytes of those cached pages, over every thread's connection.
   qint64 cachedPageBytes() const;
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The always-on cost of the real program: runs build/app/tamsindor in a throwaway headless X11
 # session with a heavy week stored and six client windows, switches the active window every
-# 10 seconds for a while, then leaves the desktop quiet, with the main window closed. Prints,
-# for each phase, the program's CPU time over all its threads (percent of one core), its
-# wakeups a minute (context switches of all its threads), the bytes it wrote and its resident
-# memory, against the targets. Not part of the test suite: it takes about 20 minutes.
+# 10 seconds for a while, then leaves the active window alone while the user is still there
+# (a small pointer move every 5 seconds), then leaves the desktop quiet, with the main window
+# closed. Prints, for each phase, the program's CPU time over all its threads (percent of one
+# core), its wakeups a minute (context switches of all its threads), the bytes it wrote and its
+# resident memory, against the targets. Not part of the test suite: it takes about 30 minutes.
 #
-#   scripts/bench-desktop.sh [--switch-seconds N] [--quiet-seconds N] [--empty]
+#   scripts/bench-desktop.sh [--switch-seconds N] [--present-seconds N] [--quiet-seconds N] [--empty]
 #
 # --empty runs with an empty store instead of a heavy week.
 # BUILD_DIR   a build with the application, the benchmarks and the test helpers (default:
@@ -17,7 +18,7 @@ SOURCE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 if [[ "${1:-}" == "--inside-session" ]]; then
   shift
-  switch_seconds=$1 quiet_seconds=$2 heavy=$3 build_dir=$4
+  switch_seconds=$1 present_seconds=$2 quiet_seconds=$3 heavy=$4 build_dir=$5
   app="$build_dir/app/tamsindor"
   helper="$(find "$build_dir/tests" -name x11_client_helper -type f -perm -u+x | head -n 1)"
   [[ -x "$app" && -n "$helper" ]] || { echo "bench-desktop.sh: the application or x11_client_helper is not built" >&2; exit 1; }
@@ -103,12 +104,13 @@ after = dict(pair.split(":") for pair in s1.split())
 wakeups = sum(int(n) - int(before.get(tid, 0)) for tid, n in after.items()) * 60 / wall
 wb0, wc0 = map(int, w0.split()); wb1, wc1 = map(int, w1.split())
 rss_mb = int(rss) / 1024
-limit = {"switching": 0.15, "quiet": 0.05}[phase]
+limit = {"switching": 0.06, "present": 0.03, "quiet": 0.02}[phase]
 verdict = lambda ok: "met" if ok else "MISSED"
 print(f"{phase:10s} {wall:7.0f} s  CPU {cpu:6.2f} s = {percent:.3f} % of a core ({verdict(percent <= limit)}, <= {limit} %)"
-      f"  wakeups {wakeups:6.0f}/min" + (f" ({verdict(wakeups <= 60)}, <= 60)" if phase == "quiet" else "") +
-      f"  written {(wb1 - wb0) / 1e6:6.2f} MB to disk ({(wc1 - wc0) / 1e6:.2f} MB through write calls)"
-      f"  RSS {rss_mb:.0f} MB" + (f" ({verdict(rss_mb <= 50)}, <= 50 MB)" if heavy == "1" else ""))
+      f"  wakeups {wakeups:6.0f}/min" + (f" ({verdict(wakeups <= 60)}, <= 60)" if phase != "switching" else "") +
+      f"  written {(wb1 - wb0) / 1e6:6.2f} MB to disk ({(wc1 - wc0) / 1e6:.2f} MB through write calls)" +
+      (f" ({verdict((wb1 - wb0) / 1e6 <= 12 * wall / 300)}, <= 12 MB per 5 min)" if phase == "switching" else "") +
+      f"  RSS {rss_mb:.0f} MB" + (f" ({verdict(rss_mb <= 40)}, <= 40 MB)" if heavy == "1" else ""))
 PY
   }
   # A user who switches windows also moves the pointer: without input the tracker would count
@@ -122,21 +124,32 @@ PY
       sleep 10
     done
   }
+  # Someone reading in the same window: input every few seconds, no switch.
+  present_for() {
+    local end=$((SECONDS + $1)) i=0
+    while ((SECONDS < end)); do
+      xdotool mousemove $((100 + i % 2)) 100 2>/dev/null || true
+      i=$((i + 1))
+      sleep 5
+    done
+  }
   quiet_for() { sleep "$1"; }
 
   echo "store: $([[ $heavy == 1 ]] && echo 'a heavy week' || echo 'empty'); six clients; the main window closed"
   measure switching "$switch_seconds" switch_for
+  ((present_seconds > 0)) && measure present "$present_seconds" present_for
   measure quiet "$quiet_seconds" quiet_for
   exit 0
 fi
 
-switch_seconds=600 quiet_seconds=600 heavy=1
+switch_seconds=600 present_seconds=600 quiet_seconds=600 heavy=1
 while (($#)); do
   case "$1" in
     --switch-seconds) switch_seconds=$2; shift 2 ;;
+    --present-seconds) present_seconds=$2; shift 2 ;;
     --quiet-seconds) quiet_seconds=$2; shift 2 ;;
     --empty) heavy=0; shift ;;
-    *) echo "usage: $0 [--switch-seconds N] [--quiet-seconds N] [--empty]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--switch-seconds N] [--present-seconds N] [--quiet-seconds N] [--empty]" >&2; exit 2 ;;
   esac
 done
 
@@ -152,4 +165,4 @@ cmake --build "$BUILD_DIR" --target tamsindor seed_heavy_week x11_client_helper 
 
 # TZ unset, as on a desktop.
 exec env -u TZ "$SOURCE_DIR/scripts/headless-session.sh" "$SOURCE_DIR/scripts/bench-desktop.sh" --inside-session \
-  "$switch_seconds" "$quiet_seconds" "$heavy" "$BUILD_DIR"
+  "$switch_seconds" "$present_seconds" "$quiet_seconds" "$heavy" "$BUILD_DIR"

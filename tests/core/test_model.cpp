@@ -3,6 +3,8 @@
 #include <QSet>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "core/model.h"
 #include "core/theme.h"
@@ -71,6 +73,30 @@ TEST(Identifiers, FreshIdsAndUpperCaseText) {
   EXPECT_EQ(seen.size(), 100);
   const QUuid id(QStringLiteral("{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}"));
   EXPECT_EQ(uuidText(id), QStringLiteral("0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"));
+}
+
+TEST(Identifiers, IdsAreDistinctVersionFourIdsOnEveryThread) {
+  constexpr int kPerThread = 20000;
+  std::vector<std::vector<QUuid>> made(4);
+  std::vector<std::thread> threads;
+  for (auto& ids : made) {
+    threads.emplace_back([&ids] {
+      for (int i = 0; i < kPerThread; ++i) ids.push_back(newId());
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  QSet<QUuid> seen;
+  for (const auto& ids : made) {
+    for (const QUuid& id : ids) {
+      ASSERT_EQ(id.version(), QUuid::Random);
+      ASSERT_EQ(id.variant(), QUuid::DCE);
+      seen.insert(id);
+    }
+  }
+  EXPECT_EQ(seen.size(), 4 * kPerThread);
+  // Its text reads back as the same id, as any other.
+  const QUuid id = newId();
+  EXPECT_EQ(QUuid::fromString(uuidText(id)), id);
 }
 
 TEST(DailySummary, EmptyAndScoreLabelAndColour) {

@@ -2,6 +2,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTime>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
+#include "core/day_cache.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
 #include "platform/defaults.h"
@@ -429,6 +432,67 @@ TEST_F(TrackerTest, EndOfSessionAndQuitSaveTheRunningSessionWithoutAnnouncing) {
   tracker->flushForQuit();
   EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 7))}));
   EXPECT_EQ(flushes->count(), 0);
+}
+
+// Whether the database file alone, without its write-ahead log, holds `key`.
+bool databaseFileHolds(const QString& path, const QString& key) {
+  const QString copy = path + QStringLiteral(".copy");
+  QFile::remove(copy);
+  if (!QFile::copy(path, copy)) return false;
+  const auto removeCopy = qScopeGuard([&copy] {
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(copy + QLatin1String(suffix));
+  });
+  const Defaults file(copy, true);
+  return file.hasRow(key).value_or(false);
+}
+
+TEST_F(TrackerTest, SwitchesBetweenTicksAreAnnouncedAtOnceAndWrittenAtTheNextTickOrAtQuit) {
+  startWith(kEditor);
+  const QString summaryKey = calendar::dailySummaryKey(at(9, 0));
+  const auto tick = [this] { ASSERT_TRUE(QMetaObject::invokeMethod(&tracker->flushTimer(), "timeout")); };
+  // The day's first write is made at once.
+  setNow(at(9, 1));
+  workspace.activate(kChat);
+  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 1))}));
+  EXPECT_EQ(flushes->count(), 1);
+
+  // The next switch is announced, with the day it built in memory for the data store, and
+  // written at the timer's tick; the data store's own flush right after it adds nothing.
+  setNow(at(9, 2));
+  workspace.activate(kTool);
+  EXPECT_EQ(flushes->count(), 2);
+  const auto built = WrittenDay::shared().summary(summaryKey);
+  ASSERT_TRUE(built.has_value());
+  EXPECT_EQ(built->totalScreenTime, 120.0);
+  tracker->flush(false);
+  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 1))}));
+  setNow(at(9, 2, 30));
+  tick();
+  const std::vector<Span> ticked = {span(kEditor, at(9, 0), at(9, 1)), span(kChat, at(9, 1), at(9, 2)),
+                                    span(kTool, at(9, 2), at(9, 2, 30))};
+  EXPECT_EQ(storedSpans(at(9, 0)), ticked);
+  EXPECT_EQ(flushes->count(), 3);
+  // What is stored is what encoding the whole day afresh gives.
+  EXPECT_EQ(store.standard().dataValue(calendar::trackerDayKey(at(9, 0))), codec::encode(*stored(at(9, 0))));
+  const auto summary = SharedStore::loadDailySummary(at(9, 0));
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_EQ(summary->totalScreenTime, 150.0);
+
+  // Quit writes what is pending, and copies the log into the database files.
+  setNow(at(9, 3));
+  workspace.activate(kEditor);
+  EXPECT_EQ(storedSpans(at(9, 0)), ticked);
+  tracker->flushForQuit();
+  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 1)), span(kChat, at(9, 1), at(9, 2)),
+                                                      span(kTool, at(9, 2), at(9, 3))}));
+  EXPECT_TRUE(databaseFileHolds(store.standard().path(), calendar::trackerDayKey(at(9, 0))));
+  EXPECT_TRUE(databaseFileHolds(SharedStore::sharedDefaults().path(), summaryKey));
+
+  // Without a flush timer (the settings screen stopped it) every switch writes at once.
+  tracker->flushTimer().stop();
+  setNow(at(9, 4));
+  workspace.activate(kChat);
+  EXPECT_EQ(storedSpans(at(9, 0)).back(), span(kEditor, at(9, 3), at(9, 4)));
 }
 
 // The real store refuses every write of a day's record list, as a full disk would.

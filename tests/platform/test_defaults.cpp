@@ -177,6 +177,59 @@ TEST_F(DefaultsTest, FileLayoutIsTheDocumentedOne) {
   }
 }
 
+// Whether the database file alone, without its write-ahead log, holds `key`: what a checkpoint
+// has copied there.
+bool databaseFileHolds(const QString& path, const char* key) {
+  const QString copy = path + QStringLiteral(".copy");
+  QFile::remove(copy);
+  if (!QFile::copy(path, copy)) return false;
+  const auto removeCopy = qScopeGuard([&copy] {
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(copy + QLatin1String(suffix));
+  });
+  sqlite3* db = nullptr;
+  bool found = false;
+  if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM defaults WHERE key = ?1", -1, &s, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(s, 1, key, -1, SQLITE_TRANSIENT);
+      found = sqlite3_step(s) == SQLITE_ROW;
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return found;
+}
+
+TEST_F(DefaultsTest, CommitsAreSeenAtOnceAndReachTheDatabaseFileAtACheckpointOrPastTheBound) {
+  Defaults store(file());
+  const QByteArray day(450 * 1024, 'd');
+  ASSERT_TRUE(store.set("day", day));
+  {
+    // Another connection, as another thread or the widget's process has.
+    RawDb other(file());
+    EXPECT_EQ(other.text("SELECT length(value) FROM defaults WHERE key = ?1", "day"), std::to_string(day.size()));
+  }
+  // Durable in the log, not yet copied into the database file.
+  EXPECT_FALSE(databaseFileHolds(file(), "day"));
+  EXPECT_TRUE(store.checkpoint());
+  EXPECT_TRUE(databaseFileHolds(file(), "day"));
+
+  // Values of a quarter of the bound each: the commit that takes the log past it copies it.
+  const QByteArray quarter(Defaults::kCheckpointPages / 4 * 4096, 'q');
+  for (const char* key : {"q1", "q2", "q3"}) ASSERT_TRUE(store.set(key, quarter));
+  EXPECT_FALSE(databaseFileHolds(file(), "q1"));
+  ASSERT_TRUE(store.set("q4", quarter));
+  ASSERT_TRUE(store.set("q5", quarter));
+  EXPECT_TRUE(databaseFileHolds(file(), "q1"));
+  EXPECT_EQ(store.dataValue("q5"), quarter);
+
+  // The program falling quiet checkpoints too; a read-only store never does.
+  ASSERT_TRUE(store.set("late", QByteArray("x")));
+  store.releaseCachedPages();
+  EXPECT_TRUE(databaseFileHolds(file(), "late"));
+  EXPECT_FALSE(Defaults(file(), true).checkpoint());
+}
+
 TEST_F(DefaultsTest, ValuesOfAnotherTypeOrAnUnfittingClassReadAsAbsent) {
   Defaults store(file());
   store.set("int", int64_t{3});
