@@ -17,7 +17,7 @@
 #include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/codec.h"
-#include "core/day_cache.h"
+#include "core/past_days.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
 #include "platform/defaults.h"
