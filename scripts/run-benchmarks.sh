@@ -77,10 +77,17 @@ targets = {
     "BM_FirstLoadOfDay_YearOfHeavyDays": 500.0,
     "BM_TimelineLoadPastDay_HeavyDay": 15.0,
     "BM_TimelineRunsAndHourGroups_HeavyDay": 2.0,
+    # What the window's thread does before an export moves to the pool.
+    "BM_ExportCSV_HandOff/365": 16.0,
 }
 cpu_targets = {
     "BM_Flush_HeavyDay": 3.0,
     "BM_Reload_SevenHeavyDays_Warm": 3.0,
+    "BM_LoadRange_HeavyDays_Cold/30": 40.0,
+    "BM_LoadRange_HeavyDays_Cold/365": 600.0,
+    "BM_ExportCSV_HeavyDays/30": 40.0,
+    "BM_ExportCSV_HeavyDays/365": 500.0,
+    "BM_ExportPDF_HeavyDays/365": 700.0,
 }
 # Benchmarks run with TZ unset that must stay within a ratio of the same with TZ pinned.
 zone_pairs = {"BM_TipsAndHeatmap_SevenHeavyDays/tzUnset:1": ("BM_TipsAndHeatmap_SevenHeavyDays/tzUnset:0", 1.2)}
