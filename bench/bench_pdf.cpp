@@ -74,7 +74,7 @@ void BM_ExportPDF_HeavyDays(benchmark::State& state) {
   }
   state.counters["file_kb"] = bytes / 1024.0;
   state.counters["pages"] = pages;
-  state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000.0, benchmark::Counter::kAvgIterations);
+  tamsindor::bench::reportProcessCpu(state, cpu);
 }
 BENCHMARK(BM_ExportPDF_HeavyDays)->Arg(30)->Arg(365)->Apply(reportMedian)->Repetitions(5);
 

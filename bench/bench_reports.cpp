@@ -105,16 +105,8 @@ void selectDays(ReportsModel& model, int days) {
   model.select(ReportType::custom, calendar::addDays(now, -(days - 1)).value(), now);
 }
 
-// CPU seconds of the whole process, every thread: what a load costs, whatever else the machine
-// runs at the time.
-double processCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // A range loaded with nothing kept from before: every past day read, rebuilt and scored. The
-// counter cpu_ms is the CPU time of all threads per load.
+// counter all_threads_cpu_ms is the CPU time of all threads per load.
 void BM_LoadRange_HeavyDays_Cold(benchmark::State& state) {
   year();
   DataStore& store = loadedStore();
@@ -125,7 +117,7 @@ void BM_LoadRange_HeavyDays_Cold(benchmark::State& state) {
     // Nothing kept: not even the days the data store holds.
     PastDays::shared().clear();
     auto model = std::make_unique<ReportsModel>(store);
-    const double cpuBefore = processCpuSeconds();
+    const double cpuBefore = tamsindor::bench::processCpuSeconds();
     state.ResumeTiming();
     selectDays(*model, days);
     await(model->reloadRange());
@@ -134,11 +126,11 @@ void BM_LoadRange_HeavyDays_Cold(benchmark::State& state) {
       return;
     }
     state.PauseTiming();
-    cpu += processCpuSeconds() - cpuBefore;
+    cpu += tamsindor::bench::processCpuSeconds() - cpuBefore;
     model.reset();
     state.ResumeTiming();
   }
-  state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000.0, benchmark::Counter::kAvgIterations);
+  tamsindor::bench::reportProcessCpu(state, cpu);
 }
 BENCHMARK(BM_LoadRange_HeavyDays_Cold)->Arg(kYearDays)->Arg(30)->Arg(7)->Apply(reportMedian)->Repetitions(5);
 
@@ -233,7 +225,7 @@ std::optional<QString> writeCsvExport(const QString& path, const CsvRange& range
 }
 
 // The CSV export's work of heavy days (a month is about 60,000 sessions, a year about 730,000).
-// cpu_ms is the CPU time of all threads per export. Targets: a month at most 40 ms, a year at
+// all_threads_cpu_ms is the CPU time of all threads per export. Targets: a month at most 40 ms, a year at
 // most 500 ms.
 void BM_ExportCSV_HeavyDays(benchmark::State& state) {
   const CsvRange& range = csvRange(static_cast<int>(state.range(0)));
@@ -256,7 +248,7 @@ void BM_ExportCSV_HeavyDays(benchmark::State& state) {
     }
   }
   state.counters["rows"] = static_cast<double>(records);
-  state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000.0, benchmark::Counter::kAvgIterations);
+  tamsindor::bench::reportProcessCpu(state, cpu);
 }
 BENCHMARK(BM_ExportCSV_HeavyDays)->Arg(30)->Arg(kYearDays)->Apply(reportMedian)->Repetitions(5);
 
