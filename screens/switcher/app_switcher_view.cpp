@@ -1,13 +1,9 @@
 #include "screens/switcher/app_switcher_view.h"
 
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -20,7 +16,6 @@
 #include "shell/components/section_header.h"
 #include "draw/icons.h"
 #include "draw/style.h"
-#include "shell/components/focus_ring.h"
 
 namespace tamsindor {
 
@@ -65,7 +60,6 @@ constexpr int kOffenderSpacing = 12;
 constexpr int kLineSpacing = 3;
 constexpr int kChainPadding = 14;
 constexpr int kChainSpacing = 10;
-constexpr double kFocusRadius = 8.0;
 
 QFont labelFont(double size, QFont::Weight weight) { return tamsindor::font(size, weight); }
 int lineHeight(const QFont& font) { return QFontMetrics(font).height(); }
@@ -166,6 +160,9 @@ QVariant ChainListModel::data(const QModelIndex& index, int role) const {
 // --- Lists ---
 
 SwitcherListView::SwitcherListView(int spacing, QWidget* parent) : QListView(parent), rowSpacing_(spacing) {
+  // The rows only show figures, with nothing to open or change: like the rest of the screen's
+  // figures they take no focus, and screen readers reach them through the list's items.
+  setFocusPolicy(Qt::NoFocus);
   setSelectionMode(QAbstractItemView::NoSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setFrameShape(QFrame::NoFrame);
@@ -199,42 +196,6 @@ void SwitcherListView::fitToRows() {
 QSize SwitcherListView::sizeHint() const { return {200, contentHeight()}; }
 
 QSize SwitcherListView::minimumSizeHint() const { return {0, contentHeight()}; }
-
-void SwitcherListView::focusInEvent(QFocusEvent* event) {
-  const Qt::FocusReason reason = event->reason();
-  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-    keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                     reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
-  }
-  QListView::focusInEvent(event);
-}
-
-void SwitcherListView::keyPressEvent(QKeyEvent* event) {
-  if (!keyboardFocus_) {
-    keyboardFocus_ = true;
-    viewport()->update();
-  }
-  QListView::keyPressEvent(event);
-}
-
-void SwitcherListView::mousePressEvent(QMouseEvent* event) {
-  keyboardFocus_ = false;
-  QListView::mousePressEvent(event);
-}
-
-void SwitcherListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  QListView::currentChanged(current, previous);
-  if (!current.isValid() || !hasFocus()) return;
-  // The list is as tall as its rows: the page around it scrolls the current row into view.
-  for (QWidget* widget = parentWidget(); widget != nullptr; widget = widget->parentWidget()) {
-    auto* area = qobject_cast<QScrollArea*>(widget);
-    if (area == nullptr || area->widget() == nullptr) continue;
-    const QRect rect = visualRect(current);
-    const QPoint centre = viewport()->mapTo(area->widget(), rect.center());
-    area->ensureVisible(centre.x(), centre.y(), 0, rect.height() / 2 + 8);
-    break;
-  }
-}
 
 // --- Delegates ---
 
@@ -294,9 +255,6 @@ void OffenderDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   drawLine(*painter, name, nameFont, Theme::textPrimary(), row.appName, Qt::AlignLeft);
   drawLine(*painter, detail, smallFont, Theme::textTertiary(), row.detail, Qt::AlignLeft);
 
-  if ((option.state & QStyle::State_HasFocus) != 0 && view_->marksCurrentRow()) {
-    paintFocusOutline(*painter, QRectF(box), kFocusRadius);
-  }
   painter->restore();
 }
 
@@ -370,9 +328,6 @@ void ChainDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   }
   painter->setClipRect(option.rect);
 
-  if ((option.state & QStyle::State_HasFocus) != 0 && view_->marksCurrentRow()) {
-    paintFocusOutline(*painter, QRectF(box), 10);
-  }
   painter->restore();
 }
 

@@ -135,24 +135,14 @@ class SwitcherListView : public QListView {
   int rowSpacing() const { return rowSpacing_; }
   // The height of the rows laid out.
   int contentHeight() const;
-  // Whether the current row carries the focus outline: while the list has the focus from the
-  // keyboard, not after a click.
-  bool marksCurrentRow() const { return hasFocus() && keyboardFocus_; }
   // Lays the rows out again and takes their height (after the rows changed).
   void fitToRows();
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
- protected:
-  void focusInEvent(QFocusEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-
  private:
   int rowSpacing_;
-  bool keyboardFocus_ = false;
 };
 
 class OffenderDelegate : public QStyledItemDelegate {
