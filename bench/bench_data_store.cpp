@@ -134,17 +134,9 @@ void BM_Reload_SevenHeavyDays_Warm(benchmark::State& state) {
 }
 BENCHMARK(BM_Reload_SevenHeavyDays_Warm)->Apply(reportMedian);
 
-// A load of the week with nothing kept: the seven heavy days read, rebuilt and analysed (the
-// older history, empty here, aside). The counter all_threads_cpu_ms is the CPU of all threads.
-void BM_Load_SevenHeavyDays_Cold(benchmark::State& state) {
-  benchWeek();
-  markPurged();
-  DataStore store(benchOptions());
-  awaitLoad(store);
-  if (store.weeklySummary().days.size() != 7 || !store.todaySummary().hasData()) {
-    state.SkipWithError("the load did not see the seven stored days of the benchmark week");
-    return;
-  }
+// Loads of `store` with nothing kept from before, timed, and their CPU of all threads reported as
+// the counter all_threads_cpu_ms.
+void measureColdLoads(benchmark::State& state, DataStore& store) {
   double cpu = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -157,6 +149,20 @@ void BM_Load_SevenHeavyDays_Cold(benchmark::State& state) {
     state.ResumeTiming();
   }
   reportProcessCpu(state, cpu);
+}
+
+// A load of the week with nothing kept: the seven heavy days read, rebuilt and analysed (the
+// older history, empty here, aside). The counter all_threads_cpu_ms is the CPU of all threads.
+void BM_Load_SevenHeavyDays_Cold(benchmark::State& state) {
+  benchWeek();
+  markPurged();
+  DataStore store(benchOptions());
+  awaitLoad(store);
+  if (store.weeklySummary().days.size() != 7 || !store.todaySummary().hasData()) {
+    state.SkipWithError("the load did not see the seven stored days of the benchmark week");
+    return;
+  }
+  measureColdLoads(state, store);
 }
 BENCHMARK(BM_Load_SevenHeavyDays_Cold)->Apply(reportMedian)->Repetitions(5);
 
@@ -172,18 +178,7 @@ void BM_FirstLoadOfDay_YearOfHeavyDays(benchmark::State& state) {
     state.SkipWithError("the older history does not hold the stored year");
     return;
   }
-  double cpu = 0.0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    PastDays::shared().clear();
-    const double before = processCpuSeconds();
-    state.ResumeTiming();
-    awaitLoad(store);
-    state.PauseTiming();
-    cpu += processCpuSeconds() - before;
-    state.ResumeTiming();
-  }
-  reportProcessCpu(state, cpu);
+  measureColdLoads(state, store);
 }
 BENCHMARK(BM_FirstLoadOfDay_YearOfHeavyDays)->Apply(reportMedian)->Repetitions(5);
 
