@@ -25,7 +25,7 @@
 #include "screens/reports/report_widgets.h"
 #include "reports/reports_model.h"
 #include "screens/reports/reports_view.h"
-#include "tests/screens/stored_days.h"
+#include "tests/support/stored_days.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/files.h"
 #include "tests/support/fake_report_services.h"

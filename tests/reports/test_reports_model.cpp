@@ -13,7 +13,7 @@
 #include "reports/csv_report.h"
 #include "reports/report_range.h"
 #include "reports/reports_model.h"
-#include "tests/screens/stored_days.h"
+#include "tests/support/stored_days.h"
 #include "tests/support/records.h"
 
 using namespace tamsindor;

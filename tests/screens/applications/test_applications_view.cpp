@@ -28,7 +28,7 @@
 #include "shell/app_state.h"
 #include "shell/components/section_header.h"
 #include "shell/main_window_view.h"
-#include "tests/screens/stored_days.h"
+#include "tests/support/stored_days.h"
 #include "tests/support/motion.h"
 #include "tests/support/text_lines.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/format.h"
 #include "screens/switcher/app_switcher_view.h"
-#include "tests/screens/stored_days.h"
+#include "tests/support/stored_days.h"
 
 using namespace tamsindor;
 using namespace screentest;

@@ -34,7 +34,7 @@
 #include "screens/settings/settings_model.h"
 #include "screens/settings/settings_view.h"
 #include "shell/components/toggle_switch.h"
-#include "tests/screens/stored_days.h"
+#include "tests/support/stored_days.h"
 #include "tests/support/fake_desktop.h"
 
 using namespace tamsindor;

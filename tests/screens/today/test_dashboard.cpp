@@ -20,7 +20,7 @@
 #include "shell/components/stat_badge.h"
 #include "draw/style.h"
 #include "shell/components/trend_arrow.h"
-#include "tests/screens/stored_days.h"
+#include "tests/support/stored_days.h"
 #include "tests/support/motion.h"
 
 using namespace tamsindor;

@@ -33,7 +33,7 @@
 #include "shell/components/section_header.h"
 #include "draw/style.h"
 #include "shell/components/toggle_switch.h"
-#include "tests/screens/stored_days.h"
+#include "tests/support/stored_days.h"
 #include "tests/support/motion.h"
 
 using namespace tamsindor;

@@ -42,7 +42,7 @@
 #include "screens/reports/reports_view.h"
 #include "shell/components/charts/score_line_chart.h"
 #include "shell/components/score_ring.h"
-#include "tests/screens/stored_days.h"
+#include "tests/support/stored_days.h"
 #include "tests/support/files.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_desktop.h"

@@ -18,7 +18,7 @@
 #include "shell/components/score_ring.h"
 #include "draw/style.h"
 #include "shell/components/motion.h"
-#include "tests/screens/stored_days.h"
+#include "tests/support/stored_days.h"
 #include "tests/support/motion.h"
 #include "tests/support/text_lines.h"
 

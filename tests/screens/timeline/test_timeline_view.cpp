@@ -22,7 +22,7 @@
 #include "shell/components/widget_kit.h"
 #include "shell/app_state.h"
 #include "shell/main_window_view.h"
-#include "tests/screens/stored_days.h"
+#include "tests/support/stored_days.h"
 #include "tests/support/motion.h"
 
 using namespace tamsindor;

@@ -22,7 +22,7 @@
 #include "shell/components/charts/hourly_bar_chart.h"
 #include "shell/components/primitives.h"
 #include "draw/style.h"
-#include "tests/screens/stored_days.h"
+#include "tests/support/stored_days.h"
 #include "tests/support/motion.h"
 #include "tests/support/records.h"
 
