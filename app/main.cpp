@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/shared_store.h"
 #include "core/tracker.h"
 #include "core/usage_clearing.h"
 #include "core/work_pools.h"
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
   KeychainSecretStore secretStore;
   XdgLoginItem loginItem;
   Defaults& store = Defaults::standard();
+  Defaults& suite = SharedStore::sharedDefaults();
   // The one Notion client: the settings screen connects it, the reports screen sends through it.
   reports::NotionService notion(secretStore, store, reports::NotionService::Options{});
   reports::NotionServicePublisher notionPublisher(notion);
@@ -167,7 +169,7 @@ int main(int argc, char** argv) {
     TamsindorApp::Options options;
     options.updateFeedUrl = QUrl(QStringLiteral(TAMSINDOR_UPDATE_FEED_URL));
     options.version = QStringLiteral(TAMSINDOR_VERSION);
-    options.screens = applicationScreens(Services{store, desktop, loginItem, notion, notionPublisher, saveChooser});
+    options.screens = applicationScreens(Services{store, suite, desktop, loginItem, notion, notionPublisher, saveChooser});
     TamsindorApp tamsindor(store, notifier, std::move(options));
     QObject::connect(&instance, &SingleInstance::activationRequested, &tamsindor,
                      &TamsindorApp::bringMainWindowForward);

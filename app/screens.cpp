@@ -30,7 +30,7 @@ QWidget* sectionScreen(const Services& services, AppState::SidebarTab tab, DataS
     case AppState::SidebarTab::goals:
       return new GoalsView(dataStore, parent);
     case AppState::SidebarTab::timeline:
-      return new TimelineView(dataStore, services.store, parent);
+      return new TimelineView(dataStore, services.store, services.suite, parent);
     case AppState::SidebarTab::applications:
       return new ApplicationsView(dataStore, parent);
     case AppState::SidebarTab::appSwitcher:
@@ -39,7 +39,7 @@ QWidget* sectionScreen(const Services& services, AppState::SidebarTab tab, DataS
       return new reports::ReportsView(
           dataStore,
           reports::ReportsView::Services{&services.desktop, &services.saveChooser, &services.notionPublisher,
-                                         &services.store},
+                                         &services.store, &services.suite},
           parent);
     case AppState::SidebarTab::settings: {
       auto* settings = new SettingsView(

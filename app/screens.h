@@ -18,8 +18,11 @@ class SaveChooser;
 // What the screens reach outside themselves. The program makes one of each where it starts;
 // tests pass their own. Each must outlive every screen made with them.
 struct Services {
-  // The stored values: preferences and what the screens keep between runs.
+  // The stored values: preferences, the days' record lists and what the screens keep between
+  // runs.
   Defaults& store;
+  // The stores' suite shared with the desktop widget: the days' summaries.
+  Defaults& suite;
   Desktop& desktop;
   // What the settings' "Launch at login" registers.
   LoginItem& loginItem;

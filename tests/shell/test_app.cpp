@@ -182,7 +182,7 @@ class AppTest : public ::testing::Test {
   MainWindowView* mainView() const { return qobject_cast<MainWindowView*>(app->rootView()); }
 
   TempStore store;
-  tamsindor::testing::AppServices services{store.standard()};
+  tamsindor::testing::AppServices services{store.standard(), store.suite()};
   CountingNotifier notifier;
   FakeWorkspace workspace;
   FakeIdleClock idle;

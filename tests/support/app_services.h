@@ -14,12 +14,13 @@
 namespace tamsindor::testing {
 
 struct AppServices {
-  explicit AppServices(Defaults& store) : store(store) {}
+  explicit AppServices(Defaults& store, Defaults& suite) : store(store), suite(suite) {}
 
-  Services services() { return Services{store, desktop, loginItem, notion, notionPublisher, saveChooser}; }
+  Services services() { return Services{store, suite, desktop, loginItem, notion, notionPublisher, saveChooser}; }
   ScreenFactory screens() { return applicationScreens(services()); }
 
   Defaults& store;
+  Defaults& suite;
   MemorySecretStore secrets;
   FakeDesktop desktop;
   // An autostart entry in the test's own config home.
