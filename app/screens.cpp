@@ -51,8 +51,8 @@ QWidget* sectionScreen(const Services& services, AppState::SidebarTab tab, DataS
   return nullptr;
 }
 
-QWidget* onboardingScreen(DataStore& dataStore, std::function<void()> completed) {
-  auto* onboarding = new OnboardingView(dataStore);
+QWidget* onboardingScreen(const Services& services, DataStore& dataStore, std::function<void()> completed) {
+  auto* onboarding = new OnboardingView(dataStore, services.storageNotice);
   QObject::connect(onboarding, &OnboardingView::completed, onboarding, std::move(completed));
   return onboarding;
 }
@@ -63,7 +63,9 @@ ScreenFactory applicationScreens(const Services& services) {
   return ScreenFactory{[services](AppState::SidebarTab tab, DataStore& dataStore, QWidget* parent) {
                          return sectionScreen(services, tab, dataStore, parent);
                        },
-                       &onboardingScreen};
+                       [services](DataStore& dataStore, std::function<void()> completed) {
+                         return onboardingScreen(services, dataStore, std::move(completed));
+                       }};
 }
 
 }  // namespace tamsindor

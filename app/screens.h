@@ -8,6 +8,7 @@ namespace tamsindor {
 class Defaults;
 class Desktop;
 class LoginItem;
+class StorageNotice;
 
 namespace reports {
 class NotionPublisher;
@@ -29,6 +30,8 @@ struct Services {
   reports::NotionService& notion;
   reports::NotionPublisher& notionPublisher;
   reports::SaveChooser& saveChooser;
+  // What the first-run screen tells along its top (the main window shows it too).
+  StorageNotice& storageNotice;
 };
 
 ScreenFactory applicationScreens(const Services& services);

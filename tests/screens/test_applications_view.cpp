@@ -248,7 +248,7 @@ TEST_F(ApplicationsViewTest, EveryChipReadsInFullInTheMainWindowAtBothSizes) {
   textcheck::inEachDesktopFont([&](const QString&) {
     for (const QSize size : {QSize(1024, 700), QSize(1440, 900)}) {
       SCOPED_TRACE(size.width());
-      MainWindowView window(state, *dataStore, services.screens());
+      MainWindowView window(state, *dataStore, services.storageNotice, services.screens());
       window.resize(size);
       window.show();
       window.activateWindow();

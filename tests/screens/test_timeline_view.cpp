@@ -440,7 +440,7 @@ TEST_F(TimelineViewTest, ScreenshotOfAHeavyDayInTheMainWindow) {
   AppState appState(store->standard());
   tamsindor::testing::AppServices services(store->standard(), store->suite());
   appState.setSelectedTab(AppState::SidebarTab::timeline);
-  MainWindowView window(appState, *dataStore, services.screens());
+  MainWindowView window(appState, *dataStore, services.storageNotice, services.screens());
   window.resize(MainWindowView::kDefaultWidth, MainWindowView::kDefaultHeight);
   window.show();
   auto* view = qobject_cast<TimelineView*>(window.tabContent());
