@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/shared_store.h"
 #include "core/tracker.h"
 #include "core/usage_clearing.h"
 #include "core/work_pools.h"
@@ -101,10 +102,12 @@ int main(int argc, char** argv) {
   // A lock file that cannot be opened or locked keeps this session from tracking as well (another
   // session may be tracking unseen); the user is told why, once on standard error and for as
   // long as it lasts in the windows.
+  // What the windows tell about where the data goes: this one, handed to every surface showing it.
+  StorageNotice storageNotice;
   bool lockProblemTold = false;
-  const auto showLockState = [&trackingLock, &lockProblemTold](bool held) {
-    StorageNotice::shared().setTrackingElsewhere(!held && trackingLock.problem().isEmpty());
-    StorageNotice::shared().setTrackingLockProblem(trackingLock.path(), held ? QString() : trackingLock.problem());
+  const auto showLockState = [&trackingLock, &lockProblemTold, &storageNotice](bool held) {
+    storageNotice.setTrackingElsewhere(!held && trackingLock.problem().isEmpty());
+    storageNotice.setTrackingLockProblem(trackingLock.path(), held ? QString() : trackingLock.problem());
     if (held || trackingLock.problem().isEmpty() || lockProblemTold) return;
     lockProblemTold = true;
     std::fprintf(stderr, "Tamsindor: %s It tries again every %d seconds.\n",
@@ -142,6 +145,7 @@ int main(int argc, char** argv) {
   KeychainSecretStore secretStore;
   XdgLoginItem loginItem;
   Defaults& store = Defaults::standard();
+  Defaults& suite = SharedStore::sharedDefaults();
   // The one Notion client: the settings screen connects it, the reports screen sends through it.
   reports::NotionService notion(secretStore, store, reports::NotionService::Options{});
   reports::NotionServicePublisher notionPublisher(notion);
@@ -167,8 +171,9 @@ int main(int argc, char** argv) {
     TamsindorApp::Options options;
     options.updateFeedUrl = QUrl(QStringLiteral(TAMSINDOR_UPDATE_FEED_URL));
     options.version = QStringLiteral(TAMSINDOR_VERSION);
-    options.screens = applicationScreens(Services{store, desktop, loginItem, notion, notionPublisher, saveChooser});
-    TamsindorApp tamsindor(store, notifier, std::move(options));
+    options.screens = applicationScreens(
+        Services{store, suite, desktop, loginItem, notion, notionPublisher, saveChooser, storageNotice});
+    TamsindorApp tamsindor(store, notifier, storageNotice, std::move(options));
     QObject::connect(&instance, &SingleInstance::activationRequested, &tamsindor,
                      &TamsindorApp::bringMainWindowForward);
     tamsindor.start();

@@ -30,7 +30,7 @@ QWidget* sectionScreen(const Services& services, AppState::SidebarTab tab, DataS
     case AppState::SidebarTab::goals:
       return new GoalsView(dataStore, parent);
     case AppState::SidebarTab::timeline:
-      return new TimelineView(dataStore, services.store, parent);
+      return new TimelineView(dataStore, services.store, services.suite, parent);
     case AppState::SidebarTab::applications:
       return new ApplicationsView(dataStore, parent);
     case AppState::SidebarTab::appSwitcher:
@@ -39,7 +39,7 @@ QWidget* sectionScreen(const Services& services, AppState::SidebarTab tab, DataS
       return new reports::ReportsView(
           dataStore,
           reports::ReportsView::Services{&services.desktop, &services.saveChooser, &services.notionPublisher,
-                                         &services.store},
+                                         &services.store, &services.suite},
           parent);
     case AppState::SidebarTab::settings: {
       auto* settings = new SettingsView(
@@ -51,8 +51,8 @@ QWidget* sectionScreen(const Services& services, AppState::SidebarTab tab, DataS
   return nullptr;
 }
 
-QWidget* onboardingScreen(DataStore& dataStore, std::function<void()> completed) {
-  auto* onboarding = new OnboardingView(dataStore);
+QWidget* onboardingScreen(const Services& services, DataStore& dataStore, std::function<void()> completed) {
+  auto* onboarding = new OnboardingView(dataStore, services.storageNotice);
   QObject::connect(onboarding, &OnboardingView::completed, onboarding, std::move(completed));
   return onboarding;
 }
@@ -63,7 +63,9 @@ ScreenFactory applicationScreens(const Services& services) {
   return ScreenFactory{[services](AppState::SidebarTab tab, DataStore& dataStore, QWidget* parent) {
                          return sectionScreen(services, tab, dataStore, parent);
                        },
-                       &onboardingScreen};
+                       [services](DataStore& dataStore, std::function<void()> completed) {
+                         return onboardingScreen(services, dataStore, std::move(completed));
+                       }};
 }
 
 }  // namespace tamsindor

@@ -8,6 +8,7 @@ namespace tamsindor {
 class Defaults;
 class Desktop;
 class LoginItem;
+class StorageNotice;
 
 namespace reports {
 class NotionPublisher;
@@ -18,14 +19,19 @@ class SaveChooser;
 // What the screens reach outside themselves. The program makes one of each where it starts;
 // tests pass their own. Each must outlive every screen made with them.
 struct Services {
-  // The stored values: preferences and what the screens keep between runs.
+  // The stored values: preferences, the days' record lists and what the screens keep between
+  // runs.
   Defaults& store;
+  // The stores' suite shared with the desktop widget: the days' summaries.
+  Defaults& suite;
   Desktop& desktop;
   // What the settings' "Launch at login" registers.
   LoginItem& loginItem;
   reports::NotionService& notion;
   reports::NotionPublisher& notionPublisher;
   reports::SaveChooser& saveChooser;
+  // What the first-run screen tells along its top (the main window shows it too).
+  StorageNotice& storageNotice;
 };
 
 ScreenFactory applicationScreens(const Services& services);

@@ -116,7 +116,7 @@ void BM_LoadRange_HeavyDays_Cold(benchmark::State& state) {
     state.PauseTiming();
     // Nothing kept: not even the days the data store holds.
     PastDays::shared().clear();
-    auto model = std::make_unique<ReportsModel>(store);
+    auto model = std::make_unique<ReportsModel>(store, Defaults::standard(), SharedStore::sharedDefaults());
     const double cpuBefore = tamsindor::bench::processCpuSeconds();
     state.ResumeTiming();
     selectDays(*model, days);
@@ -144,7 +144,7 @@ void BM_Reload_OnlyTodayChanged(benchmark::State& state) {
   QElapsedTimer timer;
   QObject before;
   QObject::connect(&store, &DataStore::changed, &before, [&timer] { timer.start(); });
-  ReportsModel model(store);
+  ReportsModel model(store, Defaults::standard(), SharedStore::sharedDefaults());
   selectDays(model, days);
   await(model.reloadRange());
   qint64 elapsed = 0;
@@ -184,7 +184,7 @@ BENCHMARK(BM_Reload_OnlyTodayChanged)
 // The CSV document of a month of heavy days: about 60,000 session rows.
 void BM_BuildCSV_MonthOfHeavyDays(benchmark::State& state) {
   year();
-  ReportsModel model(loadedStore());
+  ReportsModel model(loadedStore(), Defaults::standard(), SharedStore::sharedDefaults());
   model.setSelectedReport(ReportType::monthly);
   await(model.reloadRange());
   size_t records = 0;
@@ -210,7 +210,7 @@ const CsvRange& csvRange(int count) {
   auto found = loaded.find(count);
   if (found == loaded.end()) {
     year();
-    ReportsModel model(loadedStore());
+    ReportsModel model(loadedStore(), Defaults::standard(), SharedStore::sharedDefaults());
     selectDays(model, count);
     await(model.reloadRange());
     found = loaded.emplace(count, CsvRange{model.cachedSummaries(), model.cachedScoreHistory()}).first;

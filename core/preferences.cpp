@@ -92,6 +92,7 @@ bool Preferences::setLaunchAtLogin(bool on) const { return setValue(Preference::
 bool Preferences::setFocusScoreNotify(bool on) const { return setValue(Preference::focusScoreNotify, on); }
 bool Preferences::setGoalAlerts(bool on) const { return setValue(Preference::goalAlerts, on); }
 bool Preferences::setWeekStartsMonday(bool on) const { return setValue(Preference::weekStartsMonday, on); }
+bool Preferences::removeCategoryOverrides() const { return store().remove(kCategoryOverridesKey); }
 
 PreferenceWatcher::PreferenceWatcher(Defaults& store, QObject* parent) : QObject(parent) {
   // Direct: the store announces on the writing thread, and so does this.

@@ -71,6 +71,9 @@ class Preferences {
   bool setFocusScoreNotify(bool on) const;
   bool setGoalAlerts(bool on) const;
   bool setWeekStartsMonday(bool on) const;
+  // Drops every category override (the categoriser reads and writes them); false when the store
+  // refused.
+  bool removeCategoryOverrides() const;
 
  private:
   std::optional<double> storedNumber(Preference preference) const;

@@ -17,7 +17,6 @@
 #include "core/data_store.h"
 #include "core/past_days.h"
 #include "core/preferences.h"
-#include "core/shared_store.h"
 #include "core/work_pools.h"
 #include "platform/defaults.h"
 
@@ -60,10 +59,12 @@ struct ReportsModel::LoadResult {
 
 namespace {
 
-// The worker's part of a load: the stored past days of `bounds` (today excluded), from the past
-// days where they hold them, else read and rebuilt side by side on the pool.
+// The worker's part of a load: the stored past days of `bounds` (today excluded) that `store`
+// holds a record list of or `suite` a summary of, from the past days where they hold them, else
+// read and rebuilt side by side on the pool.
 template <typename State, typename Result>
-std::shared_ptr<Result> loadPastDays(State& state, uint64_t sequence, const RangeBounds& bounds, QDate today) {
+std::shared_ptr<Result> loadPastDays(State& state, uint64_t sequence, const RangeBounds& bounds, QDate today,
+                                     const Defaults& store, const Defaults& suite) {
   const auto overtaken = [&state, sequence] {
     return state.abandoned.load() || state.newestSequence.load() != sequence;
   };
@@ -94,8 +95,8 @@ std::shared_ptr<Result> loadPastDays(State& state, uint64_t sequence, const Rang
   // The keys' common beginning: a day's key without its day text.
   const Date now = clock::now();
   const auto prefixOf = [now](const QString& key) { return key.left(key.size() - calendar::dayText(now).size()); };
-  addDaysOf(SharedStore::sharedDefaults(), prefixOf(calendar::dailySummaryKey(now)));
-  addDaysOf(Defaults::standard(), prefixOf(calendar::trackerDayKey(now)));
+  addDaysOf(suite, prefixOf(calendar::dailySummaryKey(now)));
+  addDaysOf(store, prefixOf(calendar::trackerDayKey(now)));
   std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.day < b.day; });
 
   std::vector<Slot*> missing;
@@ -128,8 +129,8 @@ std::shared_ptr<Result> loadPastDays(State& state, uint64_t sequence, const Rang
 
 }  // namespace
 
-ReportsModel::ReportsModel(DataStore& dataStore, QObject* parent)
-    : QObject(parent), dataStore_(dataStore), state_(std::make_shared<LoadState>()) {
+ReportsModel::ReportsModel(DataStore& dataStore, Defaults& store, Defaults& suite, QObject* parent)
+    : QObject(parent), dataStore_(dataStore), store_(store), suite_(suite), state_(std::make_shared<LoadState>()) {
   const Date now = clock::now();
   customEnd_ = now;
   customStart_ = calendar::addDays(now, -13).value_or(now);
@@ -214,10 +215,10 @@ QFuture<void> ReportsModel::reloadRange() {
   const QDate today = calendar::localDate(now);
   const QPointer<ReportsModel> self(this);
   static_cast<void>(QtConcurrent::run(&work::loadPool(), [state = state_, sequence, bounds = *bounds, today, self,
-                                                          promise] {
+                                                          promise, store = &store_, suite = &suite_] {
     std::shared_ptr<LoadResult> result;
     try {
-      result = loadPastDays<LoadState, LoadResult>(*state, sequence, bounds, today);
+      result = loadPastDays<LoadState, LoadResult>(*state, sequence, bounds, today, *store, *suite);
     } catch (const std::exception&) {
       result.reset();  // a load that cannot finish leaves the published range as it is
     }

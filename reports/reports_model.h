@@ -24,6 +24,7 @@
 
 namespace tamsindor {
 class DataStore;
+class Defaults;
 struct PastDay;
 }
 
@@ -35,8 +36,9 @@ class ReportsModel : public QObject {
  public:
   // Follows `dataStore` (which must outlive the model): a publish that changes today's screen
   // time reloads the range. Nothing is loaded until reloadRange() (the screen calls it when it
-  // appears) or a change of the selection.
-  explicit ReportsModel(DataStore& dataStore, QObject* parent = nullptr);
+  // appears) or a change of the selection. A load finds the stored days among the record lists
+  // of `store` and the summaries of `suite`; both must outlive every load the model starts.
+  ReportsModel(DataStore& dataStore, Defaults& store, Defaults& suite, QObject* parent = nullptr);
   // Waits for a running load's worker; its result is dropped.
   ~ReportsModel() override;
 
@@ -95,6 +97,8 @@ class ReportsModel : public QObject {
   void setLoading(uint64_t sequence);
 
   DataStore& dataStore_;
+  Defaults& store_;
+  Defaults& suite_;
   ReportType selectedReport_ = ReportType::weekly;
   Date customStart_;
   Date customEnd_;

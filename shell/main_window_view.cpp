@@ -98,7 +98,8 @@ std::optional<QRect> storedFrame(const QByteArray& geometry) {
 
 }  // namespace
 
-MainWindowView::MainWindowView(AppState& appState, DataStore& dataStore, ScreenFactory screens, QWidget* parent)
+MainWindowView::MainWindowView(AppState& appState, DataStore& dataStore, StorageNotice& storageNotice,
+                               ScreenFactory screens, QWidget* parent)
     : QWidget(parent),
       appState_(appState),
       screens_(std::move(screens)),
@@ -110,7 +111,7 @@ MainWindowView::MainWindowView(AppState& appState, DataStore& dataStore, ScreenF
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  auto* notice = new StorageNoticeLine(this);
+  auto* notice = new StorageNoticeLine(storageNotice, this);
   notice->setContentsMargins(StorageNoticeLine::kWindowTopMargins);
   outer->addWidget(notice);
   layout_ = new QHBoxLayout();

@@ -21,6 +21,7 @@ class QVariantAnimation;
 namespace tamsindor {
 
 class DataStore;
+class StorageNotice;
 
 class MainWindowView : public QWidget {
   Q_OBJECT
@@ -42,8 +43,10 @@ class MainWindowView : public QWidget {
   // resetting the settings leaves it, as does clearing the data.
   static inline const QString kGeometryKey = QStringLiteral("window.mainGeometry");
 
-  // `screens.section` makes the screen of each section when it is shown.
-  MainWindowView(AppState& appState, DataStore& dataStore, ScreenFactory screens, QWidget* parent = nullptr);
+  // `screens.section` makes the screen of each section when it is shown. `storageNotice` is shown
+  // along the top and must outlive the view.
+  MainWindowView(AppState& appState, DataStore& dataStore, StorageNotice& storageNotice, ScreenFactory screens,
+                 QWidget* parent = nullptr);
   ~MainWindowView() override;
 
   // The screen for `tab`: the factory's, or a plain screen with the section's title.

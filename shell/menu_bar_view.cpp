@@ -170,7 +170,7 @@ class MenuRow : public QAbstractButton {
 
 }  // namespace
 
-MenuBarView::MenuBarView(AppState& appState, DataStore& dataStore, QWidget* parent)
+MenuBarView::MenuBarView(AppState& appState, DataStore& dataStore, StorageNotice& storageNotice, QWidget* parent)
     : QWidget(parent), dataStore_(dataStore) {
   Q_UNUSED(appState);
   setFixedWidth(kWidth);
@@ -179,7 +179,7 @@ MenuBarView::MenuBarView(AppState& appState, DataStore& dataStore, QWidget* pare
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(new StorageNoticeLine(this));
+  column->addWidget(new StorageNoticeLine(storageNotice, this));
 
   // Score header.
   auto* header = new QWidget(this);

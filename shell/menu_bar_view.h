@@ -21,6 +21,7 @@ namespace tamsindor {
 class AppState;
 class DataStore;
 class ScoreRing;
+class StorageNotice;
 
 class MenuBarView : public QWidget {
   Q_OBJECT
@@ -32,7 +33,8 @@ class MenuBarView : public QWidget {
   static constexpr double kMaxBarHeight = 40.0;
 
   // `appState` is not read by the panel; it is taken so that the panel sees what the window sees.
-  MenuBarView(AppState& appState, DataStore& dataStore, QWidget* parent = nullptr);
+  // `storageNotice` is shown at the top and must outlive the panel.
+  MenuBarView(AppState& appState, DataStore& dataStore, StorageNotice& storageNotice, QWidget* parent = nullptr);
 
   // One stat column of the row under the score: the value in its colour over the caption.
   struct StatColumnContent {

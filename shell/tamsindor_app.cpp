@@ -165,8 +165,9 @@ void AppWindow::resizeEvent(QResizeEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // TamsindorApp
 
-TamsindorApp::TamsindorApp(Defaults& store, Notifier& notifier, Options options, QObject* parent)
-    : QObject(parent), store_(store), options_(std::move(options)) {
+TamsindorApp::TamsindorApp(Defaults& store, Notifier& notifier, StorageNotice& storageNotice, Options options,
+                           QObject* parent)
+    : QObject(parent), store_(store), storageNotice_(storageNotice), options_(std::move(options)) {
   // The updater exists from launch; it looks for releases only when asked.
   updater_ = std::make_unique<Updater>(options_.updateFeedUrl, options_.version);
   connect(updater_.get(), &Updater::checkFinished, this, &TamsindorApp::showUpdateResult);
@@ -217,7 +218,7 @@ MenuBarView& TamsindorApp::menuBarView() {
   if (!menuBarView_) {
     AppState& state = appState();
     DataStore& store = dataStore();
-    menuBarView_ = std::make_unique<MenuBarView>(state, store);
+    menuBarView_ = std::make_unique<MenuBarView>(state, store, storageNotice_);
     connect(menuBarView_.get(), &MenuBarView::openMainWindowRequested, this, &TamsindorApp::bringMainWindowForward);
     connect(menuBarView_.get(), &MenuBarView::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   }
@@ -301,7 +302,7 @@ void TamsindorApp::showRoot() {
     });
   }
   if (view == nullptr) {
-    view = new MainWindowView(state, store, options_.screens);
+    view = new MainWindowView(state, store, storageNotice_, options_.screens);
   }
   window_->setRootView(view);
   Q_EMIT rootViewChanged(view);

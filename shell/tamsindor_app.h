@@ -30,6 +30,7 @@ class DataStore;
 class Defaults;
 class MenuBarView;
 class Notifier;
+class StorageNotice;
 
 // The main window: it shows the root view (onboarding, then the main window view) under a small
 // menu button that carries the application's commands.
@@ -95,8 +96,10 @@ class TamsindorApp : public QObject {
   // The start-up steps: creates the updater (no network yet) and probes the notification service
   // (the answer is not used). Neither the interface state nor the data store exists yet.
   // `store` keeps the onboarding flag and the window's place; `notifier` is the one asked at
-  // start. Both must outlive the application.
-  TamsindorApp(Defaults& store, Notifier& notifier, Options options, QObject* parent = nullptr);
+  // start; the main window and the tray panel show `storageNotice`. All three must outlive the
+  // application.
+  TamsindorApp(Defaults& store, Notifier& notifier, StorageNotice& storageNotice, Options options,
+               QObject* parent = nullptr);
   ~TamsindorApp() override;
 
   // Builds the main window with its content (creating the interface state, then the data
@@ -155,6 +158,7 @@ class TamsindorApp : public QObject {
   void showUpdateResult(const UpdateCheckResult& result);
 
   Defaults& store_;
+  StorageNotice& storageNotice_;
   Options options_;
   // Declaration order is destruction order reversed: the views go before the objects they use.
   std::unique_ptr<AppState> appState_;

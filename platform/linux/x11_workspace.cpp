@@ -7,13 +7,13 @@
 
 #include <QFile>
 #include <QHash>
-#include <QMetaObject>
 #include <QSocketNotifier>
 #include <QtDebug>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/linux/desktop_entries.h"
+#include "platform/main_thread.h"
 
 namespace tamsindor {
 namespace {
@@ -219,7 +219,7 @@ X11Workspace::X11Workspace(QObject* parent) : WorkspaceEvents(parent), d_(std::m
   connect(d_->notifier, &QSocketNotifier::activated, this, &X11Workspace::readEvents);
   // The replies above may have pulled events off the socket into xcb's queue, where the
   // notifier cannot see them.
-  QMetaObject::invokeMethod(this, &X11Workspace::readEvents, Qt::QueuedConnection);
+  postToMainThread(this, [this] { readEvents(); });
 }
 
 X11Workspace::~X11Workspace() = default;

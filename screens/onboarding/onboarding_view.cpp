@@ -781,7 +781,8 @@ void GoalHoursCard::paintEvent(QPaintEvent*) {
 
 // --- OnboardingView ---
 
-OnboardingView::OnboardingView(DataStore& dataStore, QWidget* parent) : QWidget(parent) {
+OnboardingView::OnboardingView(DataStore& dataStore, StorageNotice& notice, QWidget* parent)
+    : QWidget(parent) {
   Q_UNUSED(dataStore);
   setMinimumSize(kWidth, kHeight);
 
@@ -858,9 +859,9 @@ OnboardingView::OnboardingView(DataStore& dataStore, QWidget* parent) : QWidget(
   // That data cannot be saved spans the top, as in the main window: a new user learns it before
   // choosing a goal that would not be kept. The line updates itself first (it connected first),
   // then the parts move to make room for it or take its room back.
-  storageNotice_ = new StorageNoticeLine(this);
+  storageNotice_ = new StorageNoticeLine(notice, this);
   storageNotice_->setContentsMargins(StorageNoticeLine::kWindowTopMargins);
-  connect(&StorageNotice::shared(), &StorageNotice::changed, this, &OnboardingView::placeParts);
+  connect(&notice, &StorageNotice::changed, this, &OnboardingView::placeParts);
   placeParts();
 }
 

@@ -16,6 +16,7 @@ class QVariantAnimation;
 namespace tamsindor {
 
 class DataStore;
+class StorageNotice;
 
 // One choice of daily deep-work hours: a badge ("Recommended" on 4 h), the hours and "per day".
 class GoalHoursCard : public QAbstractButton {
@@ -57,7 +58,8 @@ class OnboardingView : public QWidget {
   static constexpr int kForegroundWidth = 520;
 
   // `dataStore` is not read by onboarding; it is taken so that every surface is built alike.
-  explicit OnboardingView(DataStore& dataStore, QWidget* parent = nullptr);
+  // `notice` is shown along the top and must outlive the view.
+  OnboardingView(DataStore& dataStore, StorageNotice& notice, QWidget* parent = nullptr);
 
   // 0 welcome, 1 how tracking works, 2 first goal.
   int currentStep() const { return currentStep_; }

@@ -96,8 +96,9 @@ auto guarded(QObject* owner, F f) {
 
 ReportsView::ReportsView(DataStore& dataStore, Services services, QWidget* parent)
     : QWidget(parent), dataStore_(dataStore), services_(services),
-      model_(std::make_unique<ReportsModel>(dataStore)) {
-  Q_ASSERT(services_.desktop != nullptr && services_.chooser != nullptr && services_.store != nullptr);
+      model_(std::make_unique<ReportsModel>(dataStore, *services.store, *services.suite)) {
+  Q_ASSERT(services_.desktop != nullptr && services_.chooser != nullptr && services_.store != nullptr &&
+           services_.suite != nullptr);
   setAccessibleName(QStringLiteral("Reports"));
 
   auto* page = new QWidget;

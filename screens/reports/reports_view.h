@@ -52,14 +52,16 @@ class ReportsView : public QWidget {
   Q_OBJECT
 
  public:
-  // What the screen reaches out to. `desktop`, `chooser` and `store` (where the Notion
-  // connection keeps its database) are required and must outlive the screen; without `notion`,
-  // a send says that Notion is not configured.
+  // What the screen reaches out to. `desktop`, `chooser`, `store` (the record lists, and where
+  // the Notion connection keeps its database) and `suite` (the summaries) are required and must
+  // outlive the screen and its loads; without `notion`, a send says that Notion is not
+  // configured.
   struct Services {
     Desktop* desktop = nullptr;
     SaveChooser* chooser = nullptr;
     NotionPublisher* notion = nullptr;
     Defaults* store = nullptr;
+    Defaults* suite = nullptr;
   };
 
   ReportsView(DataStore& dataStore, Services services, QWidget* parent = nullptr);

@@ -19,7 +19,6 @@
 #include "core/categorizer.h"
 #include "core/data_store.h"
 #include "core/theme.h"
-#include "platform/defaults.h"
 #include "screens/settings/settings_parts.h"
 #include "shell/components/primitives.h"
 #include "draw/style.h"
@@ -480,8 +479,8 @@ void AppOverrideListView::resizeEvent(QResizeEvent* event) {
 
 // --- CategoryOverridesView ---
 
-CategoryOverridesView::CategoryOverridesView(DataStore& dataStore, QWidget* parent)
-    : QDialog(parent), dataStore_(dataStore) {
+CategoryOverridesView::CategoryOverridesView(DataStore& dataStore, Preferences preferences, QWidget* parent)
+    : QDialog(parent), dataStore_(dataStore), preferences_(preferences) {
   setWindowTitle(QStringLiteral("App Category Overrides"));
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   resize(kIdealWidth, kIdealHeight);
@@ -685,7 +684,7 @@ void CategoryOverridesView::resetOverride(const AppEntry& entry) {
 
 void CategoryOverridesView::resetAllOverrides() {
   // The key goes, with the overrides of applications not listed this week.
-  Defaults::standard().remove(settings::kCategoryOverridesKey);
+  preferences_.removeCategoryOverrides();
   afterEdit();
 }
 

@@ -146,7 +146,8 @@ class CategoryOverridesView : public QDialog {
   static constexpr int kIdealWidth = 800;
   static constexpr int kIdealHeight = 600;
 
-  explicit CategoryOverridesView(DataStore& dataStore, QWidget* parent = nullptr);
+  // "Reset All" drops the overrides through `preferences`.
+  CategoryOverridesView(DataStore& dataStore, Preferences preferences, QWidget* parent = nullptr);
   ~CategoryOverridesView() override;
 
   // Rebuilds the list from the data store's week and today and the stored overrides.
@@ -201,6 +202,7 @@ class CategoryOverridesView : public QDialog {
   void onPublished();
 
   DataStore& dataStore_;
+  Preferences preferences_;
   std::vector<settings::AppEntry> entries_;
   settings::EntryFilter filter_;
   bool loaded_ = false;

@@ -441,7 +441,7 @@ void SettingsView::showCategoryOverrides() {
     sheet_->activateWindow();
     return;
   }
-  sheet_ = new CategoryOverridesView(dataStore_, this);
+  sheet_ = new CategoryOverridesView(dataStore_, preferences(), this);
   sheet_->setAttribute(Qt::WA_DeleteOnClose);
   sheet_->setWindowModality(Qt::WindowModal);
   connect(sheet_, &QDialog::finished, this, &SettingsView::refreshOverrideCount);

@@ -159,43 +159,10 @@ QVariant ChainListModel::data(const QModelIndex& index, int role) const {
 
 // --- Lists ---
 
-SwitcherListView::SwitcherListView(int spacing, QWidget* parent) : QListView(parent), rowSpacing_(spacing) {
-  // The rows only show figures, with nothing to open or change: like the rest of the screen's
-  // figures they take no focus, and screen readers reach them through the list's items.
+SwitcherListView::SwitcherListView(int spacing, QWidget* parent)
+    : FittedListView(200, 0, parent), rowSpacing_(spacing) {
   setFocusPolicy(Qt::NoFocus);
-  setSelectionMode(QAbstractItemView::NoSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  setResizeMode(QListView::Adjust);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  // The card shows through around the rows.
-  setAutoFillBackground(false);
-  viewport()->setAutoFillBackground(false);
 }
-
-int SwitcherListView::contentHeight() const {
-  if (model() == nullptr || itemDelegate() == nullptr) return 0;
-  const QStyleOptionViewItem option;
-  int height = 0;
-  for (int row = 0; row < model()->rowCount(); ++row) {
-    height += itemDelegate()->sizeHint(option, model()->index(row, 0)).height();
-  }
-  return height;
-}
-
-void SwitcherListView::fitToRows() {
-  scheduleDelayedItemsLayout();
-  setFixedHeight(contentHeight());
-  updateGeometry();
-  viewport()->update();
-}
-
-QSize SwitcherListView::sizeHint() const { return {200, contentHeight()}; }
-
-QSize SwitcherListView::minimumSizeHint() const { return {0, contentHeight()}; }
 
 // --- Delegates ---
 

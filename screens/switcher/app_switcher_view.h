@@ -4,7 +4,6 @@
 // and the switch chains come from the screen's own copy, taken when the screen opens and renewed
 // by a minute timer, so that the lists hold still while the user reads them.
 #include <QAbstractListModel>
-#include <QListView>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWidget>
@@ -13,6 +12,7 @@
 
 #include "core/data_store.h"
 #include "screens/switcher/switch_snapshot.h"
+#include "shell/components/fitted_list_view.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -124,22 +124,16 @@ class ChainListModel : public SwitcherRowsModel<ChainRowData> {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 };
 
-// A list of the screen: as tall as its rows, it never scrolls itself but scrolls with the page,
-// which it asks to bring the current row into view. Its rows stand `spacing` apart.
-class SwitcherListView : public QListView {
+// A list of the screen, as tall as its rows. Its rows stand `spacing` apart. They only show
+// figures, with nothing to open or change: like the rest of the screen's figures the list takes no
+// focus, and screen readers reach the rows through its items.
+class SwitcherListView : public FittedListView {
   Q_OBJECT
 
  public:
   explicit SwitcherListView(int spacing, QWidget* parent = nullptr);
 
   int rowSpacing() const { return rowSpacing_; }
-  // The height of the rows laid out.
-  int contentHeight() const;
-  // Lays the rows out again and takes their height (after the rows changed).
-  void fitToRows();
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
 
  private:
   int rowSpacing_;

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -419,21 +418,10 @@ void TimelineLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 // ---------------------------------------------------------------------------------------------
 // TimelineLogView
 
-TimelineLogView::TimelineLogView(QWidget* parent) : QListView(parent) {
-  setSelectionMode(QAbstractItemView::NoSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  setResizeMode(QListView::Adjust);
+TimelineLogView::TimelineLogView(QWidget* parent) : FittedListView(400, 160, parent) {
   setMouseTracking(false);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setItemDelegate(new TimelineLogDelegate(this));
   setAccessibleName(QStringLiteral("Activity Log"));
-  // The card shows through between the runs, as it does around them.
-  setAutoFillBackground(false);
-  viewport()->setAutoFillBackground(false);
 }
 
 TimelineLogModel* TimelineLogView::logModel() const { return qobject_cast<TimelineLogModel*>(model()); }
@@ -475,12 +463,12 @@ void TimelineLogView::setHourCollapsed(int hour, bool collapsed, bool animate) {
       connect(running, &QVariantAnimation::valueChanged, this, [this, hour](const QVariant& value) {
         if (!reveals_.contains(hour)) return;
         reveals_[hour] = value.toInt();
-        relayout();
+        fitToRows();
       });
       connect(running, &QVariantAnimation::finished, this, [this, hour] {
         reveals_.erase(hour);
         applyHidden(hour);
-        relayout();
+        fitToRows();
       });
       animations_[hour] = running;
     }
@@ -490,13 +478,13 @@ void TimelineLogView::setHourCollapsed(int hour, bool collapsed, bool animate) {
     running->setStartValue(from);
     running->setEndValue(collapsed ? 0 : full);
     running->start();
-    relayout();
+    fitToRows();
     return;
   }
   reveals_.erase(hour);
   if (running != nullptr) running->stop();
   applyHidden(hour);
-  relayout();
+  fitToRows();
 }
 
 void TimelineLogView::applyHidden(int hour) {
@@ -530,33 +518,8 @@ void TimelineLogView::refreshLayout() {
   for (int hour : model->hours()) {
     if (!reveals_.contains(hour)) applyHidden(hour);
   }
-  relayout();
+  fitToRows();
 }
-
-void TimelineLogView::relayout() {
-  scheduleDelayedItemsLayout();
-  const int height = contentHeight();
-  if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
-  updateGeometry();
-  viewport()->update();
-}
-
-int TimelineLogView::contentHeight() const {
-  const TimelineLogModel* model = logModel();
-  if (model == nullptr) return 0;
-  const auto* delegate = static_cast<const TimelineLogDelegate*>(itemDelegate());
-  const QStyleOptionViewItem option;
-  int height = 0;
-  for (int row = 0; row < model->rowCount(); ++row) {
-    if (isRowHidden(row)) continue;
-    height += delegate->sizeHint(option, model->index(row)).height();
-  }
-  return height;
-}
-
-QSize TimelineLogView::sizeHint() const { return {400, contentHeight()}; }
-
-QSize TimelineLogView::minimumSizeHint() const { return {160, contentHeight()}; }
 
 void TimelineLogView::keyPressEvent(QKeyEvent* event) {
   const QModelIndex current = currentIndex();
@@ -567,11 +530,11 @@ void TimelineLogView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  QListView::keyPressEvent(event);
+  FittedListView::keyPressEvent(event);
 }
 
 void TimelineLogView::mousePressEvent(QMouseEvent* event) {
-  QListView::mousePressEvent(event);
+  FittedListView::mousePressEvent(event);
   const QModelIndex at = indexAt(event->position().toPoint());
   if (event->button() == Qt::LeftButton && at.isValid() && at.data(TimelineLogModel::IsHeaderRole).toBool()) {
     pressedRow_ = at.row();
@@ -581,7 +544,7 @@ void TimelineLogView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TimelineLogView::mouseMoveEvent(QMouseEvent* event) {
-  QListView::mouseMoveEvent(event);
+  FittedListView::mouseMoveEvent(event);
   if (pressedRow_ < 0) return;
   // Held down only while the pointer stays on the header, as a button is.
   const bool inside = indexAt(event->position().toPoint()).row() == pressedRow_;
@@ -592,7 +555,7 @@ void TimelineLogView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TimelineLogView::mouseReleaseEvent(QMouseEvent* event) {
-  QListView::mouseReleaseEvent(event);
+  FittedListView::mouseReleaseEvent(event);
   if (pressedRow_ < 0 || event->button() != Qt::LeftButton) return;
   const int row = pressedRow_;
   const bool inside = indexAt(event->position().toPoint()).row() == row;
@@ -614,21 +577,7 @@ bool TimelineLogView::viewportEvent(QEvent* event) {
     }
     return true;
   }
-  return QListView::viewportEvent(event);
-}
-
-void TimelineLogView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  QListView::currentChanged(current, previous);
-  if (!current.isValid() || !hasFocus()) return;
-  // The list is as tall as its rows: the page around it scrolls the current row into view.
-  for (QWidget* widget = parentWidget(); widget != nullptr; widget = widget->parentWidget()) {
-    auto* area = qobject_cast<QScrollArea*>(widget);
-    if (area == nullptr || area->widget() == nullptr) continue;
-    const QRect rect = visualRect(current);
-    const QPoint centre = viewport()->mapTo(area->widget(), rect.center());
-    area->ensureVisible(centre.x(), centre.y(), 0, rect.height() / 2 + 8);
-    break;
-  }
+  return FittedListView::viewportEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------

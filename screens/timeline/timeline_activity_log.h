@@ -5,7 +5,6 @@
 // runs added or gone), so the current row and the page's scroll position stay where they were.
 // A header opens and closes its hour (a click, or Space or Enter on the current row).
 #include <QAbstractListModel>
-#include <QListView>
 #include <QLocale>
 #include <QSet>
 #include <QString>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "screens/timeline/timeline_day.h"
+#include "shell/components/fitted_list_view.h"
 #include "shell/components/glass_card.h"
 
 class QLabel;
@@ -100,9 +100,9 @@ class TimelineLogModel : public QAbstractListModel {
   int resets_ = 0;
 };
 
-// The log's list. It never scrolls itself: it is as tall as its rows and scrolls with the page,
-// which it asks to bring the current row into view.
-class TimelineLogView : public QListView {
+// The log's list, as tall as the rows that show. It is one Tab stop: the arrows move among its
+// rows, and the current row shows the focus outline.
+class TimelineLogView : public FittedListView {
   Q_OBJECT
 
  public:
@@ -122,11 +122,6 @@ class TimelineLogView : public QListView {
   QVariantAnimation* animation(int hour) const;
   // The header row held down by the mouse, or -1.
   int pressedRow() const { return pressedRow_; }
-  // The height with the rows as they show now.
-  int contentHeight() const;
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
 
  Q_SIGNALS:
   void toggleRequested(int hour);
@@ -137,11 +132,9 @@ class TimelineLogView : public QListView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool viewportEvent(QEvent* event) override;
-  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   void applyHidden(int hour);
-  void relayout();
 
   std::map<int, QVariantAnimation*> animations_;
   std::map<int, int> reveals_;

@@ -10,7 +10,6 @@
 #include "core/clock.h"
 #include "core/format.h"
 #include "core/preferences.h"
-#include "core/shared_store.h"
 #include "core/work_pools.h"
 #include "platform/defaults.h"
 
@@ -26,7 +25,7 @@ constexpr qint64 kAfterMidnightMilliseconds = 50;
 
 }  // namespace
 
-TimelineState::TimelineState(DataStore& dataStore, Defaults& store, QObject* parent)
+TimelineState::TimelineState(DataStore& dataStore, Defaults& store, Defaults& suite, QObject* parent)
     : QObject(parent), dataStore_(dataStore), selectedDate_(clock::now()) {
   past_.summary = DailySummary::empty(selectedDate_);
   midnight_.setSingleShot(true);
@@ -41,10 +40,8 @@ TimelineState::TimelineState(DataStore& dataStore, Defaults& store, QObject* par
     if (!showsToday_) showDay();
   });
   // Writes are announced on the writing thread; the slot runs here, on this object's thread.
-  Defaults& standard = store;
-  Defaults& suite = SharedStore::sharedDefaults();
-  connect(&standard, &Defaults::valueChanged, this, &TimelineState::onStoredValueChanged);
-  if (&suite != &standard) connect(&suite, &Defaults::valueChanged, this, &TimelineState::onStoredValueChanged);
+  connect(&store, &Defaults::valueChanged, this, &TimelineState::onStoredValueChanged);
+  if (&suite != &store) connect(&suite, &Defaults::valueChanged, this, &TimelineState::onStoredValueChanged);
   showsToday_ = calendar::isToday(selectedDate_);
   showDay();
   scheduleDayCheck();

@@ -28,9 +28,9 @@ class TimelineState : public QObject {
 
  public:
   // Starts on today (the current instant); reads nothing until a past day is selected. A write
-  // to `store` (the standard defaults in the program) that changes the shown day reads it again;
-  // `store` must outlive the state.
-  TimelineState(DataStore& dataStore, Defaults& store, QObject* parent = nullptr);
+  // to `store` (the record lists and the settings) or `suite` (the summaries) that changes the
+  // shown day reads it again; both must outlive the state.
+  TimelineState(DataStore& dataStore, Defaults& store, Defaults& suite, QObject* parent = nullptr);
   // Waits for reads still running (they never wait for the main thread); their results go.
   ~TimelineState() override;
 

@@ -56,8 +56,8 @@ void TimelineSplitBar::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------------
 // TimelineView
 
-TimelineView::TimelineView(DataStore& dataStore, Defaults& store, QWidget* parent)
-    : QWidget(parent), state_(dataStore, store) {
+TimelineView::TimelineView(DataStore& dataStore, Defaults& store, Defaults& suite, QWidget* parent)
+    : QWidget(parent), state_(dataStore, store, suite) {
   auto* page = new QWidget;
   auto* stack = new QVBoxLayout(page);
   stack->setContentsMargins(24, 24, 24, 24);

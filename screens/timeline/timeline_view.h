@@ -48,8 +48,8 @@ class TimelineView : public QWidget {
   Q_OBJECT
 
  public:
-  // `store` must outlive the screen (see TimelineState).
-  TimelineView(DataStore& dataStore, Defaults& store, QWidget* parent = nullptr);
+  // `store` and `suite` must outlive the screen (see TimelineState).
+  TimelineView(DataStore& dataStore, Defaults& store, Defaults& suite, QWidget* parent = nullptr);
 
   TimelineState& state() { return state_; }
   void showPreviousDay() { state_.showPreviousDay(); }

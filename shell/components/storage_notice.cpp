@@ -9,12 +9,7 @@
 
 namespace tamsindor {
 
-StorageNotice& StorageNotice::shared() {
-  static StorageNotice* const instance = new StorageNotice;
-  return *instance;
-}
-
-StorageNotice::StorageNotice() {
+StorageNotice::StorageNotice(QObject* parent) : QObject(parent) {
   StoreHealth& health = StoreHealth::shared();
   // Reports arrive from any thread; these run on the main thread.
   connect(&health, &StoreHealth::changed, this, &StorageNotice::changed);
@@ -70,7 +65,7 @@ QString StorageNotice::text(bool trackingElsewhere, const std::vector<StoreHealt
   return lines.join(QLatin1Char('\n'));
 }
 
-StorageNoticeLine::StorageNoticeLine(QWidget* parent) : QLabel(parent) {
+StorageNoticeLine::StorageNoticeLine(StorageNotice& notice, QWidget* parent) : QLabel(parent), notice_(notice) {
   setObjectName(QStringLiteral("storageNotice"));
   // File names are shown as they are, never read as markup.
   setTextFormat(Qt::PlainText);
@@ -83,12 +78,12 @@ StorageNoticeLine::StorageNoticeLine(QWidget* parent) : QLabel(parent) {
   palette.setColor(QPalette::WindowText, Theme::amber());
   setPalette(palette);
   setTextInteractionFlags(Qt::TextSelectableByMouse);
-  connect(&StorageNotice::shared(), &StorageNotice::changed, this, &StorageNoticeLine::refresh);
+  connect(&notice_, &StorageNotice::changed, this, &StorageNoticeLine::refresh);
   refresh();
 }
 
 void StorageNoticeLine::refresh() {
-  const QString text = StorageNotice::shared().text();
+  const QString text = notice_.text();
   setText(text);
   setAccessibleName(text);
   setVisible(!text.isEmpty());

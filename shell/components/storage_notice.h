@@ -22,8 +22,9 @@ class StorageNotice : public QObject {
   // How long "works again" stays shown.
   static constexpr int kRecoveredMilliseconds = 60000;
 
-  // The process-wide notice, on the main thread.
-  static StorageNotice& shared();
+  // Follows the stores' health from now on; lives on the main thread. The program makes one and
+  // hands it to every surface that shows it.
+  explicit StorageNotice(QObject* parent = nullptr);
 
   void setTrackingElsewhere(bool elsewhere);
   bool isTrackingElsewhere() const { return trackingElsewhere_; }
@@ -42,18 +43,18 @@ class StorageNotice : public QObject {
   void changed();
 
  private:
-  StorageNotice();
   bool trackingElsewhere_ = false;
   QString trackingLockLine_;
   QStringList recovered_;
 };
 
-// The notice as a line of text; hidden while there is nothing to tell.
+// The notice as a line of text; hidden while there is nothing to tell. `notice` must outlive the
+// line.
 class StorageNoticeLine : public QLabel {
   Q_OBJECT
 
  public:
-  explicit StorageNoticeLine(QWidget* parent = nullptr);
+  explicit StorageNoticeLine(StorageNotice& notice, QWidget* parent = nullptr);
 
   // Its margins where it spans the top of a window: clear of the window's menu button in the
   // top-left corner.
@@ -61,6 +62,8 @@ class StorageNoticeLine : public QLabel {
 
  private:
   void refresh();
+
+  StorageNotice& notice_;
 };
 
 }  // namespace tamsindor

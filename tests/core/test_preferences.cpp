@@ -151,6 +151,14 @@ TEST(Preferences, ReadsAndWritesTheStoreItIsGiven) {
   EXPECT_FALSE(Preferences(other).goalAlerts());
   EXPECT_TRUE(Preferences().goalAlerts());
   EXPECT_FALSE(store.standard().contains(Preferences::key(Preference::goalAlerts)));
+
+  // The overrides go from the store given, and only there.
+  const QString overrides = Preferences::kCategoryOverridesKey;
+  ASSERT_TRUE(other.set(overrides, QByteArray("{}")));
+  ASSERT_TRUE(store.standard().set(overrides, QByteArray("{}")));
+  EXPECT_TRUE(Preferences(other).removeCategoryOverrides());
+  EXPECT_FALSE(other.contains(overrides));
+  EXPECT_TRUE(store.standard().contains(overrides));
 }
 
 TEST(Preferences, EachWriteOfAPreferenceIsAnnouncedOnce) {

@@ -131,7 +131,7 @@ TEST_F(ReportsDesktopTest, NoProgramIsSaidOnScreenAndTheReportStaysOutOfTheLog) 
   ASSERT_TRUE(log.captured().join(QLatin1Char('\n')).contains(QStringLiteral("marker-7f3a")))
       << "Qt no longer names the address it could not open: " << log.captured().join(QLatin1Char('\n')).toStdString();
 
-  view = std::make_unique<ReportsView>(*dataStore, ReportsView::Services{&desktop, &chooser, nullptr, &store->standard()});
+  view = std::make_unique<ReportsView>(*dataStore, ReportsView::Services{&desktop, &chooser, nullptr, &store->standard(), &store->suite()});
   view->resize(1000, 1000);
   view->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -209,7 +209,7 @@ TEST_F(ReportsDesktopTest, TheOpenersVerdictIsSaidOnScreenAndItsWordsStayOutOfTh
     QFile::remove(handed);
   };
   LinuxDesktop opening(QDBusConnection::sessionBus(), LinuxDesktop::Opener{QStringLiteral("xdg-open"), 300});
-  view = std::make_unique<ReportsView>(*dataStore, ReportsView::Services{&opening, &chooser, nullptr, &store->standard()});
+  view = std::make_unique<ReportsView>(*dataStore, ReportsView::Services{&opening, &chooser, nullptr, &store->standard(), &store->suite()});
   view->resize(1000, 1000);
   view->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));

@@ -50,7 +50,7 @@ class ReportsModelTest : public ScreenTest {
  protected:
   ReportsModel& makeModel() {
     if (!dataStore) makeStore();
-    model = std::make_unique<ReportsModel>(*dataStore);
+    model = std::make_unique<ReportsModel>(*dataStore, store->standard(), store->suite());
     return *model;
   }
   void reload() { waitFor(model->reloadRange()); }
@@ -238,6 +238,31 @@ TEST_F(ReportsModelTest, TodayAloneAndADayWithoutUse) {
   EXPECT_FALSE(summary.summary.days.front().hasData());
   EXPECT_EQ(summary.summary.weekStartDate, summary.summary.days.front().date);
   EXPECT_EQ(summary.summary.topInsight, QStringLiteral("Start using Tamsindor to see insights here."));
+}
+
+TEST_F(ReportsModelTest, TheRangeIsTheDaysOfTheStoresTheModelIsGiven) {
+  storeWeek();
+  makeStore();
+  load();
+  // Stores of their own: the week in the program's stores is none of theirs.
+  Defaults records(store->dir() + QStringLiteral("/records.sqlite3"));
+  Defaults summaries(store->dir() + QStringLiteral("/summaries.sqlite3"));
+  ASSERT_TRUE(records.isOpen() && summaries.isOpen());
+  model = std::make_unique<ReportsModel>(*dataStore, records, summaries);
+  reload();
+  ASSERT_EQ(model->cachedSummaries().size(), 1u);
+  EXPECT_EQ(model->cachedSummaries().back(), dataStore->todaySummary());
+
+  // A record list in the one and a summary in the other each bring their day.
+  const QString recordsKey = calendar::trackerDayKey(day(kToday - 2));
+  const QString summaryKey = calendar::dailySummaryKey(day(kToday - 4));
+  ASSERT_TRUE(records.set(recordsKey, *store->standard().dataValue(recordsKey)));
+  ASSERT_TRUE(summaries.set(summaryKey, *store->suite().dataValue(summaryKey)));
+  reload();
+  std::vector<QDate> dates;
+  for (const DailySummary& d : model->cachedSummaries()) dates.push_back(calendar::localDate(d.date));
+  EXPECT_EQ(dates, (std::vector<QDate>{QDate(2025, 3, kToday - 4), QDate(2025, 3, kToday - 2), QDate(2025, 3, kToday)}));
+  model.reset();
 }
 
 TEST_F(ReportsModelTest, DaysThatAreMissingEmptyOrUnreadableNarrowTheRange) {
@@ -493,7 +518,7 @@ TEST_F(ReportsModelTest, WhenOnlyTodayChangedTodayIsReplacedWithoutALoad) {
   for (size_t i = 0; i + 1 < before.size(); ++i) EXPECT_EQ(m.cachedSummaries()[i], before[i]);
 
   // The same as a full load of the range.
-  ReportsModel fresh(*dataStore);
+  ReportsModel fresh(*dataStore, store->standard(), store->suite());
   waitFor(fresh.reloadRange());
   EXPECT_DOUBLE_EQ(m.cachedTotalProductive(), fresh.cachedTotalProductive());
   EXPECT_EQ(m.cachedTotalSwitches(), fresh.cachedTotalSwitches());

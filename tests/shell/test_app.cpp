@@ -175,14 +175,14 @@ class AppTest : public ::testing::Test {
       quiet.loadAtStart = false;
       return new DataStore(quiet);
     };
-    app = std::make_unique<TamsindorApp>(store.standard(), notifier, std::move(options));
+    app = std::make_unique<TamsindorApp>(store.standard(), notifier, services.storageNotice, std::move(options));
     return *app;
   }
 
   MainWindowView* mainView() const { return qobject_cast<MainWindowView*>(app->rootView()); }
 
   TempStore store;
-  tamsindor::testing::AppServices services{store.standard()};
+  tamsindor::testing::AppServices services{store.standard(), store.suite()};
   CountingNotifier notifier;
   FakeWorkspace workspace;
   FakeIdleClock idle;
@@ -546,7 +546,7 @@ TEST_F(AppTest, FirstConfigurationSizesTheWindowOnceLaterOnlyTheMinimumApplies) 
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     host.resize(620, 560);
-    layout->addWidget(new MainWindowView(state, dataStore, services.screens()));
+    layout->addWidget(new MainWindowView(state, dataStore, services.storageNotice, services.screens()));
     host.show();
     // 1240 by 820 where the screen has room for it (the offscreen screen is smaller).
     const QSize frame = host.frameGeometry().size() - host.size();
@@ -560,7 +560,7 @@ TEST_F(AppTest, FirstConfigurationSizesTheWindowOnceLaterOnlyTheMinimumApplies) 
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     host.resize(1500, 900);
-    layout->addWidget(new MainWindowView(state, dataStore, services.screens()));
+    layout->addWidget(new MainWindowView(state, dataStore, services.storageNotice, services.screens()));
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     EXPECT_EQ(host.size(), QSize(1500, 900));
@@ -673,7 +673,7 @@ TEST_F(AppTest, TheSectionScreenIsBuiltAfreshAtEveryChangeOfSection) {
   quiet.startTimers = false;
   quiet.loadAtStart = false;
   DataStore dataStore(quiet);
-  MainWindowView view(state, dataStore, services.screens());
+  MainWindowView view(state, dataStore, services.storageNotice, services.screens());
   view.resize(1240, 820);
   view.show();
 
@@ -929,7 +929,7 @@ TEST_F(AppTest, PanelWithSeededDataScreenshot) {
 #include "test_app.moc"
 
 TEST_F(AppTest, TheMainWindowAndTheTrayPanelSayWhenTrackingRunsInAnotherSession) {
-  StorageNotice::shared().setTrackingElsewhere(true);
+  services.storageNotice.setTrackingElsewhere(true);
   store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
   makeApp();
   app->start();
@@ -942,6 +942,6 @@ TEST_F(AppTest, TheMainWindowAndTheTrayPanelSayWhenTrackingRunsInAnotherSession)
     EXPECT_GT(line->height(), 0);
     EXPECT_TRUE(line->text().startsWith(QStringLiteral("Tracking runs in another session.")));
   }
-  StorageNotice::shared().setTrackingElsewhere(false);
+  services.storageNotice.setTrackingElsewhere(false);
   EXPECT_FALSE(mainView()->findChild<StorageNoticeLine*>()->isVisible());
 }

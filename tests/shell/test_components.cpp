@@ -12,6 +12,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -24,6 +27,7 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "shell/components/chart_tooltip.h"
+#include "shell/components/fitted_list_view.h"
 #include "shell/components/glass_card.h"
 #include "draw/painters.h"
 #include "shell/components/score_ring.h"
@@ -509,6 +513,53 @@ TEST_F(ComponentsTest, HoverHelpShowsInTheApplicationsTooltipStyleAndGoesWithThe
   row->setToolTip(QString());
   QCoreApplication::sendEvent(inner, &event);
   EXPECT_EQ(help.visibleHelp(), nullptr);
+}
+
+// ---- FittedListView ----
+
+TEST_F(ComponentsTest, AFittedListIsAsTallAsTheRowsThatShowAndThePageScrollsToItsCurrentRow) {
+  QScrollArea page;
+  page.resize(300, 200);
+  page.setWidgetResizable(true);
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  auto* elsewhere = new QPushButton(QStringLiteral("Elsewhere"), content);
+  column->addWidget(elsewhere);
+  auto* list = new FittedListView(200, 0, content);
+  QStringList rows;
+  for (int i = 0; i < 60; ++i) rows << QStringLiteral("Row %1").arg(i);
+  auto* model = new QStringListModel(rows, list);
+  list->setModel(model);
+  list->fitToRows();
+  column->addWidget(list);
+  page.setWidget(content);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+  const int rowHeight = list->sizeHintForRow(0);
+  ASSERT_GT(rowHeight, 0);
+  EXPECT_EQ(list->contentHeight(), 60 * rowHeight);
+  EXPECT_EQ(list->height(), list->contentHeight());
+  EXPECT_EQ(list->sizeHint(), QSize(200, list->contentHeight()));
+  EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);  // the list itself never scrolls
+  // Hidden rows take no room once the list fits again.
+  for (int row = 10; row < 20; ++row) list->setRowHidden(row, true);
+  list->fitToRows();
+  EXPECT_EQ(list->height(), 50 * rowHeight);
+
+  // Without the focus a new current row leaves the page where it is; with it, the page brings
+  // the row into view.
+  elsewhere->setFocus();
+  list->setCurrentIndex(model->index(59));
+  EXPECT_EQ(page.verticalScrollBar()->value(), 0);
+  list->setCurrentIndex(model->index(0));
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_End);
+  ASSERT_EQ(list->currentIndex().row(), 59);
+  const QRect shown(QPoint(0, page.verticalScrollBar()->value()), page.viewport()->size());
+  const QRect last = list->visualRect(model->index(59)).translated(list->viewport()->mapTo(content, QPoint()));
+  EXPECT_GT(page.verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(shown.contains(last)) << "the last row is out of view";
 }
 
 }  // namespace

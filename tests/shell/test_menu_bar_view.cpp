@@ -23,6 +23,7 @@
 #include "core/tracker.h"
 #include "shell/app_state.h"
 #include "shell/components/score_ring.h"
+#include "shell/components/storage_notice.h"
 #include "draw/style.h"
 #include "shell/menu_bar_view.h"
 #include "tests/support/fake_workspace.h"
@@ -104,6 +105,7 @@ class MenuBarViewTest : public ::testing::Test {
   }
 
   TempStore store;
+  StorageNotice notice;
   FakeWorkspace workspace;
   FakeIdleClock idle;
   std::unique_ptr<ActivityTracker> tracker;
@@ -160,7 +162,7 @@ TEST(MenuBarViewParts, ScoreLineAndStatColumnsOfADay) {
 
 TEST_F(MenuBarViewTest, WithoutDataShowsDashesZerosAndAnEmptyWeek) {
   startStore();
-  MenuBarView panel(state, *dataStore);
+  MenuBarView panel(state, *dataStore, notice);
   EXPECT_EQ(panel.width(), MenuBarView::kWidth);
   EXPECT_EQ(panel.scoreLineLabel()->text(), QStringLiteral("\u2014 \u2014 No data yet"));
   EXPECT_EQ(panel.scoreLineLabel()->palette().color(QPalette::WindowText), Theme::textTertiary());
@@ -183,7 +185,7 @@ TEST_F(MenuBarViewTest, FiguresAndWeekBarsFollowTheDataStore) {
   storePastDay(6, 4);
   storeToday(2);
   startStore();
-  MenuBarView panel(state, *dataStore);
+  MenuBarView panel(state, *dataStore, notice);
   ASSERT_TRUE(panel.shownWeekBars().empty());
   load();
 
@@ -218,7 +220,7 @@ TEST_F(MenuBarViewTest, FiguresAndWeekBarsFollowTheDataStore) {
 
 TEST_F(MenuBarViewTest, ActionsEmitTheirRequestsAndCloseThePopupFirst) {
   startStore();
-  auto* panel = new MenuBarView(state, *dataStore);
+  auto* panel = new MenuBarView(state, *dataStore, notice);
   QSignalSpy open(panel, &MenuBarView::openMainWindowRequested);
   QSignalSpy quit(panel, &MenuBarView::quitRequested);
   EXPECT_EQ(panel->openButton()->text(), QStringLiteral("Open Tamsindor"));

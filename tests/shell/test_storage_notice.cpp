@@ -40,8 +40,9 @@ TEST(StorageNotice, TellsWhatIsWrongAndWhatWorksAgain) {
 }
 
 TEST(StorageNotice, TheLineFollowsTheStoresAndShowsOnlyWhenThereIsSomethingToTell) {
+  StorageNotice notice;
   QWidget window;
-  auto& line = *new StorageNoticeLine(&window);
+  auto& line = *new StorageNoticeLine(notice, &window);
   window.show();
   EXPECT_FALSE(line.isVisible());
   const QString path = QStringLiteral("/tmp/notice-test/defaults.sqlite3");
@@ -53,9 +54,8 @@ TEST(StorageNotice, TheLineFollowsTheStoresAndShowsOnlyWhenThereIsSomethingToTel
   StoreHealth::shared().report(path, std::nullopt);
   EXPECT_EQ(line.text(), QStringLiteral("Saving to %1 works again.").arg(path));
 
-  StorageNotice::shared().setTrackingElsewhere(true);
+  notice.setTrackingElsewhere(true);
   EXPECT_TRUE(line.text().startsWith(QStringLiteral("Tracking runs in another session.")));
-  StorageNotice::shared().setTrackingElsewhere(false);
 }
 
 TEST(StorageNotice, ALockFileThatCannotBeTakenIsToldWithItsPathUntilItCanBe) {
@@ -66,12 +66,13 @@ TEST(StorageNotice, ALockFileThatCannotBeTakenIsToldWithItsPathUntilItCanBe) {
   EXPECT_EQ(StorageNotice::text(false, {StoreHealth::Problem{QString(), QStringLiteral("the disk is full")}}, {}, line),
             line + QStringLiteral("\nTamsindor cannot save: the disk is full."));
 
+  StorageNotice notice;
   QWidget window;
-  auto& shown = *new StorageNoticeLine(&window);
+  auto& shown = *new StorageNoticeLine(notice, &window);
   window.show();
-  StorageNotice::shared().setTrackingLockProblem(lockFile, QStringLiteral("cannot be opened (a folder is in its place)"));
+  notice.setTrackingLockProblem(lockFile, QStringLiteral("cannot be opened (a folder is in its place)"));
   EXPECT_TRUE(shown.isVisible());
   EXPECT_EQ(shown.text(), line);
-  StorageNotice::shared().setTrackingLockProblem(lockFile, QString());
+  notice.setTrackingLockProblem(lockFile, QString());
   EXPECT_FALSE(shown.isVisible());
 }

@@ -7,6 +7,7 @@
 #include "platform/linux/xdg_login_item.h"
 #include "reports/notion_publisher.h"
 #include "reports/notion_service.h"
+#include "shell/components/storage_notice.h"
 #include "tests/support/fake_desktop.h"
 #include "tests/support/fake_report_services.h"
 #include "tests/support/memory_secret_store.h"
@@ -14,12 +15,15 @@
 namespace tamsindor::testing {
 
 struct AppServices {
-  explicit AppServices(Defaults& store) : store(store) {}
+  explicit AppServices(Defaults& store, Defaults& suite) : store(store), suite(suite) {}
 
-  Services services() { return Services{store, desktop, loginItem, notion, notionPublisher, saveChooser}; }
+  Services services() {
+    return Services{store, suite, desktop, loginItem, notion, notionPublisher, saveChooser, storageNotice};
+  }
   ScreenFactory screens() { return applicationScreens(services()); }
 
   Defaults& store;
+  Defaults& suite;
   MemorySecretStore secrets;
   FakeDesktop desktop;
   // An autostart entry in the test's own config home.
@@ -28,6 +32,7 @@ struct AppServices {
   reports::NotionService notion{secrets, store, notionOptions()};
   reports::NotionServicePublisher notionPublisher{notion};
   FakeSaveChooser saveChooser;
+  StorageNotice storageNotice;
 
  private:
   static reports::NotionService::Options notionOptions() {

@@ -243,12 +243,12 @@ TEST_F(ApplicationsViewTest, EveryChipReadsInFullInTheMainWindowAtBothSizes) {
   load();
   store->standard().set(MainWindowView::kSizeMigratedKey, true);
   AppState state(store->standard());
-  tamsindor::testing::AppServices services(store->standard());
+  tamsindor::testing::AppServices services(store->standard(), store->suite());
   state.setSelectedTab(AppState::SidebarTab::applications);
   textcheck::inEachDesktopFont([&](const QString&) {
     for (const QSize size : {QSize(1024, 700), QSize(1440, 900)}) {
       SCOPED_TRACE(size.width());
-      MainWindowView window(state, *dataStore, services.screens());
+      MainWindowView window(state, *dataStore, services.storageNotice, services.screens());
       window.resize(size);
       window.show();
       window.activateWindow();

@@ -66,6 +66,7 @@ class OnboardingTest : public ::testing::Test {
   }
 
   TempStore store;
+  StorageNotice storageNotice;
   FakeWorkspace workspace;
   FakeIdleClock idle;
   std::unique_ptr<ActivityTracker> tracker;
@@ -74,7 +75,7 @@ class OnboardingTest : public ::testing::Test {
 };
 
 TEST_F(OnboardingTest, StepsGoForwardAndBackWithTheirButtonsAndStoreNothing) {
-  OnboardingView view(*dataStore);
+  OnboardingView view(*dataStore, storageNotice);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
 
@@ -112,7 +113,7 @@ TEST_F(OnboardingTest, StepsGoForwardAndBackWithTheirButtonsAndStoreNothing) {
 }
 
 TEST_F(OnboardingTest, TabGoesThroughTheCardsAndButtonsInReadingOrderAndKeysWorkThem) {
-  OnboardingView view(*dataStore);
+  OnboardingView view(*dataStore, storageNotice);
   view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
   view.show();
   view.activateWindow();
@@ -162,7 +163,7 @@ TEST_F(OnboardingTest, TabGoesThroughTheCardsAndButtonsInReadingOrderAndKeysWork
 
 TEST_F(OnboardingTest, WrappedTextsKeepTheirLastWordsAndDashesWithTheLineBefore) {
   textcheck::inEachDesktopFont([&](const QString& family) {
-    OnboardingView view(*dataStore);
+    OnboardingView view(*dataStore, storageNotice);
     view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -192,7 +193,7 @@ TEST_F(OnboardingTest, WrappedTextsKeepTheirLastWordsAndDashesWithTheLineBefore)
 }
 
 TEST_F(OnboardingTest, HourCardsSelectOneChoiceAndTheBadgeStaysOnFour) {
-  OnboardingView view(*dataStore);
+  OnboardingView view(*dataStore, storageNotice);
   ASSERT_EQ(view.goalHoursCards().size(), 4u);
   QStringList texts;
   QStringList badges;
@@ -224,7 +225,7 @@ TEST_F(OnboardingTest, StartFocusingStoresTheFirstGoalWhenNoneIsStoredAndSetsThe
     saveGoals({});
     store.standard().remove(kOnboardingKey);
     AppState appState(store.standard());
-    OnboardingView view(*dataStore);
+    OnboardingView view(*dataStore, storageNotice);
     QObject::connect(&view, &OnboardingView::completed, &appState, [&appState] { appState.setHasCompletedOnboarding(true); });
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -260,7 +261,7 @@ TEST_F(OnboardingTest, StartFocusingLeavesStoredGoalsAloneAndStillSetsTheFlag) {
   const std::optional<QByteArray> before = store.standard().dataValue(QString(kGoalsKey));
   ASSERT_TRUE(before.has_value());
 
-  OnboardingView view(*dataStore);
+  OnboardingView view(*dataStore, storageNotice);
   QSignalSpy completed(&view, &OnboardingView::completed);
   view.setSelectedGoalHours(8);
   view.finishOnboarding();
@@ -279,7 +280,7 @@ TEST_F(OnboardingTest, StartFocusingLeavesStoredGoalsAloneAndStillSetsTheFlag) {
 TEST_F(OnboardingTest, SizesAndCentresItsWindowOnceShown) {
   // On its own, the view is the window.
   {
-    OnboardingView view(*dataStore);
+    OnboardingView view(*dataStore, storageNotice);
     view.resize(900, 900);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -292,7 +293,7 @@ TEST_F(OnboardingTest, SizesAndCentresItsWindowOnceShown) {
   // Inside a window with more around it, the window grows so that the view is 620 by 560.
   {
     QMainWindow window;
-    auto* view = new OnboardingView(*dataStore);
+    auto* view = new OnboardingView(*dataStore, storageNotice);
     window.setCentralWidget(view);
     window.setMenuWidget(new QWidget);
     window.menuWidget()->setFixedHeight(30);
@@ -318,14 +319,13 @@ TEST_F(OnboardingTest, TheStorageNoticeShowsAboveTheStepsAndEverythingStillFits)
                              folder + QStringLiteral("7WQ3KD9ZPX.group.com.halvoro.Tamsindor/defaults.sqlite3")};
   const auto cleanUp = qScopeGuard([&] {
     for (const QString& path : paths) StoreHealth::shared().report(path, std::nullopt);
-    StorageNotice::shared().setTrackingElsewhere(false);
   });
   const QString reason = QStringLiteral("it is on a read-only file system");
   // Where the steps begin with nothing to tell. A notice that comes while the view is shown
   // moves them down by its height where there is room for that.
   int stepsTop = 0;
   {
-    OnboardingView view(*dataStore);
+    OnboardingView view(*dataStore, storageNotice);
     view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -333,7 +333,7 @@ TEST_F(OnboardingTest, TheStorageNoticeShowsAboveTheStepsAndEverythingStillFits)
     const auto top = [&] { return view.stepWidget(0)->mapTo(&view, QPoint(0, 0)).y(); };
     EXPECT_FALSE(notice.isVisible());
     stepsTop = top();
-    StorageNotice::shared().setTrackingElsewhere(true);
+    storageNotice.setTrackingElsewhere(true);
     ASSERT_TRUE(notice.isVisible());
     EXPECT_EQ(top(), stepsTop + notice.height());
     // Where there is not, the space around the steps gives way.
@@ -343,7 +343,7 @@ TEST_F(OnboardingTest, TheStorageNoticeShowsAboveTheStepsAndEverythingStillFits)
   }
 
   textcheck::inEachDesktopFont([&](const QString& family) {
-    OnboardingView view(*dataStore);
+    OnboardingView view(*dataStore, storageNotice);
     view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -389,12 +389,12 @@ TEST_F(OnboardingTest, TheStorageNoticeShowsAboveTheStepsAndEverythingStillFits)
   });
 
   // Once all is well again, "works again" is told for a while, on one line per store.
-  OnboardingView view(*dataStore);
+  OnboardingView view(*dataStore, storageNotice);
   view.resize(OnboardingView::kWidth, OnboardingView::kHeight);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   const int before = view.storageNotice()->height();
-  StorageNotice::shared().setTrackingElsewhere(false);
+  storageNotice.setTrackingElsewhere(false);
   for (const QString& path : paths) StoreHealth::shared().report(path, std::nullopt);
   QWidget& notice = *view.storageNotice();
   EXPECT_TRUE(static_cast<QLabel&>(notice).text().startsWith(QStringLiteral("Saving to")));
@@ -409,7 +409,7 @@ TEST_F(OnboardingTest, StepsSlideUnlessReduceMotionAndAlwaysSettleOnTheNewStep) 
     } else {
       unsetenv("TAMSINDOR_REDUCE_MOTION");
     }
-    OnboardingView view(*dataStore);
+    OnboardingView view(*dataStore, storageNotice);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     click(view.primaryButton());

@@ -118,7 +118,7 @@ class ReportsViewTest : public ScreenTest {
       makeStore();
       load();
     }
-    view = std::make_unique<ReportsView>(*dataStore, ReportsView::Services{&desktop, &chooser, publisher, &store->standard()});
+    view = std::make_unique<ReportsView>(*dataStore, ReportsView::Services{&desktop, &chooser, publisher, &store->standard(), &store->suite()});
     view->resize(1000, 1400);
     view->show();
     if (type != view->model().selectedReport()) view->reportTypeButton(type)->click();

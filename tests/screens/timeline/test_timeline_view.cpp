@@ -34,7 +34,7 @@ class TimelineViewTest : public ScreenTest {
  protected:
   // The screen as the main window builds it, at the size the window gives it.
   std::unique_ptr<TimelineView> showTimeline() {
-    auto view = std::make_unique<TimelineView>(*dataStore, store->standard());
+    auto view = std::make_unique<TimelineView>(*dataStore, store->standard(), store->suite());
     view->resize(1019, 820);
     view->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -438,9 +438,9 @@ TEST_F(TimelineViewTest, ScreenshotOfAHeavyDayInTheMainWindow) {
   makeStore();
   load();
   AppState appState(store->standard());
-  tamsindor::testing::AppServices services(store->standard());
+  tamsindor::testing::AppServices services(store->standard(), store->suite());
   appState.setSelectedTab(AppState::SidebarTab::timeline);
-  MainWindowView window(appState, *dataStore, services.screens());
+  MainWindowView window(appState, *dataStore, services.storageNotice, services.screens());
   window.resize(MainWindowView::kDefaultWidth, MainWindowView::kDefaultHeight);
   window.show();
   auto* view = qobject_cast<TimelineView*>(window.tabContent());
