@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -580,8 +582,8 @@ TEST_F(DataStoreTest, DestroyingTheStoreDuringLoadsNeitherWaitsForThemNorPublish
     }
   };
 
-  // The worker waits for its flush, queued on this thread, when the store goes: the queued
-  // flush goes with the store, unrun, and the worker ends without results.
+  // The load's flush is queued on this thread when the store goes: it goes with the store,
+  // unrun, and the load ends without results.
   auto dataStore = std::make_unique<DataStore>(options);
   QFuture<void> future = dataStore->loadData();
   ASSERT_TRUE(points->flushRequested.tryAcquire(1, 10000));
@@ -614,6 +616,56 @@ TEST_F(DataStoreTest, DestroyingTheStoreDuringLoadsNeitherWaitsForThemNorPublish
   EXPECT_TRUE(finishes(future));
   EXPECT_TRUE(future.isCanceled());
   EXPECT_FALSE(storedSnapshot());
+}
+
+TEST_F(DataStoreTest, NeitherTheMainThreadNorALoadWaitsForTheOther) {
+  // The editor has been in front for ten minutes: each load's flush writes its session.
+  workspace.activate(tamsindor::testing::runningApp(kEditor, QStringLiteral("Editor")));
+  setNow(now() + 600);
+  // One load thread: a load that waited for this thread would keep every other load task out.
+  QThreadPool& loads = work::loadPool();
+  const int loadThreads = loads.maxThreadCount();
+  loads.setMaxThreadCount(1);
+  const auto restore = qScopeGuard([&] { loads.setMaxThreadCount(loadThreads); });
+  auto pastDaysRead = std::make_shared<QSemaphore>();
+  auto gate = std::make_shared<Gate>();
+  DataStore::Options options = quiet();
+  options.loadHook = [pastDaysRead, gate](uint64_t load, DataStore::LoadPoint point) {
+    if (point != DataStore::LoadPoint::pastDaysRead) return;
+    pastDaysRead->release();
+    if (load == 2) gate->hold();
+  };
+  DataStore dataStore(options);
+  const auto openGate = qScopeGuard([gate] { gate->openAll(); });
+
+  // This thread runs no event, so not the flush, until the load's thread has read the past
+  // days and is free again: the load goes on without waiting for the flush.
+  QFuture<void> future = dataStore.loadData();
+  ASSERT_TRUE(pastDaysRead->tryAcquire(1, 10000));
+  QSemaphore ran;
+  loads.start([&ran] { ran.release(); });
+  EXPECT_TRUE(ran.tryAcquire(1, 10000)) << "the load's thread waits for this one";
+  EXPECT_FALSE(future.isFinished());
+  // Then the flush runs here, and the rest of the load after it.
+  ASSERT_TRUE(finishes(future));
+  EXPECT_DOUBLE_EQ(dataStore.todaySummary().totalScreenTime, 600.0);
+
+  // The past days' phase of the next load is held: this thread goes on serving events, the
+  // flush among them, and the load completes once let go.
+  setNow(now() + 300);
+  future = dataStore.loadData();
+  ASSERT_TRUE(acquire(gate->reached));
+  bool timerFired = false;
+  QTimer::singleShot(0, [&timerFired] { timerFired = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    const std::optional<DailySummary> stored = SharedStore::loadDailySummary(now());
+    return timerFired && stored && stored->totalScreenTime == 900.0;
+  }, 10000)) << "the flush did not run while the load was held";
+  EXPECT_FALSE(future.isFinished());
+  gate->openAll();
+  ASSERT_TRUE(finishes(future));
+  EXPECT_FALSE(future.isCanceled());
+  EXPECT_DOUBLE_EQ(dataStore.todaySummary().totalScreenTime, 900.0);
 }
 
 TEST_F(DataStoreTest, EightLoadsAtOnceOnTwoThreadsEachFinish) {
