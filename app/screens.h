@@ -5,6 +5,7 @@
 
 namespace tamsindor {
 
+class ActivityTracker;
 class Defaults;
 class Desktop;
 class LoginItem;
@@ -26,6 +27,9 @@ struct Services {
   reports::NotionService& notion;
   reports::NotionPublisher& notionPublisher;
   reports::SaveChooser& saveChooser;
+  // The program's one tracker: the settings restart its flush timer and reset its day when all
+  // data is cleared.
+  ActivityTracker& tracker;
 };
 
 ScreenFactory applicationScreens(const Services& services);

@@ -16,6 +16,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "core/calendar.h"
@@ -335,18 +336,18 @@ struct DataStore::Load {
   EarlyDays early;
 };
 
-DataStore::DataStore(QObject* parent) : DataStore(Options{}, parent) {}
-
 DataStore::DataStore(Options options, QObject* parent)
     : QObject(parent),
       todaySummary_(DailySummary::empty(clock::now())),
       refreshInterval_(options.refreshInterval),
       shared_(std::make_shared<Shared>()) {
+  if (options.tracker == nullptr) throw std::invalid_argument("DataStore: no tracker given");
   weeklySummary_.id = newId();
   weeklySummary_.weekStartDate = startOfWeek(clock::now());
 
-  // Creating the shared tracker the first time starts tracking.
-  shared_->tracker = options.tracker != nullptr ? options.tracker : &ActivityTracker::shared();
+  shared_->tracker = options.tracker;
+  notifier_ = options.notifier;
+  widgetCenter_ = options.widgetCenter;
   shared_->hop = &flushHop_;
   shared_->loadHook = std::move(options.loadHook);
 
@@ -682,11 +683,13 @@ void DataStore::publishSnapshot(const LoadResult& result) {
   snapshot.weekDays = std::move(weekDays);
   snapshot.hasData = today.hasData();
   snapshot.updatedAt = clock::now();
-  SharedStore::saveSnapshot(snapshot);
+  SharedStore::saveSnapshot(snapshot, widgetCenter_);
 
   // 4 and 5. Goal alerts, then the low-score notification.
-  checkGoalAlerts(today, Notifier::shared());
-  checkLowScoreNotification(today, Notifier::shared());
+  if (notifier_ != nullptr) {
+    checkGoalAlerts(today, *notifier_);
+    checkLowScoreNotification(today, *notifier_);
+  }
 }
 
 std::vector<FocusScoreHistory> DataStore::olderScoreHistory() {

@@ -29,6 +29,8 @@
 namespace tamsindor {
 
 class ActivityTracker;
+class Notifier;
+class WidgetCenter;
 
 using AppSeconds = std::pair<QString, double>;
 
@@ -51,9 +53,15 @@ class DataStore : public QObject {
   };
 
   struct Options {
-    // The tracker to flush before reading and whose flushes trigger reloads; nullptr for
-    // ActivityTracker::shared(). Must outlive the store.
+    // The tracker to flush before reading and whose flushes trigger reloads. Required: the
+    // constructor throws std::invalid_argument without one. Must outlive the store.
     ActivityTracker* tracker = nullptr;
+    // Where the goal alerts and the low-score notification of each publish go; none: they are
+    // not checked. Must outlive the store and the answers it asks of it.
+    Notifier* notifier = nullptr;
+    // What is asked to reload the desktop widget when a publish changes what it shows; none:
+    // nothing is asked (the snapshot is stored all the same). Must outlive the store.
+    WidgetCenter* widgetCenter = nullptr;
     // Follow the tracker's flushes and start the refresh timer.
     bool startTimers = true;
     // Start the first load from the constructor.
@@ -73,9 +81,8 @@ class DataStore : public QObject {
   // Switch events closer than this belong to one chain.
   static constexpr double kChainWindow = 600.0;
 
-  // The application's store: follows the shared tracker, refreshes every minute and starts a
-  // first load at once.
-  explicit DataStore(QObject* parent = nullptr);
+  // With the default options, the application's store: follows the tracker's flushes,
+  // refreshes every minute and starts a first load at once.
   explicit DataStore(Options options, QObject* parent = nullptr);
   // Does not wait for running loads: they stop at their next step, publish nothing and their
   // futures are cancelled.
@@ -214,6 +221,8 @@ class DataStore : public QObject {
   // The highest sequence number that has published (main thread).
   uint64_t publishedSequence_ = 0;
   std::atomic<uint64_t> nextSequence_{0};
+  Notifier* notifier_ = nullptr;
+  WidgetCenter* widgetCenter_ = nullptr;
   // The main-thread target of what the loads hand over: their flushes and publishes.
   QObject flushHop_;
   // What the workers share with the store; outlives it while workers run.

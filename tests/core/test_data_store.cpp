@@ -19,6 +19,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "core/calendar.h"
@@ -34,6 +35,7 @@
 #include "core/tracker.h"
 #include "core/work_pools.h"
 #include "platform/notifier.h"
+#include "platform/widget_center.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/temp_store.h"
 
@@ -109,6 +111,13 @@ class RecordingNotifier final : public Notifier {
   }
 };
 
+// Counts the widget's reloads it is asked for.
+class CountingWidgetCenter final : public WidgetCenter {
+ public:
+  int reloads = 0;
+  void reloadAllTimelines() override { ++reloads; }
+};
+
 // Holds a load's worker until opened; opened for good when the test ends, so a failed
 // assertion never leaves a worker waiting for ever.
 struct Gate {
@@ -156,11 +165,9 @@ class DataStoreTest : public ::testing::Test {
     Categorizer::saveCategoryOverrides({{kEditor, AppCategory::productive},
                                                  {kNotes, AppCategory::neutral},
                                                  {kVideo, AppCategory::entertainment}});
-    Notifier::setShared(&notifier);
     tracker = std::make_unique<ActivityTracker>(workspace, idle);
   }
   void TearDown() override {
-    Notifier::setShared(nullptr);
     tracker.reset();
     clock::setNowProviderForTesting({});
   }
@@ -174,6 +181,8 @@ class DataStoreTest : public ::testing::Test {
   DataStore::Options quiet() {
     DataStore::Options options;
     options.tracker = tracker.get();
+    options.notifier = &notifier;
+    options.widgetCenter = &widgets;
     options.startTimers = false;
     options.loadAtStart = false;
     return options;
@@ -199,6 +208,7 @@ class DataStoreTest : public ::testing::Test {
   TempStore store;
   std::atomic<double> now_{0.0};
   RecordingNotifier notifier;
+  CountingWidgetCenter widgets;
   FakeWorkspace workspace;
   FakeIdleClock idle;
   std::unique_ptr<ActivityTracker> tracker;
@@ -255,6 +265,12 @@ TEST_F(DataStoreTest, WithoutStoredDataTheFirstLoadPublishesAnEmptyDay) {
   EXPECT_EQ(snapshot->scoreLabel, QStringLiteral("Needs Work"));
   EXPECT_EQ(snapshot->weekScores, std::vector<int64_t>{});
   EXPECT_EQ(snapshot->updatedAt, now());
+}
+
+TEST_F(DataStoreTest, AStoreIsNotMadeWithoutItsTracker) {
+  DataStore::Options options = quiet();
+  options.tracker = nullptr;
+  EXPECT_THROW(DataStore{options}, std::invalid_argument);
 }
 
 TEST_F(DataStoreTest, ALoadFlushesTheRunningSessionWithoutAnnouncingIt) {
@@ -368,6 +384,8 @@ TEST_F(DataStoreTest, TheWeekScoresHistoryTotalsSnapshotAndAlerts) {
   EXPECT_EQ(snapshot->hasData, true);
   EXPECT_DOUBLE_EQ(snapshot->productiveTime, 7300.0);
   EXPECT_EQ(snapshot->contextSwitches, 1);
+
+  EXPECT_EQ(widgets.reloads, 1);
 
   ASSERT_EQ(notifier.requests.size(), 1u);
   EXPECT_EQ(notifier.requests[0].title, QStringLiteral("Goal achieved: Deep Work!"));

@@ -438,7 +438,7 @@ TEST_F(TimelineViewTest, ScreenshotOfAHeavyDayInTheMainWindow) {
   makeStore();
   load();
   AppState appState(store->standard());
-  tamsindor::testing::AppServices services(store->standard());
+  tamsindor::testing::AppServices services(store->standard(), *tracker);
   appState.setSelectedTab(AppState::SidebarTab::timeline);
   MainWindowView window(appState, *dataStore, services.screens());
   window.resize(MainWindowView::kDefaultWidth, MainWindowView::kDefaultHeight);
