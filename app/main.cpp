@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "core/shared_store.h"
+#include "core/data_store.h"
 #include "core/tracker.h"
 #include "core/usage_clearing.h"
 #include "core/work_pools.h"
@@ -99,11 +100,11 @@ int main(int argc, char** argv) {
   const QString standardPath = Defaults::standardPath();
   TrackingLock trackingLock(standardPath.isEmpty() ? QString() : QFileInfo(standardPath).absolutePath());
   const bool tracking = trackingLock.tryAcquire();
+  // What the windows tell about where the data goes: this one, handed to every surface showing it.
+  StorageNotice storageNotice;
   // A lock file that cannot be opened or locked keeps this session from tracking as well (another
   // session may be tracking unseen); the user is told why, once on standard error and for as
   // long as it lasts in the windows.
-  // What the windows tell about where the data goes: this one, handed to every surface showing it.
-  StorageNotice storageNotice;
   bool lockProblemTold = false;
   const auto showLockState = [&trackingLock, &lockProblemTold, &storageNotice](bool held) {
     storageNotice.setTrackingElsewhere(!held && trackingLock.problem().isEmpty());
@@ -115,32 +116,14 @@ int main(int argc, char** argv) {
                  kTrackingLockRetryMilliseconds / 1000);
   };
   showLockState(tracking);
-  QTimer trackingLockRetry;
-  if (!tracking) {
-    if (trackingLock.problem().isEmpty()) {
-      std::fprintf(stderr, "Tamsindor: tracking runs in another session; this one only shows the data.\n");
-    }
-    trackingLockRetry.setInterval(kTrackingLockRetryMilliseconds);
-    QObject::connect(&trackingLockRetry, &QTimer::timeout, [&trackingLock, &trackingLockRetry, showLockState] {
-      const bool held = trackingLock.tryAcquire();
-      showLockState(held);
-      if (!held) return;
-      trackingLockRetry.stop();
-      ActivityTracker::shared().startTracking();
-    });
-    trackingLockRetry.start();
+  if (!tracking && trackingLock.problem().isEmpty()) {
+    std::fprintf(stderr, "Tamsindor: tracking runs in another session; this one only shows the data.\n");
   }
 
   LinuxWorkspace workspace;
   X11IdleClock idleClock;
-  ActivityTracker::installPlatform(&workspace, &idleClock,
-                                        tracking ? ActivityTracker::Mode::tracking : ActivityTracker::Mode::watching);
-  // The data store's alerts and the shared store's widget reloads still reach these two as the
-  // installed ones; everything else is handed to whoever uses it.
   DBusWidgetCenter widgetCenter;
-  WidgetCenter::setShared(&widgetCenter);
   DBusNotifier notifier;
-  Notifier::setShared(&notifier);
   LinuxDesktop desktop;
   KeychainSecretStore secretStore;
   XdgLoginItem loginItem;
@@ -153,16 +136,34 @@ int main(int argc, char** argv) {
   // A clearing of all data that the last run did not finish is finished before anything loads.
   usage::finishInterruptedClearing();
 
+  // The one tracker: it tracks at once, or only watches while another session tracks, and takes
+  // over once that tracking ends.
+  ActivityTracker tracker(workspace, idleClock,
+                          tracking ? ActivityTracker::Mode::tracking : ActivityTracker::Mode::watching);
+  QTimer trackingLockRetry;
+  if (!tracking) {
+    trackingLockRetry.setInterval(kTrackingLockRetryMilliseconds);
+    QObject::connect(&trackingLockRetry, &QTimer::timeout,
+                     [&trackingLock, &trackingLockRetry, &tracker, showLockState] {
+                       const bool held = trackingLock.tryAcquire();
+                       showLockState(held);
+                       if (!held) return;
+                       trackingLockRetry.stop();
+                       tracker.startTracking();
+                     });
+    trackingLockRetry.start();
+  }
+
   applyDarkPalette(app);
   QApplication::setWindowIcon(
       QIcon::fromTheme(QStringLiteral("com.halvoro.Tamsindor"), QIcon(QStringLiteral(":/app/com.halvoro.Tamsindor.svg"))));
 
   // What the tracker holds since its last flush is saved whenever the program ends: through its
   // own commands, a signal, or the end of the desktop session.
-  QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { ActivityTracker::shared().flushForQuit(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, [&tracker] { tracker.flushForQuit(); });
   UnixSignalWatcher signalWatcher;
-  QObject::connect(&signalWatcher, &UnixSignalWatcher::signalReceived, &app, [] {
-    ActivityTracker::shared().flushForQuit();
+  QObject::connect(&signalWatcher, &UnixSignalWatcher::signalReceived, &app, [&tracker] {
+    tracker.flushForQuit();
     QCoreApplication::quit();
   });
 
@@ -171,8 +172,18 @@ int main(int argc, char** argv) {
     TamsindorApp::Options options;
     options.updateFeedUrl = QUrl(QStringLiteral(TAMSINDOR_UPDATE_FEED_URL));
     options.version = QStringLiteral(TAMSINDOR_VERSION);
-    options.screens = applicationScreens(
-        Services{store, suite, desktop, loginItem, notion, notionPublisher, saveChooser, storageNotice});
+    options.screens = applicationScreens(Services{store, suite, desktop, loginItem, notion, notionPublisher,
+                                                  saveChooser, storageNotice, tracker});
+    // The application's store: it follows the tracker's flushes, refreshes every minute and
+    // loads at once; its alerts go to the desktop's notifications, and it asks the widget to
+    // redraw.
+    options.makeDataStore = [&tracker, &notifier, &widgetCenter] {
+      DataStore::Options storeOptions;
+      storeOptions.tracker = &tracker;
+      storeOptions.notifier = &notifier;
+      storeOptions.widgetCenter = &widgetCenter;
+      return new DataStore(std::move(storeOptions));
+    };
     TamsindorApp tamsindor(store, notifier, storageNotice, std::move(options));
     QObject::connect(&instance, &SingleInstance::activationRequested, &tamsindor,
                      &TamsindorApp::bringMainWindowForward);
@@ -197,7 +208,5 @@ int main(int argc, char** argv) {
     std::_Exit(status);
   }
 
-  Notifier::setShared(nullptr);
-  WidgetCenter::setShared(nullptr);
   return status;
 }

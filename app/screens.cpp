@@ -43,7 +43,8 @@ QWidget* sectionScreen(const Services& services, AppState::SidebarTab tab, DataS
           parent);
     case AppState::SidebarTab::settings: {
       auto* settings = new SettingsView(
-          dataStore, SettingsView::Services{services.store, services.loginItem, services.desktop}, nullptr, parent);
+          dataStore, SettingsView::Services{services.store, services.loginItem, services.desktop}, services.tracker,
+          parent);
       settings->setNotionRows(new NotionSettingsRows(services.notion));
       return settings;
     }

@@ -5,6 +5,7 @@
 
 namespace tamsindor {
 
+class ActivityTracker;
 class Defaults;
 class Desktop;
 class LoginItem;
@@ -32,6 +33,9 @@ struct Services {
   reports::SaveChooser& saveChooser;
   // What the first-run screen tells along its top (the main window shows it too).
   StorageNotice& storageNotice;
+  // The program's one tracker: the settings restart its flush timer and reset its day when all
+  // data is cleared.
+  ActivityTracker& tracker;
 };
 
 ScreenFactory applicationScreens(const Services& services);

@@ -36,6 +36,7 @@ DataStore& loadedStore() {
     benchWeek();
     Defaults::standard().set(SharedStore::kPurgedKey, true);
     DataStore::Options options;
+    options.tracker = &benchTracker();
     options.startTimers = false;
     options.loadAtStart = false;
     auto made = std::make_unique<DataStore>(options);

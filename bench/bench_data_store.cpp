@@ -29,6 +29,7 @@ constexpr uint64_t kYearSeed = 0x5EED2025;
 // The store as the application makes it, except that nothing but the benchmark starts a load.
 DataStore::Options benchOptions() {
   DataStore::Options options;
+  options.tracker = &benchTracker();
   options.startTimers = false;
   options.loadAtStart = false;
   return options;

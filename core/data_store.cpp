@@ -13,10 +13,10 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "core/calendar.h"
@@ -71,6 +71,13 @@ struct DataStore::Shared {
     QMetaObject::invokeMethod(hop, std::move(call), Qt::QueuedConnection);
     return true;
   }
+  // Calls the load hook at `point` of load `sequence`; false when the store went, before or
+  // meanwhile.
+  bool reached(uint64_t sequence, LoadPoint point) {
+    if (abandoned.load()) return false;
+    if (loadHook) loadHook(sequence, point);
+    return !abandoned.load();
+  }
   // Called by the store's destructor, on the main thread.
   void detach() {
     abandoned.store(true);
@@ -84,15 +91,6 @@ struct DataStore::Shared {
   // The past days the last load read, held so that the next one finds them shared.
   std::mutex heldMutex;
   std::vector<std::shared_ptr<const PastDay>> heldDays;  // guarded by heldMutex
-};
-
-// One load: its number and the promise behind the future loadData() returned. A promise that
-// is destroyed unfinished (the store went away) cancels and finishes its future.
-struct DataStore::Load {
-  uint64_t sequence = 0;
-  QPromise<void> promise;
-  // Started by a refresh tick: nothing was flushed for about a minute.
-  bool quiet = false;
 };
 
 namespace {
@@ -200,40 +198,6 @@ void rebuildAll(const std::vector<RecentDay*>& days, const std::atomic<bool>& ab
   });
 }
 
-// Signalled once the flush posted to the main thread has run, or was dropped unrun (its last
-// copy is destroyed): either way the worker goes on.
-class FlushDone {
- public:
-  void set() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    changed_.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return done_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool done_ = false;
-};
-
-class FlushDoneOnExit {
- public:
-  explicit FlushDoneOnExit(std::shared_ptr<FlushDone> done) : done_(std::move(done)) {}
-  ~FlushDoneOnExit() { done_->set(); }
-  FlushDoneOnExit(const FlushDoneOnExit&) = delete;
-  FlushDoneOnExit& operator=(const FlushDoneOnExit&) = delete;
-  void set() { done_->set(); }
-
- private:
-  std::shared_ptr<FlushDone> done_;
-};
-
 // What steps 3 and 5 of a load read: today's stored summary after the tracker has written out
 // everything recorded so far, and the stored summaries of today and the six days before it,
 // oldest first, each rebuilt, with the score parts of the past days with screen time.
@@ -248,51 +212,42 @@ struct StoredDays {
 };
 
 // The past days do not depend on the flush, except when it writes one of them (a day rolled
-// over while nothing was flushed) or a setting they read: they are rebuilt on this worker while
+// over while nothing was flushed) or a setting they read: they are rebuilt on the load pool while
 // the main thread flushes, and whatever the flush (or anything else) wrote for them meanwhile is
 // rebuilt again after it. Today's stored copy is read after the flush, as are all days when the
 // day changed meanwhile; so the result is the one of reading everything after the flush.
 //
-// `toMainThread` queues a call on the main thread while the store exists and says whether it did.
-// `reached` is told of the points flushRequested and pastDaysRead.
-std::optional<StoredDays> readStoredDays(ActivityTracker* tracker,
-                                         const std::function<bool(std::function<void()>)>& toMainThread,
-                                         const std::function<void(DataStore::LoadPoint)>& reached,
-                                         const std::atomic<bool>& abandoned) {
-  const Date dayStart = calendar::startOfDay(clock::now());
-  const QString todayKey = calendar::dailySummaryKey(dayStart);
+// What a load reads before the flush has run: the last seven days but today, rebuilt.
+struct EarlyDays {
+  Date dayStart;
+  QString todayKey;
   std::vector<RecentDay> days;
+};
 
-  if (tracker != nullptr) {
-    // The flush belongs to the main thread. No didFlush is posted, so a load never triggers
-    // another one.
-    const auto flush = [tracker, &abandoned] {
-      if (!abandoned.load()) tracker->flush(false);
-    };
-    auto done = std::make_shared<FlushDone>();
-    // Only the posted call holds `onExit`, so dropping the call unrun (the store went) also
-    // releases the wait. The main thread never waits for a load, so this wait ends.
-    const bool posted = toMainThread([flush, onExit = std::make_shared<FlushDoneOnExit>(done)] {
-      flush();
-      onExit->set();
-    });
-    if (!posted) return std::nullopt;
-    reached(DataStore::LoadPoint::flushRequested);
-    days = recentDays();
-    std::vector<RecentDay*> early;
-    for (RecentDay& day : days) {
-      if (day.summaryKey != todayKey) early.push_back(&day);
-    }
-    try {
-      rebuildAll(early, abandoned);
-      reached(DataStore::LoadPoint::pastDaysRead);
-    } catch (...) {
-      done->wait();
-      throw;
-    }
-    done->wait();
-    if (abandoned.load()) return std::nullopt;
+// The day the load reads as today, taken before the flush is asked for.
+EarlyDays earlyDays() {
+  EarlyDays early;
+  early.dayStart = calendar::startOfDay(clock::now());
+  early.todayKey = calendar::dailySummaryKey(early.dayStart);
+  return early;
+}
+
+void readEarlyDays(EarlyDays& early, const std::atomic<bool>& abandoned) {
+  early.days = recentDays();
+  std::vector<RecentDay*> past;
+  for (RecentDay& day : early.days) {
+    if (day.summaryKey != early.todayKey) past.push_back(&day);
   }
+  rebuildAll(past, abandoned);
+}
+
+// The rest, once the flush has run (or was dropped with the store): today as stored now, and
+// the days read early again where anything wrote them since.
+std::optional<StoredDays> readAfterFlush(EarlyDays early, const std::atomic<bool>& abandoned) {
+  if (abandoned.load()) return std::nullopt;
+  const Date dayStart = early.dayStart;
+  const QString& todayKey = early.todayKey;
+  std::vector<RecentDay> days = std::move(early.days);
 
   StoredDays result;
   // As SharedStore::loadDailySummary(dayStart) reads it; what the tracker just wrote is not
@@ -344,21 +299,55 @@ std::optional<StoredDays> readStoredDays(ActivityTracker* tracker,
   return result;
 }
 
+// Runs its call once: when told to, or else when it is destroyed. Held only by a call posted to
+// the main thread, it runs whether that call ran or was dropped unrun (the store went).
+class ArriveOnExit {
+ public:
+  explicit ArriveOnExit(std::function<void()> arrive) : arrive_(std::move(arrive)) {}
+  ~ArriveOnExit() { arrive(); }
+  ArriveOnExit(const ArriveOnExit&) = delete;
+  ArriveOnExit& operator=(const ArriveOnExit&) = delete;
+  void arrive() {
+    if (std::function<void()> call = std::exchange(arrive_, nullptr)) call();
+  }
+
+ private:
+  std::function<void()> arrive_;
+};
 
 }  // namespace
 
-DataStore::DataStore(QObject* parent) : DataStore(Options{}, parent) {}
+// One load: its number, the promise behind the future loadData() returned, and what its two
+// phases hand each other. A promise that is destroyed unfinished (the store went away, or the
+// load was dropped) cancels and finishes its future.
+struct DataStore::Load {
+  uint64_t sequence = 0;
+  QPromise<void> promise;
+  // Started by a refresh tick: nothing was flushed for about a minute.
+  bool quiet = false;
+  // The store, read on the main thread only.
+  QPointer<DataStore> store;
+  // The two things the second phase waits for, each of which arrives once: the first phase on
+  // the load pool and the tracker's flush on the main thread. The last to arrive starts it.
+  std::atomic<int> awaited{2};
+  // The first phase failed: the load ends without results.
+  std::atomic<bool> failed{false};
+  // What the first phase read; written before its arrival, read after the last one.
+  EarlyDays early;
+};
 
 DataStore::DataStore(Options options, QObject* parent)
     : QObject(parent),
       todaySummary_(DailySummary::empty(clock::now())),
       refreshInterval_(options.refreshInterval),
       shared_(std::make_shared<Shared>()) {
+  if (options.tracker == nullptr) throw std::invalid_argument("DataStore: no tracker given");
   weeklySummary_.id = newId();
   weeklySummary_.weekStartDate = startOfWeek(clock::now());
 
-  // Creating the shared tracker the first time starts tracking.
-  shared_->tracker = options.tracker != nullptr ? options.tracker : &ActivityTracker::shared();
+  shared_->tracker = options.tracker;
+  notifier_ = options.notifier;
+  widgetCenter_ = options.widgetCenter;
   shared_->hop = &flushHop_;
   shared_->loadHook = std::move(options.loadHook);
 
@@ -382,8 +371,8 @@ DataStore::~DataStore() {
   flushDebounce_.stop();
   refreshTimer_.stop();
   // No waiting for running loads: from here on they stop at their next step and reach nothing
-  // of this store. Their queued flush hops and publishes go with the hop object, unrun, which
-  // also releases a worker waiting for its flush hop and cancels the loads' futures.
+  // of this store. Their queued flushes and publishes go with the hop object, unrun: a dropped
+  // flush still arrives, so its load ends there, and the loads' futures are cancelled.
   shared_->detach();
 }
 
@@ -441,37 +430,88 @@ QFuture<void> DataStore::startLoad(bool quiet) {
     QMetaObject::invokeMethod(this, [this] { beginLoad(); }, Qt::QueuedConnection);
   }
 
-  const QPointer<DataStore> self(this);
-  // The worker reports through `load`; its own future is not needed.
-  static_cast<void>(QtConcurrent::run(&work::loadPool(), [shared = shared_, load, self] {
-    std::shared_ptr<LoadResult> result;
+  load->store = this;
+  static_cast<void>(QtConcurrent::run(&work::loadPool(), [shared = shared_, load] { readBesideFlush(shared, load); }));
+  return future;
+}
+
+void DataStore::readBesideFlush(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Load>& load) {
+  bool flushPosted = false;
+  try {
+    if (!shared->reached(load->sequence, LoadPoint::started)) return;
+    // Days cleared since the last load, by this process or another, are not served from a cache.
+    usage::dropCachesIfCleared();
+    // 2. The one-time clean-up of old summaries.
+    SharedStore::purgeDailyOnce();
+
+    // 3 and 5 begin: the past days are read here while the main thread flushes the tracker.
+    load->early = earlyDays();
+    // No didFlush is posted, so a load never triggers another one. Only the posted call holds
+    // the flush's arrival, so that the call dropped unrun (the store went) arrives as well.
+    auto flushed = std::make_shared<ArriveOnExit>([shared, load] { arrive(shared, load, false); });
+    flushPosted = shared->post([shared, flushed] {
+      if (!shared->abandoned.load()) shared->tracker->flush(false);
+      flushed->arrive();
+    });
+    if (!flushPosted) return;
+    shared->reached(load->sequence, LoadPoint::flushRequested);
+    readEarlyDays(load->early, shared->abandoned);
+    shared->reached(load->sequence, LoadPoint::pastDaysRead);
+  } catch (const std::exception&) {
+    // A load that could not finish ends without results; the store keeps what it has.
+    load->failed.store(true);
+    if (!flushPosted) {
+      endLoad(*shared, load, nullptr);
+      return;
+    }
+  }
+  arrive(shared, load, true);
+}
+
+void DataStore::arrive(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Load>& load, bool onLoadPool) {
+  if (load->awaited.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  // The store went: the load is dropped, and its future cancelled with the last copy of `load`.
+  if (shared->abandoned.load()) return;
+  if (onLoadPool) {
+    readAfterFlushAndCompute(shared, load);
+  } else {
+    // The flush arrived last, on the main thread: the rest goes back to the pool.
+    static_cast<void>(
+        QtConcurrent::run(&work::loadPool(), [shared, load] { readAfterFlushAndCompute(shared, load); }));
+  }
+}
+
+void DataStore::readAfterFlushAndCompute(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Load>& load) {
+  std::shared_ptr<LoadResult> result;
+  if (!load->failed.load()) {
     try {
-      result = compute(*shared, load->sequence);
+      result = compute(*shared, *load);
     } catch (const std::exception&) {
       // A load that could not finish ends without results; the store keeps what it has.
       result.reset();
     }
-    if (!shared->abandoned.load()) {
-      // Runs only while the store exists; when it went meanwhile, the call is dropped and the
-      // load's future is cancelled with the last copy of `load`.
-      shared->post([self, load, result]() mutable {
-            if (self) self->finishLoad(load->sequence, result);
-            load->promise.finish();
-            // What the publish replaced went into the result: it is freed off the main thread.
-            // After a quiet minute it is freed here instead, and the memory that the flushes
-            // and loads before it left free goes back to the system with the stores' cached
-            // pages: the program may stay idle for hours, and the next burst of work pays for
-            // that only once.
-            if (result && load->quiet) {
-              result.reset();
-              releaseIdleMemory();
-            } else if (result) {
-              work::partsPool().start([dropped = std::move(result)] {});
-            }
-          });
+  }
+  endLoad(*shared, load, std::move(result));
+}
+
+void DataStore::endLoad(Shared& shared, const std::shared_ptr<Load>& load, std::shared_ptr<LoadResult> result) {
+  if (shared.abandoned.load()) return;
+  // Runs only while the store exists; when it went meanwhile, the call is dropped and the load's
+  // future is cancelled with the last copy of `load`.
+  shared.post([load, result = std::move(result)]() mutable {
+    if (load->store) load->store->finishLoad(load->sequence, result);
+    load->promise.finish();
+    // What the publish replaced went into the result: it is freed off the main thread. After a
+    // quiet minute it is freed here instead, and the memory that the flushes and loads before it
+    // left free goes back to the system with the stores' cached pages: the program may stay
+    // idle for hours, and the next burst of work pays for that only once.
+    if (result && load->quiet) {
+      result.reset();
+      releaseIdleMemory();
+    } else if (result) {
+      work::partsPool().start([dropped = std::move(result)] {});
     }
-  }));
-  return future;
+  });
 }
 
 void DataStore::releaseIdleMemory() {
@@ -485,26 +525,12 @@ void DataStore::beginLoad() {
   if (runningLoads_ == 1) Q_EMIT isLoadingChanged(true);
 }
 
-std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64_t sequence) {
-  const auto at = [&shared, sequence](LoadPoint point) {
-    if (shared.abandoned.load()) return false;
-    if (shared.loadHook) shared.loadHook(sequence, point);
-    return !shared.abandoned.load();
-  };
-  if (!at(LoadPoint::started)) return nullptr;
-
-  auto result = std::make_shared<LoadResult>();
-
-  // Days cleared since the last load, by this process or another, are not served from a cache.
-  usage::dropCachesIfCleared();
-  // 2. The one-time clean-up of old summaries.
-  SharedStore::purgeDailyOnce();
-
-  // 3. Today as stored after the flush (and 5, the last seven stored days, read meanwhile).
-  std::optional<StoredDays> stored = readStoredDays(
-      shared.tracker, [&shared](std::function<void()> call) { return shared.post(std::move(call)); },
-      [&at](LoadPoint point) { at(point); }, shared.abandoned);
+std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, Load& load) {
+  // 3. Today as stored after the flush, and 5, the last seven stored days, of which the past
+  // ones were read beside the flush.
+  std::optional<StoredDays> stored = readAfterFlush(std::move(load.early), shared.abandoned);
   if (!stored || shared.abandoned.load()) return nullptr;
+  auto result = std::make_shared<LoadResult>();
   {
     // The days the previous load held are let go off the lock.
     std::vector<std::shared_ptr<const PastDay>> previous;
@@ -602,7 +628,7 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, uint64
 
   result->today = std::move(today);
 
-  if (!at(LoadPoint::beforePublish)) return nullptr;
+  if (!shared.reached(load.sequence, LoadPoint::beforePublish)) return nullptr;
   return result;
 }
 
@@ -657,11 +683,13 @@ void DataStore::publishSnapshot(const LoadResult& result) {
   snapshot.weekDays = std::move(weekDays);
   snapshot.hasData = today.hasData();
   snapshot.updatedAt = clock::now();
-  SharedStore::saveSnapshot(snapshot);
+  SharedStore::saveSnapshot(snapshot, widgetCenter_);
 
   // 4 and 5. Goal alerts, then the low-score notification.
-  checkGoalAlerts(today, Notifier::shared());
-  checkLowScoreNotification(today, Notifier::shared());
+  if (notifier_ != nullptr) {
+    checkGoalAlerts(today, *notifier_);
+    checkLowScoreNotification(today, *notifier_);
+  }
 }
 
 std::vector<FocusScoreHistory> DataStore::olderScoreHistory() {

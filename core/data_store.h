@@ -4,10 +4,12 @@
 // applications and the hour-by-day heatmap. One instance lives on the main thread; it reloads
 // after the tracker's flushes (debounced), once a minute, and whenever a screen asks.
 //
-// A load reads and computes on the thread pool and publishes on the main thread. Its one
-// main-thread step in between (the tracker's flush) is a blocking hop from the worker to the
-// main thread, never the reverse, so the main thread never waits for a load: await a load
-// through its future or loadFinished() with an event loop running, never by blocking.
+// A load reads and computes on the load pool and publishes on the main thread. It runs in two
+// phases: the first reads the past days on the pool while the main thread runs the tracker's
+// flush, and whichever of the two ends last starts the second (today as the flush left it, the
+// rest of the week, everything computed from it) on the pool. No thread waits for another: the
+// main thread never waits for a load, nor a load for the main thread. Await a load through its
+// future or loadFinished() with an event loop running, never by blocking.
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -27,6 +29,8 @@
 namespace tamsindor {
 
 class ActivityTracker;
+class Notifier;
+class WidgetCenter;
 
 using AppSeconds = std::pair<QString, double>;
 
@@ -42,15 +46,22 @@ class DataStore : public QObject {
   // Points of a load's worker at which Options::loadHook is called.
   enum class LoadPoint {
     started,         // on the worker, before anything is read
-    flushRequested,  // the tracker's flush was handed to the main thread, not yet awaited
-    pastDaysRead,    // the past days were read and rebuilt beside the flush, before awaiting it
-    beforePublish,   // everything computed, before the hop to the main thread
+    flushRequested,  // the tracker's flush was handed to the main thread, which may not have run it yet
+    pastDaysRead,    // the past days were read and rebuilt beside the flush (run or not), at the end of
+                     // the first phase
+    beforePublish,   // everything computed, before the publish is handed to the main thread
   };
 
   struct Options {
-    // The tracker to flush before reading and whose flushes trigger reloads; nullptr for
-    // ActivityTracker::shared(). Must outlive the store.
+    // The tracker to flush before reading and whose flushes trigger reloads. Required: the
+    // constructor throws std::invalid_argument without one. Must outlive the store.
     ActivityTracker* tracker = nullptr;
+    // Where the goal alerts and the low-score notification of each publish go; none: they are
+    // not checked. Must outlive the store and the answers it asks of it.
+    Notifier* notifier = nullptr;
+    // What is asked to reload the desktop widget when a publish changes what it shows; none:
+    // nothing is asked (the snapshot is stored all the same). Must outlive the store.
+    WidgetCenter* widgetCenter = nullptr;
     // Follow the tracker's flushes and start the refresh timer.
     bool startTimers = true;
     // Start the first load from the constructor.
@@ -70,9 +81,8 @@ class DataStore : public QObject {
   // Switch events closer than this belong to one chain.
   static constexpr double kChainWindow = 600.0;
 
-  // The application's store: follows the shared tracker, refreshes every minute and starts a
-  // first load at once.
-  explicit DataStore(QObject* parent = nullptr);
+  // With the default options, the application's store: follows the tracker's flushes,
+  // refreshes every minute and starts a first load at once.
   explicit DataStore(Options options, QObject* parent = nullptr);
   // Does not wait for running loads: they stop at their next step, publish nothing and their
   // futures are cancelled.
@@ -167,8 +177,18 @@ class DataStore : public QObject {
   struct Shared;
   struct Load;
 
-  // Steps 2 to 15 of a load, on the worker; none when the store is going away.
-  static std::shared_ptr<LoadResult> compute(Shared& shared, uint64_t sequence);
+  // The first phase of a load, on the load pool: steps 2 and 3 up to the flush, which it hands
+  // to the main thread, and the past days of step 5, read meanwhile.
+  static void readBesideFlush(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Load>& load);
+  // One of the first phase and the flush ended (on the load pool or the main thread); the last
+  // of the two starts the second phase on the load pool, unless the store went.
+  static void arrive(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Load>& load, bool onLoadPool);
+  // The second phase, on the load pool: compute(), then the publish handed to the main thread.
+  static void readAfterFlushAndCompute(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Load>& load);
+  // Steps 3 to 15 after the flush; none when the store is going away.
+  static std::shared_ptr<LoadResult> compute(Shared& shared, Load& load);
+  // Hands `result` (none: the load failed) to the main thread to publish, while the store exists.
+  static void endLoad(Shared& shared, const std::shared_ptr<Load>& load, std::shared_ptr<LoadResult> result);
   // loadData(); `quiet` for a refresh tick's load, which releases idle memory afterwards.
   QFuture<void> startLoad(bool quiet);
   // Gives back what an idle program need not hold: the stores' cached pages and the freed
@@ -201,7 +221,9 @@ class DataStore : public QObject {
   // The highest sequence number that has published (main thread).
   uint64_t publishedSequence_ = 0;
   std::atomic<uint64_t> nextSequence_{0};
-  // The main-thread target of the workers' flush hop.
+  Notifier* notifier_ = nullptr;
+  WidgetCenter* widgetCenter_ = nullptr;
+  // The main-thread target of what the loads hand over: their flushes and publishes.
   QObject flushHop_;
   // What the workers share with the store; outlives it while workers run.
   std::shared_ptr<Shared> shared_;

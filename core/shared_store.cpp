@@ -97,7 +97,7 @@ void SharedStore::purgeDailyOnce() {
   store.removeKeysWithPrefix(kDailyPrefix, keep);
 }
 
-void SharedStore::saveSnapshot(const WidgetSnapshot& snapshot) {
+void SharedStore::saveSnapshot(const WidgetSnapshot& snapshot, WidgetCenter* widgetCenter) {
   const QByteArray data = codec::encode(snapshot);
   if (data.isEmpty()) return;
   Defaults& store = sharedDefaults();
@@ -117,7 +117,7 @@ void SharedStore::saveSnapshot(const WidgetSnapshot& snapshot) {
   }
   // One commit. Nothing new reached the widget's store, so there is nothing new to redraw.
   if (!store.removeAndSet({}, {}, values)) return;
-  if (reload) WidgetCenter::shared().reloadAllTimelines();
+  if (reload && widgetCenter != nullptr) widgetCenter->reloadAllTimelines();
 }
 
 }  // namespace tamsindor

@@ -16,6 +16,8 @@
 
 namespace tamsindor {
 
+class WidgetCenter;
+
 class SharedStore {
  public:
   // What the widget shows. weekDays and hasData may be absent in a stored value written by an
@@ -78,9 +80,11 @@ class SharedStore {
   // cannot be read, the flag cannot be stored, or the standard defaults were created in this
   // process (a missing flag there is no sign of old data).
   static void purgeDailyOnce();
-  // Stores the snapshot and asks the widget to reload unless the score is unchanged, it is the
-  // same day and less than kReloadInterval has passed since the last reload. Main thread.
-  static void saveSnapshot(const WidgetSnapshot& snapshot);
+  // Stores the snapshot and asks `widgetCenter` to reload the widget unless the score is
+  // unchanged, it is the same day and less than kReloadInterval has passed since the last
+  // reload. With no widget center the reload is still recorded as made, but nobody is asked.
+  // Main thread.
+  static void saveSnapshot(const WidgetSnapshot& snapshot, WidgetCenter* widgetCenter);
 
   // The desktop widget's side (core/snapshot_reader.cpp): the stored snapshot, read through a
   // read-only connection opened for this call alone (the standard defaults when the suite

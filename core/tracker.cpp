@@ -28,21 +28,6 @@ namespace {
 const QString kOwnBundlePrefix = QStringLiteral("com.halvoro.tamsindor");
 const QString kOwnName = QStringLiteral("tamsindor");
 
-// Stands in when the composition root installed no desktop: nothing is ever in front.
-class NoWorkspace final : public WorkspaceEvents {
- public:
-  std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
-};
-
-class NoIdleClock final : public IdleClock {
- public:
-  double secondsSinceLastInput() const override { return 0.0; }
-};
-
-WorkspaceEvents* gWorkspace = nullptr;
-IdleClock* gIdle = nullptr;
-ActivityTracker::Mode gMode = ActivityTracker::Mode::tracking;
-
 // QTimer counts whole milliseconds in an int. Below a second a flush would sync the disk
 // without pause (a stored 1e-9 would make it a 0 or 1 ms timer), so one second is the least.
 constexpr int64_t kMinimumFlushMilliseconds = 1000;
@@ -121,23 +106,6 @@ void ActivityTracker::startTracking() {
 }
 
 ActivityTracker::~ActivityTracker() = default;
-
-ActivityTracker& ActivityTracker::shared() {
-  // Lives until the process ends; never destroyed, so no timer outlives the application object
-  // in a static destructor.
-  static ActivityTracker* const instance = [] {
-    WorkspaceEvents* workspace = gWorkspace ? gWorkspace : new NoWorkspace;
-    IdleClock* idle = gIdle ? gIdle : new NoIdleClock;
-    return new ActivityTracker(*workspace, *idle, gMode);
-  }();
-  return *instance;
-}
-
-void ActivityTracker::installPlatform(WorkspaceEvents* workspace, IdleClock* idle, Mode mode) {
-  gWorkspace = workspace;
-  gIdle = idle;
-  gMode = mode;
-}
 
 bool ActivityTracker::isOwnApp(const RunningApplication& app) {
   return isOwn(app.bundleIdentifier.value_or(QString()), app.localizedName.value_or(QString()));

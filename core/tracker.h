@@ -22,9 +22,10 @@
 
 namespace tamsindor {
 
-// One tracker per process (shared()), living on the main thread. It keeps the closed sessions
-// of the current day, adds the running session when it saves, writes the day's records and
-// summary at every flush and announces each saving flush with didFlush().
+// One tracker per process, living on the main thread: the composition root makes it and hands it
+// to whoever uses it. It keeps the closed sessions of the current day, adds the running session
+// when it saves, writes the day's records and summary at every flush and announces each saving
+// flush with didFlush().
 class ActivityTracker : public QObject {
   Q_OBJECT
 
@@ -39,12 +40,6 @@ class ActivityTracker : public QObject {
   // A watching tracker records nothing and never writes, until startTracking().
   ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, Mode mode, QObject* parent = nullptr);
   ~ActivityTracker() override;
-
-  // The process-wide tracker, created on first use (main thread) from the services installed
-  // before; without them it follows a workspace that reports nothing.
-  static ActivityTracker& shared();
-  // Called by the composition root before the first shared(); not owned.
-  static void installPlatform(WorkspaceEvents* workspace, IdleClock* idle, Mode mode = Mode::tracking);
 
   bool isTracking() const { return tracking_; }
   // Makes a watching tracker track from now on (the other session's tracking ended); nothing

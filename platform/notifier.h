@@ -1,7 +1,7 @@
 #pragma once
 // Local desktop notifications: whether the user can be shown one, and showing one at once.
 // The core posts through this interface so that it can be exercised without a notification
-// service; the composition root installs the real one.
+// service; the composition root makes the real one and hands it to whoever posts.
 #include <QString>
 #include <functional>
 #include <optional>
@@ -37,12 +37,6 @@ class Notifier {
   // Shows the request at once. `done` (may be empty) runs on the main thread. Call on the
   // main thread.
   virtual void add(const NotificationRequest& request, CompletionHandler done) = 0;
-
-  // The process-wide instance: until the composition root installs one, a notifier that is
-  // never authorised and shows nothing.
-  static Notifier& shared();
-  // Installs `notifier` (not owned; nullptr restores the default).
-  static void setShared(Notifier* notifier);
 };
 
 }  // namespace tamsindor

@@ -14,6 +14,7 @@
 #include <QSystemTrayIcon>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "core/data_store.h"
 #include "core/theme.h"
@@ -168,6 +169,7 @@ void AppWindow::resizeEvent(QResizeEvent* event) {
 TamsindorApp::TamsindorApp(Defaults& store, Notifier& notifier, StorageNotice& storageNotice, Options options,
                            QObject* parent)
     : QObject(parent), store_(store), storageNotice_(storageNotice), options_(std::move(options)) {
+  if (!options_.makeDataStore) throw std::invalid_argument("TamsindorApp: no maker of the data store given");
   // The updater exists from launch; it looks for releases only when asked.
   updater_ = std::make_unique<Updater>(options_.updateFeedUrl, options_.version);
   connect(updater_.get(), &Updater::checkFinished, this, &TamsindorApp::showUpdateResult);
@@ -207,7 +209,7 @@ AppState& TamsindorApp::appState() {
 
 DataStore& TamsindorApp::dataStore() {
   if (!dataStore_) {
-    dataStore_.reset(options_.makeDataStore ? options_.makeDataStore() : new DataStore());
+    dataStore_.reset(options_.makeDataStore());
   }
   return *dataStore_;
 }

@@ -84,8 +84,8 @@ class TamsindorApp : public QObject {
     QUrl updateFeedUrl;
     // The running program's version, compared with the feed's.
     QString version = QStringLiteral("0.0.0");
-    // Makes the data store on first use; empty: the application's store, which starts the shared
-    // activity tracker, its timers and a first load.
+    // Makes the data store on first use (the program's follows its tracker, starts its timers
+    // and a first load). Required: the constructor throws std::invalid_argument without it.
     std::function<DataStore*()> makeDataStore;
     // Show a tray icon when the desktop has a tray.
     bool useTray = true;

@@ -141,7 +141,7 @@ bool storeBool(const Preferences& preferences, bool (Preferences::*shown)() cons
 
 QString SettingsView::supportAddress() { return QStringLiteral(TAMSINDOR_SUPPORT_EMAIL); }
 
-SettingsView::SettingsView(DataStore& dataStore, Services services, ActivityTracker* tracker, QWidget* parent)
+SettingsView::SettingsView(DataStore& dataStore, Services services, ActivityTracker& tracker, QWidget* parent)
     : QWidget(parent), dataStore_(dataStore), services_(services), tracker_(tracker) {
   setAccessibleName(QStringLiteral("Settings"));
   auto* page = new QWidget;
@@ -191,9 +191,7 @@ SettingsView::~SettingsView() = default;
 
 Preferences SettingsView::preferences() const { return Preferences(services_.store); }
 
-ActivityTracker& SettingsView::tracker() const {
-  return tracker_ != nullptr ? *tracker_ : ActivityTracker::shared();
-}
+ActivityTracker& SettingsView::tracker() const { return tracker_; }
 
 void SettingsView::setNotionRows(QWidget* rows) {
   if (rows == nullptr) return;

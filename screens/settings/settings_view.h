@@ -51,8 +51,8 @@ class SettingsView : public QWidget {
   };
 
   // `tracker` is the tracker whose flush timer the flush interval restarts and whose today the
-  // clearing resets; nullptr for the shared tracker.
-  SettingsView(DataStore& dataStore, Services services, ActivityTracker* tracker = nullptr, QWidget* parent = nullptr);
+  // clearing resets; it must outlive the view.
+  SettingsView(DataStore& dataStore, Services services, ActivityTracker& tracker, QWidget* parent = nullptr);
   ~SettingsView() override;
 
   // The Notion section's content. The section stays hidden until it is given; the page takes
@@ -139,7 +139,7 @@ class SettingsView : public QWidget {
 
   DataStore& dataStore_;
   Services services_;
-  ActivityTracker* tracker_;
+  ActivityTracker& tracker_;
   std::optional<QString> launchAtLoginError_;
 
   QScrollArea* scroll_ = nullptr;

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -17,6 +19,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "core/calendar.h"
@@ -32,6 +35,7 @@
 #include "core/tracker.h"
 #include "core/work_pools.h"
 #include "platform/notifier.h"
+#include "platform/widget_center.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/temp_store.h"
 
@@ -107,6 +111,13 @@ class RecordingNotifier final : public Notifier {
   }
 };
 
+// Counts the widget's reloads it is asked for.
+class CountingWidgetCenter final : public WidgetCenter {
+ public:
+  int reloads = 0;
+  void reloadAllTimelines() override { ++reloads; }
+};
+
 // Holds a load's worker until opened; opened for good when the test ends, so a failed
 // assertion never leaves a worker waiting for ever.
 struct Gate {
@@ -154,11 +165,9 @@ class DataStoreTest : public ::testing::Test {
     Categorizer::saveCategoryOverrides({{kEditor, AppCategory::productive},
                                                  {kNotes, AppCategory::neutral},
                                                  {kVideo, AppCategory::entertainment}});
-    Notifier::setShared(&notifier);
     tracker = std::make_unique<ActivityTracker>(workspace, idle);
   }
   void TearDown() override {
-    Notifier::setShared(nullptr);
     tracker.reset();
     clock::setNowProviderForTesting({});
   }
@@ -172,6 +181,8 @@ class DataStoreTest : public ::testing::Test {
   DataStore::Options quiet() {
     DataStore::Options options;
     options.tracker = tracker.get();
+    options.notifier = &notifier;
+    options.widgetCenter = &widgets;
     options.startTimers = false;
     options.loadAtStart = false;
     return options;
@@ -197,6 +208,7 @@ class DataStoreTest : public ::testing::Test {
   TempStore store;
   std::atomic<double> now_{0.0};
   RecordingNotifier notifier;
+  CountingWidgetCenter widgets;
   FakeWorkspace workspace;
   FakeIdleClock idle;
   std::unique_ptr<ActivityTracker> tracker;
@@ -253,6 +265,12 @@ TEST_F(DataStoreTest, WithoutStoredDataTheFirstLoadPublishesAnEmptyDay) {
   EXPECT_EQ(snapshot->scoreLabel, QStringLiteral("Needs Work"));
   EXPECT_EQ(snapshot->weekScores, std::vector<int64_t>{});
   EXPECT_EQ(snapshot->updatedAt, now());
+}
+
+TEST_F(DataStoreTest, AStoreIsNotMadeWithoutItsTracker) {
+  DataStore::Options options = quiet();
+  options.tracker = nullptr;
+  EXPECT_THROW(DataStore{options}, std::invalid_argument);
 }
 
 TEST_F(DataStoreTest, ALoadFlushesTheRunningSessionWithoutAnnouncingIt) {
@@ -366,6 +384,8 @@ TEST_F(DataStoreTest, TheWeekScoresHistoryTotalsSnapshotAndAlerts) {
   EXPECT_EQ(snapshot->hasData, true);
   EXPECT_DOUBLE_EQ(snapshot->productiveTime, 7300.0);
   EXPECT_EQ(snapshot->contextSwitches, 1);
+
+  EXPECT_EQ(widgets.reloads, 1);
 
   ASSERT_EQ(notifier.requests.size(), 1u);
   EXPECT_EQ(notifier.requests[0].title, QStringLiteral("Goal achieved: Deep Work!"));
@@ -580,8 +600,8 @@ TEST_F(DataStoreTest, DestroyingTheStoreDuringLoadsNeitherWaitsForThemNorPublish
     }
   };
 
-  // The worker waits for its flush, queued on this thread, when the store goes: the queued
-  // flush goes with the store, unrun, and the worker ends without results.
+  // The load's flush is queued on this thread when the store goes: it goes with the store,
+  // unrun, and the load ends without results.
   auto dataStore = std::make_unique<DataStore>(options);
   QFuture<void> future = dataStore->loadData();
   ASSERT_TRUE(points->flushRequested.tryAcquire(1, 10000));
@@ -614,6 +634,56 @@ TEST_F(DataStoreTest, DestroyingTheStoreDuringLoadsNeitherWaitsForThemNorPublish
   EXPECT_TRUE(finishes(future));
   EXPECT_TRUE(future.isCanceled());
   EXPECT_FALSE(storedSnapshot());
+}
+
+TEST_F(DataStoreTest, NeitherTheMainThreadNorALoadWaitsForTheOther) {
+  // The editor has been in front for ten minutes: each load's flush writes its session.
+  workspace.activate(tamsindor::testing::runningApp(kEditor, QStringLiteral("Editor")));
+  setNow(now() + 600);
+  // One load thread: a load that waited for this thread would keep every other load task out.
+  QThreadPool& loads = work::loadPool();
+  const int loadThreads = loads.maxThreadCount();
+  loads.setMaxThreadCount(1);
+  const auto restore = qScopeGuard([&] { loads.setMaxThreadCount(loadThreads); });
+  auto pastDaysRead = std::make_shared<QSemaphore>();
+  auto gate = std::make_shared<Gate>();
+  DataStore::Options options = quiet();
+  options.loadHook = [pastDaysRead, gate](uint64_t load, DataStore::LoadPoint point) {
+    if (point != DataStore::LoadPoint::pastDaysRead) return;
+    pastDaysRead->release();
+    if (load == 2) gate->hold();
+  };
+  DataStore dataStore(options);
+  const auto openGate = qScopeGuard([gate] { gate->openAll(); });
+
+  // This thread runs no event, so not the flush, until the load's thread has read the past
+  // days and is free again: the load goes on without waiting for the flush.
+  QFuture<void> future = dataStore.loadData();
+  ASSERT_TRUE(pastDaysRead->tryAcquire(1, 10000));
+  QSemaphore ran;
+  loads.start([&ran] { ran.release(); });
+  EXPECT_TRUE(ran.tryAcquire(1, 10000)) << "the load's thread waits for this one";
+  EXPECT_FALSE(future.isFinished());
+  // Then the flush runs here, and the rest of the load after it.
+  ASSERT_TRUE(finishes(future));
+  EXPECT_DOUBLE_EQ(dataStore.todaySummary().totalScreenTime, 600.0);
+
+  // The past days' phase of the next load is held: this thread goes on serving events, the
+  // flush among them, and the load completes once let go.
+  setNow(now() + 300);
+  future = dataStore.loadData();
+  ASSERT_TRUE(acquire(gate->reached));
+  bool timerFired = false;
+  QTimer::singleShot(0, [&timerFired] { timerFired = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    const std::optional<DailySummary> stored = SharedStore::loadDailySummary(now());
+    return timerFired && stored && stored->totalScreenTime == 900.0;
+  }, 10000)) << "the flush did not run while the load was held";
+  EXPECT_FALSE(future.isFinished());
+  gate->openAll();
+  ASSERT_TRUE(finishes(future));
+  EXPECT_FALSE(future.isCanceled());
+  EXPECT_DOUBLE_EQ(dataStore.todaySummary().totalScreenTime, 900.0);
 }
 
 TEST_F(DataStoreTest, EightLoadsAtOnceOnTwoThreadsEachFinish) {

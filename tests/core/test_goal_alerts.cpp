@@ -599,14 +599,3 @@ TEST_F(AlertChecks, LowScoreTurnedOff) {
   EXPECT_EQ(notifier.requests.size(), 1u);
 }
 
-TEST(DefaultNotifier, IsNeverAuthorisedAndShowsNothing) {
-  std::optional<bool> authorized;
-  std::optional<QString> error;
-  Notifier::shared().queryAuthorization([&](bool a) { authorized = a; });
-  Notifier::shared().add({QStringLiteral("x"), QStringLiteral("t"), QStringLiteral("b")},
-                         [&](std::optional<QString> e) { error = e.value_or(QString()); });
-  EXPECT_FALSE(authorized.has_value()) << "answers later, not inside the call";
-  drain();
-  EXPECT_EQ(authorized, false);
-  EXPECT_TRUE(error.has_value() && !error->isEmpty());
-}

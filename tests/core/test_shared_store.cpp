@@ -80,11 +80,9 @@ class SharedStoreTest : public ::testing::Test {
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
     setNow(local(2025, 3, 7, 10, 0, 0));
-    WidgetCenter::setShared(&widgets);
     standardFromAnEarlierRun();
   }
   void TearDown() override {
-    WidgetCenter::setShared(nullptr);
     clock::setNowProviderForTesting({});
     QLocale::setDefault(QLocale::c());
   }
@@ -365,7 +363,7 @@ TEST_F(SharedStoreTest, ReloadThrottle) {
     }
 
     const auto s = snapshot(c.score, c.updatedAt);
-    SharedStore::saveSnapshot(s);
+    SharedStore::saveSnapshot(s, &widgets);
 
     // The snapshot itself is rewritten at every call.
     const auto stored = suite.dataValue(SharedStore::kSnapshotKey);
@@ -380,13 +378,21 @@ TEST_F(SharedStoreTest, ReloadThrottle) {
       EXPECT_EQ(suite.intValue(SharedStore::kReloadedScoreKey), c.lastScore);
     }
   }
+
+  // Without a widget center the snapshot and the reload's bookkeeping are stored all the same.
+  widgets.reloads = 0;
+  const auto s = snapshot(12, at10 + 7200);
+  SharedStore::saveSnapshot(s, nullptr);
+  EXPECT_EQ(codec::decodeWidgetSnapshot(store.suite().dataValue(SharedStore::kSnapshotKey).value_or(QByteArray())), s);
+  EXPECT_EQ(store.suite().intValue(SharedStore::kReloadedScoreKey), 12);
+  EXPECT_EQ(widgets.reloads, 0);
 }
 
 TEST_F(SharedStoreTest, SnapshotThatCannotBeEncodedIsNeitherStoredNorReloaded) {
   auto s = snapshot(50, now_);
   s.productiveTime = std::numeric_limits<double>::quiet_NaN();
   EXPECT_TRUE(codec::encode(s).isEmpty());
-  SharedStore::saveSnapshot(s);
+  SharedStore::saveSnapshot(s, &widgets);
   EXPECT_FALSE(store.suite().contains(SharedStore::kSnapshotKey));
   EXPECT_FALSE(store.suite().contains(SharedStore::kReloadedAtKey));
   EXPECT_EQ(widgets.reloads, 0);

@@ -515,21 +515,6 @@ TEST_F(TrackerTest, RefusedWriteIsNotAnnouncedAndTheNextFlushTriesAgain) {
   EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 11))}));
 }
 
-TEST_F(TrackerTest, SharedInstanceFollowsTheInstalledDesktop) {
-  // The shared tracker lives for the rest of the process: its desktop must too.
-  static auto* desktop = new FakeWorkspace;
-  static auto* idleClock = new FakeIdleClock;
-  desktop->setFrontmost(kEditor);
-  ActivityTracker::installPlatform(desktop, idleClock);
-  ActivityTracker& shared = ActivityTracker::shared();
-  EXPECT_EQ(&shared, &ActivityTracker::shared());
-  shared.flushTimer().stop();
-
-  setNow(at(9, 10));
-  desktop->activate(kChat);
-  EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 10))}));
-}
-
 }  // namespace
 
 TEST_F(TrackerTest, AWatchingTrackerRecordsAndWritesNothingUntilItTakesOver) {

@@ -377,16 +377,12 @@ TEST_F(TrackerX11Test, FlushWithSnapshotSendsTheWidgetReloadSignal) {
                              QString::fromLatin1(DBusWidgetCenter::kInterface),
                              QString::fromLatin1(DBusWidgetCenter::kSignal), &listener, SLOT(reload())));
   DBusWidgetCenter center;
-  WidgetCenter::setShared(&center);
-  struct Restore {
-    ~Restore() { WidgetCenter::setShared(nullptr); }
-  } restore;
 
   const uint32_t terminal = startTerminal();
   startTracker(terminal, kTerminal);
   // What the application does after a flush: today's stored summary becomes the widget's
   // snapshot.
-  QObject::connect(tracker_.get(), &ActivityTracker::didFlush, [] {
+  QObject::connect(tracker_.get(), &ActivityTracker::didFlush, [&center] {
     const auto summary = SharedStore::loadDailySummary(clock::now());
     ASSERT_TRUE(summary.has_value());
     SharedStore::WidgetSnapshot snapshot;
@@ -397,7 +393,7 @@ TEST_F(TrackerX11Test, FlushWithSnapshotSendsTheWidgetReloadSignal) {
     snapshot.longestStreak = summary->longestFocusStreak;
     snapshot.hasData = summary->hasData();
     snapshot.updatedAt = clock::now();
-    SharedStore::saveSnapshot(snapshot);
+    SharedStore::saveSnapshot(snapshot, &center);
   });
 
   setNow(120);

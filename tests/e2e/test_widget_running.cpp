@@ -84,11 +84,9 @@ class RunningWidget : public ::testing::Test {
     bus_ = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus_.registerService(QString::fromLatin1("com.halvoro.Tamsindor")));
     center_ = std::make_unique<DBusWidgetCenter>(bus_);
-    WidgetCenter::setShared(center_.get());
   }
 
   void TearDown() override {
-    WidgetCenter::setShared(nullptr);
     if (widget_ && widget_->state() != QProcess::NotRunning) {
       widget_->terminate();
       if (!widget_->waitForFinished(5000)) {
@@ -182,7 +180,7 @@ TEST_F(RunningWidget, ShowsTheNewScoreWhenTheApplicationAsks) {
   EXPECT_TRUE(property(window, "WM_CLASS").contains(QStringLiteral("\"TamsindorWidget\"")));
 
   // The application stores a snapshot and asks for a reload.
-  SharedStore::saveSnapshot(today(82));
+  SharedStore::saveSnapshot(today(82), center_.get());
   EXPECT_TRUE(titleBecomes(window, QStringLiteral("Focus Dashboard: 82 out of 100, Great")));
   QTest::qWait(300);
   // What it drew: the ring's teal arc of 82, beyond the few teal pixels of the streak symbol.
@@ -204,7 +202,7 @@ TEST_F(RunningWidget, ShowsTheNewScoreWhenTheApplicationAsks) {
     QDBusConnection::disconnectFromBus(QStringLiteral("intruder"));
   }
   // ...until the application asks.
-  WidgetCenter::shared().reloadAllTimelines();
+  center_->reloadAllTimelines();
   EXPECT_TRUE(titleBecomes(window, QStringLiteral("Focus Dashboard: 37 out of 100, Needs Work")));
 
   // A value that does not decode: the no-data state, still running; the next good one: the numbers.
@@ -212,9 +210,9 @@ TEST_F(RunningWidget, ShowsTheNewScoreWhenTheApplicationAsks) {
     Defaults suite(Defaults::appGroupPath());
     ASSERT_TRUE(suite.set(SharedStore::kSnapshotKey, QByteArray("{\"score\": 9")));
   }
-  WidgetCenter::shared().reloadAllTimelines();
+  center_->reloadAllTimelines();
   EXPECT_TRUE(titleBecomes(window, QStringLiteral("Focus Dashboard: No data yet")));
-  SharedStore::saveSnapshot(today(91));
+  SharedStore::saveSnapshot(today(91), center_.get());
   EXPECT_TRUE(titleBecomes(window, QStringLiteral("Focus Dashboard: 91 out of 100, Excellent")));
   EXPECT_EQ(widget_->state(), QProcess::Running);
 }

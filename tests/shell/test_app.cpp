@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "app/screens.h"
 #include "core/calendar.h"
@@ -153,9 +154,11 @@ class AppTest : public ::testing::Test {
     setenv("TAMSINDOR_REDUCE_MOTION", "1", 1);
     clock::setNowProviderForTesting([] { return local(3, 12, 15); });
     tracker = std::make_unique<ActivityTracker>(workspace, idle);
+    services.emplace(store.standard(), store.suite(), *tracker);
   }
   void TearDown() override {
     app.reset();
+    services.reset();
     tracker.reset();
     clock::setNowProviderForTesting({});
     unsetenv("TAMSINDOR_REDUCE_MOTION");
@@ -166,7 +169,7 @@ class AppTest : public ::testing::Test {
     options.updateFeedUrl = std::move(feed);
     options.version = std::move(version);
     options.useTray = false;
-    options.screens = services.screens();
+    options.screens = services->screens();
     options.makeDataStore = [this] {
       appStateExistedForStore = app && app->hasAppState();
       DataStore::Options quiet;
@@ -175,18 +178,19 @@ class AppTest : public ::testing::Test {
       quiet.loadAtStart = false;
       return new DataStore(quiet);
     };
-    app = std::make_unique<TamsindorApp>(store.standard(), notifier, services.storageNotice, std::move(options));
+    app = std::make_unique<TamsindorApp>(store.standard(), notifier, services->storageNotice, std::move(options));
     return *app;
   }
 
   MainWindowView* mainView() const { return qobject_cast<MainWindowView*>(app->rootView()); }
 
   TempStore store;
-  tamsindor::testing::AppServices services{store.standard(), store.suite()};
   CountingNotifier notifier;
   FakeWorkspace workspace;
   FakeIdleClock idle;
   std::unique_ptr<ActivityTracker> tracker;
+  // Made over the tracker, once it is made.
+  std::optional<tamsindor::testing::AppServices> services;
   std::unique_ptr<TamsindorApp> app;
   bool appStateExistedForStore = false;
 };
@@ -472,7 +476,7 @@ TEST_F(AppTest, OpenSettingsSelectsSettingsAndBringsBackAClosedWindow) {
 TEST_F(AppTest, SettingsAndReportsUseTheNotionConnectionOfTheGivenServices) {
   store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
   store.standard().set(QString::fromLatin1(reports::NotionService::kDatabaseIDKey), QStringLiteral("db-1"));
-  services.secrets.items.insert({QString::fromLatin1(reports::NotionService::kKeychainService),
+  services->secrets.items.insert({QString::fromLatin1(reports::NotionService::kKeychainService),
                                  QString::fromLatin1(reports::NotionService::kKeychainAccount)},
                                 QStringLiteral("secret_1"));
   makeApp().start();
@@ -546,7 +550,7 @@ TEST_F(AppTest, FirstConfigurationSizesTheWindowOnceLaterOnlyTheMinimumApplies) 
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     host.resize(620, 560);
-    layout->addWidget(new MainWindowView(state, dataStore, services.storageNotice, services.screens()));
+    layout->addWidget(new MainWindowView(state, dataStore, services->storageNotice, services->screens()));
     host.show();
     // 1240 by 820 where the screen has room for it (the offscreen screen is smaller).
     const QSize frame = host.frameGeometry().size() - host.size();
@@ -560,7 +564,7 @@ TEST_F(AppTest, FirstConfigurationSizesTheWindowOnceLaterOnlyTheMinimumApplies) 
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     host.resize(1500, 900);
-    layout->addWidget(new MainWindowView(state, dataStore, services.storageNotice, services.screens()));
+    layout->addWidget(new MainWindowView(state, dataStore, services->storageNotice, services->screens()));
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     EXPECT_EQ(host.size(), QSize(1500, 900));
@@ -673,7 +677,7 @@ TEST_F(AppTest, TheSectionScreenIsBuiltAfreshAtEveryChangeOfSection) {
   quiet.startTimers = false;
   quiet.loadAtStart = false;
   DataStore dataStore(quiet);
-  MainWindowView view(state, dataStore, services.storageNotice, services.screens());
+  MainWindowView view(state, dataStore, services->storageNotice, services->screens());
   view.resize(1240, 820);
   view.show();
 
@@ -929,7 +933,7 @@ TEST_F(AppTest, PanelWithSeededDataScreenshot) {
 #include "test_app.moc"
 
 TEST_F(AppTest, TheMainWindowAndTheTrayPanelSayWhenTrackingRunsInAnotherSession) {
-  services.storageNotice.setTrackingElsewhere(true);
+  services->storageNotice.setTrackingElsewhere(true);
   store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
   makeApp();
   app->start();
@@ -942,6 +946,6 @@ TEST_F(AppTest, TheMainWindowAndTheTrayPanelSayWhenTrackingRunsInAnotherSession)
     EXPECT_GT(line->height(), 0);
     EXPECT_TRUE(line->text().startsWith(QStringLiteral("Tracking runs in another session.")));
   }
-  services.storageNotice.setTrackingElsewhere(false);
+  services->storageNotice.setTrackingElsewhere(false);
   EXPECT_FALSE(mainView()->findChild<StorageNoticeLine*>()->isVisible());
 }

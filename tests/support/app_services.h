@@ -1,7 +1,8 @@
 #pragma once
-// The services that the application's screens reach, made for one test over its own store: a
-// keyring in memory, a desktop that opens nothing, the login item of the test's config home, a
-// Notion client with no server behind it, and a save chooser that waits for the test. Declare it after the TempStore whose store it is given.
+// The services that the application's screens reach, made for one test over its own store and
+// tracker: a keyring in memory, a desktop that opens nothing, the login item of the test's config
+// home, a Notion client with no server behind it, and a save chooser that waits for the test.
+// Declare it after the TempStore whose store it is given, and destroy it before the tracker.
 #include "app/screens.h"
 #include "platform/defaults.h"
 #include "platform/linux/xdg_login_item.h"
@@ -15,15 +16,17 @@
 namespace tamsindor::testing {
 
 struct AppServices {
-  explicit AppServices(Defaults& store, Defaults& suite) : store(store), suite(suite) {}
+  AppServices(Defaults& store, Defaults& suite, ActivityTracker& tracker)
+      : store(store), suite(suite), tracker(tracker) {}
 
   Services services() {
-    return Services{store, suite, desktop, loginItem, notion, notionPublisher, saveChooser, storageNotice};
+    return Services{store, suite, desktop, loginItem, notion, notionPublisher, saveChooser, storageNotice, tracker};
   }
   ScreenFactory screens() { return applicationScreens(services()); }
 
   Defaults& store;
   Defaults& suite;
+  ActivityTracker& tracker;
   MemorySecretStore secrets;
   FakeDesktop desktop;
   // An autostart entry in the test's own config home.

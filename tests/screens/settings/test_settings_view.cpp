@@ -51,7 +51,7 @@ class SettingsTest : public ScreenTest {
   std::unique_ptr<SettingsView> showSettings() {
     if (!dataStore) makeStore();
     auto view = std::make_unique<SettingsView>(*dataStore, SettingsView::Services{standard(), *login, desktop},
-                                               tracker.get());
+                                               *tracker);
     view->resize(1019, 820);
     view->show();
     return view;
@@ -140,7 +140,7 @@ TEST_F(SettingsTest, APageOverServicesOfItsOwnKeepsToThem) {
   makeStore();
   Defaults own(store->dir() + QStringLiteral("/own.sqlite3"));
   ASSERT_TRUE(own.set(st::kMinSessionKey, 25.0));
-  SettingsView view(*dataStore, SettingsView::Services{own, loginItem, desktop}, tracker.get());
+  SettingsView view(*dataStore, SettingsView::Services{own, loginItem, desktop}, *tracker);
   EXPECT_EQ(view.minSessionLabel()->text(), QStringLiteral("25s"));
   view.setGoalAlerts(false);
   EXPECT_EQ(own.boolValue(st::kGoalAlertsKey), false);
