@@ -432,6 +432,39 @@ AppCategory Categorizer::resolveCategory(QStringView bundleIdentifier, QStringVi
   return categorizeLowered(bundle.view(), Lowered(appName).view());
 }
 
+namespace {
+
+// The built-in tables' category of a pair of texts, remembered across calls: the tables never
+// change, and a year of days names the same few hundred applications over and over. Bounded,
+// so that it never becomes a store of every name seen.
+AppCategory rememberedBuiltInCategory(const QString& bundleIdentifier, const QString& appName) {
+  static constexpr qsizetype kLimit = 4096;
+  static std::mutex mutex;
+  static QHash<std::pair<QString, QString>, AppCategory> remembered;
+  std::pair<QString, QString> key(bundleIdentifier, appName);
+  {
+    std::lock_guard lock(mutex);
+    if (const auto found = remembered.constFind(key); found != remembered.constEnd()) return found.value();
+  }
+  const AppCategory category = Categorizer::categorize(bundleIdentifier, appName);
+  std::lock_guard lock(mutex);
+  if (remembered.size() >= kLimit) remembered.clear();
+  remembered.insert(std::move(key), category);
+  return category;
+}
+
+// resolveCategory() with the built-in tables' answer remembered.
+AppCategory resolveRemembering(const QString& bundleIdentifier, const QString& appName,
+                               const CategoryOverrides& overrides) {
+  if (!overrides.isEmpty()) {
+    const auto found = overrides.constFind(Lowered(bundleIdentifier).toString());
+    if (found != overrides.constEnd()) return found.value();
+  }
+  return rememberedBuiltInCategory(bundleIdentifier, appName);
+}
+
+}  // namespace
+
 std::vector<AppUsageRecord> Categorizer::recategorize(const std::vector<AppUsageRecord>& records) {
   return recategorize(std::vector<AppUsageRecord>(records));
 }
@@ -471,7 +504,7 @@ std::vector<AppUsageRecord> Categorizer::recategorize(std::vector<AppUsageRecord
     std::pair<QString, QString> key(record.bundleIdentifier, record.appName);
     auto found = resolved.constFind(key);
     if (found == resolved.constEnd()) {
-      found = resolved.insert(std::move(key), resolveCategory(record.bundleIdentifier, record.appName, overrides));
+      found = resolved.insert(std::move(key), resolveRemembering(record.bundleIdentifier, record.appName, overrides));
     }
     record.category = found.value();
     byPlace.emplace(place, found.value());
