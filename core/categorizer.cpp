@@ -439,17 +439,21 @@ namespace {
 // so that it never becomes a store of every name seen.
 AppCategory rememberedBuiltInCategory(const QString& bundleIdentifier, const QString& appName) {
   static constexpr qsizetype kLimit = 4096;
-  static std::mutex mutex;
-  static QHash<std::pair<QString, QString>, AppCategory> remembered;
+  struct Remembered {
+    std::mutex mutex;
+    QHash<std::pair<QString, QString>, AppCategory> categories;
+  };
+  static Remembered* const remembered = new Remembered;  // never destroyed: used from any thread
   std::pair<QString, QString> key(bundleIdentifier, appName);
   {
-    std::lock_guard lock(mutex);
-    if (const auto found = remembered.constFind(key); found != remembered.constEnd()) return found.value();
+    std::lock_guard lock(remembered->mutex);
+    const auto found = remembered->categories.constFind(key);
+    if (found != remembered->categories.constEnd()) return found.value();
   }
   const AppCategory category = Categorizer::categorize(bundleIdentifier, appName);
-  std::lock_guard lock(mutex);
-  if (remembered.size() >= kLimit) remembered.clear();
-  remembered.insert(std::move(key), category);
+  std::lock_guard lock(remembered->mutex);
+  if (remembered->categories.size() >= kLimit) remembered->categories.clear();
+  remembered->categories.insert(std::move(key), category);
   return category;
 }
 
