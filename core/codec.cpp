@@ -1,5 +1,6 @@
 #include "core/codec.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -52,6 +53,9 @@ void writeRecords(json::Writer& out, const std::vector<AppUsageRecord>& list) {
 
 // Roughly what a record takes, so that a list is written into one allocation.
 constexpr qsizetype kRecordSizeHint = 256;
+// What a stored record of a desktop application takes in the written form, about: its keys, an
+// identifier, three numbers of up to 17 digits, a name and a desktop-entry id.
+constexpr qsizetype kWrittenRecordBytes = 200;
 
 qsizetype sizeHint(const std::vector<AppUsageRecord>& list) {
   return 64 + static_cast<qsizetype>(list.size()) * kRecordSizeHint;
@@ -188,7 +192,8 @@ class TextPool {
     return entry.text;
   }
 
-  std::vector<uint32_t> slots_ = std::vector<uint32_t>(512, 0);
+  // Room for the few hundred texts of a day without growing.
+  std::vector<uint32_t> slots_ = std::vector<uint32_t>(1024, 0);
   // Found through slots_; moved when the vector grows, so only indices are kept.
   std::vector<Entry> entries_;
 };
@@ -509,7 +514,13 @@ std::optional<DailySummary> decodeDailySummary(const QByteArray& json) {
 
 std::optional<std::vector<AppUsageRecord>> decodeRecordsSharingTexts(const QByteArray& json) {
   TextPool pool;
-  return decodeWhole<std::vector<AppUsageRecord>>(json, [&pool](json::Reader& in, std::vector<AppUsageRecord>& list) {
+  using Records = std::vector<AppUsageRecord>;
+  return decodeWhole<Records>(json, [&pool, &json](json::Reader& in, Records& list) {
+    // Room for the records a list of this size holds in the written form, so that a day's
+    // thousands are not moved again and again as the list grows (bounded: the text may be
+    // anything).
+    constexpr qsizetype kMostReserved = 65536;
+    list.reserve(static_cast<size_t>(std::min(json.size() / kWrittenRecordBytes, kMostReserved)));
     return readList(in, list,
                     [&pool](json::Reader& r, AppUsageRecord& record) { return readRecordIn(r, record, pool); });
   });
