@@ -432,6 +432,43 @@ AppCategory Categorizer::resolveCategory(QStringView bundleIdentifier, QStringVi
   return categorizeLowered(bundle.view(), Lowered(appName).view());
 }
 
+namespace {
+
+// The built-in tables' category of a pair of texts, remembered across calls: the tables never
+// change, and a year of days names the same few hundred applications over and over. Bounded,
+// so that it never becomes a store of every name seen.
+AppCategory rememberedBuiltInCategory(const QString& bundleIdentifier, const QString& appName) {
+  static constexpr qsizetype kLimit = 4096;
+  struct Remembered {
+    std::mutex mutex;
+    QHash<std::pair<QString, QString>, AppCategory> categories;
+  };
+  static Remembered* const remembered = new Remembered;  // never destroyed: used from any thread
+  std::pair<QString, QString> key(bundleIdentifier, appName);
+  {
+    std::lock_guard lock(remembered->mutex);
+    const auto found = remembered->categories.constFind(key);
+    if (found != remembered->categories.constEnd()) return found.value();
+  }
+  const AppCategory category = Categorizer::categorize(bundleIdentifier, appName);
+  std::lock_guard lock(remembered->mutex);
+  if (remembered->categories.size() >= kLimit) remembered->categories.clear();
+  remembered->categories.insert(std::move(key), category);
+  return category;
+}
+
+// resolveCategory() with the built-in tables' answer remembered.
+AppCategory resolveRemembering(const QString& bundleIdentifier, const QString& appName,
+                               const CategoryOverrides& overrides) {
+  if (!overrides.isEmpty()) {
+    const auto found = overrides.constFind(Lowered(bundleIdentifier).toString());
+    if (found != overrides.constEnd()) return found.value();
+  }
+  return rememberedBuiltInCategory(bundleIdentifier, appName);
+}
+
+}  // namespace
+
 std::vector<AppUsageRecord> Categorizer::recategorize(const std::vector<AppUsageRecord>& records) {
   return recategorize(std::vector<AppUsageRecord>(records));
 }
@@ -471,7 +508,7 @@ std::vector<AppUsageRecord> Categorizer::recategorize(std::vector<AppUsageRecord
     std::pair<QString, QString> key(record.bundleIdentifier, record.appName);
     auto found = resolved.constFind(key);
     if (found == resolved.constEnd()) {
-      found = resolved.insert(std::move(key), resolveCategory(record.bundleIdentifier, record.appName, overrides));
+      found = resolved.insert(std::move(key), resolveRemembering(record.bundleIdentifier, record.appName, overrides));
     }
     record.category = found.value();
     byPlace.emplace(place, found.value());

@@ -1,8 +1,11 @@
 #include "core/codec.h"
 
-#include <QHash>
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "core/codec_json.h"
 #include "core/json.h"
@@ -50,6 +53,9 @@ void writeRecords(json::Writer& out, const std::vector<AppUsageRecord>& list) {
 
 // Roughly what a record takes, so that a list is written into one allocation.
 constexpr qsizetype kRecordSizeHint = 256;
+// What a stored record of a desktop application takes in the written form, about: its keys, an
+// identifier, three numbers of up to 17 digits, a name and a desktop-entry id.
+constexpr qsizetype kWrittenRecordBytes = 200;
 
 qsizetype sizeHint(const std::vector<AppUsageRecord>& list) {
   return 64 + static_cast<qsizetype>(list.size()) * kRecordSizeHint;
@@ -63,7 +69,7 @@ qsizetype sizeHint(const std::vector<AppUsageRecord>& list) {
 constexpr std::array<std::string_view, 7> kRecordKeys = {
     "id", "bundleIdentifier", "appName", "category", "startTime", "endTime", "sessionDuration"};
 
-// `text(in, out)` reads the record's two texts (readText, or a TextPool's or checkText's form).
+// `text(in, out)` reads the record's two texts (as one of the text readers below does).
 template <typename ReadRecordText>
 Outcome readRecordWith(json::Reader& in, AppUsageRecord& r, ReadRecordText&& text) {
   return readObject(in, kRecordKeys, [&](size_t field) {
@@ -86,41 +92,247 @@ Outcome readRecordWith(json::Reader& in, AppUsageRecord& r, ReadRecordText&& tex
   });
 }
 
-Outcome readRecord(json::Reader& in, AppUsageRecord& r) { return readRecordWith(in, r, readText); }
+// How the records' texts are read: in full (readText), shared between records (TextPool), or
+// only checked. `read` is the member-by-member walk's form; `fromPlain` the fast path's, given a
+// string's bytes without escapes.
+struct Texts {
+  static constexpr bool kBuild = true;
+  Outcome read(json::Reader& in, QString& out) { return readText(in, out); }
+  void fromPlain(std::string_view utf8, bool ascii, QString& out) {
+    const auto size = static_cast<qsizetype>(utf8.size());
+    // As Reader::readString() builds it.
+    out = ascii ? QString::fromLatin1(utf8.data(), size) : json::textFromUtf8(utf8);
+  }
+};
+
+// The texts of one decode, each built once: a day's thousands of records name a few hundred
+// applications, and a QString shared between records costs no allocation. The values are those
+// readText() gives. Found by their bytes in a table of their own, whose hash reads eight bytes at
+// a time: most texts are found there, few are new.
+class TextPool {
+ public:
+  static constexpr bool kBuild = true;
+  Outcome read(json::Reader& in, QString& out) {
+    if (const Outcome o = expect(in, json::Type::string); o != Outcome::ok) return o;
+    std::string_view utf8;
+    if (!in.readString(utf8)) return Outcome::malformed;
+    // The view may lie in the reader's scratch space, which the next read reuses.
+    share(text(utf8, false), out);
+    return Outcome::ok;
+  }
+  // `utf8` lies in the decoded text, which outlives the pool.
+  void fromPlain(std::string_view utf8, bool, QString& out) { share(text(utf8, true), out); }
+
+ private:
+  struct Entry {
+    std::string_view bytes;  // in the decoded text, or in `copy`
+    QByteArray copy;         // the bytes when they lie elsewhere (its buffer stays put when moved)
+    QString text;
+    uint64_t hash = 0;
+  };
+
+  // Copy-constructed and swapped in: cheaper than an assignment, which is not inline.
+  static void share(const QString& text, QString& out) {
+    QString shared(text);
+    out.swap(shared);
+  }
+
+  static uint64_t hashOf(std::string_view bytes) {
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;
+    uint64_t h = bytes.size() * kMultiplier;
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    for (; left >= 8; left -= 8, p += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      h = std::rotl((h ^ word) * kMultiplier, 29);
+    }
+    if (left > 0) {
+      uint64_t word = 0;
+      std::memcpy(&word, p, left);
+      h = std::rotl((h ^ word) * kMultiplier, 29);
+    }
+    return h ^ (h >> 32);
+  }
+
+  // The slot of `bytes`: it holds their entry's index + 1, or 0 where they would go.
+  uint32_t& slotOf(std::string_view bytes, uint64_t hash) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      uint32_t& slot = slots_[i];
+      if (slot == 0) return slot;
+      const Entry& entry = entries_[slot - 1];
+      if (entry.hash == hash && entry.bytes == bytes) return slot;
+    }
+  }
+
+  // The text of `utf8`; `stays` when the bytes outlive the pool where they are.
+  const QString& text(std::string_view utf8, bool stays) {
+    const uint64_t hash = hashOf(utf8);
+    uint32_t* slot = &slotOf(utf8, hash);
+    if (*slot != 0) return entries_[*slot - 1].text;
+    // At most half full, so that a search ends soon.
+    if (2 * (entries_.size() + 1) > slots_.size()) {
+      slots_.assign(slots_.size() * 2, 0);
+      for (size_t i = 0; i < entries_.size(); ++i) {
+        slotOf(entries_[i].bytes, entries_[i].hash) = static_cast<uint32_t>(i + 1);
+      }
+      slot = &slotOf(utf8, hash);
+    }
+    Entry& entry = entries_.emplace_back();
+    if (stays) {
+      entry.bytes = utf8;
+    } else {
+      entry.copy = QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size()));
+      entry.bytes = std::string_view(entry.copy.constData(), utf8.size());
+    }
+    entry.text = json::textFromUtf8(utf8);
+    entry.hash = hash;
+    *slot = static_cast<uint32_t>(entries_.size());
+    return entry.text;
+  }
+
+  // Room for the few hundred texts of a day without growing.
+  std::vector<uint32_t> slots_ = std::vector<uint32_t>(1024, 0);
+  // Found through slots_; moved when the vector grows, so only indices are kept.
+  std::vector<Entry> entries_;
+};
+
+// Texts checked as readText() checks them, and not kept.
+struct CheckedTexts {
+  static constexpr bool kBuild = false;
+  Outcome read(json::Reader& in, QString&) {
+    if (const Outcome o = expect(in, json::Type::string); o != Outcome::ok) return o;
+    std::string_view utf8;
+    return in.readString(utf8) ? Outcome::ok : Outcome::malformed;
+  }
+  void fromPlain(std::string_view, bool, QString&) {}
+};
+
+// Whether the text at p starts with `expected` (no terminator), compared eight bytes at a time:
+// its length is known when compiling, and so are the words it is compared with.
+template <size_t N>
+bool sameBytes(const char* p, const char (&expected)[N]) {
+  constexpr size_t kLength = N - 1;
+  const auto word = [](const char* at) {
+    uint64_t value = 0;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  };
+  if constexpr (kLength < 8) {
+    return std::memcmp(p, expected, kLength) == 0;
+  } else {
+    for (size_t i = 0; i + 8 <= kLength; i += 8) {
+      if (word(p + i) != word(expected + i)) return false;
+    }
+    // The last eight bytes, overlapping the words before when the length is no multiple of eight.
+    return kLength % 8 == 0 || word(p + kLength - 8) == word(expected + kLength - 8);
+  }
+}
+
+// The fast path for a record in the form encode() writes it, which is how every stored record
+// is: the keys in that order, nothing between the tokens, no escapes in its texts. Each value is
+// checked (and read, unless the texts are only checked) with the reader's own scanning, so a
+// record read here is what the member-by-member walk reads. False, with nothing consumed, for a
+// record in any other form, which that walk then reads and judges: what this left in `r` is
+// overwritten there, or the record is not read at all.
+template <typename TextsOfRecord>
+bool readRecordInWrittenForm(json::Reader& in, AppUsageRecord& r, TextsOfRecord& texts) {
+  constexpr bool kBuild = TextsOfRecord::kBuild;
+  const std::string_view text = in.upcoming(1);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const auto literal = [&p, end]<size_t N>(const char (&expected)[N]) {
+    constexpr size_t kLength = N - 1;
+    if (static_cast<size_t>(end - p) < kLength || !sameBytes(p, expected)) return false;
+    p += kLength;
+    return true;
+  };
+  std::string_view raw;
+  bool ascii = true;
+  // A string without escapes; `raw` and `ascii` get its bytes.
+  const auto plain = [&p, end, &raw, &ascii] {
+    bool escaped = false;
+    ascii = true;
+    const char* const after = json::scan::string(p, end, raw, escaped, ascii);
+    if (after == nullptr || escaped) return false;
+    p = after;
+    return true;
+  };
+  // A UUID in quotes: its 36 characters are hexadecimal digits and hyphens, so the string holds
+  // them alone, without escapes.
+  const auto quotedUuid = [&p, end](QUuid& out) {
+    constexpr size_t kLength = 36;
+    if (static_cast<size_t>(end - p) < kLength + 2 || p[0] != '"' || p[kLength + 1] != '"') return false;
+    const std::optional<QUuid> id = parseUuid(std::string_view(p + 1, kLength));
+    if (!id) return false;
+    out = *id;
+    p += kLength + 2;
+    return true;
+  };
+  // One of the raw titles in quotes: they are plain letters, so the string holds them alone.
+  const auto quotedCategory = [&p, end](AppCategory& out) {
+    if (end - p < 2 || p[0] != '"') return false;
+    const auto& titles = categoryTitleViews();
+    for (size_t i = 0; i < titles.size(); ++i) {
+      const std::string_view title = titles[i];
+      if (title.empty() || p[1] != title.front() || static_cast<size_t>(end - p) < title.size() + 2 ||
+          p[title.size() + 1] != '"' || std::memcmp(p + 1, title.data(), title.size()) != 0) {
+        continue;
+      }
+      out = kAllCategories[i];
+      p += title.size() + 2;
+      return true;
+    }
+    return false;
+  };
+  const auto number = [&p, end](double& out) {
+    const char* after = nullptr;
+    if constexpr (kBuild) {
+      after = json::scan::number(p, end, out);
+    } else {
+      after = json::scan::checkNumber(p, end);
+    }
+    if (after == nullptr) return false;
+    p = after;
+    return true;
+  };
+
+  if (!literal("{\"appName\":") || !plain()) return false;
+  if constexpr (kBuild) texts.fromPlain(raw, ascii, r.appName);
+  if (!literal(",\"bundleIdentifier\":") || !plain()) return false;
+  if constexpr (kBuild) texts.fromPlain(raw, ascii, r.bundleIdentifier);
+  if (!literal(",\"category\":") || !quotedCategory(r.category)) return false;
+  if (!literal(",\"endTime\":") || !number(r.endTime.secondsSinceReference)) return false;
+  if (!literal(",\"id\":") || !quotedUuid(r.id)) return false;
+  if (!literal(",\"sessionDuration\":") || !number(r.sessionDuration)) return false;
+  if (!literal(",\"startTime\":") || !number(r.startTime.secondsSinceReference)) return false;
+  if (!literal("}")) return false;
+  in.skipScanned(static_cast<size_t>(p - text.data()));
+  return true;
+}
+
+template <typename TextsOfRecord>
+Outcome readRecordIn(json::Reader& in, AppUsageRecord& r, TextsOfRecord& texts) {
+  if (readRecordInWrittenForm(in, r, texts)) return Outcome::ok;
+  return readRecordWith(in, r, [&texts](json::Reader& t, QString& out) { return texts.read(t, out); });
+}
+
+Outcome readRecordMemberByMember(json::Reader& in, AppUsageRecord& r) { return readRecordWith(in, r, readText); }
+
+Outcome readRecord(json::Reader& in, AppUsageRecord& r) {
+  Texts texts;
+  return readRecordIn(in, r, texts);
+}
 
 Outcome readRecordList(json::Reader& in, std::vector<AppUsageRecord>& list) {
   return readList(in, list, readRecord);
 }
 
-// The texts of one decode, each built once: a day's thousands of records name a few hundred
-// applications, and a QString shared between records costs no allocation. The values are those
-// readText() gives.
-class TextPool {
- public:
-  Outcome read(json::Reader& in, QString& out) {
-    if (const Outcome o = expect(in, json::Type::string); o != Outcome::ok) return o;
-    std::string_view utf8;
-    if (!in.readString(utf8)) return Outcome::malformed;
-    // The view is valid until the next read: looked up without a copy, copied when kept.
-    const auto size = static_cast<qsizetype>(utf8.size());
-    auto found = texts_.constFind(QByteArray::fromRawData(utf8.data(), size));
-    if (found == texts_.constEnd()) found = texts_.insert(QByteArray(utf8.data(), size), json::textFromUtf8(utf8));
-    out = found.value();
-    return Outcome::ok;
-  }
-
- private:
-  QHash<QByteArray, QString> texts_;
-};
-
-// A text checked as readText() checks it, and not kept.
-Outcome checkText(json::Reader& in, QString&) {
-  if (const Outcome o = expect(in, json::Type::string); o != Outcome::ok) return o;
-  std::string_view utf8;
-  return in.readString(utf8) ? Outcome::ok : Outcome::malformed;
+Outcome checkRecord(json::Reader& in, AppUsageRecord& r) {
+  CheckedTexts texts;
+  return readRecordIn(in, r, texts);
 }
-
-Outcome checkRecord(json::Reader& in, AppUsageRecord& r) { return readRecordWith(in, r, checkText); }
 
 constexpr std::array<std::string_view, 10> kSummaryKeys = {
     "id",          "date",           "totalScreenTime",    "productiveTime", "distractingTime",
@@ -302,10 +514,15 @@ std::optional<DailySummary> decodeDailySummary(const QByteArray& json) {
 
 std::optional<std::vector<AppUsageRecord>> decodeRecordsSharingTexts(const QByteArray& json) {
   TextPool pool;
-  return decodeWhole<std::vector<AppUsageRecord>>(json, [&pool](json::Reader& in, std::vector<AppUsageRecord>& list) {
-    return readList(in, list, [&pool](json::Reader& r, AppUsageRecord& record) {
-      return readRecordWith(r, record, [&pool](json::Reader& t, QString& out) { return pool.read(t, out); });
-    });
+  using Records = std::vector<AppUsageRecord>;
+  return decodeWhole<Records>(json, [&pool, &json](json::Reader& in, Records& list) {
+    // Room for the records a list of this size holds in the written form, so that a day's
+    // thousands are not moved again and again as the list grows (bounded: the text may be
+    // anything).
+    constexpr qsizetype kMostReserved = 65536;
+    list.reserve(static_cast<size_t>(std::min(json.size() / kWrittenRecordBytes, kMostReserved)));
+    return readList(in, list,
+                    [&pool](json::Reader& r, AppUsageRecord& record) { return readRecordIn(r, record, pool); });
   });
 }
 
@@ -313,9 +530,8 @@ std::optional<DailySummary> decodeDailySummarySharingTexts(const QByteArray& jso
   TextPool pool;
   return decodeWhole<DailySummary>(json, [&pool](json::Reader& in, DailySummary& s) {
     return readSummaryWith(in, s, [&pool](json::Reader& r, std::vector<AppUsageRecord>& list) {
-      return readList(r, list, [&pool](json::Reader& t, AppUsageRecord& record) {
-        return readRecordWith(t, record, [&pool](json::Reader& u, QString& out) { return pool.read(u, out); });
-      });
+      return readList(r, list,
+                      [&pool](json::Reader& t, AppUsageRecord& record) { return readRecordIn(t, record, pool); });
     });
   });
 }
@@ -325,6 +541,20 @@ std::optional<DailySummary> decodeDailySummaryCheckingRecords(const QByteArray& 
     return readSummaryWith(in, s, [](json::Reader& r, std::vector<AppUsageRecord>&) {
       CheckedList<AppUsageRecord> checked;
       return readList(r, checked, checkRecord);
+    });
+  });
+}
+
+std::optional<std::vector<AppUsageRecord>> decodeRecordsMemberByMember(const QByteArray& json) {
+  return decodeWhole<std::vector<AppUsageRecord>>(json, [](json::Reader& in, std::vector<AppUsageRecord>& list) {
+    return readList(in, list, readRecordMemberByMember);
+  });
+}
+
+std::optional<DailySummary> decodeDailySummaryMemberByMember(const QByteArray& json) {
+  return decodeWhole<DailySummary>(json, [](json::Reader& in, DailySummary& s) {
+    return readSummaryWith(in, s, [](json::Reader& r, std::vector<AppUsageRecord>& list) {
+      return readList(r, list, readRecordMemberByMember);
     });
   });
 }
@@ -365,6 +595,26 @@ constexpr std::array<int8_t, 256> kHexValue = [] {
   return table;
 }();
 
+// Eight hexadecimal digits of either case as their value, the first in memory the most
+// significant (a little-endian load). Any byte that is not one sets bits of `bad`. Each test below
+// leaves a byte's top bit set where it holds; no sum carries into the next byte but from a byte
+// beyond ASCII, which is bad anyway.
+inline uint32_t eightHexDigits(uint64_t word, uint64_t& bad) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  const uint64_t ascii = ~word & kHighs;
+  const uint64_t lower = word | kOnes * 0x20;  // 'A'-'F' as 'a'-'f'; no other byte becomes one
+  const uint64_t digit = (word + kOnes * (0x80 - '0')) & ~(word + kOnes * (0x80 - '9' - 1)) & kHighs;
+  const uint64_t letter = (lower + kOnes * (0x80 - 'a')) & ~(lower + kOnes * (0x80 - 'f' - 1)) & kHighs;
+  bad |= ((digit | letter) & ascii) ^ kHighs;
+  // A digit's low four bits are its value; a letter's are its value less nine.
+  uint64_t nibbles = (word & kOnes * 0x0F) + (letter >> 7) * 9;
+  // Pairs of nibbles into bytes, pairs of bytes into 16 bits, then the two halves.
+  nibbles = ((nibbles & 0x000F000F000F000F) << 4) | ((nibbles >> 8) & 0x000F000F000F000F);
+  nibbles = ((nibbles & 0x000000FF000000FF) << 8) | ((nibbles >> 16) & 0x000000FF000000FF);
+  return static_cast<uint32_t>(((nibbles & 0xFFFF) << 16) | (nibbles >> 32));
+}
+
 }  // namespace
 
 std::string_view categoryTitle(AppCategory category) {
@@ -374,9 +624,19 @@ std::string_view categoryTitle(AppCategory category) {
   return {title.constData(), static_cast<size_t>(title.size())};
 }
 
+const std::array<std::string_view, kAllCategories.size()>& categoryTitleViews() {
+  static const std::array<std::string_view, kAllCategories.size()> titles = [] {
+    std::array<std::string_view, kAllCategories.size()> made;
+    for (size_t i = 0; i < kAllCategories.size(); ++i) made[i] = categoryTitle(kAllCategories[i]);
+    return made;
+  }();
+  return titles;
+}
+
 std::optional<AppCategory> categoryFromTitle(std::string_view text) {
-  for (const AppCategory category : kAllCategories) {
-    if (text == categoryTitle(category)) return category;
+  const auto& titles = categoryTitleViews();
+  for (size_t i = 0; i < titles.size(); ++i) {
+    if (text == titles[i]) return kAllCategories[i];
   }
   return std::nullopt;
 }
@@ -444,6 +704,28 @@ Outcome readBool(json::Reader& in, bool& out) {
 
 std::optional<QUuid> parseUuid(std::string_view s) {
   if (s.size() != 36 || s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') return std::nullopt;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The 32 digits eight at a time: 8, 4 + 4, 4 + 4 and 8 of the five groups.
+    const auto load8 = [&s](size_t at) {
+      uint64_t word = 0;
+      std::memcpy(&word, s.data() + at, sizeof word);
+      return word;
+    };
+    const auto load4 = [&s](size_t at) {
+      uint32_t half = 0;
+      std::memcpy(&half, s.data() + at, sizeof half);
+      return uint64_t{half};
+    };
+    uint64_t bad = 0;
+    const uint32_t w0 = eightHexDigits(load8(0), bad);
+    const uint32_t w1 = eightHexDigits(load4(9) | load4(14) << 32, bad);
+    const uint32_t w2 = eightHexDigits(load4(19) | load4(24) << 32, bad);
+    const uint32_t w3 = eightHexDigits(load8(28), bad);
+    if (bad != 0) return std::nullopt;
+    const auto byte = [](uint32_t value, int index) { return static_cast<uchar>(value >> (24 - 8 * index)); };
+    return QUuid(w0, static_cast<ushort>(w1 >> 16), static_cast<ushort>(w1), byte(w2, 0), byte(w2, 1), byte(w2, 2),
+                 byte(w2, 3), byte(w3, 0), byte(w3, 1), byte(w3, 2), byte(w3, 3));
+  }
   // Where each of the 16 bytes starts in the text.
   static constexpr uint8_t kOffsets[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
   uint8_t bytes[16];

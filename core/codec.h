@@ -42,4 +42,10 @@ std::optional<DailySummary> decodeDailySummarySharingTexts(const QByteArray& jso
 // reader that takes the day's records from their own key.
 std::optional<DailySummary> decodeDailySummaryCheckingRecords(const QByteArray& json);
 
+// The decoders above read a record in the form encode() writes by a fast path, and any other by
+// walking its members one by one. These read every record by that walk: what the fast path must
+// agree with, value for value and verdict for verdict (the tests and the fuzzer compare them).
+std::optional<std::vector<AppUsageRecord>> decodeRecordsMemberByMember(const QByteArray& json);
+std::optional<DailySummary> decodeDailySummaryMemberByMember(const QByteArray& json);
+
 }  // namespace tamsindor::codec

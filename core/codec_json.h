@@ -47,6 +47,8 @@ std::optional<QUuid> parseUuid(std::string_view text);
 std::optional<AppCategory> categoryFromTitle(std::string_view text);
 // The raw title as UTF-8.
 std::string_view categoryTitle(AppCategory category);
+// Every category's raw title as UTF-8, in the order of kAllCategories.
+const std::array<std::string_view, kAllCategories.size()>& categoryTitleViews();
 // Upper-case hyphenated text, as uuidText() gives it.
 void writeUuid(json::Writer& out, const QUuid& id);
 

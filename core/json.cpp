@@ -128,7 +128,257 @@ std::optional<int64_t> exactInteger(double value) {
   return static_cast<int64_t>(value);
 }
 
+// Where the reader found a fault, for the scanning functions that report one.
+struct Fault {
+  Error error = Error::none;
+  const char* at = nullptr;
+  const char* set(Error e, const char* where) {
+    error = e;
+    at = where;
+    return nullptr;
+  }
+};
+
+// A number without an exponent of at most this many characters lies well within the range of a
+// double (below 10^300 in magnitude and, unless zero, at least 10^-298): checking it needs no
+// conversion.
+constexpr std::ptrdiff_t kSurelyInRange = 300;
+
+// The string whose opening quote is at p0: `raw` gets the bytes between the quotes; the result is
+// where the string ends, or null (with the fault) when it is malformed.
+const char* scanStringAt(const char* p0, const char* end, std::string_view& raw, bool& escaped, bool& ascii,
+                         Fault& fault) {
+  const char* const start = p0 + 1;
+  const char* p = start;
+  for (;;) {
+    while (end - p >= 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      if (const uint64_t marks = specialBytes(word)) {
+        // In memory order the lowest byte comes first only on little-endian machines;
+        // elsewhere the byte loop below finds it.
+        if constexpr (std::endian::native == std::endian::little) p += std::countr_zero(marks) / 8;
+        break;
+      }
+      p += 8;
+    }
+    while (p != end && kPlainStringByte[static_cast<unsigned char>(*p)]) ++p;
+    if (p == end) return fault.set(Error::unexpectedEnd, p);
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '"') break;
+    if (c == '\\') {
+      escaped = true;
+      if (end - p < 2) return fault.set(Error::unexpectedEnd, end);
+      switch (p[1]) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+          p += 2;
+          continue;
+        case 'u':
+          break;
+        default:
+          return fault.set(Error::invalidEscape, p);
+      }
+      if (end - p < 6) return fault.set(Error::unexpectedEnd, end);
+      const int unit = hex4(p + 2);
+      if (unit < 0) return fault.set(Error::invalidEscape, p);
+      if (isLowSurrogate(unit)) return fault.set(Error::invalidSurrogate, p);
+      if (isHighSurrogate(unit)) {
+        // Only a \u escape of a low surrogate may follow.
+        const char* const next = p + 6;
+        if (end - next < 2 || next[0] != '\\' || next[1] != 'u') return fault.set(Error::invalidSurrogate, p);
+        if (end - next < 6) return fault.set(Error::unexpectedEnd, end);
+        const int second = hex4(p + 8);
+        if (second < 0) return fault.set(Error::invalidEscape, p + 6);
+        if (!isLowSurrogate(second)) return fault.set(Error::invalidSurrogate, p);
+        p += 12;
+      } else {
+        p += 6;
+      }
+      continue;
+    }
+    if (c < 0x20) return fault.set(Error::controlCharacter, p);
+    const int length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p),
+                                          reinterpret_cast<const unsigned char*>(end));
+    if (length == 0) return fault.set(Error::invalidUtf8, p);
+    ascii = false;
+    p += length;
+  }
+  raw = std::string_view(start, static_cast<size_t>(p - start));
+  return p + 1;
+}
+
+// The bytes of `word` that are not ASCII digits, each marked by its top bit: subtracting '0' sets
+// it in a byte below '0', adding 0x46 in one above '9' (and one of the two in any byte beyond
+// ASCII). A borrow or carry can mark a byte above (later in memory than) a marked one, never
+// below, so the lowest mark is exact.
+constexpr uint64_t nonDigits(uint64_t word) {
+  return ((word + 0x4646464646464646) | (word - 0x3030303030303030)) & 0x8080808080808080;
+}
+
+// The value of eight ASCII digits, the first in memory the most significant (a little-endian
+// load): pairs of digits, then pairs of pairs, combined by multiplication.
+constexpr uint32_t eightDigitsValue(uint64_t word) {
+  word -= 0x3030303030303030;
+  word = word * 10 + (word >> 8);  // each 16-bit lane's low byte: two digits' value
+  constexpr uint64_t kLanes = 0x000000FF000000FF;
+  constexpr uint64_t kHundredAndMillion = 100 + (uint64_t{1000000} << 32);
+  constexpr uint64_t kOneAndTenThousand = 1 + (uint64_t{10000} << 32);
+  const uint64_t combined = (word & kLanes) * kHundredAndMillion + ((word >> 16) & kLanes) * kOneAndTenThousand;
+  return static_cast<uint32_t>(combined >> 32);
+}
+
+// What scanNumberAt() works out besides where the number ends.
+enum class Want {
+  check,   // nothing: the number is only checked
+  value,   // its double
+  number,  // its double and its whole value, if any (Number)
+};
+
+// The number that starts at p0: what `kWant` asks for into `out`, and where it ends; null (with
+// the fault) when it is malformed or beyond the range of a double.
+template <Want kWant>
+const char* scanNumberAt(const char* p0, const char* end, Number* out, Fault& fault) {
+  constexpr bool kValue = kWant != Want::check;
+  constexpr bool kInteger = kWant == Want::number;
+  const char* const start = p0;
+  const char* p = p0;
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  // The digits before and after the point as one whole number, accumulated as they are checked;
+  // it wraps beyond 19 digits, where it is not used.
+  uint64_t mantissa = 0;
+  const auto digitRun = [&p, end, &mantissa] {
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight bytes at a time; the run ends at the first byte that is no digit.
+      while (end - p >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        const uint64_t others = nonDigits(word);
+        if (others == 0) {
+          if constexpr (kValue) mantissa = mantissa * 100000000 + eightDigitsValue(word);
+          p += 8;
+          continue;
+        }
+        const int digits = std::countr_zero(others) / 8;
+        if constexpr (kValue) {
+          if (digits > 0) {
+            // The digits moved to the end of the word, behind zeros.
+            static constexpr uint64_t kPowersOfTen[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+            const int shift = 8 * (8 - digits);
+            const uint64_t zeros = 0x3030303030303030 >> (64 - shift);
+            mantissa = mantissa * kPowersOfTen[digits] + eightDigitsValue(word << shift | zeros);
+          }
+        }
+        p += digits;
+        return;
+      }
+    }
+    for (; p != end && isDigit(*p); ++p) {
+      if constexpr (kValue) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    }
+  };
+  const char* const digits = p;
+  if (p != end && *p == '0') {
+    ++p;
+  } else if (p != end && *p >= '1' && *p <= '9') {
+    digitRun();
+  } else {
+    return fault.set(p == end ? Error::unexpectedEnd : Error::invalidNumber, p);
+  }
+  const auto integerDigits = p - digits;
+  std::ptrdiff_t fractionDigits = 0;
+  bool whole = true;
+  if (p != end && *p == '.') {
+    ++p;
+    if (p == end || !isDigit(*p)) return fault.set(Error::invalidNumber, p);
+    const char* const fraction = p;
+    digitRun();
+    fractionDigits = p - fraction;
+    whole = false;
+  }
+  bool hasExponent = false;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    hasExponent = true;
+    ++p;
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    if (p == end || !isDigit(*p)) return fault.set(Error::invalidNumber, p);
+    while (p != end && isDigit(*p)) ++p;
+    whole = false;
+  }
+
+  if constexpr (!kValue) {
+    if (!hasExponent && p - start <= kSurelyInRange) return p;
+  } else {
+    if (whole && integerDigits <= 19) {
+      // Up to 19 digits fit an unsigned 64-bit value; the result is exact when it is within
+      // the signed range, and its double is the correctly rounded one.
+      constexpr uint64_t kLimit = uint64_t{1} << 63;
+      if (mantissa < kLimit || (negative && mantissa == kLimit)) {
+        const int64_t value = negative ? static_cast<int64_t>(0 - mantissa) : static_cast<int64_t>(mantissa);
+        if constexpr (kInteger) out->integer = value;
+        out->value = negative && mantissa == 0 ? -0.0 : static_cast<double>(value);
+        return p;
+      }
+    }
+
+    // A decimal without an exponent whose digits, taken as a whole number, are at most 2^53
+    // (every stored instant and most durations): that number and the power of ten dividing it
+    // (at most 10^18 here) are both exact doubles, so one division gives the correctly rounded
+    // value, as from_chars would.
+    constexpr uint64_t kExactLimit = uint64_t{1} << 53;
+    if (!whole && !hasExponent && integerDigits + fractionDigits <= 19 && mantissa <= kExactLimit) {
+      static constexpr double kPowersOfTen[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                                  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+      const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+      const double value = negative ? -magnitude : magnitude;
+      out->value = value;
+      if constexpr (kInteger) out->integer = exactInteger(value);
+      return p;
+    }
+  }
+
+  double value = 0.0;
+  const std::from_chars_result result = std::from_chars(start, p, value);
+  if (result.ec == std::errc::result_out_of_range) return fault.set(Error::numberOutOfRange, start);
+  if (result.ec != std::errc() || result.ptr != p) return fault.set(Error::invalidNumber, start);
+  if constexpr (kValue) {
+    out->value = value;
+    if constexpr (kInteger) out->integer = exactInteger(value);
+  }
+  return p;
+}
+
 }  // namespace
+
+namespace scan {
+
+const char* string(const char* p, const char* end, std::string_view& raw, bool& escaped, bool& ascii) {
+  if (p == end || *p != '"') return nullptr;
+  Fault fault;
+  return scanStringAt(p, end, raw, escaped, ascii, fault);
+}
+
+const char* number(const char* p, const char* end, double& out) {
+  Fault fault;
+  Number number;
+  const char* const after = scanNumberAt<Want::value>(p, end, &number, fault);
+  if (after != nullptr) out = number.value;
+  return after;
+}
+
+const char* checkNumber(const char* p, const char* end) {
+  Fault fault;
+  return scanNumberAt<Want::check>(p, end, nullptr, fault);
+}
+
+}  // namespace scan
 
 QString errorText(Error error) {
   switch (error) {
@@ -181,6 +431,14 @@ bool Reader::fail(Error error, const char* at) {
 void Reader::skipWhitespace() {
   while (pos_ != end_ && isWhitespace(*pos_)) ++pos_;
 }
+
+std::string_view Reader::upcoming(int levels) {
+  if (failed() || maxDepth_ - depth_ < levels) return {};
+  skipWhitespace();
+  return {pos_, static_cast<size_t>(end_ - pos_)};
+}
+
+void Reader::skipScanned(size_t bytes) { pos_ += std::min(bytes, static_cast<size_t>(end_ - pos_)); }
 
 std::optional<Type> Reader::peek() {
   if (failed()) return std::nullopt;
@@ -272,70 +530,10 @@ bool Reader::nextElement() {
 }
 
 bool Reader::scanString(std::string_view& raw, bool& escaped, bool& ascii) {
-  const char* const start = pos_ + 1;
-  const char* p = start;
-  for (;;) {
-    while (end_ - p >= 8) {
-      uint64_t word = 0;
-      std::memcpy(&word, p, sizeof word);
-      if (const uint64_t marks = specialBytes(word)) {
-        // In memory order the lowest byte comes first only on little-endian machines;
-        // elsewhere the byte loop below finds it.
-        if constexpr (std::endian::native == std::endian::little) p += std::countr_zero(marks) / 8;
-        break;
-      }
-      p += 8;
-    }
-    while (p != end_ && kPlainStringByte[static_cast<unsigned char>(*p)]) ++p;
-    if (p == end_) return fail(Error::unexpectedEnd, p);
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '"') break;
-    if (c == '\\') {
-      escaped = true;
-      if (end_ - p < 2) return fail(Error::unexpectedEnd, end_);
-      switch (p[1]) {
-        case '"':
-        case '\\':
-        case '/':
-        case 'b':
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't':
-          p += 2;
-          continue;
-        case 'u':
-          break;
-        default:
-          return fail(Error::invalidEscape, p);
-      }
-      if (end_ - p < 6) return fail(Error::unexpectedEnd, end_);
-      const int unit = hex4(p + 2);
-      if (unit < 0) return fail(Error::invalidEscape, p);
-      if (isLowSurrogate(unit)) return fail(Error::invalidSurrogate, p);
-      if (isHighSurrogate(unit)) {
-        // Only a \u escape of a low surrogate may follow.
-        const char* const next = p + 6;
-        if (end_ - next < 2 || next[0] != '\\' || next[1] != 'u') return fail(Error::invalidSurrogate, p);
-        if (end_ - next < 6) return fail(Error::unexpectedEnd, end_);
-        const int second = hex4(p + 8);
-        if (second < 0) return fail(Error::invalidEscape, p + 6);
-        if (!isLowSurrogate(second)) return fail(Error::invalidSurrogate, p);
-        p += 12;
-      } else {
-        p += 6;
-      }
-      continue;
-    }
-    if (c < 0x20) return fail(Error::controlCharacter, p);
-    const int length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p),
-                                          reinterpret_cast<const unsigned char*>(end_));
-    if (length == 0) return fail(Error::invalidUtf8, p);
-    ascii = false;
-    p += length;
-  }
-  raw = std::string_view(start, static_cast<size_t>(p - start));
-  pos_ = p + 1;
+  Fault fault;
+  const char* const after = scanStringAt(pos_, end_, raw, escaped, ascii, fault);
+  if (after == nullptr) return fail(fault.error, fault.at);
+  pos_ = after;
   return true;
 }
 
@@ -419,79 +617,10 @@ bool Reader::readString(QString& out) {
 
 bool Reader::readNumber(Number& out) {
   if (!expect(Type::number)) return false;
-  const char* const start = pos_;
-  const char* p = pos_;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  const char* const digits = p;
-  if (p != end_ && *p == '0') {
-    ++p;
-  } else if (p != end_ && *p >= '1' && *p <= '9') {
-    while (p != end_ && isDigit(*p)) ++p;
-  } else {
-    return fail(p == end_ ? Error::unexpectedEnd : Error::invalidNumber, p);
-  }
-  const char* const digitsEnd = p;
-  bool whole = true;
-  const char* fraction = nullptr;
-  const char* fractionEnd = nullptr;
-  if (p != end_ && *p == '.') {
-    ++p;
-    if (p == end_ || !isDigit(*p)) return fail(Error::invalidNumber, p);
-    fraction = p;
-    while (p != end_ && isDigit(*p)) ++p;
-    fractionEnd = p;
-    whole = false;
-  }
-  bool hasExponent = false;
-  if (p != end_ && (*p == 'e' || *p == 'E')) {
-    hasExponent = true;
-    ++p;
-    if (p != end_ && (*p == '+' || *p == '-')) ++p;
-    if (p == end_ || !isDigit(*p)) return fail(Error::invalidNumber, p);
-    while (p != end_ && isDigit(*p)) ++p;
-    whole = false;
-  }
-
-  if (whole && digitsEnd - digits <= 19) {
-    // Up to 19 digits fit an unsigned 64-bit value; the result is exact when it is within
-    // the signed range, and its double is the correctly rounded one.
-    uint64_t magnitude = 0;
-    for (const char* d = digits; d != digitsEnd; ++d) magnitude = magnitude * 10 + static_cast<uint64_t>(*d - '0');
-    constexpr uint64_t kLimit = uint64_t{1} << 63;
-    if (magnitude < kLimit || (negative && magnitude == kLimit)) {
-      const int64_t value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-      out.integer = value;
-      out.value = negative && magnitude == 0 ? -0.0 : static_cast<double>(value);
-      pos_ = p;
-      return true;
-    }
-  }
-
-  // A decimal of at most 15 significant digits without an exponent (every stored instant and
-  // duration): its digits as a whole number and the power of ten dividing it are both exact
-  // doubles, so one division gives the correctly rounded value, as from_chars would.
-  if (fraction != nullptr && !hasExponent && (digitsEnd - digits) + (fractionEnd - fraction) <= 15) {
-    static constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    uint64_t mantissa = 0;
-    for (const char* d = digits; d != digitsEnd; ++d) mantissa = mantissa * 10 + static_cast<uint64_t>(*d - '0');
-    for (const char* d = fraction; d != fractionEnd; ++d) mantissa = mantissa * 10 + static_cast<uint64_t>(*d - '0');
-    const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fractionEnd - fraction];
-    const double value = negative ? -magnitude : magnitude;
-    out.value = value;
-    out.integer = exactInteger(value);
-    pos_ = p;
-    return true;
-  }
-
-  double value = 0.0;
-  const std::from_chars_result result = std::from_chars(start, p, value);
-  if (result.ec == std::errc::result_out_of_range) return fail(Error::numberOutOfRange, start);
-  if (result.ec != std::errc() || result.ptr != p) return fail(Error::invalidNumber, start);
-  out.value = value;
-  out.integer = exactInteger(value);
-  pos_ = p;
+  Fault fault;
+  const char* const after = scanNumberAt<Want::number>(pos_, end_, &out, fault);
+  if (after == nullptr) return fail(fault.error, fault.at);
+  pos_ = after;
   return true;
 }
 

@@ -99,6 +99,16 @@ class Reader {
   // After the top-level value: true when only whitespace is left.
   bool finish();
 
+  // For a decoder's fast path over text in the one form it expects (what Writer writes): the
+  // text from the next value on, which the caller checks with the scan functions below, and then
+  // moves past with skipScanned(). Empty when the reader has failed or when a value there could
+  // not hold `levels` more levels of nesting (the reader would refuse it as too deep). Where the
+  // text is not in the expected form, the caller skips nothing and reads it with the calls above.
+  std::string_view upcoming(int levels = 0);
+  // Moves past `bytes` of upcoming(), which the caller found to be whole values and separators
+  // as the reader would read them.
+  void skipScanned(size_t bytes);
+
   bool failed() const { return error_ != Error::none; }
   Error error() const { return error_; }
   // Byte offset into the text at which the fault was found.
@@ -123,6 +133,20 @@ class Reader {
   size_t errorOffset_ = 0;
   std::string scratch_;
 };
+
+// The checks the reader is made of, for a decoder's fast path: each looks at the value that
+// starts at p (no whitespace before it) exactly as the reader does, and returns where it ends, or
+// null where the reader would fail.
+namespace scan {
+// A string (p at its opening quote): `raw` gets the bytes between the quotes, escapes unresolved;
+// `escaped` and `ascii` say whether it holds escapes and bytes beyond ASCII.
+const char* string(const char* p, const char* end, std::string_view& raw, bool& escaped, bool& ascii);
+// A number, with the double Reader::readNumber() gives it.
+const char* number(const char* p, const char* end, double& out);
+// A number checked as Reader::readNumber() checks it (well-formed, within the range of a
+// double), its value not worked out where nothing hangs on it.
+const char* checkNumber(const char* p, const char* end);
+}  // namespace scan
 
 class Writer {
  public:

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -205,6 +206,27 @@ TEST(Codec, RecordDecodingIsStrict) {
   }
 }
 
+// Every character of an identifier in turn replaced by every byte: it reads exactly when each
+// place holds a hexadecimal digit of either case or its hyphen, and then as QUuid reads the text.
+TEST(Codec, UuidsReadDigitByDigit) {
+  const QByteArray record = codec::encode(sampleRecord());
+  const QByteArray idText = kIdText.toLatin1();
+  ASSERT_TRUE(record.contains(idText));
+  const auto isHex = [](unsigned char c) { return std::isxdigit(c) != 0; };
+  for (qsizetype at = 0; at < idText.size(); ++at) {
+    const bool hyphen = at == 8 || at == 13 || at == 18 || at == 23;
+    for (int byte = 0; byte < 256; ++byte) {
+      QByteArray id = idText;
+      id[at] = static_cast<char>(byte);
+      const std::optional<AppUsageRecord> read = codec::decodeRecord(QByteArray(record).replace(idText, id));
+      const bool expected = hyphen ? byte == '-' : isHex(static_cast<unsigned char>(byte));
+      ASSERT_EQ(read.has_value(), expected) << "place " << at << " byte " << byte;
+      if (!read) continue;
+      EXPECT_EQ(read->id, QUuid::fromString(QLatin1String(id))) << id.constData();
+    }
+  }
+}
+
 TEST(Codec, UnknownKeysAreIgnoredAndDroppedAndUuidsReadInEitherCase) {
   QJsonObject o = objectOf(codec::encode(sampleRecord()));
   o.insert(QStringLiteral("extraKey"), QJsonObject{{QStringLiteral("nested"), 1}});
@@ -318,10 +340,32 @@ TEST(Codec, ValuesJsonCannotExpressFailToEncode) {
   EXPECT_FALSE(codec::decodeRecord(huge).has_value());
 }
 
-// The readers for many stored days at once: a summary whose records are only checked is valid
-// exactly when the plain decoder's is, with the same values; a record list whose texts are
-// shared is the plain decoder's list.
-TEST(Codec, ReadersForManyDaysGiveWhatThePlainDecodersGive) {
+namespace {
+
+// Every decoder of records against the walk over each record's members, on one text: the fast
+// path for records in the written form must read exactly what the walk reads and refuse exactly
+// what it refuses; a summary whose records are only checked has the walk's verdict and values
+// (its record list aside); texts shared between records are the same texts.
+void expectWhatTheWalkGives(const QByteArray& text) {
+  const std::optional<std::vector<AppUsageRecord>> list = codec::decodeRecordsMemberByMember(text);
+  EXPECT_EQ(codec::decodeRecords(text), list) << text.constData();
+  EXPECT_EQ(codec::decodeRecordsSharingTexts(text), list) << text.constData();
+
+  const std::optional<DailySummary> day = codec::decodeDailySummaryMemberByMember(text);
+  EXPECT_EQ(codec::decodeDailySummary(text), day) << text.constData();
+  EXPECT_EQ(codec::decodeDailySummarySharingTexts(text), day) << text.constData();
+  const std::optional<DailySummary> checked = codec::decodeDailySummaryCheckingRecords(text);
+  ASSERT_EQ(checked.has_value(), day.has_value()) << text.constData();
+  if (!day) return;
+  EXPECT_TRUE(checked->appUsageRecords.empty());
+  DailySummary withoutRecords = *day;
+  withoutRecords.appUsageRecords.clear();
+  EXPECT_EQ(*checked, withoutRecords) << text.constData();
+}
+
+}  // namespace
+
+TEST(Codec, FastPathsGiveWhatTheMemberByMemberWalkGives) {
   DailySummary summary = sampleSummary();
   const QString names[] = {QStringLiteral("Say \"hi\"\\ \n\t now"), QStringLiteral("\uFEFFMarked"),
                            QStringLiteral("Caf\u00E9 \U0001F600"), QString(), sampleRecord().appName};
@@ -330,6 +374,11 @@ TEST(Codec, ReadersForManyDaysGiveWhatThePlainDecodersGive) {
     r.id = QUuid::createUuid();
     r.appName = names[i % 5];
     r.bundleIdentifier = i % 2 == 0 ? QStringLiteral("com.example.Editor") : QStringLiteral("com.example.editor");
+    r.category = kAllCategories[static_cast<size_t>(i) % kAllCategories.size()];
+    // Instants and durations of every length the writer gives: whole, short, 16 and 17 digits.
+    r.startTime = Date(762668215.0978968 + 1000.0 * i + (i % 3 == 0 ? 0.1 : 0.0));
+    r.sessionDuration = i % 4 == 0 ? 30.0 : 31.281357288360596 / (i + 1);
+    r.endTime = r.startTime + r.sessionDuration;
     summary.appUsageRecords.push_back(r);
   }
   const QByteArray valid = codec::encode(summary);
@@ -339,53 +388,101 @@ TEST(Codec, ReadersForManyDaysGiveWhatThePlainDecodersGive) {
     QByteArray text = valid;
     return text.replace(list, records);
   };
+  // Each applied to the record list alone and to the summary holding it.
+  const auto replaced = [&list](const char* before, const QByteArray& after) {
+    EXPECT_TRUE(list.contains(before)) << before;
+    return QByteArray(list).replace(before, after);
+  };
+  const QByteArray deep = QByteArray(1100, '[') + QByteArray(1100, ']');
+  const QByteArray nestedDeepButAllowed = QByteArray(1000, '[') + QByteArray(1000, ']');
+  const QByteArray lists[] = {
+      // Valid: the written form, and forms the fast path leaves to the walk.
+      list,
+      "[]",
+      "[" + firstRecord + "," + firstRecord + "]",
+      replaced("\"appName\":\"Editor", "\"appName\":\"\\u0045ditor"),
+      replaced("\"bundleIdentifier\":\"com.example.editor\"", "\"bundleIdentifier\":\"com.ex\\u0061mple.editor\""),
+      replaced("\"category\":\"Productive\"", "\"category\":\"Pro\\u0064uctive\""),
+      replaced("\"id\":\"0A1B2C3D", "\"id\":\"0a1b2c3d"),
+      replaced("\"id\":\"0A1B2C3D", "\"id\":\"\\u0030A1B2C3D"),
+      replaced("\"appName\":", "\"app\\u004eame\":"),
+      replaced(",\"bundleIdentifier\":", " , \"bundleIdentifier\" :\n"),
+      replaced("{\"appName\"", "{ \"appName\""),
+      replaced("\"startTime\"", "\"extra\":{\"a\":[1,{}],\"b\":null},\"startTime\""),
+      replaced("\"appName\":", "\"extra\":" + nestedDeepButAllowed + ",\"appName\":"),
+      replaced("{\"appName\":", "{\"sessionDuration\":1,\"appName\":"),  // the last of a repeated key counts
+      replaced("\"sessionDuration\":30", "\"sessionDuration\":3e1"),
+      replaced("\"sessionDuration\":30", "\"sessionDuration\":30.000000000000000000001"),
+      replaced("\"sessionDuration\":30", "\"sessionDuration\":-0"),
+      replaced("\"endTime\":", "\"endTime\":1e308,\"endTime\":"),
+      replaced("\"appName\":\"\"", "\"appName\":\"\\ud83d\\ude00\""),
+      // Refused: the wrong type, a missing key, an unknown category or id, numbers beyond a
+      // double (JSON has no other non-finite number), malformed text, nesting too deep.
+      replaced("\"category\":\"Productive\"", "\"category\":\"productive\""),
+      replaced("\"category\":\"Productive\"", "\"category\":\"Productive \""),
+      replaced("\"category\":\"Productive\"", "\"category\":\"Productiv\""),
+      replaced("\"appName\":\"Caf", "\"appNam\":\"Caf"),
+      replaced("\"sessionDuration\":30,", ""),
+      replaced("\"id\":\"0A1B2C3D", "\"id\":\"0A1B2C3X"),
+      replaced("\"id\":\"0A1B2C3D", "\"id\":\"0A1B2C3\\u0044"),
+      replaced("\"id\":\"0A1B2C3D-", "\"id\":\"0A1B2C3D0"),
+      replaced("-9E0F1A2B3C4D\"", "-9E0F1A2B3C4D0\""),
+      replaced("\"sessionDuration\":30", "\"sessionDuration\":\"30\""),
+      replaced("\"sessionDuration\":30", "\"sessionDuration\":1e400"),
+      replaced("\"sessionDuration\":30", "\"sessionDuration\":-1e400"),
+      replaced("\"sessionDuration\":30", "\"sessionDuration\":1e-400"),
+      replaced("\"sessionDuration\":30", "\"sessionDuration\":NaN"),
+      replaced("\"sessionDuration\":30", "\"sessionDuration\":Infinity"),
+      replaced("\"sessionDuration\":30", "\"sessionDuration\":030"),
+      replaced("\"sessionDuration\":30", "\"sessionDuration\":30."),
+      replaced("\"sessionDuration\":30", "\"sessionDuration\":+30"),
+      replaced("\"startTime\":", "\"startTime\":null,\"x\":"),
+      replaced("\"appName\":\"\"", "\"appName\":null"),
+      replaced("\"appName\":\"\"", "\"appName\":\"\x01\""),
+      replaced("\"appName\":\"\"", "\"appName\":\"\xC3\""),
+      replaced("\"appName\":\"\"", "\"appName\":\"\\ud800\""),
+      replaced("\"appName\":\"\"", "\"appName\":\"\\x\""),
+      replaced("\"appName\":", "\"extra\":" + deep + ",\"appName\":"),
+      replaced("}", "},"),
+      replaced("}", " ,}"),
+      "[" + firstRecord + ",7]",
+      "{}",
+      "[" + firstRecord + ",{]",
+      "[" + firstRecord.left(firstRecord.size() - 1) + "]",
+      "[\"\\ud800\"]",
+      list + " ",
+      "\xEF\xBB\xBF" + list,
+      list + "x",
+  };
+  for (const QByteArray& records : lists) {
+    expectWhatTheWalkGives(records);
+    expectWhatTheWalkGives(withRecords(records));
+  }
   const QByteArray summaries[] = {
       valid,
-      withRecords("[]"),
-      withRecords(QByteArray(list).replace("\"category\":\"Productive\"", "\"category\":\"productive\"")),
-      withRecords(QByteArray(list).replace("\"appName\":\"Caf", "\"appNam\":\"Caf")),
-      withRecords(QByteArray(list).replace("\"id\":\"0A1B2C3D", "\"id\":\"0A1B2C3X")),
-      withRecords(QByteArray(list).replace("\"sessionDuration\":90.25", "\"sessionDuration\":\"90.25\"")),
-      withRecords(QByteArray(list).replace("\"appName\":\"\"", "\"appName\":null")),
-      withRecords(QByteArray(list).replace("\"appName\":", "\"extra\":{\"a\":[1,{}]},\"appName\":")),
-      withRecords("[" + firstRecord + ",7]"),
-      withRecords("{}"),
-      withRecords("[" + firstRecord + ",{]"),
-      withRecords("[" + firstRecord.left(firstRecord.size() - 1) + "]"),
-      withRecords("[\"\\ud800\"]"),
       // The last of a repeated key counts, whichever of the two is bad.
       withRecords("[1]," + QByteArray("\"appUsageRecords\":") + list),
       withRecords(list + ",\"appUsageRecords\":[1]"),
       QByteArray(valid).replace("\"focusScore\":87", "\"focusScore\":87.5"),
       QByteArray(valid).replace("\"appUsageRecords\":", "\"appUsageRecord\":"),
+      QByteArray(valid).replace("\"totalScreenTime\":7200.5", "\"totalScreenTime\":1e999"),
       valid.left(valid.size() - 1),
       valid + "x",
   };
-  for (const QByteArray& text : summaries) {
-    std::optional<DailySummary> plain = codec::decodeDailySummary(text);
-    const std::optional<DailySummary> checked = codec::decodeDailySummaryCheckingRecords(text);
-    ASSERT_EQ(checked.has_value(), plain.has_value()) << text.constData();
-    if (!plain) continue;
-    EXPECT_TRUE(checked->appUsageRecords.empty());
-    plain->appUsageRecords.clear();
-    EXPECT_EQ(*checked, *plain);
-  }
-  EXPECT_TRUE(codec::decodeDailySummaryCheckingRecords(valid));
-
-  const QByteArray lists[] = {
-      list,
-      "[]",
-      "[" + firstRecord + "," + firstRecord + "]",
-      QByteArray(list).replace("\"category\":\"Productive\"", "\"category\":\"Games\""),
-      // Escaped texts read as their plain form.
-      QByteArray(list).replace("\"bundleIdentifier\":\"com.example.editor\"",
-                               "\"bundleIdentifier\":\"com.ex\\u0061mple.editor\""),
-      "[" + firstRecord + ",{]",
-      list + " ",
-      "\xEF\xBB\xBF" + list,
-  };
-  for (const QByteArray& text : lists) {
-    EXPECT_EQ(codec::decodeRecordsSharingTexts(text), codec::decodeRecords(text)) << text.constData();
-  }
+  for (const QByteArray& text : summaries) expectWhatTheWalkGives(text);
+  ASSERT_TRUE(codec::decodeDailySummaryCheckingRecords(valid));
   EXPECT_EQ(codec::decodeRecordsSharingTexts(list), summary.appUsageRecords);
+
+  // Every way of cutting the text short, and every byte of a record replaced by one that the
+  // grammar or the form treats otherwise.
+  const QByteArray small = withRecords("[" + firstRecord + "," + codec::encode(summary.appUsageRecords[3]) + "]");
+  for (qsizetype cut = 0; cut < small.size(); ++cut) expectWhatTheWalkGives(small.left(cut));
+  const QByteArray replacements[] = {"\"", "\\", "}", "{", ",", ":", " ", "0", "-", ".", "e", "x", "A", "\x01", "\xFF"};
+  const qsizetype recordAt = small.indexOf(firstRecord);
+  for (qsizetype at = recordAt; at < recordAt + firstRecord.size(); ++at) {
+    for (const QByteArray& by : replacements) {
+      QByteArray text = small;
+      expectWhatTheWalkGives(text.replace(at, 1, by));
+    }
+  }
 }

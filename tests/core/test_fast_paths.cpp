@@ -150,6 +150,17 @@ TEST(RecategorizeMemo, EveryRecordGetsWhatResolvingItAloneGives) {
   const std::optional<std::vector<AppUsageRecord>> shared = codec::decodeRecordsSharingTexts(codec::encode(records));
   ASSERT_TRUE(shared);
   EXPECT_EQ(Categorizer::recategorize(*shared), result);
+
+  // What the built-in tables gave is remembered from call to call; the overrides are not.
+  Categorizer::saveCategoryOverrides({{QStringLiteral("com.spotify.client"), AppCategory::productive}});
+  const std::vector<AppUsageRecord> again = Categorizer::recategorize(records);
+  ASSERT_EQ(again.size(), records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(again[i].category, Categorizer::resolveCategory(records[i].bundleIdentifier, records[i].appName))
+        << "record " << i;
+  }
+  EXPECT_EQ(again[0].category, Categorizer::categorize(records[0].bundleIdentifier, records[0].appName));
+  EXPECT_EQ(again[5].category, AppCategory::productive);
 }
 
 // ---------------------------------------------------------------------------------------------

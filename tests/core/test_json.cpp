@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -594,18 +595,26 @@ TEST(JsonCodec, OverridesAndTheSnapshotTakeTheLastOfARepeatedKey) {
 }
 
 // Decimals read to exactly the double the standard conversion gives, bit for bit, on both sides
-// of the 15 significant digits up to which the reader divides instead of converting.
+// of where the reader divides its digits by a power of ten instead of converting (digits that
+// make a whole number up to 2^53, at most 19 of them).
 TEST(JsonNumbers, DecimalsReadToTheCorrectlyRoundedDouble) {
   std::vector<std::string> texts = {"0.5", "-0.0", "0.0", "-0.000000000000001", "0.1", "0.3", "1.7976931348623",
                                     "999999999999999.0", "99999999999999.9", "9999999999999999.9",
-                                    "756123456.123456", "-756123456.1234567", "1800.25", "0.000001e0"};
+                                    "756123456.123456", "-756123456.1234567", "1800.25", "0.000001e0",
+                                    // The digits as a whole number: 2^53 - 1, 2^53, 2^53 + 1, 2^64 - 1, 2^64.
+                                    "900719925474099.1", "900719925474099.2", "900719925474099.3",
+                                    "9.007199254740992", "0.9007199254740993", "1844674407370955161.5",
+                                    "18446744073709551.616", "0.0000000000000000001", "762668223.4295458",
+                                    "31.281357288360596", "8.33164894580841"};
   std::mt19937_64 random(20251217);
-  for (int i = 0; i < 20000; ++i) {
-    const int intDigits = static_cast<int>(random() % 13) + 1;
-    const int fractionDigits = static_cast<int>(random() % 10) + 1;
+  for (int i = 0; i < 40000; ++i) {
+    const int intDigits = static_cast<int>(random() % 19) + 1;
+    const int fractionDigits = static_cast<int>(random() % 19) + 1;
     std::string text = random() % 4 == 0 ? "-" : "";
-    text += std::to_string(random() % 9 + 1);
-    for (int d = 1; d < intDigits; ++d) text += static_cast<char>('0' + random() % 10);
+    // A leading zero stands alone.
+    const bool zero = random() % 8 == 0;
+    text += zero ? '0' : static_cast<char>('1' + random() % 9);
+    for (int d = 1; d < intDigits && !zero; ++d) text += static_cast<char>('0' + random() % 10);
     text += '.';
     for (int d = 0; d < fractionDigits; ++d) text += static_cast<char>('0' + random() % 10);
     texts.push_back(text);
@@ -615,5 +624,60 @@ TEST(JsonNumbers, DecimalsReadToTheCorrectlyRoundedDouble) {
     ASSERT_TRUE(number) << text;
     const double expected = std::strtod(text.c_str(), nullptr);
     EXPECT_EQ(std::memcmp(&number->value, &expected, sizeof(double)), 0) << text << " read as " << number->value;
+  }
+}
+
+// A decoder's fast path scans numbers and strings with the reader's own checks: a number is
+// well-formed and within range for the scan exactly when the reader reads it, with the same
+// double, though checking alone works out no value where none could be out of range.
+TEST(JsonNumbers, ScanningJudgesAndReadsNumbersAsTheReaderDoes) {
+  const std::string zeros(400, '0');
+  std::vector<std::string> texts = {
+      "0", "-0", "7", "-7", "30", "1.5", "-2.5E-3", "1e5", "1E+5", "1e-5", "762668223.4295458",
+      "31.281357288360596", "9223372036854775808", "123456789012345678901234567890",
+      "1e308", "1.7976931348623157e308", "1.7976931348623159e308", "1e309", "1e400", "-1e400",
+      "5e-324", "2e-324", "1e-400", "0e-400", "0e400",
+      // Long texts without an exponent: in range up to hundreds of digits, then not.
+      "1" + std::string(298, '0'), "1" + std::string(299, '0'), "1" + std::string(308, '0'),
+      "1" + std::string(309, '0'), "0." + std::string(297, '0') + "1", "0." + std::string(298, '0') + "1",
+      "0." + zeros + "1", "0." + zeros, "1" + zeros + ".5",
+      // Malformed.
+      "", "-", "+1", "01", "-01", "1.", ".5", "1e", "1e+", "1.e5", "--1", "0x10", "1..2", "1e5e5",
+  };
+  for (const std::string& text : texts) {
+    // The reader: a number followed by nothing else.
+    const std::optional<json::Number> read = readOneNumber(QByteArray::fromStdString(text));
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* const checked = json::scan::checkNumber(begin, end);
+    double value = 0.0;
+    const char* const scanned = json::scan::number(begin, end, value);
+    if (!read) {
+      // A scan stops where the number does: a malformed tail leaves it short of the end.
+      EXPECT_TRUE(checked == nullptr || checked != end) << text;
+      EXPECT_TRUE(scanned == nullptr || scanned != end) << text;
+      continue;
+    }
+    EXPECT_EQ(checked, end) << text;
+    ASSERT_EQ(scanned, end) << text;
+    EXPECT_TRUE(sameBits(value, read->value)) << text;
+  }
+
+  // Strings: the bytes between the quotes, escapes unresolved; null where the reader fails.
+  const std::string strings[] = {"\"plain\"", "\"esc\\\"aped\\u00e9\"", "\"caf\xC3\xA9\"", "\"\"", "\"open",
+                                 "\"bad\\q\"", "\"\x01\"", "\"\xC3\"", "\"\\ud800\"", "x"};
+  for (const std::string& text : strings) {
+    const std::optional<QString> read = readOneString(QByteArray::fromStdString(text));
+    std::string_view raw;
+    bool escaped = false;
+    bool ascii = true;
+    const char* const after = json::scan::string(text.data(), text.data() + text.size(), raw, escaped, ascii);
+    EXPECT_EQ(after != nullptr, read.has_value()) << text;
+    if (after == nullptr) continue;
+    EXPECT_EQ(after, text.data() + text.size()) << text;
+    EXPECT_EQ(raw, std::string_view(text).substr(1, text.size() - 2)) << text;
+    EXPECT_EQ(escaped, raw.find('\\') != std::string_view::npos) << text;
+    EXPECT_EQ(ascii, std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << text;
   }
 }
