@@ -5,7 +5,13 @@
 # (a small pointer move every 5 seconds), then leaves the desktop quiet, with the main window
 # closed. Prints, for each phase, the program's CPU time over all its threads (percent of one
 # core), its wakeups a minute (context switches of all its threads), the bytes it wrote and its
-# resident memory, against the targets. Not part of the test suite: it takes about 30 minutes.
+# resident memory, against the targets; and under it where they come from: the wakeups of each
+# kind of thread, split into waits that ended (the thread slept: a timer, a reply, a disk sync,
+# a hand-over between threads) and preemptions (the thread was runnable and another program
+# took the core: they grow with the machine's load, not with the program's work), and the
+# resident memory split into the main heap, other anonymous memory (the heap of the pools'
+# threads, thread stacks) and mapped files (libraries with their relocated data, fonts, caches),
+# with the proportional share. Not part of the test suite: it takes about 30 minutes.
 #
 #   scripts/bench-desktop.sh [--switch-seconds N] [--present-seconds N] [--quiet-seconds N] [--empty]
 #
@@ -77,14 +83,25 @@ PY
   ticks=$(getconf CLK_TCK)
   # CPU ticks of every thread, dead ones included.
   cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
-  # Context switches of every thread, as "tid count" lines: each is a wakeup of the program.
+  # Context switches of every thread, as "tid:name:waits:preemptions" words (spaces in the
+  # thread's name become underscores): each is a wakeup of the program.
   switches() {
-    for status in /proc/"$app_pid"/task/*/status; do
-      awk -v tid="${status//[^0-9]/}" '/^(non)?voluntary_ctxt_switches/ { s += $2 } END { print tid ":" s + 0 }' "$status" 2>/dev/null
+    local task
+    for task in /proc/"$app_pid"/task/*; do
+      awk -v tid="${task##*/}" -v name="$(tr ' ' _ <"$task/comm" 2>/dev/null)" '
+        /^voluntary_ctxt_switches/ { w = $2 } /^nonvoluntary_ctxt_switches/ { p = $2 }
+        END { print tid ":" name ":" w + 0 ":" p + 0 }' "$task/status" 2>/dev/null
     done | tr '\n' ' '
   }
   written() { awk '/^(write_bytes|wchar):/ { printf "%s ", $2 }' "/proc/$app_pid/io"; }
   rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status"; }
+  # "total heap other-anonymous files proportional" in kB.
+  rss_parts() {
+    awk '/^[0-9a-f]+-[0-9a-f]+ / { name = $6 }
+         /^Rss:/ { total += $2; if (name == "[heap]") heap += $2; else if (name == "" || name ~ /^\[/) anon += $2; else files += $2 }
+         /^Pss:/ { pss += $2 }
+         END { print total + 0, heap + 0, anon + 0, files + 0, pss + 0 }' "/proc/$app_pid/smaps"
+  }
 
   measure() {
     local phase=$1 seconds=$2 action=$3
@@ -92,16 +109,30 @@ PY
     t0=$(cpu_ticks) s0=$(switches) w0=$(written) start=$(date +%s.%N)
     "$action" "$seconds"
     t1=$(cpu_ticks) s1=$(switches) w1=$(written)
-    python3 - "$phase" "$start" "$(date +%s.%N)" "$t0" "$t1" "$ticks" "$s0" "$s1" "$w0" "$w1" "$(rss_kb)" "$heavy" <<'PY'
+    python3 - "$phase" "$start" "$(date +%s.%N)" "$t0" "$t1" "$ticks" "$s0" "$s1" "$w0" "$w1" "$(rss_kb)" "$heavy" "$(rss_parts)" <<'PY'
 import sys
-phase, start, end, t0, t1, hz, s0, s1, w0, w1, rss, heavy = sys.argv[1:]
+phase, start, end, t0, t1, hz, s0, s1, w0, w1, rss, heavy, parts = sys.argv[1:]
 wall = float(end) - float(start)
 cpu = (int(t1) - int(t0)) / int(hz)
 percent = 100 * cpu / wall
+def threads(words):
+    result = {}
+    for word in words.split():
+        tid, name, waits, preempted = word.rsplit(":", 3)
+        result[tid] = (name, int(waits), int(preempted))
+    return result
 # Per thread: what it added during the phase (a thread that ended takes its counts with it).
-before = dict(pair.split(":") for pair in s0.split())
-after = dict(pair.split(":") for pair in s1.split())
-wakeups = sum(int(n) - int(before.get(tid, 0)) for tid, n in after.items()) * 60 / wall
+before = threads(s0)
+after = threads(s1)
+groups = {}
+for tid, (name, waits, preempted) in after.items():
+    _, waits0, preempted0 = before.get(tid, (name, 0, 0))
+    # The main thread carries the program's name; the pools' threads are all alike.
+    kind = {"tamsindor": "main", "Thread_(pooled)": "pools", "QXcbEventQueue": "X events",
+            "QDBusConnection": "D-Bus"}.get(name, name)
+    w, p = groups.get(kind, (0, 0))
+    groups[kind] = (w + waits - waits0, p + preempted - preempted0)
+wakeups = sum(w + p for w, p in groups.values()) * 60 / wall
 wb0, wc0 = map(int, w0.split()); wb1, wc1 = map(int, w1.split())
 rss_mb = int(rss) / 1024
 limit = {"switching": 0.06, "present": 0.03, "quiet": 0.02}[phase]
@@ -111,6 +142,15 @@ print(f"{phase:10s} {wall:7.0f} s  CPU {cpu:6.2f} s = {percent:.3f} % of a core 
       f"  written {(wb1 - wb0) / 1e6:6.2f} MB to disk ({(wc1 - wc0) / 1e6:.2f} MB through write calls)" +
       (f" ({verdict((wb1 - wb0) / 1e6 <= 12 * wall / 300)}, <= 12 MB per 5 min)" if phase == "switching" else "") +
       f"  RSS {rss_mb:.0f} MB" + (f" ({verdict(rss_mb <= 40)}, <= 40 MB)" if heavy == "1" else ""))
+per_minute = lambda n: n * 60 / wall
+waits = sum(w for w, _ in groups.values())
+print(f"{'':10s} wakeups a minute: {per_minute(waits):.0f} waits that ended, "
+      f"{per_minute(sum(p for _, p in groups.values())):.0f} preemptions; by thread: " +
+      ", ".join(f"{kind} {per_minute(w):.0f} + {per_minute(p):.0f}"
+                for kind, (w, p) in sorted(groups.items(), key=lambda item: -sum(item[1]))))
+total, heap, anon, files, pss = (int(n) / 1024 for n in parts.split())
+print(f"{'':10s} resident: main heap {heap:.1f} MB, other anonymous {anon:.1f} MB, mapped files {files:.1f} MB"
+      f" (of {total:.1f} MB; proportional share {pss:.1f} MB)")
 PY
   }
   # A user who switches windows also moves the pointer: without input the tracker would count
