@@ -10,7 +10,6 @@
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
@@ -188,12 +187,8 @@ void rebuildAll(const std::vector<RecentDay*>& days, const std::atomic<bool>& ab
   for (RecentDay* day : days) {
     if (!day->takeKept()) left.push_back(day);
   }
-  // Usually only today is left: it is done here, without waking other threads.
-  if (left.size() == 1) {
-    left.front()->rebuild();
-    return;
-  }
-  QtConcurrent::blockingMap(&work::partsPool(), left, [&abandoned](RecentDay* day) {
+  // Usually only today is left, or nothing: done here, without waking other threads.
+  work::forEachOnParts(left, [&abandoned](RecentDay* day) {
     if (!abandoned.load()) day->rebuild();
   });
 }
@@ -749,7 +744,7 @@ std::optional<std::vector<FocusScoreHistory>> DataStore::olderScoreHistory(const
       unread.push_back(&days[i]);
     }
   }
-  QtConcurrent::blockingMap(&work::partsPool(), unread, [&abandoned, &pastDays](OlderDay* day) {
+  work::forEachOnParts(unread, [&abandoned, &pastDays](OlderDay* day) {
     if (!abandoned.load()) day->score = pastDays.storedScore(day->date);
   });
   if (abandoned.load()) return std::nullopt;

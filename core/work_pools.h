@@ -5,6 +5,7 @@
 // ever once every thread of the pool did so; with two pools of which one never waits, every
 // wait ends.
 #include <QDeadlineTimer>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QThreadPool>
 #include <functional>
 
@@ -16,6 +17,19 @@ QThreadPool& loadPool();
 // The independent parts of one load (one day's rebuild each), run side by side. A task here
 // never waits for another thread.
 QThreadPool& partsPool();
+
+// Calls `each` on every item of `items`, side by side on the parts pool with the calling thread
+// taking part, and returns when all are done. A single item (or none) is done on the calling
+// thread alone: a pool thread woken for it would find nothing to do, and the steady reloads
+// after each flush usually have one day to read, or none.
+template <typename Items, typename Each>
+void forEachOnParts(Items& items, Each each) {
+  if (items.size() <= 1) {
+    for (auto& item : items) each(item);
+    return;
+  }
+  QtConcurrent::blockingMap(&partsPool(), items, each);
+}
 
 // Runs `call` on the application's main thread, after what is already queued there. Dropped
 // (destroyed unrun, on the calling thread) when there is no application object.

@@ -6,7 +6,6 @@
 #include <QPromise>
 #include <QSet>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
@@ -108,7 +107,7 @@ std::shared_ptr<Result> loadPastDays(State& state, uint64_t sequence, const Rang
 
   // On the parts pool, whose tasks never wait: this worker waits for them, and a pool whose
   // threads all waited for work queued behind them would never finish.
-  QtConcurrent::blockingMap(&work::partsPool(), missing, [&overtaken, &pastDays](Slot* slot) {
+  work::forEachOnParts(missing, [&overtaken, &pastDays](Slot* slot) {
     if (overtaken()) return;
     slot->built = pastDays.day(slot->start);
   });
