@@ -33,6 +33,7 @@
 #include "core/work_pools.h"
 #include "platform/allocator.h"
 #include "platform/defaults.h"
+#include "platform/main_thread.h"
 #include "platform/notifier.h"
 
 namespace tamsindor {
@@ -61,13 +62,14 @@ struct DataStore::Shared {
   std::function<void(uint64_t, LoadPoint)> loadHook;
   std::atomic<bool> abandoned{false};
 
-  // Queues `call` on the main thread, to the store's own hop object, so that it runs only while
-  // the store exists: calls queued when the store goes are destroyed unrun with the hop object,
-  // and later ones are destroyed here, on the calling thread. False when dropped.
+  // Queues `call` on the main thread with the store's hop object as its context, so that it runs
+  // only while the store exists: calls queued when the store goes are destroyed unrun on the
+  // main thread, and later ones are destroyed here, on the calling thread. The lock keeps the hop
+  // object alive while the call is queued. False when dropped.
   bool post(std::function<void()> call) {
     std::lock_guard lock(hopMutex);
     if (hop == nullptr) return false;
-    QMetaObject::invokeMethod(hop, std::move(call), Qt::QueuedConnection);
+    postToMainThread(hop, std::move(call));
     return true;
   }
   // Calls the load hook at `point` of load `sequence`; false when the store went, before or
