@@ -33,7 +33,7 @@ void BM_Analytics_OneHeavyDay(benchmark::State& state) {
   const StoredDay& day = benchWeek().days.back();
   const bool allSessions = state.range(0) != 0;
   const auto& records = dayRecords(day, allSessions);
-  const std::vector<DailySummary> days = {day.summary};
+  const DayList days = {day.summary};
   for (auto _ : state) {
     analyseRecords(records);
     auto tips = makeCoachingTips(day.summary, days);
@@ -47,7 +47,7 @@ BENCHMARK(BM_Analytics_OneHeavyDay)->ArgName("allSessions")->Arg(0)->Arg(1)->App
 void BM_Analytics_SevenHeavyDays(benchmark::State& state) {
   const BenchWeek& week = benchWeek();
   const bool allSessions = state.range(0) != 0;
-  std::vector<DailySummary> summaries;
+  DayList summaries;
   size_t records = 0;
   for (const auto& day : week.days) {
     summaries.push_back(day.summary);

@@ -102,7 +102,7 @@ class ZoneUnsetScope {
 // time, with TZ pinned (tzUnset:0) and unset (tzUnset:1).
 void BM_TipsAndHeatmap_SevenHeavyDays(benchmark::State& state) {
   const BenchWeek& week = benchWeek();
-  std::vector<DailySummary> recent;
+  DayList recent;
   for (const auto& day : week.days) recent.push_back(day.summary);
   const DailySummary& today = recent.back();
   const ZoneUnsetScope zone(state.range(0) != 0);

@@ -79,7 +79,7 @@ QString rawValue(AppSortOrder order) {
   return QString();
 }
 
-QHash<QString, DailyTotals> dailyTotalsByBundle(const std::vector<DailySummary>& weekDays) {
+QHash<QString, DailyTotals> dailyTotalsByBundle(const DayList& weekDays) {
   QHash<QString, DailyTotals> totals;
   DayStarts days;
   // The map of the application met last: consecutive records are often of one application.
@@ -135,8 +135,8 @@ AppStats makeAppStats(const QString& bundleIdentifier, const QString& appName, A
   return stats;
 }
 
-std::vector<AppStats> buildAppStats(const std::vector<DailySummary>& scopeDays,
-                                    const std::vector<DailySummary>& weekDays) {
+std::vector<AppStats> buildAppStats(const DayList& scopeDays,
+                                    const DayList& weekDays) {
   const QHash<QString, DailyTotals> daily = dailyTotalsByBundle(weekDays);
 
   struct Group {
@@ -234,11 +234,11 @@ double totalTime(const std::vector<AppStats>& stats) {
   return sum;
 }
 
-std::vector<DailySummary> weekSummaries(const std::vector<DailySummary>& recentDays, const DailySummary& today) {
-  std::vector<DailySummary> days;
+DayList weekSummaries(const DayList& recentDays, const DailySummary& today) {
+  DayList days;
   days.reserve(recentDays.size() + 1);
-  for (const DailySummary& day : recentDays) {
-    if (!calendar::isToday(day.date)) days.push_back(day);
+  for (size_t i = 0; i < recentDays.size(); ++i) {
+    if (!calendar::isToday(recentDays[i].date)) days.push_back(recentDays.shared(i));
   }
   days.push_back(today);
   return days;
@@ -258,7 +258,7 @@ std::vector<std::pair<Date, double>> dailyHours(const AppStats& stats, Date now)
   return hours;
 }
 
-std::vector<AppUsageRecord> appSessions(const QString& bundleIdentifier, const std::vector<DailySummary>& days) {
+std::vector<AppUsageRecord> appSessions(const QString& bundleIdentifier, const DayList& days) {
   std::vector<AppUsageRecord> kept;
   for (const DailySummary& day : days) {
     for (const AppUsageRecord& record : day.appUsageRecords) {

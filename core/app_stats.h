@@ -56,12 +56,12 @@ QString rawValue(AppSortOrder order);
 
 // bundleIdentifier -> its daily totals, over the records of `weekDays` (every day, whatever its
 // screen time).
-QHash<QString, DailyTotals> dailyTotalsByBundle(const std::vector<DailySummary>& weekDays);
+QHash<QString, DailyTotals> dailyTotalsByBundle(const DayList& weekDays);
 
 // One entry per application with a session in a scope day that has screen time, in no defined
 // order. Sessions count wholly on the day they start.
-std::vector<AppStats> buildAppStats(const std::vector<DailySummary>& scopeDays,
-                                    const std::vector<DailySummary>& weekDays);
+std::vector<AppStats> buildAppStats(const DayList& scopeDays,
+                                    const DayList& weekDays);
 
 // One application's entry from its sessions and their (given, not recomputed) total; the daily
 // totals are the map's entry for the bundle. `now` stands in for first and last seen without
@@ -92,7 +92,7 @@ double totalTime(const std::vector<AppStats>& stats);
 
 // The days the 7-day scope counts: the recent days without today's date, then the live `today`
 // (present once, even without screen time).
-std::vector<DailySummary> weekSummaries(const std::vector<DailySummary>& recentDays, const DailySummary& today);
+DayList weekSummaries(const DayList& recentDays, const DailySummary& today);
 
 // --- The detail pane's figures ---
 
@@ -101,7 +101,7 @@ std::vector<std::pair<Date, double>> dailyHours(const AppStats& stats, Date now)
 
 // Every record of `bundleIdentifier` in `days` (walked in order), newest start first; records
 // starting together keep the walk's order.
-std::vector<AppUsageRecord> appSessions(const QString& bundleIdentifier, const std::vector<DailySummary>& days);
+std::vector<AppUsageRecord> appSessions(const QString& bundleIdentifier, const DayList& days);
 
 // The session-length buckets: "< 1 min", "1–5 min", "5–15 min", "15–30 min", "> 30 min".
 inline constexpr int kBucketCount = 5;

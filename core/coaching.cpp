@@ -49,7 +49,8 @@ std::optional<CoachingTip> peakWindowTip(std::optional<int> peak) {
 
 // The productive hours of the days that are not today's: the stored copy of today gives way
 // to the live summary.
-ProductiveHours pastProductiveHours(const std::vector<DailySummary>& days) {
+template <typename Days>
+ProductiveHours pastProductiveHours(const Days& days) {
   ProductiveHours hours;
   for (const DailySummary& day : days) {
     if (!calendar::isToday(day.date)) hours.add(productiveHours(day));
@@ -140,12 +141,12 @@ std::optional<int> peakFocusHour(const std::vector<DailySummary>& days) {
   return hours.peak();
 }
 
-std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const std::vector<DailySummary>& days) {
-  return makeCoachingTips(today, days, pastProductiveHours(days));
-}
+namespace {
 
-std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const std::vector<DailySummary>& days,
-                                          const ProductiveHours& pastHours) {
+// The tips over the recent days, as a list of days shared with the published week or a plain
+// list of a report's range.
+template <typename Days>
+std::vector<CoachingTip> tipsFor(const DailySummary& today, const Days& days, const ProductiveHours& pastHours) {
   std::vector<CoachingTip> tips;
   const bool anyData =
       today.hasData() || std::any_of(days.begin(), days.end(), [](const DailySummary& d) { return d.hasData(); });
@@ -191,6 +192,17 @@ std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const std::
   std::stable_sort(tips.begin(), tips.end(),
                    [](const CoachingTip& a, const CoachingTip& b) { return a.priority < b.priority; });
   return tips;
+}
+
+}  // namespace
+
+std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const DayList& days) {
+  return tipsFor(today, days, pastProductiveHours(days));
+}
+
+std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const std::vector<DailySummary>& days,
+                                          const ProductiveHours& pastHours) {
+  return tipsFor(today, days, pastHours);
 }
 
 }  // namespace tamsindor

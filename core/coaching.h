@@ -10,7 +10,7 @@ namespace tamsindor {
 
 // today: today's live summary; days: the recent days oldest first (may include a stored copy of
 // today). At most five tips, priority ascending.
-std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const std::vector<DailySummary>& days);
+std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const DayList& days);
 // The clock hour (0-23) with the most productive seconds, or none.
 std::optional<int> peakFocusHour(const std::vector<DailySummary>& days);
 

@@ -202,7 +202,7 @@ struct StoredDays {
   std::optional<DailySummary> today;
   // Today's summary built again from its own records, when known without building it.
   std::optional<DailySummary> todayRebuilt;
-  std::vector<DailySummary> recent;
+  DayList recent;
   std::vector<std::optional<FocusScoreBreakdown>> recentParts;
   // The past days read: the store holds them until its next load, so that they stay shared.
   std::vector<std::shared_ptr<const PastDay>> held;
@@ -282,7 +282,8 @@ std::optional<StoredDays> readAfterFlush(EarlyDays early, const std::atomic<bool
   result.recent.reserve(present.size());
   for (RecentDay* day : present) {
     if (day->past) {
-      result.recent.push_back(day->past->summary);
+      // Shared with the past days: the published week holds the day, not a copy of it.
+      result.recent.push_back(DayList::Shared(day->past, &day->past->summary));
       // The parts of a past day with screen time, not of today's stored copy.
       result.recentParts.push_back(calendar::isToday(day->past->summary.date) ? std::nullopt : day->past->parts);
     } else {
@@ -547,7 +548,7 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, Load& 
   }
 
   // 5. The last seven stored days (a stored copy of today among them), rebuilt.
-  std::vector<DailySummary> recent = std::move(stored->recent);
+  DayList recent = std::move(stored->recent);
   const std::vector<std::optional<FocusScoreBreakdown>> recentParts = std::move(stored->recentParts);
 
   // 6. Today's switches.

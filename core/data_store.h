@@ -141,10 +141,10 @@ class DataStore : public QObject {
                                          const std::vector<AppCategory>& categories);
   // Seven rows (the days of the current week) of 24 productive-hour shares (0-1).
   static std::vector<std::vector<double>> hourlyHeatmap(const DailySummary& today,
-                                                        const std::vector<DailySummary>& recent);
+                                                        const DayList& recent);
   // The same for the days of `week`, one row each.
   static std::vector<std::vector<double>> hourlyHeatmap(const DailySummary& today,
-                                                        const std::vector<DailySummary>& recent,
+                                                        const DayList& recent,
                                                         const std::vector<Date>& week);
   // A stored day rebuilt from its stored record list (or its own records) with the current
   // category rules and minimum session length.

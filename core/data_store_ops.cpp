@@ -223,12 +223,12 @@ std::vector<AppSeconds> DataStore::topApps(const std::vector<AppUsageRecord>& re
 }
 
 std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& today,
-                                                          const std::vector<DailySummary>& recent) {
+                                                          const DayList& recent) {
   return hourlyHeatmap(today, recent, weekDates(clock::now()));
 }
 
 std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& today,
-                                                          const std::vector<DailySummary>& recent,
+                                                          const DayList& recent,
                                                           const std::vector<Date>& week) {
   // Day start -> summary; a later entry of the same day replaces an earlier one.
   std::vector<std::pair<Date, const DailySummary*>> byDay;

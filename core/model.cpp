@@ -1,8 +1,10 @@
 #include "core/model.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <array>
 #include <random>
+#include <stdexcept>
 
 #include "core/format.h"
 #include "core/theme.h"
@@ -107,6 +109,25 @@ QColor DailySummary::scoreColor() const {
   if (!hasData()) return Theme::textTertiary();
   return tamsindor::scoreColor(focusScore);
 }
+
+DayList::DayList(std::vector<DailySummary> days) {
+  days_.reserve(days.size());
+  for (DailySummary& day : days) days_.push_back(std::make_shared<const DailySummary>(std::move(day)));
+}
+
+DayList::DayList(std::initializer_list<DailySummary> days) {
+  days_.reserve(days.size());
+  for (const DailySummary& day : days) days_.push_back(std::make_shared<const DailySummary>(day));
+}
+
+void DayList::push_back(Shared day) {
+  if (day == nullptr) throw std::invalid_argument("DayList::push_back: no day");
+  days_.push_back(std::move(day));
+}
+
+void DayList::push_back(DailySummary day) { days_.push_back(std::make_shared<const DailySummary>(std::move(day))); }
+
+bool operator==(const DayList& a, const DayList& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
 
 QString WeeklySummary::scoreText() const {
   for (const DailySummary& day : days) {

@@ -6,6 +6,9 @@
 #include <QUuid>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -76,6 +79,71 @@ struct DailySummary {
   bool operator==(const DailySummary&) const = default;
 };
 
+// A list of days that readers share: each day is immutable once listed, and copying the list
+// copies pointers, never a day's records. The published week holds the past days as the past
+// days repository hands them out, so a screen or a copy of the week adds no records of its own.
+class DayList {
+ public:
+  using value_type = DailySummary;
+  using Shared = std::shared_ptr<const DailySummary>;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = DailySummary;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const DailySummary*;
+    using reference = const DailySummary&;
+
+    const_iterator() = default;
+    explicit const_iterator(std::vector<Shared>::const_iterator at) : at_(at) {}
+    reference operator*() const { return **at_; }
+    pointer operator->() const { return at_->get(); }
+    reference operator[](difference_type n) const { return *at_[n]; }
+    const_iterator& operator++() { ++at_; return *this; }
+    const_iterator operator++(int) { return const_iterator(at_++); }
+    const_iterator& operator--() { --at_; return *this; }
+    const_iterator operator--(int) { return const_iterator(at_--); }
+    const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
+    const_iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+    friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
+    friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
+    friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
+
+   private:
+    std::vector<Shared>::const_iterator at_;
+  };
+  using iterator = const_iterator;
+
+  DayList() = default;
+  // Each day moved into a list of its own.
+  DayList(std::vector<DailySummary> days);  // NOLINT(google-explicit-constructor): a list of days is one
+  DayList(std::initializer_list<DailySummary> days);
+
+  void push_back(Shared day);
+  void push_back(DailySummary day);
+  void reserve(size_t count) { days_.reserve(count); }
+
+  size_t size() const { return days_.size(); }
+  bool empty() const { return days_.empty(); }
+  const DailySummary& operator[](size_t i) const { return *days_[i]; }
+  // The day at `i` as held: another list may share it.
+  const Shared& shared(size_t i) const { return days_[i]; }
+  const DailySummary& front() const { return *days_.front(); }
+  const DailySummary& back() const { return *days_.back(); }
+  const_iterator begin() const { return const_iterator(days_.begin()); }
+  const_iterator end() const { return const_iterator(days_.end()); }
+
+  // Equal days in the same order.
+  friend bool operator==(const DayList& a, const DayList& b);
+
+ private:
+  std::vector<Shared> days_;  // never null
+};
+
 struct CoachingTip {
   QUuid id;
   QString title;
@@ -89,7 +157,7 @@ struct CoachingTip {
 struct WeeklySummary {
   QUuid id;
   Date weekStartDate;
-  std::vector<DailySummary> days;
+  DayList days;
   int64_t weeklyFocusScore = 0;
   double totalProductiveTime = 0.0;
   int64_t totalContextSwitches = 0;

@@ -435,7 +435,10 @@ std::optional<AppTotal> appTotalsRow(const QString& bundleIdentifier, const std:
   return total;
 }
 
-std::vector<AppTotal> rangeAppTotals(const std::vector<DailySummary>& days) {
+namespace {
+
+template <typename Days>
+std::vector<AppTotal> appTotalsOf(const Days& days) {
   // Grouped by bundle identifier in order of first appearance, each group in stored order.
   std::vector<AppTotal> totals;
   QHash<QString, size_t> indexByBundle;
@@ -460,6 +463,12 @@ std::vector<AppTotal> rangeAppTotals(const std::vector<DailySummary>& days) {
   std::stable_sort(totals.begin(), totals.end(), [&key](const AppTotal& a, const AppTotal& b) { return key(a) > key(b); });
   return totals;
 }
+
+}  // namespace
+
+std::vector<AppTotal> rangeAppTotals(const std::vector<DailySummary>& days) { return appTotalsOf(days); }
+
+std::vector<AppTotal> rangeAppTotals(const DayList& days) { return appTotalsOf(days); }
 
 QString buildCSV(const std::vector<DailySummary>& days, Date now) {
   size_t recordCount = 0;

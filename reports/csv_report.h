@@ -45,6 +45,7 @@ std::optional<AppTotal> appTotalsRow(const QString& bundleIdentifier, const std:
 // Every application's total over `days`, most used first; applications with equal totals keep
 // the order of their first record.
 std::vector<AppTotal> rangeAppTotals(const std::vector<DailySummary>& days);
+std::vector<AppTotal> rangeAppTotals(const DayList& days);
 
 // A productive session of at least 20 minutes.
 bool isDeepWorkSession(const AppUsageRecord& record);

@@ -106,7 +106,7 @@ QString PDFExporter::errorDescription(ExportError error) {
 }
 
 std::vector<PdfPage> PDFExporter::makePages(const PDFReportView& report) {
-  const std::vector<DailySummary>& days = report.summary.days;
+  const DayList& days = report.summary.days;
   const int chunks = days.empty() ? 1 : static_cast<int>((days.size() + kDaysPerPage - 1) / kDaysPerPage);
   const int total = chunks + 2;
   std::vector<PdfPage> pages;

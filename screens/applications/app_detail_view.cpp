@@ -292,7 +292,7 @@ void SessionEntry::setSession(const AppUsageRecord& record, const QColor& color)
 
 // --- The pane ---
 
-AppDetailView::AppDetailView(const AppStats& stats, const std::vector<DailySummary>& weeklyDays, QWidget* parent)
+AppDetailView::AppDetailView(const AppStats& stats, const DayList& weeklyDays, QWidget* parent)
     : QWidget(parent), stats_(stats) {
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
@@ -417,7 +417,7 @@ QWidget* AppDetailView::recentCard() {
   return paneCard(recentHeader_, {entryList_, noSessions_});
 }
 
-void AppDetailView::setValues(const AppStats& stats, const std::vector<DailySummary>& weeklyDays) {
+void AppDetailView::setValues(const AppStats& stats, const DayList& weeklyDays) {
   stats_ = stats;
   const QColor tint = color(stats_.category);
 

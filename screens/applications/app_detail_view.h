@@ -131,10 +131,10 @@ class AppDetailView : public QWidget {
   Q_OBJECT
 
  public:
-  AppDetailView(const AppStats& stats, const std::vector<DailySummary>& weeklyDays, QWidget* parent = nullptr);
+  AppDetailView(const AppStats& stats, const DayList& weeklyDays, QWidget* parent = nullptr);
 
   // New figures (another application, or the same one rebuilt); the hovered bucket stays.
-  void setValues(const AppStats& stats, const std::vector<DailySummary>& weeklyDays);
+  void setValues(const AppStats& stats, const DayList& weeklyDays);
 
   const AppStats& stats() const { return stats_; }
   const std::optional<QString>& hoveredBucket() const { return hoveredBucket_; }

@@ -580,11 +580,11 @@ void ApplicationsView::selectApp(const AppStats& stats) {
 
 // --- Cache ---
 
-std::vector<DailySummary> ApplicationsView::weekSummaries() const {
+DayList ApplicationsView::weekSummaries() const {
   return tamsindor::weekSummaries(dataStore_.weeklySummary().days, dataStore_.todaySummary());
 }
 
-std::vector<DailySummary> ApplicationsView::scopeSummaries() const {
+DayList ApplicationsView::scopeSummaries() const {
   if (scope_ == Scope::today) return {dataStore_.todaySummary()};
   return weekSummaries();
 }
@@ -592,7 +592,7 @@ std::vector<DailySummary> ApplicationsView::scopeSummaries() const {
 double ApplicationsView::totalCachedTime() const { return totalTime(cachedStats_); }
 
 void ApplicationsView::rebuildCache() {
-  const std::vector<DailySummary> week = weekSummaries();
+  const DayList week = weekSummaries();
   if (scope_ == Scope::today) {
     cachedStats_ = buildAppStats({dataStore_.todaySummary()}, week);
   } else {

@@ -114,8 +114,8 @@ class ApplicationsView : public QWidget {
   void selectApp(const AppStats& stats);
 
   // --- What the screen computes ---
-  std::vector<DailySummary> weekSummaries() const;
-  std::vector<DailySummary> scopeSummaries() const;
+  DayList weekSummaries() const;
+  DayList scopeSummaries() const;
   const std::vector<AppStats>& cachedStats() const { return cachedStats_; }
   double totalCachedTime() const;
   // Rebuilds the cache; the selection is left as it is.

@@ -58,7 +58,7 @@ QString overridesActiveText(qsizetype count) {
   return QStringLiteral("\u00B7 ") + plural(count, QStringLiteral("override")) + QStringLiteral(" active");
 }
 
-std::vector<AppEntry> buildEntries(const std::vector<DailySummary>& days, const DailySummary& today,
+std::vector<AppEntry> buildEntries(const DayList& days, const DailySummary& today,
                                    const CategoryOverrides& overrides) {
   std::vector<const DailySummary*> all;
   all.reserve(days.size() + 1);

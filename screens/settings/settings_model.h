@@ -72,7 +72,7 @@ struct AppEntry {
 // Every application with records on a day with screen time among `days` and then `today`, once
 // per lowercased bundle identifier, named by its first record; sorted by lowercased name
 // (Unicode scalar values after canonical composition), stable.
-std::vector<AppEntry> buildEntries(const std::vector<DailySummary>& days, const DailySummary& today,
+std::vector<AppEntry> buildEntries(const DayList& days, const DailySummary& today,
                                    const CategoryOverrides& overrides);
 
 struct EntryFilter {

@@ -218,7 +218,7 @@ TEST_F(AppStatsTest, TheWeekScopeHoldsTodayOnceAsTheLiveSummary) {
   const DailySummary stale = dayOf(at(12, 8), {record("com.a", "A", AppCategory::neutral, at(12, 7), 60)});
   const DailySummary past = dayOf(at(11, 12), {});
   const DailySummary live = dayOf(at(12, 15), {}, 0);
-  const std::vector<DailySummary> days = weekSummaries({past, stale}, live);
+  const DayList days = weekSummaries({past, stale}, live);
   ASSERT_EQ(days.size(), 2u);
   EXPECT_EQ(days[0].id, past.id);
   EXPECT_EQ(days[1].id, live.id);

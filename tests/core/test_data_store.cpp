@@ -316,7 +316,7 @@ TEST_F(DataStoreTest, PastDaysAreRebuiltFromTheirRecordListsOrTheirOwnRecords) {
   DataStore dataStore(quiet());
   load(dataStore);
 
-  const std::vector<DailySummary>& days = dataStore.weeklySummary().days;
+  const DayList& days = dataStore.weeklySummary().days;
   ASSERT_EQ(days.size(), 6u);
   for (const int d : {6, 7}) {
     SCOPED_TRACE(d);

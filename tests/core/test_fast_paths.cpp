@@ -628,7 +628,7 @@ class DataStoreReadsTest : public ::testing::Test {
     }
     return true;
   }
-  static const DailySummary* dayIn(const std::vector<DailySummary>& days, QDate date) {
+  static const DailySummary* dayIn(const DayList& days, QDate date) {
     for (const DailySummary& day : days) {
       if (calendar::localDate(day.date) == date) return &day;
     }
