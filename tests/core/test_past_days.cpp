@@ -49,7 +49,7 @@ class PastDaysTest : public ::testing::Test {
   }
   void storeDay(int day) {
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(local(day, 12)), codec::encode(dayRecords(day))));
-    ASSERT_TRUE(SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(dayRecords(day), local(day, 12))));
+    ASSERT_TRUE(SharedStore::saveDailySummary(store.suite(), SummaryBuilder::buildDailySummary(dayRecords(day), local(day, 12), store.standard())));
   }
 
   TempStore store;
@@ -58,7 +58,7 @@ class PastDaysTest : public ::testing::Test {
 TEST_F(PastDaysTest, ReadersShareADayUntilSomethingItIsReadFromIsWritten) {
   storeDay(10);
   storeDay(11);
-  PastDays& days = PastDays::shared();
+  PastDays& days = store.pastDays();
   std::shared_ptr<const PastDay> first = days.day(local(10, 18));
   ASSERT_TRUE(first->exists());
   EXPECT_DOUBLE_EQ(first->summary.totalScreenTime, 2395.0);
@@ -79,15 +79,15 @@ TEST_F(PastDaysTest, ReadersShareADayUntilSomethingItIsReadFromIsWritten) {
   const Case cases[] = {
       {"its record list", [&] { storeDay(10); }},
       {"its summary alone",
-       [&] { SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(dayRecords(10), local(10, 12))); }},
+       [&] { SharedStore::saveDailySummary(store.suite(), SummaryBuilder::buildDailySummary(dayRecords(10), local(10, 12), store.standard())); }},
       {"a copy of its record list kept aside",
        [&] { store.standard().set(calendar::trackerDayKey(local(10, 12)) + QStringLiteral(".unreadable"), QByteArray("x")); }},
       {"the category overrides",
-       [] { Categorizer::saveCategoryOverrides({{QStringLiteral("com.example.editor"), AppCategory::productive}}); }},
+       [&] { Categorizer::saveCategoryOverrides(store.standard(), {{QStringLiteral("com.example.editor"), AppCategory::productive}}); }},
       {"the minimum session length",
        [&] { store.standard().set(Preferences::key(Preferences::Preference::minSessionSeconds), 20.0); }},
       {"another today", [&] { pinNow(local(21, 0, 5)); }},
-      {"a clearing", [] { PastDays::shared().clear(); }},
+      {"a clearing", [&] { store.pastDays().clear(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,21 +106,21 @@ TEST_F(PastDaysTest, ReadersShareADayUntilSomethingItIsReadFromIsWritten) {
 
 TEST_F(PastDaysTest, ADayNoReaderHoldsIsNotKept) {
   storeDay(10);
-  { const std::shared_ptr<const PastDay> day = PastDays::shared().day(local(10, 18)); }
+  { const std::shared_ptr<const PastDay> day = store.pastDays().day(local(10, 18)); }
   // The day went with its last reader: nothing holds a year of heavy days nobody shows.
-  EXPECT_EQ(PastDays::shared().find(local(10, 18)), nullptr);
+  EXPECT_EQ(store.pastDays().find(local(10, 18)), nullptr);
 }
 
 TEST_F(PastDaysTest, TheRecordListDetailServesSummaryReadersToo) {
   storeDay(10);
-  const std::shared_ptr<const PastDay> summaryOnly = PastDays::shared().day(local(10, 18));
+  const std::shared_ptr<const PastDay> summaryOnly = store.pastDays().day(local(10, 18));
   EXPECT_FALSE(summaryOnly->hasRecordList);
   const std::shared_ptr<const PastDay> withList =
-      PastDays::shared().day(local(10, 18), PastDays::Detail::withRecordList);
+      store.pastDays().day(local(10, 18), PastDays::Detail::withRecordList);
   ASSERT_TRUE(withList->hasRecordList);
   EXPECT_EQ(withList->recordList.size(), 2u);
   EXPECT_EQ(withList->summary.totalScreenTime, summaryOnly->summary.totalScreenTime);
-  EXPECT_EQ(PastDays::shared().day(local(10, 18)), withList);
+  EXPECT_EQ(store.pastDays().day(local(10, 18)), withList);
 }
 
 TEST_F(PastDaysTest, TheDataStoreAndTheTimelineAgreeOnEveryStoredCombination) {
@@ -130,7 +130,7 @@ TEST_F(PastDaysTest, TheDataStoreAndTheTimelineAgreeOnEveryStoredCombination) {
   const QString recordsKey = calendar::trackerDayKey(local(10, 12));
   const QByteArray records = codec::encode(dayRecords(10));
   const QByteArray idle = codec::encode(DailySummary::empty(local(10, 8)));
-  const QByteArray full = codec::encode(SummaryBuilder::buildDailySummary(dayRecords(10), local(10, 12)));
+  const QByteArray full = codec::encode(SummaryBuilder::buildDailySummary(dayRecords(10), local(10, 12), store.standard()));
   struct Case {
     const char* name;
     std::optional<QByteArray> summary, recordList;
@@ -151,9 +151,9 @@ TEST_F(PastDaysTest, TheDataStoreAndTheTimelineAgreeOnEveryStoredCombination) {
     store.standard().remove(recordsKey);
     if (c.summary) store.suite().set(summaryKey, *c.summary);
     if (c.recordList) store.standard().set(recordsKey, *c.recordList);
-    const std::optional<DailySummary> dataStore = DataStore::pastDaySummary(local(10, 18));
+    const std::optional<DailySummary> dataStore = DataStore::pastDaySummary(store.pastDays(), local(10, 18));
     const std::shared_ptr<const PastDay> timeline =
-        PastDays::shared().day(local(10, 18), PastDays::Detail::withRecordList);
+        store.pastDays().day(local(10, 18), PastDays::Detail::withRecordList);
     ASSERT_EQ(timeline->exists(), dataStore.has_value());
     if (!dataStore) continue;
     EXPECT_EQ(timeline->summary.totalScreenTime, dataStore->totalScreenTime);
@@ -173,7 +173,7 @@ TEST_F(PastDaysTest, ReadersOnManyThreadsShareOneDayWhileAnotherDayIsWritten) {
     threads.emplace_back([&, t] {
       while (!go.load()) std::this_thread::yield();
       for (int round = 0; round < 20; ++round) {
-        for (int day = 10; day < 16; ++day) seen[static_cast<size_t>(t)].push_back(PastDays::shared().day(local(day, 18)));
+        for (int day = 10; day < 16; ++day) seen[static_cast<size_t>(t)].push_back(store.pastDays().day(local(day, 18)));
       }
     });
   }
@@ -189,7 +189,7 @@ TEST_F(PastDaysTest, ReadersOnManyThreadsShareOneDayWhileAnotherDayIsWritten) {
   }
   // Once a day was kept, every reader got that one: the last round's days are those kept now.
   for (int day = 10; day < 16; ++day) {
-    const std::shared_ptr<const PastDay> kept = PastDays::shared().day(local(day, 18));
+    const std::shared_ptr<const PastDay> kept = store.pastDays().day(local(day, 18));
     for (const auto& reader : seen) EXPECT_EQ(reader[reader.size() - 6 + static_cast<size_t>(day - 10)], kept);
   }
 }
