@@ -13,7 +13,6 @@
 // reader and to the tracker; tests make their own.
 #include <QMetaObject>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>

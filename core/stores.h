@@ -18,8 +18,6 @@ class Stores {
   // The suite itself, open or not: what a watcher of the suite's writes follows.
   Defaults& suiteStore() const { return *suite_; }
 
-  bool operator==(const Stores&) const = default;
-
  private:
   Defaults* standard_;
   Defaults* suite_;

@@ -1,9 +1,13 @@
-// The shared past days: one day handed to every reader until something it is read from is
-// written, and the one rule of what a past day is.
+// The past days: one day handed to every reader until something it is read from is written,
+// and the one rule of what a past day is.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -102,6 +106,45 @@ TEST_F(PastDaysTest, ReadersShareADayUntilSomethingItIsReadFromIsWritten) {
   }
   // The overrides written above file the editor as productive.
   EXPECT_DOUBLE_EQ(first->summary.productiveTime, 1800.0);
+}
+
+TEST_F(PastDaysTest, EveryDataFolderHasPastDaysOfItsOwn) {
+  storeDay(10);
+  const std::shared_ptr<const PastDay> ours = store.pastDays().day(local(10, 18));
+  ASSERT_TRUE(ours->exists());
+  {
+    TempStore other;
+    // Nothing stored there; and a write there that would drop every day leaves ours.
+    EXPECT_FALSE(other.pastDays().day(local(10, 18))->exists());
+    ASSERT_TRUE(other.standard().set(Preferences::key(Preferences::Preference::minSessionSeconds), 20.0));
+    EXPECT_EQ(store.pastDays().find(local(10, 18)), ours);
+  }
+  EXPECT_EQ(store.pastDays().day(local(10, 18)), ours);
+}
+
+TEST_F(PastDaysTest, DaysReadWhileTheStandardStoreServedForTheSuiteGoWhenTheSuiteOpens) {
+  auto now = std::chrono::steady_clock::now();
+  Defaults::setReopenClockForTesting([&now] { return now; });
+  const auto realClock = qScopeGuard([] { Defaults::setReopenClockForTesting({}); });
+  // A file where the suite's folder belongs: the standard store serves in its place.
+  const QString suiteFolder = QFileInfo(Defaults::appGroupPath()).absolutePath();
+  {
+    QFile blocker(suiteFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  ASSERT_EQ(&store.suite(), &store.standard());
+  storeDay(10);
+  const std::shared_ptr<const PastDay> before = store.pastDays().day(local(10, 18));
+  ASSERT_TRUE(before->exists());
+  ASSERT_EQ(store.pastDays().find(local(10, 18)), before);
+
+  // The suite opens: what was read in its place came from another store.
+  ASSERT_TRUE(QFile::remove(suiteFolder));
+  now += Defaults::kReopenInterval;
+  ASSERT_NE(&store.suite(), &store.standard());
+  EXPECT_EQ(store.pastDays().find(local(10, 18)), nullptr);
+  // Read again, from the record list the standard store holds.
+  EXPECT_DOUBLE_EQ(store.pastDays().day(local(10, 18))->summary.totalScreenTime, 2395.0);
 }
 
 TEST_F(PastDaysTest, ADayNoReaderHoldsIsNotKept) {
