@@ -12,8 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/shared_store.h"
 #include "core/data_store.h"
+#include "core/past_days.h"
+#include "core/stores.h"
 #include "core/tracker.h"
 #include "core/usage_clearing.h"
 #include "core/work_pools.h"
@@ -127,18 +128,25 @@ int main(int argc, char** argv) {
   LinuxDesktop desktop;
   KeychainSecretStore secretStore;
   XdgLoginItem loginItem;
-  Defaults& store = Defaults::standard();
-  Defaults& suite = SharedStore::sharedDefaults();
+  // The two stores of the process, and the past days read from them: everything below is handed
+  // these, and all of it ends before they close.
+  Defaults standardStore(Defaults::standardPath());
+  Defaults suiteStore(Defaults::appGroupPath());
+  const Stores stores(standardStore, suiteStore);
+  PastDays pastDays(stores);
+  Defaults& store = stores.standard();
+  // The suite as it is now: the standard defaults serve the screens when it cannot be opened.
+  Defaults& suite = stores.suite();
   // The one Notion client: the settings screen connects it, the reports screen sends through it.
   reports::NotionService notion(secretStore, store, reports::NotionService::Options{});
   reports::NotionServicePublisher notionPublisher(notion);
   reports::FileDialogSaveChooser saveChooser;
   // A clearing of all data that the last run did not finish is finished before anything loads.
-  usage::finishInterruptedClearing();
+  usage::finishInterruptedClearing(pastDays);
 
   // The one tracker: it tracks at once, or only watches while another session tracks, and takes
   // over once that tracking ends.
-  ActivityTracker tracker(workspace, idleClock,
+  ActivityTracker tracker(workspace, idleClock, pastDays,
                           tracking ? ActivityTracker::Mode::tracking : ActivityTracker::Mode::watching);
   QTimer trackingLockRetry;
   if (!tracking) {

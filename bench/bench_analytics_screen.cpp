@@ -32,7 +32,7 @@ const WeekFigures& weekFigures() {
     const BenchWeek& bench = benchWeek();
     std::vector<DailySummary> recent;
     for (const auto& day : bench.days) recent.push_back(day.summary);
-    f.week = weekDates(bench.days.back().dayStart);
+    f.week = weekDates(bench.days.back().dayStart, benchWeek().store.standard());
     f.heatmap = DataStore::hourlyHeatmap(recent.back(), recent, f.week);
     f.categories = analytics::categoryTotals(recent.back().appUsageRecords);
     f.hourly = analytics::hourlyAverages(f.heatmap, 7);

@@ -34,9 +34,9 @@ std::vector<DailySummary> weekDays() {
 DataStore& loadedStore() {
   static std::unique_ptr<DataStore> store = [] {
     benchWeek();
-    Defaults::standard().set(SharedStore::kPurgedKey, true);
+    benchWeek().store.standard().set(SharedStore::kPurgedKey, true);
     DataStore::Options options;
-    options.tracker = &benchTracker();
+    options.tracker = &benchTracker(benchWeek().store);
     options.startTimers = false;
     options.loadAtStart = false;
     auto made = std::make_unique<DataStore>(options);

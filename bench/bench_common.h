@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "bench/synthetic.h"
 #include "core/tracker.h"
 #include "platform/workspace.h"
 
@@ -33,21 +34,9 @@ inline void reportProcessCpu(benchmark::State& state, double cpuSeconds) {
   state.counters["all_threads_cpu_ms"] = cpuSeconds * 1000.0 / iterations;
 }
 
-// The tracker the benchmarks' data stores flush, as the application's store flushes its own: one
-// for the process, over a desktop with nothing in front and no input, made at the first call and
-// never destroyed. It reads today's stored records when made: call it once the benchmark's days
-// are stored.
-inline ActivityTracker& benchTracker() {
-  class NothingInFront final : public WorkspaceEvents {
-   public:
-    std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
-  };
-  class NoInput final : public IdleClock {
-   public:
-    double secondsSinceLastInput() const override { return 0.0; }
-  };
-  static ActivityTracker* const tracker = new ActivityTracker(*new NothingInFront, *new NoInput);
-  return *tracker;
-}
+// The tracker the benchmarks' data stores flush, as the application's store flushes its own
+// (SyntheticStore::tracker()). It reads today's stored records when made: call it once the
+// benchmark's days are stored.
+inline ActivityTracker& benchTracker(const SyntheticStore& store) { return store.tracker(); }
 
 }  // namespace tamsindor::bench

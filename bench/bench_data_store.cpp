@@ -27,16 +27,16 @@ constexpr int kYearDays = 365;
 constexpr uint64_t kYearSeed = 0x5EED2025;
 
 // The store as the application makes it, except that nothing but the benchmark starts a load.
-DataStore::Options benchOptions() {
+DataStore::Options benchOptions(const SyntheticStore& stored) {
   DataStore::Options options;
-  options.tracker = &benchTracker();
+  options.tracker = &benchTracker(stored);
   options.startTimers = false;
   options.loadAtStart = false;
   return options;
 }
 
 // A store the application has used before: its one-time clean-up of old summaries is done.
-void markPurged() { Defaults::standard().set(SharedStore::kPurgedKey, true); }
+void markPurged(const SyntheticStore& stored) { stored.standard().set(SharedStore::kPurgedKey, true); }
 
 // One whole load, from the call to the publish. The event loop runs meanwhile: the load's
 // flush and its publish happen on this thread.
@@ -54,7 +54,7 @@ SyntheticStore& yearStore() {
     const Date firstDay = calendar::addDays(benchWeekStart(), 6 - (kYearDays - 1)).value();
     made->writeHeavyDays(firstDay, kYearDays, kYearSeed);
     made->writeOverrides();
-    markPurged();
+    markPurged(*made);
     return made;
   }();
   return *store;
@@ -66,14 +66,14 @@ void BM_HourlyHeatmap_SevenHeavyDays(benchmark::State& state) {
   for (const auto& day : week.days) recent.push_back(day.summary);
   // The clock stands on the last day of the week: it is today, and every row has data.
   const DailySummary& today = recent.back();
-  for (const auto& row : DataStore::hourlyHeatmap(today, recent)) {
+  for (const auto& row : DataStore::hourlyHeatmap(today, recent, week.store.standard())) {
     if (std::all_of(row.begin(), row.end(), [](double cell) { return cell == 0.0; })) {
       state.SkipWithError("a day of the week has no productive hour: the week is not the clock's week");
       return;
     }
   }
   for (auto _ : state) {
-    auto heatmap = DataStore::hourlyHeatmap(today, recent);
+    auto heatmap = DataStore::hourlyHeatmap(today, recent, week.store.standard());
     benchmark::DoNotOptimize(heatmap);
   }
 }
@@ -109,7 +109,7 @@ void BM_TipsAndHeatmap_SevenHeavyDays(benchmark::State& state) {
   const double before = processCpuSeconds();
   for (auto _ : state) {
     auto tips = makeCoachingTips(today, recent);
-    auto heatmap = DataStore::hourlyHeatmap(today, recent);
+    auto heatmap = DataStore::hourlyHeatmap(today, recent, week.store.standard());
     benchmark::DoNotOptimize(tips);
     benchmark::DoNotOptimize(heatmap);
   }
@@ -120,10 +120,10 @@ BENCHMARK(BM_TipsAndHeatmap_SevenHeavyDays)->ArgName("tzUnset")->Arg(0)->Arg(1)-
 // A reload later in the day: seven heavy days read, rebuilt and analysed, today's records
 // flushed first, everything published and the widget snapshot written.
 void BM_Reload_SevenHeavyDays_Warm(benchmark::State& state) {
-  benchWeek();
-  markPurged();
-  PastDays::shared().clear();
-  DataStore store(benchOptions());
+  const SyntheticStore& stored = benchWeek().store;
+  markPurged(stored);
+  stored.pastDays().clear();
+  DataStore store(benchOptions(stored));
   awaitLoad(store);  // the day's first load fills the older-history cache
   if (store.weeklySummary().days.size() != 7 || !store.todaySummary().hasData()) {
     state.SkipWithError("the load did not see the seven stored days of the benchmark week");
@@ -141,7 +141,7 @@ void measureColdLoads(benchmark::State& state, DataStore& store) {
   double cpu = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
-    PastDays::shared().clear();
+    store.pastDays().clear();
     const double before = processCpuSeconds();
     state.ResumeTiming();
     awaitLoad(store);
@@ -155,9 +155,9 @@ void measureColdLoads(benchmark::State& state, DataStore& store) {
 // A load of the week with nothing kept: the seven heavy days read, rebuilt and analysed (the
 // older history, empty here, aside). The counter all_threads_cpu_ms is the CPU of all threads.
 void BM_Load_SevenHeavyDays_Cold(benchmark::State& state) {
-  benchWeek();
-  markPurged();
-  DataStore store(benchOptions());
+  const SyntheticStore& stored = benchWeek().store;
+  markPurged(stored);
+  DataStore store(benchOptions(stored));
   awaitLoad(store);
   if (store.weeklySummary().days.size() != 7 || !store.todaySummary().hasData()) {
     state.SkipWithError("the load did not see the seven stored days of the benchmark week");
@@ -171,11 +171,10 @@ BENCHMARK(BM_Load_SevenHeavyDays_Cold)->Apply(reportMedian)->Repetitions(5);
 // decoded and scored, and the seven recent days rebuilt; each iteration starts with nothing
 // kept. The counter all_threads_cpu_ms is the CPU of all threads.
 void BM_FirstLoadOfDay_YearOfHeavyDays(benchmark::State& state) {
-  yearStore();
-  DataStore store(benchOptions());
-  PastDays::shared().clear();
+  DataStore store(benchOptions(yearStore()));
+  store.pastDays().clear();
   awaitLoad(store);
-  if (DataStore::olderScoreHistory().size() != static_cast<size_t>(kYearDays - 7)) {
+  if (DataStore::olderScoreHistory(store.pastDays()).size() != static_cast<size_t>(kYearDays - 7)) {
     state.SkipWithError("the older history does not hold the stored year");
     return;
   }
@@ -185,11 +184,11 @@ BENCHMARK(BM_FirstLoadOfDay_YearOfHeavyDays)->Apply(reportMedian)->Repetitions(5
 
 // The older history alone, uncached: where the first load of a day spends its time.
 void BM_OlderScoreHistory_YearOfHeavyDays_Cold(benchmark::State& state) {
-  yearStore();
+  PastDays& pastDays = yearStore().pastDays();
   const double before = processCpuSeconds();
   for (auto _ : state) {
-    PastDays::shared().clear();
-    auto history = DataStore::olderScoreHistory();
+    pastDays.clear();
+    auto history = DataStore::olderScoreHistory(pastDays);
     benchmark::DoNotOptimize(history);
   }
   reportProcessCpu(state, processCpuSeconds() - before);

@@ -22,20 +22,20 @@ using namespace tamsindor::bench;
 const StoredDay& pastDay() { return benchWeek().days[2]; }
 
 QByteArray storedSummary() {
-  return SharedStore::sharedDefaults().dataValue(calendar::dailySummaryKey(pastDay().dayStart)).value_or(QByteArray());
+  return benchWeek().store.suite().dataValue(calendar::dailySummaryKey(pastDay().dayStart)).value_or(QByteArray());
 }
 QByteArray storedRecords() {
-  return Defaults::standard().dataValue(calendar::trackerDayKey(pastDay().dayStart)).value_or(QByteArray());
+  return benchWeek().store.standard().dataValue(calendar::trackerDayKey(pastDay().dayStart)).value_or(QByteArray());
 }
 
 void BM_PastDayRead_HeavyDay(benchmark::State& state) {
   const StoredDay& day = pastDay();
-  if (!PastDays::read(day.dayStart).summary.hasData()) {
+  if (!benchWeek().store.pastDays().read(day.dayStart).summary.hasData()) {
     state.SkipWithError("the stored day did not read back");
     return;
   }
   for (auto _ : state) {
-    PastDay read = PastDays::read(day.dayStart);
+    PastDay read = benchWeek().store.pastDays().read(day.dayStart);
     benchmark::DoNotOptimize(read);
   }
 }
@@ -48,8 +48,8 @@ void BM_PastDayFetch_HeavyDay(benchmark::State& state) {
   const QString recordsKey = calendar::trackerDayKey(day.dayStart);
   size_t bytes = 0;
   for (auto _ : state) {
-    std::optional<QByteArray> summary = SharedStore::sharedDefaults().dataValue(summaryKey);
-    std::optional<QByteArray> records = Defaults::standard().dataValue(recordsKey);
+    std::optional<QByteArray> summary = benchWeek().store.suite().dataValue(summaryKey);
+    std::optional<QByteArray> records = benchWeek().store.standard().dataValue(recordsKey);
     bytes = static_cast<size_t>(summary.value_or(QByteArray()).size() + records.value_or(QByteArray()).size());
     benchmark::DoNotOptimize(summary);
     benchmark::DoNotOptimize(records);
@@ -95,7 +95,7 @@ void BM_PastDayRebuild_HeavyDay(benchmark::State& state) {
     std::vector<AppUsageRecord> records = decoded;
     FocusScoreBreakdown parts;
     DailySummary built =
-        SummaryBuilder::buildDailySummary(Categorizer::recategorize(std::move(records)), pastDay().dayStart, parts);
+        SummaryBuilder::buildDailySummary(Categorizer::recategorize(std::move(records), benchWeek().store.standard()), pastDay().dayStart, benchWeek().store.standard(), parts);
     benchmark::DoNotOptimize(built);
   }
   state.counters["records"] = static_cast<double>(decoded.size());

@@ -39,7 +39,7 @@ const HeavyRange& heavyRange(int count) {
     LoadedRange& range = slot->range;
     for (int i = 0; i < count; ++i) {
       const Date day = calendar::addDays(slot->first, i).value();
-      DailySummary summary = SummaryBuilder::buildDailySummary(heavyDay(day, daySeed(kSeed, i)), day);
+      DailySummary summary = SummaryBuilder::buildDailySummary(heavyDay(day, daySeed(kSeed, i)), day, benchWeek().store.standard());
       range.scoreHistory.push_back({newId(), summary.date, summary.focusScore, scorePartsOf(summary)});
       range.summaries.push_back(std::move(summary));
     }

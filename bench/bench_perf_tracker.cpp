@@ -66,7 +66,7 @@ const StoredDay* storedToday() {
 }
 
 bool restoreStoredToday(const StoredDay& day) {
-  return Defaults::standard().set(calendar::trackerDayKey(day.dayStart), codec::encode(day.records));
+  return benchWeek().store.standard().set(calendar::trackerDayKey(day.dayStart), codec::encode(day.records));
 }
 
 // A flush later in the day: the tracker already wrote the day once; its 2,000 records and the
@@ -81,11 +81,11 @@ void BM_Flush_HeavyDay(benchmark::State& state) {
   BenchDesktop desktop;
   desktop.front = appAt(0);
   NoInput idle;
-  ActivityTracker tracker(desktop, idle);
+  ActivityTracker tracker(desktop, idle, benchWeek().store.pastDays());
   tracker.flushTimer().stop();
   pinned.advance(600.0);
   tracker.flush(true);
-  const auto data = Defaults::standard().dataValue(calendar::trackerDayKey(today->dayStart));
+  const auto data = benchWeek().store.standard().dataValue(calendar::trackerDayKey(today->dayStart));
   const auto stored = data ? codec::decodeRecords(*data) : std::nullopt;
   if (!stored || stored->size() != today->records.size() + 1) {
     state.SkipWithError("the flush did not store the heavy day and the running session");
@@ -116,7 +116,7 @@ void BM_Flush_HeavyDay_FirstAfterStartUp(benchmark::State& state) {
   NoInput idle;
   for (auto _ : state) {
     state.PauseTiming();
-    auto tracker = std::make_unique<ActivityTracker>(desktop, idle);
+    auto tracker = std::make_unique<ActivityTracker>(desktop, idle, benchWeek().store.pastDays());
     tracker->flushTimer().stop();
     pinned.advance(600.0);
     state.ResumeTiming();
@@ -163,7 +163,7 @@ void BM_Activations600_HeavyDay_ProcessCpu(benchmark::State& state) {
     BenchDesktop desktop;
     desktop.front = appAt(0);
     NoInput idle;
-    ActivityTracker tracker(desktop, idle);
+    ActivityTracker tracker(desktop, idle, benchWeek().store.pastDays());
     tracker.flushTimer().stop();
     const double before = processCpuSeconds();
     const double writtenBefore = writtenBytes();
@@ -173,7 +173,7 @@ void BM_Activations600_HeavyDay_ProcessCpu(benchmark::State& state) {
     }
     state.SetIterationTime(processCpuSeconds() - before);
     bytes = writtenBytes() - writtenBefore;
-    const auto data = Defaults::standard().dataValue(calendar::trackerDayKey(today->dayStart));
+    const auto data = benchWeek().store.standard().dataValue(calendar::trackerDayKey(today->dayStart));
     const auto stored = data ? codec::decodeRecords(*data) : std::nullopt;
     storedAfter = stored ? stored->size() : 0;
   }
@@ -212,7 +212,7 @@ void BM_Activations600_HeavyDay_WithFlushTimer_ProcessCpu(benchmark::State& stat
     BenchDesktop desktop;
     desktop.front = appAt(0);
     NoInput idle;
-    ActivityTracker tracker(desktop, idle);
+    ActivityTracker tracker(desktop, idle, benchWeek().store.pastDays());
     const double before = processCpuSeconds();
     const double writtenBefore = writtenBytes();
     for (int i = 1; i <= kActivations; ++i) {

@@ -58,7 +58,7 @@ Year& year() {
     const Date firstDay = calendar::addDays(benchWeekStart(), 6 - (kYearDays - 1)).value();
     y.days = y.store->writeHeavyDays(firstDay, kYearDays, kYearSeed);
     y.store->writeOverrides();
-    Defaults::standard().set(SharedStore::kPurgedKey, true);
+    y.store->standard().set(SharedStore::kPurgedKey, true);
     return y;
   }();
   return made;
@@ -89,7 +89,7 @@ struct Tracking {
 Tracking& tracking() {
   static Tracking made;
   if (!made.store) {
-    made.tracker = std::make_unique<ActivityTracker>(made.workspace, made.idle);
+    made.tracker = std::make_unique<ActivityTracker>(made.workspace, made.idle, year().store->pastDays());
     DataStore::Options options = benchOptions();
     options.tracker = made.tracker.get();
     made.store = std::make_unique<DataStore>(options);
@@ -115,8 +115,8 @@ void BM_LoadRange_HeavyDays_Cold(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     // Nothing kept: not even the days the data store holds.
-    PastDays::shared().clear();
-    auto model = std::make_unique<ReportsModel>(store, Defaults::standard(), SharedStore::sharedDefaults());
+    store.pastDays().clear();
+    auto model = std::make_unique<ReportsModel>(store, store.stores().standard(), store.stores().suite());
     const double cpuBefore = tamsindor::bench::processCpuSeconds();
     state.ResumeTiming();
     selectDays(*model, days);
@@ -144,7 +144,7 @@ void BM_Reload_OnlyTodayChanged(benchmark::State& state) {
   QElapsedTimer timer;
   QObject before;
   QObject::connect(&store, &DataStore::changed, &before, [&timer] { timer.start(); });
-  ReportsModel model(store, Defaults::standard(), SharedStore::sharedDefaults());
+  ReportsModel model(store, store.stores().standard(), store.stores().suite());
   selectDays(model, days);
   await(model.reloadRange());
   qint64 elapsed = 0;
@@ -184,7 +184,7 @@ BENCHMARK(BM_Reload_OnlyTodayChanged)
 // The CSV document of a month of heavy days: about 60,000 session rows.
 void BM_BuildCSV_MonthOfHeavyDays(benchmark::State& state) {
   year();
-  ReportsModel model(loadedStore(), Defaults::standard(), SharedStore::sharedDefaults());
+  ReportsModel model(loadedStore(), loadedStore().stores().standard(), loadedStore().stores().suite());
   model.setSelectedReport(ReportType::monthly);
   await(model.reloadRange());
   size_t records = 0;
@@ -210,7 +210,7 @@ const CsvRange& csvRange(int count) {
   auto found = loaded.find(count);
   if (found == loaded.end()) {
     year();
-    ReportsModel model(loadedStore(), Defaults::standard(), SharedStore::sharedDefaults());
+    ReportsModel model(loadedStore(), loadedStore().stores().standard(), loadedStore().stores().suite());
     selectDays(model, count);
     await(model.reloadRange());
     found = loaded.emplace(count, CsvRange{model.cachedSummaries(), model.cachedScoreHistory()}).first;

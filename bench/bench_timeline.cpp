@@ -16,12 +16,12 @@ const StoredDay& pastDay() { return benchWeek().days[2]; }
 
 void BM_TimelineLoadPastDay_HeavyDay(benchmark::State& state) {
   const StoredDay& day = pastDay();
-  if (timeline::loadPastDay(day.dayStart).records.size() != day.records.size()) {
+  if (timeline::loadPastDay(benchWeek().store.pastDays(), day.dayStart).records.size() != day.records.size()) {
     state.SkipWithError("the stored day did not read back whole");
     return;
   }
   for (auto _ : state) {
-    TimelinePastDay read = timeline::loadPastDay(day.dayStart);
+    TimelinePastDay read = timeline::loadPastDay(benchWeek().store.pastDays(), day.dayStart);
     benchmark::DoNotOptimize(read);
   }
 }
@@ -29,7 +29,7 @@ BENCHMARK(BM_TimelineLoadPastDay_HeavyDay)->Apply(reportMedian);
 
 // Sessions, runs and hour groups, from the day's records as a read gives them.
 void BM_TimelineRunsAndHourGroups_HeavyDay(benchmark::State& state) {
-  const std::vector<AppUsageRecord> records = Categorizer::recategorize(pastDay().records);
+  const std::vector<AppUsageRecord> records = Categorizer::recategorize(pastDay().records, benchWeek().store.standard());
   for (auto _ : state) {
     TimelineDay day = timeline::buildDay(records);
     benchmark::DoNotOptimize(day);

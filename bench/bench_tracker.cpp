@@ -15,10 +15,10 @@ void BM_Recategorize_HeavyDay_50Overrides(benchmark::State& state) {
   // The sessions as the categoriser first filed them, so that the overrides do change some.
   const std::vector<AppUsageRecord> records = heavyDay(week.days.front().dayStart, 1);
   for (auto _ : state) {
-    auto result = Categorizer::recategorize(records);
+    auto result = Categorizer::recategorize(records, benchWeek().store.standard());
     benchmark::DoNotOptimize(result);
   }
-  const auto result = Categorizer::recategorize(records);
+  const auto result = Categorizer::recategorize(records, benchWeek().store.standard());
   size_t changed = 0;
   for (size_t i = 0; i < result.size(); ++i) changed += result[i].category != records[i].category;
   state.counters["records"] = static_cast<double>(records.size());
@@ -31,7 +31,7 @@ void BM_BuildDailySummary_HeavyDay(benchmark::State& state) {
   const StoredDay& day = benchWeek().days.front();
   size_t kept = 0;
   for (auto _ : state) {
-    DailySummary summary = SummaryBuilder::buildDailySummary(day.records, day.dayStart);
+    DailySummary summary = SummaryBuilder::buildDailySummary(day.records, day.dayStart, benchWeek().store.standard());
     kept = summary.appUsageRecords.size();
     benchmark::DoNotOptimize(summary);
   }

@@ -24,15 +24,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    Defaults& standard = Defaults::standard();
+    // The stores of the current data folder, as the program opens them.
+    Defaults standard(Defaults::standardPath());
+    Defaults suite(Defaults::appGroupPath());
+    const Stores stores(standard, suite);
     if (!standard.keys(QStringLiteral("macTracker_")).isEmpty()) {
       std::fprintf(stderr, "seed_heavy_week: %s holds recorded days already; nothing written\n",
                    qPrintable(standard.path()));
       return 1;
     }
-    bench::SyntheticStore::writeOverridesHere();
+    bench::SyntheticStore::writeOverridesInto(stores);
     const Date first = calendar::addDays(clock::now(), 1 - days).value_or(clock::now());
-    bench::writeHeavyDaysHere(first, days, 0x5EED0011);
+    bench::writeHeavyDaysInto(stores, first, days, 0x5EED0011);
     standard.set(QStringLiteral("hasCompletedOnboarding"), true);
     standard.set(SharedStore::kPurgedKey, true);
     std::printf("stored %d heavy days under %s\n", days, qPrintable(standard.path()));

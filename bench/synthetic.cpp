@@ -15,6 +15,8 @@
 #include "core/clock.h"
 #include "core/codec.h"
 #include "core/summary_builder.h"
+#include "core/tracker.h"
+#include "platform/workspace.h"
 #include "platform/defaults.h"
 
 namespace tamsindor::bench {
@@ -463,6 +465,26 @@ CategoryOverrides syntheticOverrides(int count) {
 
 // --- SyntheticStore ---
 
+struct SyntheticStore::Tracking {
+  class NothingInFront final : public WorkspaceEvents {
+   public:
+    std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
+  };
+  class NoInput final : public IdleClock {
+   public:
+    double secondsSinceLastInput() const override { return 0.0; }
+  };
+  explicit Tracking(PastDays& pastDays) : tracker(workspace, idle, pastDays) {}
+  NothingInFront workspace;
+  NoInput idle;
+  ActivityTracker tracker;
+};
+
+ActivityTracker& SyntheticStore::tracker() const {
+  if (!tracking_) tracking_ = std::make_unique<Tracking>(*pastDays_);
+  return tracking_->tracker;
+}
+
 SyntheticStore::SyntheticStore() {
   if (!dir_.isValid()) {
     throw std::runtime_error("SyntheticStore: cannot create a temporary directory: " +
@@ -474,29 +496,35 @@ SyntheticStore::SyntheticStore() {
     throw std::runtime_error("SyntheticStore: cannot create " + dataHome.toStdString());
   }
   qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
-  Defaults::resetSharedForTesting();
+  standard_ = std::make_unique<Defaults>(Defaults::standardPath());
+  suite_ = std::make_unique<Defaults>(Defaults::appGroupPath());
+  stores_ = std::make_unique<Stores>(*standard_, *suite_);
+  pastDays_ = std::make_unique<PastDays>(*stores_);
 }
 
 SyntheticStore::~SyntheticStore() {
-  // Close the shared stores while their files still exist, then put the environment back.
-  Defaults::resetSharedForTesting();
+  // Close the stores while their files still exist, then put the environment back.
+  tracking_.reset();
+  pastDays_.reset();
+  stores_.reset();
+  suite_.reset();
+  standard_.reset();
   if (savedDataHome_) {
     qputenv("XDG_DATA_HOME", *savedDataHome_);
   } else {
     qunsetenv("XDG_DATA_HOME");
   }
-  Defaults::resetSharedForTesting();
 }
 
 QString SyntheticStore::dataHome() const { return dir_.path() + QStringLiteral("/data"); }
 
 std::vector<StoredDay> SyntheticStore::writeHeavyDays(Date firstDay, int count, uint64_t seed) {
-  return writeHeavyDaysHere(firstDay, count, seed);
+  return writeHeavyDaysInto(*stores_, firstDay, count, seed);
 }
 
-std::vector<StoredDay> writeHeavyDaysHere(Date firstDay, int count, uint64_t seed) {
-  Defaults& standard = Defaults::standard();
-  Defaults& suite = Defaults::appGroup();
+std::vector<StoredDay> writeHeavyDaysInto(const Stores& stores, Date firstDay, int count, uint64_t seed) {
+  Defaults& standard = stores.standard();
+  Defaults& suite = stores.suite();
   const auto dataHome = [&standard] { return standard.path(); };
   if (!standard.isOpen() || !suite.isOpen()) {
     throw std::runtime_error("SyntheticStore: the stored values under " + dataHome().toStdString() +
@@ -511,8 +539,8 @@ std::vector<StoredDay> writeHeavyDaysHere(Date firstDay, int count, uint64_t see
     stored.dayStart = calendar::startOfDay(*day);
     // What the tracker keeps: the day's sessions with the current overrides applied, and the
     // summary built from them.
-    stored.records = Categorizer::recategorize(heavyDay(stored.dayStart, daySeed(seed, i)));
-    stored.summary = SummaryBuilder::buildDailySummary(stored.records, stored.dayStart);
+    stored.records = Categorizer::recategorize(heavyDay(stored.dayStart, daySeed(seed, i)), standard);
+    stored.summary = SummaryBuilder::buildDailySummary(stored.records, stored.dayStart, standard);
     if (!standard.set(calendar::trackerDayKey(stored.dayStart), codec::encode(stored.records)) ||
         !suite.set(calendar::dailySummaryKey(stored.dayStart), codec::encode(stored.summary))) {
       throw std::runtime_error("SyntheticStore: a day could not be written under " + dataHome().toStdString());
@@ -522,14 +550,14 @@ std::vector<StoredDay> writeHeavyDaysHere(Date firstDay, int count, uint64_t see
   return days;
 }
 
-CategoryOverrides SyntheticStore::writeOverrides(int count) { return writeOverridesHere(count); }
+CategoryOverrides SyntheticStore::writeOverrides(int count) { return writeOverridesInto(*stores_, count); }
 
-CategoryOverrides SyntheticStore::writeOverridesHere(int count) {
-  const auto dataHome = [] { return Defaults::standard().path(); };
+CategoryOverrides SyntheticStore::writeOverridesInto(const Stores& stores, int count) {
+  const auto dataHome = [&stores] { return stores.standard().path(); };
   CategoryOverrides overrides = syntheticOverrides(count);
-  Categorizer::saveCategoryOverrides(overrides);
+  Categorizer::saveCategoryOverrides(stores.standard(), overrides);
   // The save reports nothing: read back to be sure the benchmarks run with what they claim.
-  if (Categorizer::loadCategoryOverrides() != overrides) {
+  if (Categorizer::loadCategoryOverrides(stores.standard()) != overrides) {
     throw std::runtime_error("SyntheticStore: the category overrides did not reach the store under " +
                              dataHome().toStdString());
   }

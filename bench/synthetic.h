@@ -4,11 +4,18 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/categorizer.h"
+#include "core/past_days.h"
+#include "core/stores.h"
 #include "core/model.h"
+
+namespace tamsindor {
+class ActivityTracker;
+}
 
 namespace tamsindor::bench {
 
@@ -51,9 +58,10 @@ struct StoredDay {
   DailySummary summary;                 // as stored under the day's summary key
 };
 
-// Stored values in a temporary directory. While it lives, XDG_DATA_HOME points there and the
-// shared Defaults are reopened there; at destruction the previous XDG_DATA_HOME comes back, the
-// shared Defaults are dropped again and the directory is removed. Not copyable; one at a time.
+// Stored values in a temporary directory. While it lives, XDG_DATA_HOME points there and it
+// holds the two stores the program would open there and their past days; at destruction they
+// close, the previous XDG_DATA_HOME comes back and the directory is removed. Not copyable; one at
+// a time.
 class SyntheticStore {
  public:
   // Throws std::runtime_error when no temporary directory can be made.
@@ -63,6 +71,13 @@ class SyntheticStore {
   SyntheticStore& operator=(const SyntheticStore&) = delete;
 
   QString dataHome() const;
+  Defaults& standard() const { return *standard_; }
+  Defaults& suite() const { return stores_->suite(); }
+  const Stores& stores() const { return *stores_; }
+  PastDays& pastDays() const { return *pastDays_; }
+  // One tracker over these stores, with nothing in front and no input: made at the first call
+  // (it reads today's stored records then), destroyed with the store.
+  ActivityTracker& tracker() const;
 
   // Writes `count` heavy days, the first on the day holding `firstDay`: each day's records (as
   // JSON) under its record key in the standard defaults and the summary built from them (after
@@ -72,17 +87,23 @@ class SyntheticStore {
 
   // Stores syntheticOverrides(count) as the user's category overrides and returns them.
   CategoryOverrides writeOverrides(int count = kBenchOverrideCount);
-  // The same in the stores of the current XDG_DATA_HOME.
-  static CategoryOverrides writeOverridesHere(int count = kBenchOverrideCount);
+  // The same in `stores`.
+  static CategoryOverrides writeOverridesInto(const Stores& stores, int count = kBenchOverrideCount);
 
  private:
   QTemporaryDir dir_;
   std::optional<QByteArray> savedDataHome_;
+  std::unique_ptr<Defaults> standard_;
+  std::unique_ptr<Defaults> suite_;
+  std::unique_ptr<Stores> stores_;
+  std::unique_ptr<PastDays> pastDays_;
+  struct Tracking;
+  mutable std::unique_ptr<Tracking> tracking_;
 };
 
-// What SyntheticStore::writeHeavyDays writes, written to the stores of the current
-// XDG_DATA_HOME (the seeding of a real session's store).
-std::vector<StoredDay> writeHeavyDaysHere(Date firstDay, int count, uint64_t seed);
+// What SyntheticStore::writeHeavyDays writes, written to `stores` (the seeding of a real
+// session's store).
+std::vector<StoredDay> writeHeavyDaysInto(const Stores& stores, Date firstDay, int count, uint64_t seed);
 
 // --- The fixed setting every benchmark program runs in ---
 

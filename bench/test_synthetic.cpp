@@ -167,7 +167,7 @@ TEST(SyntheticStore, WritesDaysAsTheTrackerStoresThem) {
     EXPECT_TRUE(Defaults::appGroupPath().startsWith(dataHome));
 
     const auto overrides = store.writeOverrides();
-    EXPECT_EQ(Categorizer::loadCategoryOverrides(), overrides);
+    EXPECT_EQ(Categorizer::loadCategoryOverrides(store.standard()), overrides);
 
     const Date first = localMidnight(2025, 3, 29);  // and the 23-hour day after it
     const auto days = store.writeHeavyDays(first, 2, 11);
@@ -178,7 +178,7 @@ TEST(SyntheticStore, WritesDaysAsTheTrackerStoresThem) {
       SCOPED_TRACE(calendar::dayText(day.dayStart).toStdString());
       // The stored sessions are the day's sessions, re-categorised with the overrides.
       EXPECT_EQ(day.records,
-                Categorizer::recategorize(heavyDay(day.dayStart, daySeed(11, static_cast<int>(i)))));
+                Categorizer::recategorize(heavyDay(day.dayStart, daySeed(11, static_cast<int>(i))), store.standard()));
       int overridden = 0;
       for (const auto& r : day.records) {
         const auto it = overrides.find(r.bundleIdentifier.toLower());
@@ -189,11 +189,11 @@ TEST(SyntheticStore, WritesDaysAsTheTrackerStoresThem) {
       }
       EXPECT_GT(overridden, 0);
 
-      const auto storedRecords = Defaults::standard().dataValue(calendar::trackerDayKey(day.dayStart));
+      const auto storedRecords = store.standard().dataValue(calendar::trackerDayKey(day.dayStart));
       ASSERT_TRUE(storedRecords.has_value());
       EXPECT_EQ(codec::decodeRecords(*storedRecords), day.records);
 
-      const auto storedSummary = Defaults::appGroup().dataValue(calendar::dailySummaryKey(day.dayStart));
+      const auto storedSummary = store.suite().dataValue(calendar::dailySummaryKey(day.dayStart));
       ASSERT_TRUE(storedSummary.has_value());
       const auto summary = codec::decodeDailySummary(*storedSummary);
       ASSERT_TRUE(summary.has_value());

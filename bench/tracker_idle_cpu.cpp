@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
 
     QuietDesktop desktop;
     NoInput idle;
-    ActivityTracker tracker(desktop, idle);
+    ActivityTracker tracker(desktop, idle, store.pastDays());
     int flushes = 0;
     QObject::connect(&tracker, &ActivityTracker::didFlush, [&flushes] { ++flushes; });
 

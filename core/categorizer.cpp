@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string_view>
@@ -26,42 +27,51 @@ namespace {
 
 const QString kCategoryOverridesKey = Categorizer::kOverridesKey;
 
-// The overrides as last decoded. Every session closed and every record list re-filed asks for
-// them, and the stored value may be large: it is read and decoded again only when it changed,
-// which a write through the standard defaults announces (valueChanged) and a write by another
-// process shows in the row's stamp.
-struct OverridesCache {
+// The overrides of one store as last decoded. Every session closed and every record list
+// re-filed asks for them, and the stored value may be large: it is read and decoded again only
+// when it changed, which a write through the store announces (valueChanged) and a write by
+// another process shows in the row's stamp.
+struct OverridesEntry {
   std::mutex mutex;
-  const Defaults* store = nullptr;  // the store the entry belongs to; null when none
   bool valid = false;
   std::optional<QByteArray> stamp;
   CategoryOverrides overrides;
-  std::atomic<bool> written{false};  // a write through `store` since the entry was made
+  std::atomic<bool> written{false};  // a write through the store since the entry was made
   std::atomic<uint64_t> generation{0};
 };
 
+// One entry per store asked about, made at its first use and dropped when the store goes, so
+// that a new store at the same address starts afresh.
+struct OverridesCache {
+  std::mutex mutex;
+  std::unordered_map<const Defaults*, std::shared_ptr<OverridesEntry>> entries;
+};
+
 OverridesCache& overridesCache() {
-  static OverridesCache cache;
-  return cache;
+  static OverridesCache* const cache = new OverridesCache;  // never destroyed: used from any thread
+  return *cache;
 }
 
-// Follows `store` (called with the cache locked): its writes of the key mark the entry stale,
-// and its end drops the entry, so that a new store at the same address starts afresh.
-void follow(OverridesCache& cache, Defaults& store) {
-  cache.store = &store;
-  cache.valid = false;
-  QObject::connect(&store, &Defaults::valueChanged, [&cache](const QString& key) {
+std::shared_ptr<OverridesEntry> overridesEntry(Defaults& store) {
+  OverridesCache& cache = overridesCache();
+  std::lock_guard lock(cache.mutex);
+  std::shared_ptr<OverridesEntry>& entry = cache.entries[&store];
+  if (entry) return entry;
+  entry = std::make_shared<OverridesEntry>();
+  // Direct: the entry is marked on the writing thread, before the writer goes on.
+  QObject::connect(&store, &Defaults::valueChanged, [weak = std::weak_ptr<OverridesEntry>(entry)](const QString& key) {
     if (key != kCategoryOverridesKey) return;
-    cache.written.store(true);
-    cache.generation.fetch_add(1);
-  });
-  QObject::connect(&store, &QObject::destroyed, [&cache, gone = &store] {
-    std::lock_guard lock(cache.mutex);
-    if (cache.store == gone) {
-      cache.store = nullptr;
-      cache.valid = false;
+    if (const std::shared_ptr<OverridesEntry> entry = weak.lock()) {
+      entry->written.store(true);
+      entry->generation.fetch_add(1);
     }
   });
+  QObject::connect(&store, &QObject::destroyed, [gone = &store] {
+    OverridesCache& cache = overridesCache();
+    std::lock_guard lock(cache.mutex);
+    cache.entries.erase(gone);
+  });
+  return entry;
 }
 
 // Patterns are compared against lowercased text, so they are stored lowercase. They live in
@@ -383,11 +393,10 @@ AppCategory Categorizer::categorize(QStringView bundleIdentifier, QStringView ap
   return categorizeLowered(Lowered(bundleIdentifier).view(), Lowered(appName).view());
 }
 
-CategoryOverrides Categorizer::loadCategoryOverrides() {
-  Defaults& store = Defaults::standard();
-  OverridesCache& cache = overridesCache();
+CategoryOverrides Categorizer::loadCategoryOverrides(Defaults& store) {
+  const std::shared_ptr<OverridesEntry> entry = overridesEntry(store);
+  OverridesEntry& cache = *entry;
   std::lock_guard lock(cache.mutex);
-  if (cache.store != &store) follow(cache, store);
   std::optional<QByteArray> stamp = store.rowStamp(kCategoryOverridesKey);
   if (cache.valid && !cache.written.load() && stamp == cache.stamp) return cache.overrides;
 
@@ -403,23 +412,23 @@ CategoryOverrides Categorizer::loadCategoryOverrides() {
   return cache.overrides;
 }
 
-uint64_t Categorizer::categoryOverridesGeneration() {
+uint64_t Categorizer::categoryOverridesGeneration(Defaults& store) {
   // Notices a write by another process, if any, before answering.
-  static_cast<void>(loadCategoryOverrides());
-  return overridesCache().generation.load();
+  static_cast<void>(loadCategoryOverrides(store));
+  return overridesEntry(store)->generation.load();
 }
 
-void Categorizer::saveCategoryOverrides(const CategoryOverrides& overrides) {
+void Categorizer::saveCategoryOverrides(Defaults& store, const CategoryOverrides& overrides) {
   // A stored value that does not decode reads as "no overrides"; saving over it would lose
   // whatever the user had, so the unreadable bytes are set aside first.
-  Defaults::standard().setDataKeepingUnreadable(
+  store.setDataKeepingUnreadable(
       kCategoryOverridesKey, codec::encodeCategoryOverrides(overrides),
       [](const QByteArray& stored) { return codec::decodeCategoryOverrides(stored).has_value(); });
 }
 
-AppCategory Categorizer::resolveCategory(QStringView bundleIdentifier, QStringView appName) {
+AppCategory Categorizer::resolveCategory(QStringView bundleIdentifier, QStringView appName, Defaults& store) {
   // The stored overrides as they are now, so a change made in the settings applies at once.
-  return resolveCategory(bundleIdentifier, appName, loadCategoryOverrides());
+  return resolveCategory(bundleIdentifier, appName, loadCategoryOverrides(store));
 }
 
 AppCategory Categorizer::resolveCategory(QStringView bundleIdentifier, QStringView appName,
@@ -469,14 +478,19 @@ AppCategory resolveRemembering(const QString& bundleIdentifier, const QString& a
 
 }  // namespace
 
-std::vector<AppUsageRecord> Categorizer::recategorize(const std::vector<AppUsageRecord>& records) {
-  return recategorize(std::vector<AppUsageRecord>(records));
+std::vector<AppUsageRecord> Categorizer::recategorize(const std::vector<AppUsageRecord>& records, Defaults& store) {
+  return recategorize(std::vector<AppUsageRecord>(records), store);
 }
 
-std::vector<AppUsageRecord> Categorizer::recategorize(std::vector<AppUsageRecord>&& records) {
+std::vector<AppUsageRecord> Categorizer::recategorize(std::vector<AppUsageRecord>&& records, Defaults& store) {
   if (records.empty()) return {};
   // One look at the overrides serves the whole list: a day holds hundreds of records.
-  const CategoryOverrides overrides = loadCategoryOverrides();
+  return recategorize(std::move(records), loadCategoryOverrides(store));
+}
+
+std::vector<AppUsageRecord> Categorizer::recategorize(std::vector<AppUsageRecord>&& records,
+                                                      const CategoryOverrides& overrides) {
+  if (records.empty()) return {};
   // A day has a few hundred distinct applications among its thousands of records, and the
   // category depends on nothing but the two texts (and the overrides, fixed for this call):
   // each pair is resolved once. Records decoded together share their texts, so a pair is first

@@ -58,6 +58,10 @@ struct DataStore::LoadResult {
 // stop at their next step, and can no longer reach the store or its tracker, since everything
 // they hand to the main thread goes through post(), which stops with the store.
 struct DataStore::Shared {
+  explicit Shared(PastDays& pastDays) : pastDays(pastDays), stores(pastDays.stores()) {}
+
+  PastDays& pastDays;   // the tracker's, used on any thread
+  const Stores stores;  // theirs
   ActivityTracker* tracker = nullptr;  // used on the main thread only, through post()
   std::function<void(uint64_t, LoadPoint)> loadHook;
   std::atomic<bool> abandoned{false};
@@ -116,6 +120,7 @@ FocusScoreHistory historyEntry(Date date, const FocusScoreBreakdown& parts) {
 // every other reader; today's stored copy, read after the flush, rebuilt here. Each day is
 // independent of the others.
 struct RecentDay {
+  PastDays* pastDays = nullptr;                  // where the day is stored
   Date date;                                     // the day asked for
   QString summaryKey;                            // its keys in the two stores
   QString recordsKey;
@@ -130,13 +135,13 @@ struct RecentDay {
   // Whether the past days hold the day as it is stored now.
   bool takeKept() {
     if (hasPreRead) return false;
-    past = PastDays::shared().find(date);
+    past = pastDays->find(date);
     return past != nullptr;
   }
 
   void rebuild() {
     if (!hasPreRead) {
-      past = PastDays::shared().day(date);
+      past = pastDays->day(date);
       return;
     }
     past.reset();
@@ -149,18 +154,18 @@ struct RecentDay {
     todayStoredDate = stored->date;
     // The day the tracker wrote a moment ago rebuilds to what it built, unless changed since.
     std::optional<DailySummary> written;
-    if (stored->hasData()) written = WrittenDay::shared().rebuilt(summaryKey, recordsKey);
+    if (stored->hasData()) written = pastDays->writtenDay().rebuilt(summaryKey, recordsKey);
     if (written) {
       todayRebuilt = std::move(*written);
       todayRebuilt.id = newId();
     } else {
-      todayRebuilt = DataStore::summaryForPastDay(*stored);
+      todayRebuilt = DataStore::summaryForPastDay(pastDays->stores().standard(), *stored);
     }
   }
 };
 
 // Today and the six days before it, as SharedStore::loadRecentDailySummaries(7) reads them.
-std::vector<RecentDay> recentDays() {
+std::vector<RecentDay> recentDays(PastDays& pastDays) {
   constexpr int kDays = 7;
   std::vector<RecentDay> days;
   days.reserve(kDays);
@@ -169,6 +174,7 @@ std::vector<RecentDay> recentDays() {
     const std::optional<Date> date = calendar::addDays(now, offset);
     if (!date) continue;
     RecentDay& day = days.emplace_back();
+    day.pastDays = &pastDays;
     day.date = *date;
     day.summaryKey = calendar::dailySummaryKey(*date);
     day.recordsKey = calendar::trackerDayKey(*date);
@@ -229,8 +235,8 @@ EarlyDays earlyDays() {
   return early;
 }
 
-void readEarlyDays(EarlyDays& early, const std::atomic<bool>& abandoned) {
-  early.days = recentDays();
+void readEarlyDays(PastDays& pastDays, EarlyDays& early, const std::atomic<bool>& abandoned) {
+  early.days = recentDays(pastDays);
   std::vector<RecentDay*> past;
   for (RecentDay& day : early.days) {
     if (day.summaryKey != early.todayKey) past.push_back(&day);
@@ -240,7 +246,7 @@ void readEarlyDays(EarlyDays& early, const std::atomic<bool>& abandoned) {
 
 // The rest, once the flush has run (or was dropped with the store): today as stored now, and
 // the days read early again where anything wrote them since.
-std::optional<StoredDays> readAfterFlush(EarlyDays early, const std::atomic<bool>& abandoned) {
+std::optional<StoredDays> readAfterFlush(PastDays& pastDays, EarlyDays early, const std::atomic<bool>& abandoned) {
   if (abandoned.load()) return std::nullopt;
   const Date dayStart = early.dayStart;
   const QString& todayKey = early.todayKey;
@@ -249,16 +255,17 @@ std::optional<StoredDays> readAfterFlush(EarlyDays early, const std::atomic<bool
   StoredDays result;
   // As SharedStore::loadDailySummary(dayStart) reads it; what the tracker just wrote is not
   // read back.
-  result.today = WrittenDay::shared().summary(todayKey);
+  WrittenDay& written = pastDays.writtenDay();
+  result.today = written.summary(todayKey);
   if (result.today) {
-    result.todayRebuilt = WrittenDay::shared().rebuiltFromItself(todayKey);
+    result.todayRebuilt = written.rebuiltFromItself(todayKey);
   } else {
-    result.today = SharedStore::loadDailySummary(dayStart);
+    result.today = SharedStore::loadDailySummary(pastDays.stores().suite(), dayStart);
   }
 
   // The days as they are after the flush. Those read early are asked for again: the past days
   // still hold each one that nothing wrote since (a write drops it), and read the others anew.
-  std::vector<RecentDay> after = recentDays();
+  std::vector<RecentDay> after = recentDays(pastDays);
   if (!sameDays(after, days)) days = std::move(after);
   std::vector<RecentDay*> rest;
   for (RecentDay& day : days) {
@@ -334,14 +341,20 @@ struct DataStore::Load {
   EarlyDays early;
 };
 
+namespace {
+PastDays& trackerPastDays(const DataStore::Options& options) {
+  if (options.tracker == nullptr) throw std::invalid_argument("DataStore: no tracker given");
+  return options.tracker->pastDays();
+}
+}  // namespace
+
 DataStore::DataStore(Options options, QObject* parent)
     : QObject(parent),
       todaySummary_(DailySummary::empty(clock::now())),
       refreshInterval_(options.refreshInterval),
-      shared_(std::make_shared<Shared>()) {
-  if (options.tracker == nullptr) throw std::invalid_argument("DataStore: no tracker given");
+      shared_(std::make_shared<Shared>(trackerPastDays(options))) {
   weeklySummary_.id = newId();
-  weeklySummary_.weekStartDate = startOfWeek(clock::now());
+  weeklySummary_.weekStartDate = startOfWeek(clock::now(), shared_->stores.standard());
 
   shared_->tracker = options.tracker;
   notifier_ = options.notifier;
@@ -364,6 +377,10 @@ DataStore::DataStore(Options options, QObject* parent)
   }
   if (options.loadAtStart) loadData();
 }
+
+const Stores& DataStore::stores() const { return shared_->stores; }
+
+PastDays& DataStore::pastDays() const { return shared_->pastDays; }
 
 DataStore::~DataStore() {
   flushDebounce_.stop();
@@ -438,9 +455,9 @@ void DataStore::readBesideFlush(const std::shared_ptr<Shared>& shared, const std
   try {
     if (!shared->reached(load->sequence, LoadPoint::started)) return;
     // Days cleared since the last load, by this process or another, are not served from a cache.
-    usage::dropCachesIfCleared();
+    usage::dropCachesIfCleared(shared->pastDays);
     // 2. The one-time clean-up of old summaries.
-    SharedStore::purgeDailyOnce();
+    SharedStore::purgeDailyOnce(shared->stores);
 
     // 3 and 5 begin: the past days are read here while the main thread flushes the tracker.
     load->early = earlyDays();
@@ -453,7 +470,7 @@ void DataStore::readBesideFlush(const std::shared_ptr<Shared>& shared, const std
     });
     if (!flushPosted) return;
     shared->reached(load->sequence, LoadPoint::flushRequested);
-    readEarlyDays(load->early, shared->abandoned);
+    readEarlyDays(shared->pastDays, load->early, shared->abandoned);
     shared->reached(load->sequence, LoadPoint::pastDaysRead);
   } catch (const std::exception&) {
     // A load that could not finish ends without results; the store keeps what it has.
@@ -496,7 +513,7 @@ void DataStore::endLoad(Shared& shared, const std::shared_ptr<Load>& load, std::
   if (shared.abandoned.load()) return;
   // Runs only while the store exists; when it went meanwhile, the call is dropped and the load's
   // future is cancelled with the last copy of `load`.
-  shared.post([load, result = std::move(result)]() mutable {
+  shared.post([load, stores = shared.stores, result = std::move(result)]() mutable {
     if (load->store) load->store->finishLoad(load->sequence, result);
     load->promise.finish();
     // What the publish replaced went into the result: it is freed off the main thread. After a
@@ -505,16 +522,17 @@ void DataStore::endLoad(Shared& shared, const std::shared_ptr<Load>& load, std::
     // idle for hours, and the next burst of work pays for that only once.
     if (result && load->quiet) {
       result.reset();
-      releaseIdleMemory();
+      releaseIdleMemory(stores);
     } else if (result) {
       work::partsPool().start([dropped = std::move(result)] {});
     }
   });
 }
 
-void DataStore::releaseIdleMemory() {
-  Defaults::standard().releaseCachedPages();
-  SharedStore::sharedDefaults().releaseCachedPages();
+void DataStore::releaseIdleMemory(const Stores& stores) {
+  stores.standard().releaseCachedPages();
+  // The same store when the suite cannot be opened: released once.
+  if (&stores.suite() != &stores.standard()) stores.suite().releaseCachedPages();
   releaseFreeMemory();
 }
 
@@ -526,7 +544,8 @@ void DataStore::beginLoad() {
 std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, Load& load) {
   // 3. Today as stored after the flush, and 5, the last seven stored days, of which the past
   // ones were read beside the flush.
-  std::optional<StoredDays> stored = readAfterFlush(std::move(load.early), shared.abandoned);
+  const Stores& stores = shared.stores;
+  std::optional<StoredDays> stored = readAfterFlush(shared.pastDays, std::move(load.early), shared.abandoned);
   if (!stored || shared.abandoned.load()) return nullptr;
   auto result = std::make_shared<LoadResult>();
   {
@@ -543,8 +562,8 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, Load& 
     today = std::move(*stored->todayRebuilt);
     today.id = newId();
   } else if (today.hasData()) {
-    today = SummaryBuilder::buildDailySummary(Categorizer::recategorize(today.appUsageRecords),
-                                                    today.date);
+    today = SummaryBuilder::buildDailySummary(Categorizer::recategorize(today.appUsageRecords, stores.standard()),
+                                              today.date, stores.standard());
   }
 
   // 5. The last seven stored days (a stored copy of today among them), rebuilt.
@@ -576,7 +595,7 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, Load& 
   if (today.hasData()) result->scoreHistory.push_back(historyEntry(today.date, todayParts));
 
   // 9. Streaks over the older days and this week.
-  std::optional<std::vector<FocusScoreHistory>> older = olderScoreHistory(shared.abandoned);
+  std::optional<std::vector<FocusScoreHistory>> older = olderScoreHistory(shared.pastDays, shared.abandoned);
   if (!older) return nullptr;
   std::vector<FocusScoreHistory> allHistory = std::move(*older);
   allHistory.insert(allHistory.end(), result->scoreHistory.begin(), result->scoreHistory.end());
@@ -610,13 +629,13 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, Load& 
   result->topDistractingApps =
       topApps(today.appUsageRecords, {AppCategory::distracting, AppCategory::entertainment});
   // The rows and the days they describe come from one reading of the clock.
-  result->hourlyHeatmapWeek = weekDates(clock::now());
+  result->hourlyHeatmapWeek = weekDates(clock::now(), stores.standard());
   result->hourlyHeatmapData = hourlyHeatmap(today, recent, result->hourlyHeatmapWeek);
 
   // 13. The weekly summary: the calendar week's start, the last seven days' data.
   WeeklySummary& weekly = result->weeklySummary;
   weekly.id = newId();
-  weekly.weekStartDate = startOfWeek(clock::now());
+  weekly.weekStartDate = startOfWeek(clock::now(), stores.standard());
   weekly.days = std::move(recent);
   weekly.weeklyFocusScore = weeklyFocusScore;
   weekly.totalProductiveTime = totalProductiveTime;
@@ -681,21 +700,22 @@ void DataStore::publishSnapshot(const LoadResult& result) {
   snapshot.weekDays = std::move(weekDays);
   snapshot.hasData = today.hasData();
   snapshot.updatedAt = clock::now();
-  SharedStore::saveSnapshot(snapshot, widgetCenter_);
+  SharedStore::saveSnapshot(shared_->stores.suite(), snapshot, widgetCenter_);
 
   // 4 and 5. Goal alerts, then the low-score notification.
   if (notifier_ != nullptr) {
-    checkGoalAlerts(today, *notifier_);
-    checkLowScoreNotification(today, *notifier_);
+    checkGoalAlerts(shared_->stores.standard(), today, *notifier_);
+    checkLowScoreNotification(shared_->stores.standard(), today, *notifier_);
   }
 }
 
-std::vector<FocusScoreHistory> DataStore::olderScoreHistory() {
+std::vector<FocusScoreHistory> DataStore::olderScoreHistory(PastDays& pastDays) {
   const std::atomic<bool> never{false};
-  return olderScoreHistory(never).value_or(std::vector<FocusScoreHistory>{});
+  return olderScoreHistory(pastDays, never).value_or(std::vector<FocusScoreHistory>{});
 }
 
-std::optional<std::vector<FocusScoreHistory>> DataStore::olderScoreHistory(const std::atomic<bool>& abandoned) {
+std::optional<std::vector<FocusScoreHistory>> DataStore::olderScoreHistory(PastDays& pastDays,
+                                                                           const std::atomic<bool>& abandoned) {
   const Date dayStart = calendar::startOfDay(clock::now());
   const Date cutoff = calendar::addDays(dayStart, -6).value_or(dayStart);
   // The stored summaries of today and the 364 days before it (as
@@ -737,7 +757,6 @@ std::optional<std::vector<FocusScoreHistory>> DataStore::olderScoreHistory(const
   std::vector<OlderDay> days;
   days.reserve(dates.size());
   for (const Date date : dates) days.push_back({date, {}});
-  PastDays& pastDays = PastDays::shared();
   std::vector<std::optional<StoredDayScore>> kept = pastDays.findStoredScores(texts);
   std::vector<OlderDay*> unread;
   for (size_t i = 0; i < days.size(); ++i) {

@@ -25,17 +25,21 @@
 
 #include "core/analytics.h"
 #include "core/model.h"
+#include "core/stores.h"
 
 namespace tamsindor {
 
 class ActivityTracker;
+class Defaults;
+class PastDays;
 class Notifier;
 class WidgetCenter;
 
 using AppSeconds = std::pair<QString, double>;
 
-// The seven days (start of week + 0..6 calendar days) of the week holding `date`.
-std::vector<Date> weekDates(Date date);
+// The seven days (start of week + 0..6 calendar days) of the week holding `date`, the week
+// starting as the preference in `store` (the standard defaults) says.
+std::vector<Date> weekDates(Date date, Defaults& store);
 // Stable sort by seconds, largest first.
 void sortBySecondsDescending(std::vector<AppSeconds>& pairs);
 
@@ -53,8 +57,9 @@ class DataStore : public QObject {
   };
 
   struct Options {
-    // The tracker to flush before reading and whose flushes trigger reloads. Required: the
-    // constructor throws std::invalid_argument without one. Must outlive the store.
+    // The tracker to flush before reading and whose flushes trigger reloads; the store reads
+    // the stores it records into, through the tracker's past days. Required: the constructor
+    // throws std::invalid_argument without one. Must outlive the store.
     ActivityTracker* tracker = nullptr;
     // Where the goal alerts and the low-score notification of each publish go; none: they are
     // not checked. Must outlive the store and the answers it asks of it.
@@ -108,6 +113,10 @@ class DataStore : public QObject {
   const std::vector<Date>& hourlyHeatmapWeek() const { return hourlyHeatmapWeek_; }
   // The instant of the last publish; the distant past before the first.
   Date lastLoadDate() const { return lastLoadDate_; }
+  // The stores it reads and their past days (the tracker's), for the screens that read past
+  // days of their own (any thread).
+  const Stores& stores() const;
+  PastDays& pastDays() const;
 
   // --- Derived values (main thread) ---
   // Minutes lost to the current switch chains.
@@ -139,31 +148,36 @@ class DataStore : public QObject {
   // Seconds per appName of the records in `categories`, longest first.
   static std::vector<AppSeconds> topApps(const std::vector<AppUsageRecord>& records,
                                          const std::vector<AppCategory>& categories);
-  // Seven rows (the days of the current week) of 24 productive-hour shares (0-1).
+  // Seven rows (the days of the current week, as weekDates() with `store` counts them) of 24
+  // productive-hour shares (0-1).
   static std::vector<std::vector<double>> hourlyHeatmap(const DailySummary& today,
-                                                        const DayList& recent);
+                                                        const DayList& recent, Defaults& store);
   // The same for the days of `week`, one row each.
   static std::vector<std::vector<double>> hourlyHeatmap(const DailySummary& today,
                                                         const DayList& recent,
                                                         const std::vector<Date>& week);
   // A stored day rebuilt from its stored record list (or its own records) with the current
-  // category rules and minimum session length.
-  static DailySummary summaryForPastDay(const DailySummary& stored);
-  // The stored summary of the day holding `date`; when it is missing or does not decode but the
-  // day's records are stored, the summary built from those records. None without either.
-  static std::optional<DailySummary> storedDaySummary(Date date);
-  // The past day holding `date` as every reader of past days shows it: storedDaySummary() of it
+  // category rules and minimum session length, all read from `standard`.
+  static DailySummary summaryForPastDay(Defaults& standard, const DailySummary& stored);
+  // The summary `stores` hold for the day holding `date`; when it is missing or does not decode
+  // but the day's records are stored, the summary built from those records. None without
+  // either.
+  static std::optional<DailySummary> storedDaySummary(const Stores& stores, Date date);
+  // The past day holding `date` as every reader of past days shows it (read afresh from
+  // `pastDays`' stores, never kept): storedDaySummary() of it
   // passed through summaryForPastDay(), so a day whose summary is missing or does not decode
   // still counts when its records do. Each stored value is read once, and the records embedded
   // in the summary are built only when the day's record list is missing or does not decode.
   // `scoreParts`, when given, receives the parts the day was scored with whenever the result
   // has screen time. None when the day has neither a readable summary nor stored records.
-  static std::optional<DailySummary> pastDaySummary(Date date, FocusScoreBreakdown* scoreParts = nullptr);
-  // The score history of the stored days before the last seven, oldest first, from the past
-  // days (core/past_days.h), which read and score each day once until it is written.
-  static std::vector<FocusScoreHistory> olderScoreHistory();
+  static std::optional<DailySummary> pastDaySummary(PastDays& pastDays, Date date,
+                                                    FocusScoreBreakdown* scoreParts = nullptr);
+  // The score history of the stored days before the last seven, oldest first, from
+  // `pastDays` (core/past_days.h), which read and score each day once until it is written.
+  static std::vector<FocusScoreHistory> olderScoreHistory(PastDays& pastDays);
   // The same, for a load: none when `abandoned` was set before the history was complete.
-  static std::optional<std::vector<FocusScoreHistory>> olderScoreHistory(const std::atomic<bool>& abandoned);
+  static std::optional<std::vector<FocusScoreHistory>> olderScoreHistory(PastDays& pastDays,
+                                                                         const std::atomic<bool>& abandoned);
 
  Q_SIGNALS:
   // The published values changed (once per publish).
@@ -193,7 +207,7 @@ class DataStore : public QObject {
   QFuture<void> startLoad(bool quiet);
   // Gives back what an idle program need not hold: the stores' cached pages and the freed
   // memory the allocator keeps.
-  static void releaseIdleMemory();
+  static void releaseIdleMemory(const Stores& stores);
   void beginLoad();
   void finishLoad(uint64_t sequence, const std::shared_ptr<LoadResult>& result);
   void publishSnapshot(const LoadResult& result);

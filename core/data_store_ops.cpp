@@ -184,8 +184,8 @@ std::vector<double> heatmapRow(const DailySummary& summary) {
 
 }  // namespace
 
-std::vector<Date> weekDates(Date date) {
-  const Date start = startOfWeek(date);
+std::vector<Date> weekDates(Date date, Defaults& store) {
+  const Date start = startOfWeek(date, store);
   std::vector<Date> dates;
   dates.reserve(7);
   for (int offset = 0; offset < 7; ++offset) {
@@ -223,8 +223,8 @@ std::vector<AppSeconds> DataStore::topApps(const std::vector<AppUsageRecord>& re
 }
 
 std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& today,
-                                                          const DayList& recent) {
-  return hourlyHeatmap(today, recent, weekDates(clock::now()));
+                                                          const DayList& recent, Defaults& store) {
+  return hourlyHeatmap(today, recent, weekDates(clock::now(), store));
 }
 
 std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& today,
@@ -259,45 +259,46 @@ std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& to
 namespace {
 
 // The day's record list, decoded; none when it is missing or does not decode.
-std::optional<std::vector<AppUsageRecord>> storedRecordList(Date date) {
-  const std::optional<QByteArray> data = Defaults::standard().dataValue(calendar::trackerDayKey(date));
+std::optional<std::vector<AppUsageRecord>> storedRecordList(const Defaults& standard, Date date) {
+  const std::optional<QByteArray> data = standard.dataValue(calendar::trackerDayKey(date));
   if (!data) return std::nullopt;
   // Rebuilt past days stay cached: their records share one copy of each text.
   return codec::decodeRecordsSharingTexts(*data);
 }
 
 // A day's records re-filed with the current category rules and summed up again.
-DailySummary rebuiltFrom(const std::vector<AppUsageRecord>& records, Date date, FocusScoreBreakdown* scoreParts) {
-  const std::vector<AppUsageRecord> refiled = Categorizer::recategorize(records);
-  if (scoreParts != nullptr) return SummaryBuilder::buildDailySummary(refiled, date, *scoreParts);
-  return SummaryBuilder::buildDailySummary(refiled, date);
+DailySummary rebuiltFrom(Defaults& standard, const std::vector<AppUsageRecord>& records, Date date,
+                         FocusScoreBreakdown* scoreParts) {
+  const std::vector<AppUsageRecord> refiled = Categorizer::recategorize(records, standard);
+  if (scoreParts != nullptr) return SummaryBuilder::buildDailySummary(refiled, date, standard, *scoreParts);
+  return SummaryBuilder::buildDailySummary(refiled, date, standard);
 }
 
 // A summary lost (removed, or never written when its store failed) while the day's records
 // survived: the day is built from the records instead. Rebuilding it again reads the same
 // records and gives the same day, so this is also what summaryForPastDay() makes of it.
-std::optional<DailySummary> summaryFromRecordList(Date date, FocusScoreBreakdown* scoreParts) {
-  const std::optional<std::vector<AppUsageRecord>> records = storedRecordList(date);
+std::optional<DailySummary> summaryFromRecordList(Defaults& standard, Date date, FocusScoreBreakdown* scoreParts) {
+  const std::optional<std::vector<AppUsageRecord>> records = storedRecordList(standard, date);
   if (!records || records->empty()) return std::nullopt;
-  return rebuiltFrom(*records, calendar::startOfDay(date), scoreParts);
+  return rebuiltFrom(standard, *records, calendar::startOfDay(date), scoreParts);
 }
 
 }  // namespace
 
-DailySummary DataStore::summaryForPastDay(const DailySummary& stored) {
+DailySummary DataStore::summaryForPastDay(Defaults& standard, const DailySummary& stored) {
   if (!stored.hasData()) return stored;
   // A missing or unreadable record list falls back to the records kept in the summary.
-  const std::optional<std::vector<AppUsageRecord>> records = storedRecordList(stored.date);
-  return rebuiltFrom(records ? *records : stored.appUsageRecords, stored.date, nullptr);
+  const std::optional<std::vector<AppUsageRecord>> records = storedRecordList(standard, stored.date);
+  return rebuiltFrom(standard, records ? *records : stored.appUsageRecords, stored.date, nullptr);
 }
 
-std::optional<DailySummary> DataStore::storedDaySummary(Date date) {
-  if (std::optional<DailySummary> summary = SharedStore::loadDailySummary(date)) return summary;
-  return summaryFromRecordList(date, nullptr);
+std::optional<DailySummary> DataStore::storedDaySummary(const Stores& stores, Date date) {
+  if (std::optional<DailySummary> summary = SharedStore::loadDailySummary(stores.suite(), date)) return summary;
+  return summaryFromRecordList(stores.standard(), date, nullptr);
 }
 
-std::optional<DailySummary> DataStore::pastDaySummary(Date date, FocusScoreBreakdown* scoreParts) {
-  PastDay day = PastDays::read(date);
+std::optional<DailySummary> DataStore::pastDaySummary(PastDays& pastDays, Date date, FocusScoreBreakdown* scoreParts) {
+  PastDay day = pastDays.read(date);
   if (!day.exists()) return std::nullopt;
   if (scoreParts != nullptr && day.parts) *scoreParts = *day.parts;
   return std::move(day.summary);

@@ -103,11 +103,11 @@ QString formatDurationDetailed(double seconds) {
 
 // ---- Week ----
 
-Date startOfWeek(Date date) {
+Date startOfWeek(Date date, Defaults& store) {
   if (!std::isfinite(date.secondsSinceReference)) return date;
   // Only a stored Boolean false means Sunday; anything else (absent, true, another type)
   // keeps Monday. Read at every call so a changed preference applies at the next load.
-  const bool mondayFirst = Preferences().weekStartsMonday();
+  const bool mondayFirst = Preferences(store).weekStartsMonday();
 
   const int weekday = calendar::localDate(date).dayOfWeek();  // 1 = Monday ... 7 = Sunday
   const int daysBack = mondayFirst ? weekday - 1 : weekday % 7;

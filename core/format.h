@@ -9,6 +9,8 @@
 
 namespace tamsindor {
 
+class Defaults;
+
 // "Excellent" (85+), "Great" (70-84), "Good" (55-69), "Fair" (40-54), "Needs Work" (<40).
 QString scoreLabel(int64_t score);
 // The band colour of a score.
@@ -34,8 +36,8 @@ int64_t wholePercent(double share);
 int64_t wholePercent(double part, double whole);
 
 // Midnight at the start of the week holding `date`; Monday unless the week-start preference
-// holds the Boolean false (then Sunday).
-Date startOfWeek(Date date);
+// in `store` (the standard defaults) holds the Boolean false (then Sunday).
+Date startOfWeek(Date date, Defaults& store);
 
 // A date formatter with a fixed pattern (Unicode date-pattern letters as the system uses them:
 // "yyyy-MM-dd", "EEE", "MMM d", "yyyy-MM-dd HH:mm:ss"), a locale and the current time zone.

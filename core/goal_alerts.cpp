@@ -38,12 +38,13 @@ QSet<QString> readNotified(const Defaults& defaults) {
   return codec::decodeNotifiedIds(*data).value_or(QSet<QString>{});
 }
 
-void onMainThreadLater(std::function<void()> f) {
+// Dropped unrun when `context` is gone by then.
+void onMainThreadLater(QObject* context, std::function<void()> f) {
   if (QCoreApplication::instance() == nullptr) {
     f();
     return;
   }
-  postToMainThread(nullptr, std::move(f));
+  postToMainThread(context, std::move(f));
 }
 
 }  // namespace
@@ -119,13 +120,13 @@ int64_t wholeMinutes(double hours) {
 
 }  // namespace GoalAlertEngine
 
-void deliverAlerts(bool authorized, const std::vector<GoalAlertEngine::AlertResult>& alerts,
+void deliverAlerts(Defaults& store, bool authorized, const std::vector<GoalAlertEngine::AlertResult>& alerts,
                    Notifier& notifier) {
   if (!authorized) {
     std::vector<QUuid> ids;
     ids.reserve(alerts.size());
     for (const GoalAlertEngine::AlertResult& alert : alerts) ids.push_back(alert.goalID);
-    unmarkNotified(ids);
+    unmarkNotified(store, ids);
     return;
   }
   for (const GoalAlertEngine::AlertResult& alert : alerts) {
@@ -135,21 +136,20 @@ void deliverAlerts(bool authorized, const std::vector<GoalAlertEngine::AlertResu
     request.body = alert.body;
     request.sound = true;
     const QUuid goalID = alert.goalID;
-    notifier.add(request, [goalID](std::optional<QString> error) {
-      if (error) unmarkNotified({goalID});
+    notifier.add(request, [&store, goalID](std::optional<QString> error) {
+      if (error) unmarkNotified(store, {goalID});
     });
   }
 }
 
-void unmarkNotified(const std::vector<QUuid>& ids) {
+void unmarkNotified(Defaults& defaults, const std::vector<QUuid>& ids) {
   if (ids.empty()) return;
   QStringList texts;
   texts.reserve(static_cast<qsizetype>(ids.size()));
   for (const QUuid& id : ids) texts.push_back(uuidText(id));
   // Every change of the marks after a check has stored them happens on the main thread, after
   // that check: marks are never taken back before they were set.
-  onMainThreadLater([texts] {
-    Defaults& defaults = Defaults::standard();
+  onMainThreadLater(&defaults, [&defaults, texts] {
     QSet<QString> notified = readNotified(defaults);
     bool changed = false;
     for (const QString& text : texts) changed = notified.remove(text) || changed;
@@ -157,8 +157,7 @@ void unmarkNotified(const std::vector<QUuid>& ids) {
   });
 }
 
-void checkGoalAlerts(const DailySummary& today, Notifier& notifier) {
-  Defaults& defaults = Defaults::standard();
+void checkGoalAlerts(Defaults& defaults, const DailySummary& today, Notifier& notifier) {
   if (!Preferences(defaults).goalAlerts()) return;
   const std::optional<QByteArray> data = defaults.dataValue(QString(kGoalsKey));
   if (!data) return;
@@ -183,13 +182,12 @@ void checkGoalAlerts(const DailySummary& today, Notifier& notifier) {
   for (const GoalAlertEngine::AlertResult& alert : alerts) notified.insert(uuidText(alert.goalID));
   defaults.set(QString(kGoalNotifyIdsKey), codec::encodeNotifiedIds(notified));
 
-  notifier.queryAuthorization([alerts = std::move(alerts), &notifier](bool authorized) {
-    deliverAlerts(authorized, alerts, notifier);
+  notifier.queryAuthorization([&defaults, alerts = std::move(alerts), &notifier](bool authorized) {
+    deliverAlerts(defaults, authorized, alerts, notifier);
   });
 }
 
-void checkLowScoreNotification(const DailySummary& today, Notifier& notifier) {
-  Defaults& defaults = Defaults::standard();
+void checkLowScoreNotification(Defaults& defaults, const DailySummary& today, Notifier& notifier) {
   if (!Preferences(defaults).focusScoreNotify()) return;
   if (!(today.totalScreenTime >= 3600.0) || today.focusScore > 49) return;
 
@@ -206,9 +204,9 @@ void checkLowScoreNotification(const DailySummary& today, Notifier& notifier) {
   defaults.set(key, dayStart);
 
   const int64_t score = today.focusScore;
-  notifier.queryAuthorization([&notifier, key, previous, dayStart, score](bool authorized) {
+  notifier.queryAuthorization([&defaults, &notifier, key, previous, dayStart, score](bool authorized) {
     if (!authorized) {
-      Defaults& store = Defaults::standard();
+      Defaults& store = defaults;
       // Only our own mark is given back: a later check may have moved it on since.
       const std::optional<double> current = store.doubleValue(key);
       if (current && *current == dayStart) {

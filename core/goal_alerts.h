@@ -3,7 +3,7 @@
 // summary to checkGoalAlerts and checkLowScoreNotification, which post at most one alert per
 // goal and one low-score warning per day, and only when notifications are allowed.
 //
-// Bookkeeping in the standard defaults:
+// Bookkeeping in the standard defaults (the `store` each function is given):
 //   "tamsindor.goalNotify.date"  double: start of the day (seconds since 1970) the marks belong to
 //   "tamsindor.goalNotify.ids"   data: JSON array of upper-case UUID texts already alerted that day
 //   "tamsindor.scoreNotify.date" double: start of the day the low-score notification went out
@@ -18,6 +18,10 @@
 
 #include "core/model.h"
 #include "platform/notifier.h"
+
+namespace tamsindor {
+class Defaults;
+}
 
 namespace tamsindor {
 
@@ -66,16 +70,18 @@ int64_t wholeMinutes(double hours);
 }  // namespace GoalAlertEngine
 
 // Posts every alert through `notifier` when authorised, taking back the mark of each one the
-// notifier rejects; when not authorised posts nothing and takes back every alert's mark.
-void deliverAlerts(bool authorized, const std::vector<GoalAlertEngine::AlertResult>& alerts,
+// notifier rejects from `store`; when not authorised posts nothing and takes back every
+// alert's mark.
+void deliverAlerts(Defaults& store, bool authorized, const std::vector<GoalAlertEngine::AlertResult>& alerts,
                    Notifier& notifier);
 
-// Removes the given goals from the marks of the day. Always does its work on the main thread,
-// after the current event, whatever thread it is called from.
-void unmarkNotified(const std::vector<QUuid>& ids);
+// Removes the given goals from the marks of the day in `store`. Always does its work on the
+// main thread, after the current event, whatever thread it is called from.
+void unmarkNotified(Defaults& store, const std::vector<QUuid>& ids);
 
-// The checks run after each load, on the main thread. `notifier` must outlive its callbacks.
-void checkGoalAlerts(const DailySummary& today, Notifier& notifier);
-void checkLowScoreNotification(const DailySummary& today, Notifier& notifier);
+// The checks run after each load, on the main thread, over the goals, preferences and marks
+// in `store`. `store` and `notifier` must outlive their callbacks.
+void checkGoalAlerts(Defaults& store, const DailySummary& today, Notifier& notifier);
+void checkLowScoreNotification(Defaults& store, const DailySummary& today, Notifier& notifier);
 
 }  // namespace tamsindor

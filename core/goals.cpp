@@ -5,18 +5,18 @@
 
 namespace tamsindor {
 
-std::vector<Goal> loadGoals() {
-  const std::optional<QByteArray> data = Defaults::standard().dataValue(QString(kGoalsKey));
+std::vector<Goal> loadGoals(const Defaults& store) {
+  const std::optional<QByteArray> data = store.dataValue(QString(kGoalsKey));
   if (!data) return {};
   return codec::decodeGoals(*data).value_or(std::vector<Goal>{});
 }
 
-bool saveGoals(const std::vector<Goal>& goals) {
+bool saveGoals(Defaults& store, const std::vector<Goal>& goals) {
   const std::optional<QByteArray> data = codec::encodeGoals(goals);
   if (!data) return false;
   // One unreadable goal makes the whole stored list read as empty; replacing it outright would
   // then lose every goal the user had, so the unreadable bytes are set aside first.
-  return Defaults::standard().setDataKeepingUnreadable(
+  return store.setDataKeepingUnreadable(
       QString(kGoalsKey), *data,
       [](const QByteArray& stored) { return codec::decodeGoals(stored).has_value(); });
 }

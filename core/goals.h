@@ -10,6 +10,10 @@
 #include "core/model.h"
 
 namespace tamsindor {
+class Defaults;
+}
+
+namespace tamsindor {
 
 inline constexpr QLatin1StringView kGoalsKey{"tamsindor.goals.v1"};
 
@@ -31,13 +35,13 @@ struct Goal {
   bool operator==(const Goal&) const = default;
 };
 
-// The stored goals in the user's order, each with currentHours 0. Empty when nothing is stored
+// The goals stored in `store` (the standard defaults) in the user's order, each with currentHours 0. Empty when nothing is stored
 // or the stored list cannot be read as a whole.
-std::vector<Goal> loadGoals();
-// Replaces the stored list ("[]" for an empty one). A list that cannot be encoded (a non-finite
+std::vector<Goal> loadGoals(const Defaults& store);
+// Replaces the list stored in `store` ("[]" for an empty one). A list that cannot be encoded (a non-finite
 // number of hours) writes nothing. A stored list that could not be read is kept under
 // "tamsindor.goals.v1.unreadable" before it is replaced. Returns whether the list is now stored:
 // false when it could not be encoded or the store refused the write (the old value then stays).
-bool saveGoals(const std::vector<Goal>& goals);
+bool saveGoals(Defaults& store, const std::vector<Goal>& goals);
 
 }  // namespace tamsindor

@@ -18,8 +18,8 @@ namespace {
 
 // The record list under `key`, decoded; none when it is missing or does not decode. Its records
 // share one copy of each text: a day names a few hundred applications in thousands of records.
-std::optional<std::vector<AppUsageRecord>> recordListUnder(const QString& key) {
-  const std::optional<QByteArray> data = Defaults::standard().dataValue(key);
+std::optional<std::vector<AppUsageRecord>> recordListUnder(const Defaults& standard, const QString& key) {
+  const std::optional<QByteArray> data = standard.dataValue(key);
   if (!data) return std::nullopt;
   return codec::decodeRecordsSharingTexts(*data);
 }
@@ -33,11 +33,11 @@ FocusScoreBreakdown partsOf(const DailySummary& summary) {
 
 // `day` built from re-filed records: its summary, parts and hours, and the records themselves
 // when asked for.
-void buildFrom(PastDay& day, std::vector<AppUsageRecord> refiled, Date date, bool keepRecords) {
+void buildFrom(Defaults& standard, PastDay& day, std::vector<AppUsageRecord> refiled, Date date, bool keepRecords) {
   FocusScoreBreakdown parts;
   // The records are given up to the summary unless the day keeps them as they are.
-  day.summary = keepRecords ? SummaryBuilder::buildDailySummary(refiled, date, parts)
-                            : SummaryBuilder::buildDailySummary(std::move(refiled), date, parts);
+  day.summary = keepRecords ? SummaryBuilder::buildDailySummary(refiled, date, standard, parts)
+                            : SummaryBuilder::buildDailySummary(std::move(refiled), date, standard, parts);
   if (day.summary.hasData()) {
     day.parts = parts;
     day.hours = productiveHours(day.summary);
@@ -49,11 +49,6 @@ void buildFrom(PastDay& day, std::vector<AppUsageRecord> refiled, Date date, boo
 }
 
 }  // namespace
-
-WrittenDay& WrittenDay::shared() {
-  static WrittenDay* const memo = new WrittenDay;  // never destroyed: used from any thread
-  return *memo;
-}
 
 void WrittenDay::remember(Entry entry) {
   std::lock_guard lock(mutex_);
@@ -80,7 +75,7 @@ std::optional<DailySummary> WrittenDay::rebuilt(const QString& summaryKey, const
     built = entry_->built;
     stamp = entry_->stamp;
   }
-  if (PastDays::shared().settingsWrittenSince(stamp)) return std::nullopt;
+  if (days_.settingsWrittenSince(stamp)) return std::nullopt;
   return built;
 }
 
@@ -93,7 +88,7 @@ std::optional<DailySummary> WrittenDay::rebuiltFromItself(const QString& summary
     built = entry_->built;
     stamp = entry_->stamp;
   }
-  if (PastDays::shared().settingsWrittenSince(stamp)) return std::nullopt;
+  if (days_.settingsWrittenSince(stamp)) return std::nullopt;
   return built;
 }
 
@@ -104,10 +99,11 @@ bool WrittenDay::stands(const QString& summaryKey, const QString& recordsKey) co
     if (!entry_ || entry_->summaryKey != summaryKey || entry_->recordsKey != recordsKey) return false;
     stamp = entry_->stamp;
   }
-  return !PastDays::shared().settingsWrittenSince(stamp);
+  return !days_.settingsWrittenSince(stamp);
 }
 
 PastDay PastDays::read(Date date, Detail detail) {
+  Defaults& standard = stores_.standard();
   PastDay day;
   const bool keepRecords = detail == Detail::withRecordList;
   const QString summaryKey = calendar::dailySummaryKey(date);
@@ -115,7 +111,7 @@ PastDay PastDays::read(Date date, Detail detail) {
 
   // The day the tracker wrote a moment ago rebuilds to what it built, unless changed since.
   if (!keepRecords) {
-    if (std::optional<DailySummary> written = WrittenDay::shared().rebuilt(summaryKey, recordsKey);
+    if (std::optional<DailySummary> written = written_.rebuilt(summaryKey, recordsKey);
         written && written->hasData()) {
       day.storedDate = written->date;
       day.summary = std::move(*written);
@@ -126,7 +122,7 @@ PastDay PastDays::read(Date date, Detail detail) {
     }
   }
 
-  const std::optional<QByteArray> data = SharedStore::sharedDefaults().dataValue(summaryKey);
+  const std::optional<QByteArray> data = stores_.suite().dataValue(summaryKey);
   // Checked in full, so that it decodes exactly when loadDailySummary() would read it, but its
   // records are left unbuilt: the day's record list usually stands in for them.
   std::optional<DailySummary> stored;
@@ -135,14 +131,14 @@ PastDay PastDays::read(Date date, Detail detail) {
   if (!stored) {
     // A summary lost (removed, or never written when its store failed) while the day's records
     // survived: the day is built from the records instead.
-    std::optional<std::vector<AppUsageRecord>> records = recordListUnder(recordsKey);
+    std::optional<std::vector<AppUsageRecord>> records = recordListUnder(standard, recordsKey);
     if (!records || records->empty()) {
       if (keepRecords) day.hasRecordList = true;
       return day;
     }
     const Date dayStart = calendar::startOfDay(date);
     day.storedDate = dayStart;
-    buildFrom(day, Categorizer::recategorize(std::move(*records)), dayStart, keepRecords);
+    buildFrom(standard, day, Categorizer::recategorize(std::move(*records), standard), dayStart, keepRecords);
     return day;
   }
 
@@ -153,54 +149,64 @@ PastDay PastDays::read(Date date, Detail detail) {
     if (!whole) return PastDay();  // not reached: it decoded a moment ago
     day.summary = std::move(*whole);
     if (keepRecords) {
-      std::optional<std::vector<AppUsageRecord>> records = recordListUnder(recordsKey);
-      day.recordList = Categorizer::recategorize(records ? *records : day.summary.appUsageRecords);
+      std::optional<std::vector<AppUsageRecord>> records = recordListUnder(standard, recordsKey);
+      day.recordList = Categorizer::recategorize(records ? *records : day.summary.appUsageRecords, standard);
       day.hasRecordList = true;
     }
     return day;
   }
 
   // A missing or unreadable record list falls back to the records kept in the summary.
-  std::optional<std::vector<AppUsageRecord>> records = recordListUnder(calendar::trackerDayKey(stored->date));
+  std::optional<std::vector<AppUsageRecord>> records = recordListUnder(standard, calendar::trackerDayKey(stored->date));
   if (!records) {
     std::optional<DailySummary> whole = codec::decodeDailySummarySharingTexts(*data);
     if (!whole) return PastDay();  // not reached: it decoded a moment ago
     records = std::move(whole->appUsageRecords);
   }
-  buildFrom(day, Categorizer::recategorize(std::move(*records)), stored->date, keepRecords);
+  buildFrom(standard, day, Categorizer::recategorize(std::move(*records), standard), stored->date, keepRecords);
   return day;
 }
 
-StoredDayScore PastDays::readStoredScore(Date date) {
+StoredDayScore PastDays::readStoredScore(Date date) const {
+  Defaults& standard = stores_.standard();
   StoredDayScore score;
   // As SharedStore::loadDailySummary() reads it; only the score is kept.
   std::optional<DailySummary> summary;
-  if (const std::optional<QByteArray> data = SharedStore::sharedDefaults().dataValue(calendar::dailySummaryKey(date))) {
+  if (const std::optional<QByteArray> data = stores_.suite().dataValue(calendar::dailySummaryKey(date))) {
     summary = codec::decodeDailySummarySharingTexts(*data);
   }
   if (!summary) {
-    std::optional<std::vector<AppUsageRecord>> records = recordListUnder(calendar::trackerDayKey(date));
+    std::optional<std::vector<AppUsageRecord>> records = recordListUnder(standard, calendar::trackerDayKey(date));
     if (!records || records->empty()) return score;
     FocusScoreBreakdown parts;
-    summary = SummaryBuilder::buildDailySummary(Categorizer::recategorize(std::move(*records)),
-                                                calendar::startOfDay(date), parts);
+    summary = SummaryBuilder::buildDailySummary(Categorizer::recategorize(std::move(*records), standard),
+                                                calendar::startOfDay(date), standard, parts);
   }
   score.storedDate = summary->date;
   if (summary->hasData()) score.parts = partsOf(*summary);
   return score;
 }
 
-PastDays& PastDays::shared() {
-  static PastDays* const days = new PastDays;  // never destroyed: used from any thread
-  return *days;
+PastDays::PastDays(const Stores& stores) : stores_(stores) {
+  Defaults* watched[2] = {&stores_.standard(), &stores_.suiteStore()};
+  for (int i = 0; i < 2; ++i) {
+    if (i == 1 && watched[1] == watched[0]) continue;
+    // Direct: the write is noted on the writing thread, before the writer goes on.
+    connections_[i] = QObject::connect(watched[i], &Defaults::valueChanged,
+                                       [this](const QString& key) { noteWrite(key); });
+  }
+}
+
+PastDays::~PastDays() {
+  for (QMetaObject::Connection& connection : connections_) QObject::disconnect(connection);
 }
 
 std::shared_ptr<const PastDay> PastDays::find(Date date, Detail detail) {
-  const Stores stores = currentStores();
+  const Defaults* suite = suiteInUse();
   const Date todayStart = calendar::startOfDay(clock::now());
   const QString text = calendar::dayText(date);
   std::lock_guard lock(mutex_);
-  checkLocked(stores, todayStart);
+  checkLocked(suite, todayStart);
   const auto found = entries_.find(text);
   if (found == entries_.end()) return nullptr;
   std::shared_ptr<const PastDay> day = found->second.day.lock();
@@ -210,18 +216,18 @@ std::shared_ptr<const PastDay> PastDays::find(Date date, Detail detail) {
 
 std::shared_ptr<const PastDay> PastDays::day(Date date, Detail detail) {
   if (std::shared_ptr<const PastDay> kept = find(date, detail)) return kept;
-  const Stores stores = currentStores();
+  const Defaults* suite = suiteInUse();
   const Date todayStart = calendar::startOfDay(clock::now());
   const QString text = calendar::dayText(date);
   uint64_t stampAtRead = 0;
   {
     std::lock_guard lock(mutex_);
-    checkLocked(stores, todayStart);
+    checkLocked(suite, todayStart);
     stampAtRead = sequence_;
   }
   auto made = std::make_shared<const PastDay>(read(date, detail));
   std::lock_guard lock(mutex_);
-  checkLocked(stores, todayStart);
+  checkLocked(suite, todayStart);
   // Something written while the day was read may not be in it: handed out, never kept.
   if (writtenSinceLocked(text, stampAtRead)) return made;
   Entry& entry = entries_[text];
@@ -235,22 +241,22 @@ std::shared_ptr<const PastDay> PastDays::day(Date date, Detail detail) {
 }
 
 std::optional<StoredDayScore> PastDays::findStoredScore(Date date) {
-  const Stores stores = currentStores();
+  const Defaults* suite = suiteInUse();
   const Date todayStart = calendar::startOfDay(clock::now());
   const QString text = calendar::dayText(date);
   std::lock_guard lock(mutex_);
-  checkLocked(stores, todayStart);
+  checkLocked(suite, todayStart);
   const auto found = entries_.find(text);
   if (found == entries_.end()) return std::nullopt;
   return found->second.score;
 }
 
 std::vector<std::optional<StoredDayScore>> PastDays::findStoredScores(const std::vector<QString>& dayTexts) {
-  const Stores stores = currentStores();
+  const Defaults* suite = suiteInUse();
   const Date todayStart = calendar::startOfDay(clock::now());
   std::vector<std::optional<StoredDayScore>> scores(dayTexts.size());
   std::lock_guard lock(mutex_);
-  checkLocked(stores, todayStart);
+  checkLocked(suite, todayStart);
   for (size_t i = 0; i < dayTexts.size(); ++i) {
     const auto found = entries_.find(dayTexts[i]);
     if (found != entries_.end()) scores[i] = found->second.score;
@@ -259,44 +265,44 @@ std::vector<std::optional<StoredDayScore>> PastDays::findStoredScores(const std:
 }
 
 StoredDayScore PastDays::storedScore(Date date) {
-  const Stores stores = currentStores();
+  const Defaults* suite = suiteInUse();
   const Date todayStart = calendar::startOfDay(clock::now());
   const QString text = calendar::dayText(date);
   uint64_t stampAtRead = 0;
   {
     std::lock_guard lock(mutex_);
-    checkLocked(stores, todayStart);
+    checkLocked(suite, todayStart);
     const auto found = entries_.find(text);
     if (found != entries_.end() && found->second.score) return *found->second.score;
     stampAtRead = sequence_;
   }
   StoredDayScore score = readStoredScore(date);
   std::lock_guard lock(mutex_);
-  checkLocked(stores, todayStart);
+  checkLocked(suite, todayStart);
   if (!writtenSinceLocked(text, stampAtRead)) entries_[text].score = score;
   return score;
 }
 
 uint64_t PastDays::stamp() {
-  const Stores stores = currentStores();
+  const Defaults* suite = suiteInUse();
   const Date todayStart = calendar::startOfDay(clock::now());
   std::lock_guard lock(mutex_);
-  checkLocked(stores, todayStart);
+  checkLocked(suite, todayStart);
   return sequence_;
 }
 
 bool PastDays::settingsWrittenSince(uint64_t stamp) {
-  const Stores stores = currentStores();
+  const Defaults* suite = suiteInUse();
   std::lock_guard lock(mutex_);
-  watchLocked(stores);
+  followSuiteLocked(suite);
   return settingsWrittenAt_ > stamp;
 }
 
 bool PastDays::writtenSince(uint64_t stamp, const std::function<bool(const QString&)>& affects) {
-  const Stores stores = currentStores();
+  const Defaults* suite = suiteInUse();
   const Date todayStart = calendar::startOfDay(clock::now());
   std::lock_guard lock(mutex_);
-  checkLocked(stores, todayStart);
+  checkLocked(suite, todayStart);
   if (everyDayWrittenAt_ > stamp) return true;
   for (const auto& [text, writtenAt] : dayWrittenAt_) {
     if (writtenAt > stamp && affects(text)) return true;
@@ -305,8 +311,17 @@ bool PastDays::writtenSince(uint64_t stamp, const std::function<bool(const QStri
 }
 
 void PastDays::clear() {
+  written_.forget(QString());
   std::lock_guard lock(mutex_);
   clearLocked();
+}
+
+void PastDays::clearUnlessGeneration(int64_t generation) {
+  // Held while the days go, so that no other caller takes them for current meanwhile.
+  std::lock_guard lock(clearedMutex_);
+  if (clearGeneration_ == generation) return;
+  clearGeneration_ = generation;
+  clear();
 }
 
 void PastDays::clearLocked() {
@@ -323,7 +338,7 @@ bool PastDays::writtenSinceLocked(const QString& dayText, uint64_t stamp) const 
 }
 
 void PastDays::noteWrite(const QString& key) {
-  WrittenDay::shared().forget(key);
+  written_.forget(key);
   const QString day = calendar::dayTextOfKey(key);
   const bool everyDay = day.isEmpty() && Preferences::invalidatesDerivedDays(key);
   if (day.isEmpty() && !everyDay) return;
@@ -338,46 +353,24 @@ void PastDays::noteWrite(const QString& key) {
   entries_.erase(day);
 }
 
-void PastDays::forget(const Defaults* store) {
-  WrittenDay::shared().forget(QString());
-  std::lock_guard lock(mutex_);
-  for (const Defaults*& watched : watched_) {
-    if (watched == store) watched = nullptr;
-  }
-  clearLocked();
-  settingsWrittenAt_ = sequence_;
-}
-
-PastDays::Stores PastDays::currentStores() {
-  // Asked outside the lock: the stores take their own lock, and one being destroyed under it
-  // calls forget().
-  return {&Defaults::standard(), &SharedStore::sharedDefaults()};
-}
-
-void PastDays::checkLocked(const Stores& stores, Date todayStart) {
-  watchLocked(stores);
+void PastDays::checkLocked(const Defaults* suite, Date todayStart) {
+  followSuiteLocked(suite);
   if (todayStart == todayStart_) return;
   // A day's rebuild is scored against today: another today starts afresh.
   clearLocked();
   todayStart_ = todayStart;
 }
 
-void PastDays::watchLocked(const Stores& stores) {
-  if (stores[0] == watched_[0] && stores[1] == watched_[1]) return;
-  for (QMetaObject::Connection& connection : connections_) QObject::disconnect(connection);
-  WrittenDay::shared().forget(QString());
+void PastDays::followSuiteLocked(const Defaults* suite) {
+  if (suite == suite_) return;
+  // The suite opened (or the first call): days read from the standard defaults in its place
+  // are another store's days.
+  const bool first = suite_ == nullptr;
+  suite_ = suite;
+  if (first) return;
+  written_.forget(QString());
   clearLocked();
   settingsWrittenAt_ = sequence_;
-  for (int i = 0; i < 2; ++i) {
-    watched_[i] = stores[i];
-    if (i == 1 && stores[1] == stores[0]) continue;
-    // Direct: the write is noted on the writing thread, before the writer goes on.
-    connections_[2 * i] = QObject::connect(stores[i], &Defaults::valueChanged,
-                                           [this](const QString& key) { noteWrite(key); });
-    // Days made from a store that is gone would be another store's days.
-    connections_[2 * i + 1] = QObject::connect(stores[i], &QObject::destroyed,
-                                               [this, store = stores[i]] { forget(store); });
-  }
 }
 
 }  // namespace tamsindor

@@ -4,13 +4,15 @@
 // handed out shared: readers hold the same immutable day, never a copy of its records.
 //
 // A day's rebuild reads only its own stored summary and record list, the category overrides and
-// the preferences, so a kept day stays right until one of those is written through this
-// process's stores. One rule drops what a write can change: a write of a day's summary or record
-// list drops that day; a write of the overrides or a preference drops every day, as do another
-// today and a clearing. Safe from any thread.
+// the preferences, so a kept day stays right until one of those is written through the stores
+// the past days were made with. One rule drops what a write can change: a write of a day's
+// summary or record list drops that day; a write of the overrides or a preference drops every
+// day, as do another today and a clearing. Safe from any thread.
+//
+// The program makes one PastDays over its two stores (app/main.cpp) and hands it to every
+// reader and to the tracker; tests make their own.
 #include <QMetaObject>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,10 +23,11 @@
 
 #include "core/coaching.h"
 #include "core/model.h"
+#include "core/stores.h"
 
 namespace tamsindor {
 
-class Defaults;
+class PastDays;
 
 // One stored past day, rebuilt. Immutable once handed out.
 struct PastDay {
@@ -56,10 +59,14 @@ struct StoredDayScore {
 // What the tracker wrote for its day at its last flush: the summary it built, which is what
 // reading and rebuilding that stored day gives (the stored values decode to what was encoded)
 // until either of the day's two values is written again or an override or preference edit
-// comes. A load takes it instead of reading, decoding and rebuilding the day. Safe from any
-// thread.
+// comes. A load takes it instead of reading, decoding and rebuilding the day. Part of the past
+// days of the same stores (PastDays::writtenDay()). Safe from any thread.
 class WrittenDay {
  public:
+  explicit WrittenDay(PastDays& days) : days_(days) {}
+  WrittenDay(const WrittenDay&) = delete;
+  WrittenDay& operator=(const WrittenDay&) = delete;
+
   struct Entry {
     QString summaryKey;
     QString recordsKey;
@@ -70,7 +77,6 @@ class WrittenDay {
     // its end minus its start, so merging again finds nothing to merge or drop.
     bool rebuildsToItself = false;
   };
-  static WrittenDay& shared();
   // Called right after both values were written.
   void remember(Entry entry);
   // The stored summary under `summaryKey`, when the tracker wrote it and nothing since.
@@ -88,6 +94,7 @@ class WrittenDay {
   void forget(const QString& key);
 
  private:
+  PastDays& days_;
   mutable std::mutex mutex_;
   std::optional<Entry> entry_;
 };
@@ -96,7 +103,16 @@ class PastDays {
  public:
   enum class Detail { summary, withRecordList };
 
-  static PastDays& shared();
+  // The past days stored in `stores`, whose writes it follows from now on. The stores must
+  // outlive it.
+  explicit PastDays(const Stores& stores);
+  ~PastDays();
+  PastDays(const PastDays&) = delete;
+  PastDays& operator=(const PastDays&) = delete;
+
+  const Stores& stores() const { return stores_; }
+  // What the tracker wrote last into these stores.
+  WrittenDay& writtenDay() { return written_; }
 
   // The stored day holding `date`, rebuilt; kept for the next reader unless something it was
   // read from was written meanwhile. Never null (a day with nothing stored is one that does not
@@ -118,32 +134,36 @@ class PastDays {
   // Whether, since `stamp`, every day was dropped or a day whose text `affects` accepts was
   // written.
   bool writtenSince(uint64_t stamp, const std::function<bool(const QString& dayText)>& affects);
-  // Drops every day (stored days were deleted).
+  // Drops every day and the written day (stored days were deleted).
   void clear();
-  // Drops what a write of `key` can change. Called for every write through the process's
-  // stores; public for the stores' watchers.
+  // clear(), unless `generation` is the clearing generation (SharedStore::kClearGenerationKey)
+  // this was last called with: a clearing, by this process or another one, came since.
+  void clearUnlessGeneration(int64_t generation);
+  // Drops what a write of `key` can change. Called for every write through the stores; public
+  // for the stores' watchers.
   void noteWrite(const QString& key);
 
   // The one rule of what a past day is, uncached: the stored summary (or the summary built from
   // the record list when it is missing or does not decode) rebuilt from the record list.
-  static PastDay read(Date date, Detail detail = Detail::summary);
-  static StoredDayScore readStoredScore(Date date);
+  PastDay read(Date date, Detail detail = Detail::summary);
+  StoredDayScore readStoredScore(Date date) const;
 
  private:
-  PastDays() = default;
-  using Stores = std::array<Defaults*, 2>;
   struct Entry {
     std::weak_ptr<const PastDay> day;  // kept while a reader holds it
     std::optional<StoredDayScore> score;
   };
-  static Stores currentStores();
-  // Follows the process's current stores (tests replace them) and the current day.
-  void checkLocked(const Stores& stores, Date todayStart);
-  void watchLocked(const Stores& stores);
+  // The suite as read now: the standard defaults serve until it opens.
+  const Defaults* suiteInUse() const { return &stores_.suite(); }
+  // Follows the suite in use (days read from the standard defaults in its place are not the
+  // suite's) and the current day.
+  void checkLocked(const Defaults* suite, Date todayStart);
+  void followSuiteLocked(const Defaults* suite);
   void clearLocked();
-  void forget(const Defaults* store);
   bool writtenSinceLocked(const QString& dayText, uint64_t stamp) const;
 
+  const Stores stores_;
+  WrittenDay written_{*this};
   std::mutex mutex_;
   uint64_t sequence_ = 0;
   uint64_t everyDayWrittenAt_ = 0;  // every day dropped: settings, another store, today, clearing
@@ -151,8 +171,11 @@ class PastDays {
   std::unordered_map<QString, uint64_t> dayWrittenAt_;
   std::unordered_map<QString, Entry> entries_;
   Date todayStart_;
-  const Defaults* watched_[2] = {nullptr, nullptr};
-  QMetaObject::Connection connections_[4];
+  const Defaults* suite_ = nullptr;  // the suite in use when last asked
+  QMetaObject::Connection connections_[2];
+  // The clearing generation clearUnlessGeneration() was last called with.
+  std::mutex clearedMutex_;
+  std::optional<int64_t> clearGeneration_;
 };
 
 }  // namespace tamsindor

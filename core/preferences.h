@@ -1,7 +1,6 @@
 #pragma once
 // The user's preferences, typed: for each its stored key, its default, the range and step of a
-// number edited with a slider, and a getter and setter over a store (the standard defaults
-// unless another is given). Every reader and writer goes through here, so that a key and its
+// number edited with a slider, and a getter and setter over a store (the standard defaults). Every reader and writer goes through here, so that a key and its
 // default are written once. Also the rule of which written keys change what every derived day
 // is built from. Safe from any thread, as the store is.
 #include <QLatin1String>
@@ -46,10 +45,8 @@ class Preferences {
   // by prefix, so that a value kept beside one of them counts too.
   static bool invalidatesDerivedDays(const QString& key);
 
-  // Over the standard defaults as they are at each call (a test may replace them).
-  Preferences() = default;
   explicit Preferences(Defaults& store) : store_(&store) {}
-  Defaults& store() const { return store_ ? *store_ : Defaults::standard(); }
+  Defaults& store() const { return *store_; }
 
   // What the summary and the flush timer use: the stored number (an int or a double) when it is
   // above 0; the default when absent, of another type, zero, negative or NaN.
@@ -81,7 +78,7 @@ class Preferences {
   bool storedBool(Preference preference, bool fallback) const;
   bool setValue(Preference preference, const Defaults::Value& value) const;
 
-  Defaults* store_ = nullptr;
+  Defaults* store_;
 };
 
 // Announces each preference written or removed through one store (on the writing thread).
@@ -89,7 +86,7 @@ class PreferenceWatcher : public QObject {
   Q_OBJECT
 
  public:
-  explicit PreferenceWatcher(Defaults& store = Defaults::standard(), QObject* parent = nullptr);
+  explicit PreferenceWatcher(Defaults& store, QObject* parent = nullptr);
 
  Q_SIGNALS:
   void changed(tamsindor::Preferences::Preference preference);

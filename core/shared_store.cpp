@@ -19,31 +19,28 @@ const QString kDailyPrefix = QStringLiteral("daily_");
 bool readableSummary(const QByteArray& stored) { return codec::decodeDailySummary(stored).has_value(); }
 }  // namespace
 
-Defaults& SharedStore::sharedDefaults() { return Defaults::appGroup(); }
-
-std::optional<DailySummary> SharedStore::loadDailySummary(Date date) {
-  const auto data = sharedDefaults().dataValue(calendar::dailySummaryKey(date));
+std::optional<DailySummary> SharedStore::loadDailySummary(const Defaults& suite, Date date) {
+  const auto data = suite.dataValue(calendar::dailySummaryKey(date));
   if (!data) return std::nullopt;
   return codec::decodeDailySummary(*data);
 }
 
-bool SharedStore::saveDailySummary(const DailySummary& summary) {
+bool SharedStore::saveDailySummary(Defaults& suite, const DailySummary& summary) {
   const QByteArray data = codec::encode(summary);
   if (data.isEmpty()) return false;
-  return saveDailySummary(summary, data);
+  return saveDailySummary(suite, summary, data);
 }
 
-bool SharedStore::saveDailySummary(const DailySummary& summary, const QByteArray& data) {
+bool SharedStore::saveDailySummary(Defaults& suite, const DailySummary& summary, const QByteArray& data) {
   // One commit for both: a flush runs at every switch, and each commit waits for the disk.
-  return sharedDefaults().setDataKeepingUnreadable(calendar::dailySummaryKey(summary.date), data, readableSummary,
-                                                   {{kLastUpdatedKey, clock::now()}});
+  return suite.setDataKeepingUnreadable(calendar::dailySummaryKey(summary.date), data, readableSummary,
+                                        {{kLastUpdatedKey, clock::now()}});
 }
 
-Defaults::WriteResult SharedStore::saveDailySummary(const DailySummary& summary, const QByteArray& data,
-                                                    int64_t generation) {
-  return sharedDefaults().setDataKeepingUnreadableIf({kClearGenerationKey, generation},
-                                                     calendar::dailySummaryKey(summary.date), data, readableSummary,
-                                                     {{kLastUpdatedKey, clock::now()}});
+Defaults::WriteResult SharedStore::saveDailySummary(Defaults& suite, const DailySummary& summary,
+                                                    const QByteArray& data, int64_t generation) {
+  return suite.setDataKeepingUnreadableIf({kClearGenerationKey, generation}, calendar::dailySummaryKey(summary.date),
+                                          data, readableSummary, {{kLastUpdatedKey, clock::now()}});
 }
 
 std::optional<int64_t> SharedStore::clearGeneration(const Defaults& store) {
@@ -55,21 +52,21 @@ std::optional<int64_t> SharedStore::clearGeneration(const Defaults& store) {
   return store.intValue(kClearGenerationKey).value_or(0);
 }
 
-std::vector<DailySummary> SharedStore::loadRecentDailySummaries(int days) {
+std::vector<DailySummary> SharedStore::loadRecentDailySummaries(const Defaults& suite, int days) {
   std::vector<DailySummary> result;
   const Date now = clock::now();
   for (int offset = 0; offset > -days; --offset) {
     const auto date = calendar::addDays(now, offset);
     if (!date) continue;
-    if (auto summary = loadDailySummary(*date)) result.push_back(std::move(*summary));
+    if (auto summary = loadDailySummary(suite, *date)) result.push_back(std::move(*summary));
   }
   std::stable_sort(result.begin(), result.end(),
                    [](const DailySummary& a, const DailySummary& b) { return a.date < b.date; });
   return result;
 }
 
-void SharedStore::purgeDailyOnce() {
-  Defaults& standard = Defaults::standard();
+void SharedStore::purgeDailyOnce(const Stores& stores) {
+  Defaults& standard = stores.standard();
   // Only a flag that was read and is absent means "not done yet". A store that cannot be read
   // (not there, broken, locked) or a flag of another type must never cost the user every past
   // day, let alone at every load.
@@ -78,7 +75,7 @@ void SharedStore::purgeDailyOnce() {
   // moved a damaged one away, and the summaries are as they were. Nothing is decided, and
   // nothing stored, until a later process finds that store already there.
   if (standard.createdStore()) return;
-  Defaults& store = sharedDefaults();
+  Defaults& store = stores.suite();
   // "lastUpdated" goes into the same commit as every summary this program saves: where it lies,
   // the summaries are this program's (and clearing all data leaves it there, with no summary
   // left to purge). Only a suite without it holds summaries of the old format.
@@ -97,10 +94,9 @@ void SharedStore::purgeDailyOnce() {
   store.removeKeysWithPrefix(kDailyPrefix, keep);
 }
 
-void SharedStore::saveSnapshot(const WidgetSnapshot& snapshot, WidgetCenter* widgetCenter) {
+void SharedStore::saveSnapshot(Defaults& store, const WidgetSnapshot& snapshot, WidgetCenter* widgetCenter) {
   const QByteArray data = codec::encode(snapshot);
   if (data.isEmpty()) return;
-  Defaults& store = sharedDefaults();
   // Values of the wrong type count as absent, so the widget is reloaded.
   const Date lastReloadAt = store.dateValue(kReloadedAtKey).value_or(Date::distantPast());
   const std::optional<int64_t> lastScore = store.intValue(kReloadedScoreKey);

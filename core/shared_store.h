@@ -12,6 +12,7 @@
 
 #include "platform/date.h"
 #include "core/model.h"
+#include "core/stores.h"
 #include "platform/defaults.h"
 
 namespace tamsindor {
@@ -52,39 +53,36 @@ class SharedStore {
   // The widget is reloaded at least this often while snapshots with an unchanged score arrive.
   static constexpr double kReloadInterval = 900.0;
 
-  // The app-group suite, or the standard defaults when the suite cannot be opened.
-  static Defaults& sharedDefaults();
-
-  // The summary stored for the day holding `date` (any instant of it); none when there is
-  // none or it does not decode.
-  static std::optional<DailySummary> loadDailySummary(Date date);
-  // Stores `summary` under its day's key and the current instant under "lastUpdated"; a stored
-  // summary that does not decode is kept aside first. Returns whether the summary reached the
-  // store.
-  static bool saveDailySummary(const DailySummary& summary);
+  // The summary stored in `suite` for the day holding `date` (any instant of it); none when
+  // there is none or it does not decode.
+  static std::optional<DailySummary> loadDailySummary(const Defaults& suite, Date date);
+  // Stores `summary` in `suite` under its day's key and the current instant under
+  // "lastUpdated"; a stored summary that does not decode is kept aside first. Returns whether
+  // the summary reached the store.
+  static bool saveDailySummary(Defaults& suite, const DailySummary& summary);
   // The same with the summary's JSON already made (codec::encode(summary), not empty).
-  static bool saveDailySummary(const DailySummary& summary, const QByteArray& encoded);
+  static bool saveDailySummary(Defaults& suite, const DailySummary& summary, const QByteArray& encoded);
   // The same, made only while the store holds the clearing generation `generation`.
-  static Defaults::WriteResult saveDailySummary(const DailySummary& summary, const QByteArray& encoded,
-                                                int64_t generation);
+  static Defaults::WriteResult saveDailySummary(Defaults& suite, const DailySummary& summary,
+                                                const QByteArray& encoded, int64_t generation);
   // The clearing generation `store` holds: 0 when it holds none (a store from before clearings
   // were counted, or one never cleared); none when it cannot be read.
   static std::optional<int64_t> clearGeneration(const Defaults& store);
-  // The stored summaries of today and the `days` - 1 days before it, oldest first; days
+  // The summaries `suite` holds for today and the `days` - 1 days before it, oldest first; days
   // without a readable summary are skipped.
-  static std::vector<DailySummary> loadRecentDailySummaries(int days);
+  static std::vector<DailySummary> loadRecentDailySummaries(const Defaults& suite, int days);
   // Once (until the purge flag is removed): removes every "daily_" summary but today's, in one
   // transaction, when the purge flag was read and is absent and the suite holds summaries of
   // the old format only (no "lastUpdated", which every save of this program writes beside its
   // summary); with "lastUpdated" there it only stores the flag. Does nothing when either store
   // cannot be read, the flag cannot be stored, or the standard defaults were created in this
   // process (a missing flag there is no sign of old data).
-  static void purgeDailyOnce();
-  // Stores the snapshot and asks `widgetCenter` to reload the widget unless the score is
+  static void purgeDailyOnce(const Stores& stores);
+  // Stores the snapshot in `suite` and asks `widgetCenter` to reload the widget unless the score is
   // unchanged, it is the same day and less than kReloadInterval has passed since the last
   // reload. With no widget center the reload is still recorded as made, but nobody is asked.
   // Main thread.
-  static void saveSnapshot(const WidgetSnapshot& snapshot, WidgetCenter* widgetCenter);
+  static void saveSnapshot(Defaults& suite, const WidgetSnapshot& snapshot, WidgetCenter* widgetCenter);
 
   // The desktop widget's side (core/snapshot_reader.cpp): the stored snapshot, read through a
   // read-only connection opened for this call alone (the standard defaults when the suite

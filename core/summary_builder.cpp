@@ -8,9 +8,9 @@
 
 namespace tamsindor {
 
-double SummaryBuilder::minimumSessionSeconds() {
+double SummaryBuilder::minimumSessionSeconds(Defaults& store) {
   // Absent, zero, negative or NaN fall back to the default.
-  return Preferences().minSessionSeconds();
+  return Preferences(store).minSessionSeconds();
 }
 
 std::vector<AppUsageRecord> SummaryBuilder::sortAndMerge(std::vector<AppUsageRecord> records) {
@@ -46,19 +46,20 @@ int64_t SummaryBuilder::countContextSwitches(const std::vector<AppUsageRecord>& 
   return switches;
 }
 
-DailySummary SummaryBuilder::buildDailySummary(const std::vector<AppUsageRecord>& records, Date date) {
+DailySummary SummaryBuilder::buildDailySummary(const std::vector<AppUsageRecord>& records, Date date,
+                                               Defaults& store) {
   FocusScoreBreakdown parts;
-  return buildDailySummary(records, date, parts);
+  return buildDailySummary(records, date, store, parts);
 }
 
 DailySummary SummaryBuilder::buildDailySummary(const std::vector<AppUsageRecord>& records, Date date,
-                                               FocusScoreBreakdown& scoreParts) {
-  return buildDailySummary(std::vector<AppUsageRecord>(records), date, scoreParts);
+                                               Defaults& store, FocusScoreBreakdown& scoreParts) {
+  return buildDailySummary(std::vector<AppUsageRecord>(records), date, store, scoreParts);
 }
 
-DailySummary SummaryBuilder::buildDailySummary(std::vector<AppUsageRecord>&& records, Date date,
+DailySummary SummaryBuilder::buildDailySummary(std::vector<AppUsageRecord>&& records, Date date, Defaults& store,
                                                FocusScoreBreakdown& scoreParts) {
-  const double minimum = minimumSessionSeconds();
+  const double minimum = minimumSessionSeconds(store);
 
   std::vector<AppUsageRecord> longEnough = sortAndMerge(std::move(records));
   std::erase_if(longEnough, [minimum](const AppUsageRecord& record) { return !(record.sessionDuration >= minimum); });

@@ -51,13 +51,16 @@ struct ActivityTracker::SettingsWatch {
   }
 };
 
-ActivityTracker::ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, QObject* parent)
-    : ActivityTracker(workspace, idle, Mode::tracking, parent) {}
+ActivityTracker::ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, PastDays& pastDays, QObject* parent)
+    : ActivityTracker(workspace, idle, pastDays, Mode::tracking, parent) {}
 
-ActivityTracker::ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, Mode mode, QObject* parent)
+ActivityTracker::ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, PastDays& pastDays, Mode mode,
+                                 QObject* parent)
     : QObject(parent),
       workspace_(workspace),
       idle_(idle),
+      pastDays_(pastDays),
+      stores_(pastDays.stores()),
       sessionStart_(clock::now()),
       idleTimer_(this),
       flushTimer_(this),
@@ -116,7 +119,7 @@ bool ActivityTracker::isOwnApp(const AppUsageRecord& record) {
 }
 
 std::optional<AppUsageRecord> ActivityTracker::closeSession(const RunningApplication& app, Date start,
-                                                            Date end) {
+                                                            Date end) const {
   const double duration = end - start;
   if (!(duration >= kMinimumSession) || isOwnApp(app)) return std::nullopt;
   AppUsageRecord record;
@@ -127,7 +130,7 @@ std::optional<AppUsageRecord> ActivityTracker::closeSession(const RunningApplica
   record.bundleIdentifier = app.bundleIdentifier
                                 ? *app.bundleIdentifier
                                 : QStringLiteral("unknown.") + record.appName.toLower();
-  record.category = Categorizer::resolveCategory(record.bundleIdentifier, record.appName);
+  record.category = Categorizer::resolveCategory(record.bundleIdentifier, record.appName, stores_.standard());
   record.startTime = start;
   record.endTime = end;
   record.sessionDuration = std::max(0.0, duration);
@@ -135,7 +138,7 @@ std::optional<AppUsageRecord> ActivityTracker::closeSession(const RunningApplica
 }
 
 void ActivityTracker::loadTodayRecords() {
-  const auto data = Defaults::standard().dataValue(calendar::trackerDayKey(trackingDay_));
+  const auto data = stores_.standard().dataValue(calendar::trackerDayKey(trackingDay_));
   if (!data) return;
   // Kept all day: the records share one copy of each application's texts.
   const auto records = codec::decodeRecordsSharingTexts(*data);
@@ -143,7 +146,7 @@ void ActivityTracker::loadTodayRecords() {
   if (!records) return;
   // Every record read is written back: one that starts on another day (the time zone changed
   // since it was stored) or that another program stored is still the user's data.
-  todayRecords_ = Categorizer::recategorize(*records);
+  todayRecords_ = Categorizer::recategorize(*records, stores_.standard());
   // What was encoded before belongs to another list.
   recordsEncoder_.restart();
   markChanged();
@@ -256,8 +259,9 @@ namespace {
 // generation `generation`. A stored day that does not decode read as empty at start-up; its
 // bytes are kept aside instead of being destroyed by this write. (The list this thread wrote
 // there last, untouched since, is not read back: the store knows it.)
-Defaults::WriteResult writeRecordList(const QString& key, const QByteArray& data, int64_t generation) {
-  return Defaults::standard().setDataKeepingUnreadableIf(
+Defaults::WriteResult writeRecordList(Defaults& store, const QString& key, const QByteArray& data,
+                                      int64_t generation) {
+  return store.setDataKeepingUnreadableIf(
       {SharedStore::kClearGenerationKey, generation}, key, data,
       [](const QByteArray& stored) { return codec::decodeRecords(stored).has_value(); });
 }
@@ -273,7 +277,9 @@ ActivityTracker::DayWrite ActivityTracker::storeOwnRecords(const QByteArray& dat
   const QString key = calendar::trackerDayKey(day);
   lastWrittenList_.reset();
   const DayWrite result =
-      writeOfDay([&key, &data](int64_t generation) { return writeRecordList(key, data, generation); });
+      writeOfDay([this, &key, &data](int64_t generation) {
+        return writeRecordList(stores_.standard(), key, data, generation);
+      });
   if (result == DayWrite::written) lastWrittenKey_ = key;
   return result;
 }
@@ -297,8 +303,8 @@ ActivityTracker::DayWrite ActivityTracker::writeOfDay(
 bool ActivityTracker::followClearing() {
   // A clearing that stopped before the suite (its process ended, or it is under way) is
   // completed first: the suite then holds the standard defaults' generation again.
-  usage::finishInterruptedClearing();
-  const std::optional<int64_t> current = SharedStore::clearGeneration(Defaults::standard());
+  usage::finishInterruptedClearing(pastDays_);
+  const std::optional<int64_t> current = SharedStore::clearGeneration(stores_.standard());
   if (!current) return false;
   if (current == generation_) return true;
   // The day was recorded while the store could not be read: nothing tells it from a cleared
@@ -317,22 +323,22 @@ bool ActivityTracker::followClearing() {
   writePending_ = false;
   markChanged();
   sessionStart_ = clock::now();
-  WrittenDay::shared().forget(QString());
+  pastDays_.writtenDay().forget(QString());
   return false;
 }
 
 void ActivityTracker::takeCurrentGeneration() {
-  if (const std::optional<int64_t> current = SharedStore::clearGeneration(Defaults::standard())) generation_ = current;
+  if (const std::optional<int64_t> current = SharedStore::clearGeneration(stores_.standard())) generation_ = current;
 }
 
 void ActivityTracker::persistDay(const std::vector<AppUsageRecord>& records, Date day) {
-  const std::vector<AppUsageRecord> recategorized = Categorizer::recategorize(records);
+  const std::vector<AppUsageRecord> recategorized = Categorizer::recategorize(records, stores_.standard());
   if (recategorized.empty()) return;
-  const DailySummary summary = SummaryBuilder::buildDailySummary(recategorized, day);
+  const DailySummary summary = SummaryBuilder::buildDailySummary(recategorized, day, stores_.standard());
   const QByteArray summaryBytes = codec::encode(summary);
   if (!summaryBytes.isEmpty()) {
-    const DayWrite saved = writeOfDay([&summary, &summaryBytes](int64_t generation) {
-      return SharedStore::saveDailySummary(summary, summaryBytes, generation);
+    const DayWrite saved = writeOfDay([this, &summary, &summaryBytes](int64_t generation) {
+      return SharedStore::saveDailySummary(stores_.suite(), summary, summaryBytes, generation);
     });
     // The day was cleared: its records are not written either.
     if (saved == DayWrite::cleared) return;
@@ -341,9 +347,9 @@ void ActivityTracker::persistDay(const std::vector<AppUsageRecord>& records, Dat
 }
 
 std::optional<std::pair<QByteArray, QByteArray>> ActivityTracker::storedStamps(const QString& summaryKey,
-                                                                              const QString& recordsKey) {
-  const auto summary = SharedStore::sharedDefaults().rowStamp(summaryKey);
-  const auto records = Defaults::standard().rowStamp(recordsKey);
+                                                                              const QString& recordsKey) const {
+  const auto summary = stores_.suite().rowStamp(summaryKey);
+  const auto records = stores_.standard().rowStamp(recordsKey);
   // An unreadable store never vouches for what it holds.
   if (!summary || !records || summary->isEmpty() || records->isEmpty()) return std::nullopt;
   return std::pair{*summary, *records};
@@ -352,7 +358,7 @@ std::optional<std::pair<QByteArray, QByteArray>> ActivityTracker::storedStamps(c
 void ActivityTracker::markChanged() { changedSinceWrite_ = true; }
 
 void ActivityTracker::watchSettings() {
-  Defaults& store = Defaults::standard();
+  Defaults& store = stores_.standard();
   if (settingsWatch_->store.load() == &store) return;
   QObject::disconnect(settingsWatch_->written);
   QObject::disconnect(settingsWatch_->destroyed);
@@ -375,7 +381,7 @@ void ActivityTracker::watchSettings() {
 void ActivityTracker::recategorizeClosedRecords() {
   // Cleared before the overrides are read, so an edit made meanwhile is seen next time.
   if (!settingsWatch_->overridesChanged.exchange(false)) return;
-  std::vector<AppUsageRecord> refiled = Categorizer::recategorize(todayRecords_);
+  std::vector<AppUsageRecord> refiled = Categorizer::recategorize(todayRecords_, stores_.standard());
   for (size_t i = 0; i < refiled.size(); ++i) {
     if (refiled[i].category == todayRecords_[i].category) continue;
     recordsEncoder_.restart();
@@ -401,7 +407,7 @@ void ActivityTracker::flushDay(bool notify, FlushWrite when) {
     return;
   }
   // Taken before the overrides and the minimum session length are read for this write.
-  const uint64_t settingsStamp = PastDays::shared().stamp();
+  const uint64_t settingsStamp = pastDays_.stamp();
   recategorizeClosedRecords();
   std::optional<AppUsageRecord> running;
   if (currentApp_) running = closeSession(*currentApp_, sessionStart_, now);
@@ -423,7 +429,7 @@ void ActivityTracker::flushDay(bool notify, FlushWrite when) {
   // Another process's write is told by the rows' stamps, which are read without the values.
   const codec::RecordListEncoder::Stamp list = recordsEncoder_.stamp();
   if (!recordsBytes.isEmpty() && recordsKey == lastWrittenKey_ && lastWrittenList_ == list &&
-      WrittenDay::shared().stands(summaryKey, recordsKey) && storedStamps(summaryKey, recordsKey) == writtenStamps_) {
+      pastDays_.writtenDay().stands(summaryKey, recordsKey) && storedStamps(summaryKey, recordsKey) == writtenStamps_) {
     lastWriteAt_ = now;
     changedSinceWrite_ = false;
     writePending_ = false;
@@ -438,7 +444,7 @@ void ActivityTracker::flushDay(bool notify, FlushWrite when) {
     const auto leaveRunning = qScopeGuard([this, &running] {
       if (running) todayRecords_.pop_back();
     });
-    summary = SummaryBuilder::buildDailySummary(todayRecords_, trackingDay_);
+    summary = SummaryBuilder::buildDailySummary(todayRecords_, trackingDay_, stores_.standard());
     exact = std::all_of(todayRecords_.begin(), todayRecords_.end(), [](const AppUsageRecord& r) {
       return std::isfinite(r.startTime.secondsSinceReference) && std::isfinite(r.endTime.secondsSinceReference) &&
              r.sessionDuration == r.endTime - r.startTime;
@@ -452,7 +458,7 @@ void ActivityTracker::flushDay(bool notify, FlushWrite when) {
     lastWriteAt_ = now;
     changedSinceWrite_ = false;
     writePending_ = true;
-    if (!recordsBytes.isEmpty()) WrittenDay::shared().remember({summaryKey, recordsKey, std::move(summary), settingsStamp, exact});
+    if (!recordsBytes.isEmpty()) pastDays_.writtenDay().remember({summaryKey, recordsKey, std::move(summary), settingsStamp, exact});
     if (notify) Q_EMIT didFlush();
     return;
   }
@@ -461,8 +467,8 @@ void ActivityTracker::flushDay(bool notify, FlushWrite when) {
   // another process cleared meanwhile (even between these two writes) is dropped, not written.
   bool summarySaved = false;
   if (!summaryBytes.isEmpty()) {
-    const DayWrite saved = writeOfDay([&summary, &summaryBytes](int64_t generation) {
-      return SharedStore::saveDailySummary(summary, summaryBytes, generation);
+    const DayWrite saved = writeOfDay([this, &summary, &summaryBytes](int64_t generation) {
+      return SharedStore::saveDailySummary(stores_.suite(), summary, summaryBytes, generation);
     });
     if (saved == DayWrite::cleared) return;
     summarySaved = saved == DayWrite::written;
@@ -477,7 +483,7 @@ void ActivityTracker::flushDay(bool notify, FlushWrite when) {
     writePending_ = false;
     // The data store's next load takes the summary built here instead of reading it back.
     if (summarySaved && !recordsBytes.isEmpty()) {
-      WrittenDay::shared().remember({summaryKey, recordsKey, std::move(summary), settingsStamp, exact});
+      pastDays_.writtenDay().remember({summaryKey, recordsKey, std::move(summary), settingsStamp, exact});
       writtenStamps_ = storedStamps(summaryKey, recordsKey);
     } else {
       writtenStamps_.reset();
@@ -492,8 +498,9 @@ void ActivityTracker::flushForQuit() {
   flushDay(false, FlushWrite::now);
   if (!tracking_) return;
   // The log of the day's writes goes into the database files while the program still runs.
-  Defaults::standard().checkpoint();
-  SharedStore::sharedDefaults().checkpoint();
+  stores_.standard().checkpoint();
+  // The same store when the suite cannot be opened: checkpointed once.
+  if (&stores_.suite() != &stores_.standard()) stores_.suite().checkpoint();
 }
 
 void ActivityTracker::resetToday() {
@@ -506,11 +513,11 @@ void ActivityTracker::resetToday() {
   writePending_ = false;
   markChanged();
   sessionStart_ = clock::now();
-  Defaults::standard().remove(calendar::trackerDayKey(trackingDay_));
+  stores_.standard().remove(calendar::trackerDayKey(trackingDay_));
 }
 
 void ActivityTracker::restartFlushTimer() {
-  const double seconds = Preferences().flushIntervalSeconds();
+  const double seconds = Preferences(stores_.standard()).flushIntervalSeconds();
   const int64_t ms = std::clamp<int64_t>(roundHalfAway(seconds * 1000.0), kMinimumFlushMilliseconds, INT_MAX);
   flushTimer_.stop();
   flushTimer_.setInterval(static_cast<int>(ms));

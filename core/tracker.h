@@ -17,10 +17,13 @@
 #include "core/codec_day.h"
 #include "core/model.h"
 #include "core/preferences.h"
+#include "core/stores.h"
 #include "platform/defaults.h"
 #include "platform/workspace.h"
 
 namespace tamsindor {
+
+class PastDays;
 
 // One tracker per process, living on the main thread: the composition root makes it and hands it
 // to whoever uses it. It keeps the closed sessions of the current day, adds the running session
@@ -35,13 +38,19 @@ class ActivityTracker : public QObject {
   enum class Mode { tracking, watching };
 
   // Starts tracking at once: loads today's stored records, follows the workspace, and starts
-  // the flush timer and the 15-second idle check. `workspace` and `idle` must outlive it.
-  ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, QObject* parent = nullptr);
+  // the flush timer and the 15-second idle check. It records into the stores of `pastDays` (the
+  // records and settings in the standard defaults, the summaries in the suite) and tells
+  // `pastDays` what it wrote. `workspace`, `idle` and `pastDays` must outlive it.
+  ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, PastDays& pastDays, QObject* parent = nullptr);
   // A watching tracker records nothing and never writes, until startTracking().
-  ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, Mode mode, QObject* parent = nullptr);
+  ActivityTracker(WorkspaceEvents& workspace, IdleClock& idle, PastDays& pastDays, Mode mode,
+                  QObject* parent = nullptr);
   ~ActivityTracker() override;
 
   bool isTracking() const { return tracking_; }
+  // The stores it records into, and their past days.
+  const Stores& stores() const { return stores_; }
+  PastDays& pastDays() const { return pastDays_; }
   // Makes a watching tracker track from now on (the other session's tracking ended); nothing
   // when it tracks already.
   void startTracking();
@@ -123,8 +132,7 @@ class ActivityTracker : public QObject {
   void startFrontmostSession(Date start);
   // The record of `app` from `start` to `end`; none when shorter than kMinimumSession or when
   // `app` is this application.
-  static std::optional<AppUsageRecord> closeSession(const RunningApplication& app, Date start,
-                                                    Date end);
+  std::optional<AppUsageRecord> closeSession(const RunningApplication& app, Date start, Date end) const;
   // Writes the day's record list (its JSON), keeping a stored value that could not be read (an
   // encoding failure skips it and counts as written). A stored value
   // equal to the bytes this tracker last wrote under that key is known to be readable and is not
@@ -133,17 +141,19 @@ class ActivityTracker : public QObject {
   DayWrite storeOwnRecords(const QByteArray& data, Date day);
   // The row stamps (Defaults::rowStamp) of the day's stored summary and record list; none when
   // either is absent or cannot be read.
-  static std::optional<std::pair<QByteArray, QByteArray>> storedStamps(const QString& summaryKey,
-                                                                      const QString& recordsKey);
+  std::optional<std::pair<QByteArray, QByteArray>> storedStamps(const QString& summaryKey,
+                                                               const QString& recordsKey) const;
   // Something the stored day depends on changed: the next flush writes.
   void markChanged();
   // Re-files the closed records when the overrides may have changed since the last time.
   void recategorizeClosedRecords();
-  // Follows the writes of the current standard defaults (tests replace it).
+  // Follows the writes of the standard defaults.
   void watchSettings();
 
   WorkspaceEvents& workspace_;
   IdleClock& idle_;
+  PastDays& pastDays_;
+  const Stores stores_;
   std::optional<RunningApplication> currentApp_;
   Date sessionStart_;
   bool isScreenLocked_ = false;

@@ -22,26 +22,12 @@ constexpr int kRounds = 16;
 // The generation after `generation`, without overflow for a stored value at the very top.
 int64_t next(int64_t generation) { return static_cast<int64_t>(static_cast<uint64_t>(generation) + 1u); }
 
-// The generation dropCachesIfCleared() saw last.
-struct SeenGeneration {
-  std::mutex mutex;
-  std::optional<int64_t> generation;
-};
-
-SeenGeneration& seenGeneration() {
-  static SeenGeneration* const seen = new SeenGeneration;  // never destroyed: used from any thread
-  return *seen;
-}
-
-void dropCaches() {
-  PastDays::shared().clear();
-  WrittenDay::shared().forget(QString());
-}
 }  // namespace
 
-bool clearAllData(ActivityTracker& tracker) {
-  Defaults& standard = Defaults::standard();
-  Defaults& suite = SharedStore::sharedDefaults();
+bool clearAllData(PastDays& pastDays, ActivityTracker& tracker) {
+  const Stores& stores = pastDays.stores();
+  Defaults& standard = stores.standard();
+  Defaults& suite = stores.suite();
   const bool separateSuite = &suite != &standard;
   bool cleared = false;
   for (int round = 0; round < kRounds && !cleared; ++round) {
@@ -60,17 +46,18 @@ bool clearAllData(ActivityTracker& tracker) {
   // Today's stored records are already gone; this drops the ones held in memory, and the
   // tracker takes the new generation.
   tracker.resetToday();
-  dropCaches();
-  return !separateSuite || finishInterruptedClearing();
+  pastDays.clear();
+  return !separateSuite || finishInterruptedClearing(pastDays);
 }
 
-bool finishInterruptedClearing() {
-  Defaults& standard = Defaults::standard();
-  Defaults& suite = SharedStore::sharedDefaults();
+bool finishInterruptedClearing(PastDays& pastDays) {
+  const Stores& stores = pastDays.stores();
+  Defaults& standard = stores.standard();
+  Defaults& suite = stores.suite();
   bool changed = false;
   bool suiteCleared = false;
-  const auto finish = [&changed](bool result) {
-    if (changed) dropCaches();
+  const auto finish = [&changed, &pastDays](bool result) {
+    if (changed) pastDays.clear();
     return result;
   };
   for (int round = 0; round < kRounds; ++round) {
@@ -103,15 +90,10 @@ bool finishInterruptedClearing() {
   return finish(false);
 }
 
-void dropCachesIfCleared() {
-  const std::optional<int64_t> generation = SharedStore::clearGeneration(Defaults::standard());
+void dropCachesIfCleared(PastDays& pastDays) {
+  const std::optional<int64_t> generation = SharedStore::clearGeneration(pastDays.stores().standard());
   if (!generation) return;
-  SeenGeneration& seen = seenGeneration();
-  // Held while the caches go, so that no other caller takes them for current meanwhile.
-  std::lock_guard lock(seen.mutex);
-  if (seen.generation == generation) return;
-  seen.generation = generation;
-  dropCaches();
+  pastDays.clearUnlessGeneration(*generation);
 }
 
 }  // namespace tamsindor::usage

@@ -746,6 +746,8 @@ Defaults::~Defaults() { delete impl_; }
 
 bool Defaults::isOpen() const { return impl_->open.load(); }
 
+bool Defaults::ensureOpen() { return impl_->open.load() || impl_->reopen(); }
+
 bool Defaults::createdStore() const { return impl_->created.load(); }
 
 void Defaults::releaseCachedPages() {
@@ -1063,37 +1065,7 @@ Defaults::WriteResult Defaults::setDataKeepingUnreadableUnder(const Condition* c
   return WriteResult::written;
 }
 
-// ---- The shared stores -------------------------------------------------------------------
-
-namespace {
-
-struct Shared {
-  std::mutex mutex;
-  std::unique_ptr<Defaults> standard;
-  std::unique_ptr<Defaults> suite;
-};
-
-Shared& shared() {
-  static Shared instance;
-  return instance;
-}
-
-
-// Shared objects live on the application's thread whichever thread made them first.
-std::unique_ptr<Defaults> makeShared(const QString& path) {
-  auto defaults = std::make_unique<Defaults>(path);
-  if (auto* app = QCoreApplication::instance(); app != nullptr && defaults->thread() != app->thread()) {
-    defaults->moveToThread(app->thread());
-  }
-  return defaults;
-}
-
-Defaults& standardLocked(Shared& s) {
-  if (!s.standard) s.standard = makeShared(Defaults::standardPath());
-  return *s.standard;
-}
-
-}  // namespace
+// ---- Where the stores lie -----------------------------------------------------------------
 
 QString Defaults::dataHome() {
   // A relative XDG_DATA_HOME is ignored, as the base-directory rules say; without an absolute
@@ -1115,31 +1087,6 @@ QString Defaults::appGroupPath() {
   const QString home = dataHome();
   if (home.isEmpty()) return {};
   return home + QStringLiteral("/7WQ3KD9ZPX.group.com.halvoro.Tamsindor/defaults.sqlite3");
-}
-
-Defaults& Defaults::standard() {
-  Shared& s = shared();
-  std::lock_guard lock(s.mutex);
-  return standardLocked(s);
-}
-
-Defaults& Defaults::appGroup() {
-  Shared& s = shared();
-  std::lock_guard lock(s.mutex);
-  if (!s.suite) {
-    // Tried again on every access until it opens; the standard defaults serve meanwhile.
-    auto suite = makeShared(appGroupPath());
-    if (!suite->isOpen()) return standardLocked(s);
-    s.suite = std::move(suite);
-  }
-  return *s.suite;
-}
-
-void Defaults::resetSharedForTesting() {
-  Shared& s = shared();
-  std::lock_guard lock(s.mutex);
-  s.suite.reset();
-  s.standard.reset();
 }
 
 void Defaults::setReopenClockForTesting(std::function<std::chrono::steady_clock::time_point()> now) {

@@ -34,6 +34,9 @@ class Defaults : public QObject {
 
   // Whether the file could be opened (and, when writable, its schema created).
   bool isOpen() const;
+  // The same, first trying again to open a store that could not be opened (at most once per
+  // kReopenInterval, as every use of such a store does).
+  bool ensureOpen();
   // Whether this object created the store when it opened it (at construction, or later when a
   // store that could not be opened was opened again, e.g. after a damaged file was moved
   // away): the file, or the table in a file that held none. Nothing in such a store was
@@ -124,20 +127,14 @@ class Defaults : public QObject {
   // The bytes of those cached pages, over every thread's connection.
   qint64 cachedPageBytes() const;
 
-  // The process-wide stores under $XDG_DATA_HOME (default ~/.local/share):
-  //   com.halvoro.Tamsindor/defaults.sqlite3 and
-  //   7WQ3KD9ZPX.group.com.halvoro.Tamsindor/defaults.sqlite3.
-  static Defaults& standard();
-  // The app-group suite; the standard defaults serve when the suite cannot be opened.
-  static Defaults& appGroup();
-  // Empty when there is no data folder: XDG_DATA_HOME is used only when it is an absolute path,
-  // else $HOME/.local/share, and without an absolute HOME there is none.
+  // Where the program's two stores lie, under $XDG_DATA_HOME (default ~/.local/share): the
+  // standard defaults at com.halvoro.Tamsindor/defaults.sqlite3 and the app-group suite at
+  // 7WQ3KD9ZPX.group.com.halvoro.Tamsindor/defaults.sqlite3. The program opens each once
+  // (app/main.cpp). Empty when there is no data folder: XDG_DATA_HOME is used only when it is an
+  // absolute path, else $HOME/.local/share, and without an absolute HOME there is none.
   static QString standardPath();
   static QString appGroupPath();
   static QString dataHome();
-  // Drops the shared instances so the next access opens them anew (tests that move
-  // XDG_DATA_HOME). References handed out earlier must not be used afterwards.
-  static void resetSharedForTesting();
 
   // Why a store could not be opened or written, in the user's words: `sqliteCode` is SQLite's
   // result code, `systemErrno` the error of the system call under it (0 when not known), and

@@ -63,13 +63,12 @@ namespace {
 // read and rebuilt side by side on the pool.
 template <typename State, typename Result>
 std::shared_ptr<Result> loadPastDays(State& state, uint64_t sequence, const RangeBounds& bounds, QDate today,
-                                     const Defaults& store, const Defaults& suite) {
+                                     PastDays& pastDays, const Defaults& store, const Defaults& suite) {
   const auto overtaken = [&state, sequence] {
     return state.abandoned.load() || state.newestSequence.load() != sequence;
   };
   auto result = std::make_shared<Result>();
   result->bounds = bounds;
-  PastDays& pastDays = PastDays::shared();
   result->writeMark = pastDays.stamp();
 
   // Only the days that are stored: a range of years reads what exists, not every day of it.
@@ -214,10 +213,11 @@ QFuture<void> ReportsModel::reloadRange() {
   const QDate today = calendar::localDate(now);
   const QPointer<ReportsModel> self(this);
   static_cast<void>(QtConcurrent::run(&work::loadPool(), [state = state_, sequence, bounds = *bounds, today, self,
-                                                          promise, store = &store_, suite = &suite_] {
+                                                          promise, pastDays = &dataStore_.pastDays(),
+                                                          store = &store_, suite = &suite_] {
     std::shared_ptr<LoadResult> result;
     try {
-      result = loadPastDays<LoadState, LoadResult>(*state, sequence, bounds, today, *store, *suite);
+      result = loadPastDays<LoadState, LoadResult>(*state, sequence, bounds, today, *pastDays, *store, *suite);
     } catch (const std::exception&) {
       result.reset();  // a load that cannot finish leaves the published range as it is
     }
@@ -285,7 +285,7 @@ bool ReportsModel::updateTodayOnly() {
   if (!bounds || !loadedBounds_ || *bounds != *loadedBounds_) return false;
   const QDate today = calendar::localDate(now);
   const RangeBounds& loaded = *bounds;
-  const bool changed = PastDays::shared().writtenSince(loadedWriteMark_, [&loaded, today](const QString& text) {
+  const bool changed = dataStore_.pastDays().writtenSince(loadedWriteMark_, [&loaded, today](const QString& text) {
     const QDate day = QDate::fromString(text, Qt::ISODate);
     return day.isValid() && day != today && loaded.contains(day);
   });

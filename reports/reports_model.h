@@ -3,7 +3,7 @@
 // totals, and the values the screen and the exports read. One model per visit of the screen,
 // on the main thread.
 //
-// Loading: the past days of a range are taken from the shared past days (core/past_days.h),
+// Loading: the past days of a range are taken from the data store's past days (core/past_days.h),
 // which read, rebuild and score on the thread pool only those not kept, then published on the
 // main thread together with the data store's live summary of today; only the newest load
 // publishes. The shown range's days are held, so a reload reads only what was written since.

@@ -215,7 +215,7 @@ void AnalyticsView::redraw() {
 
   // The heatmap names the days of the week its rows belong to.
   const std::vector<Date>& storedWeek = dataStore_.hourlyHeatmapWeek();
-  const std::vector<Date> week = storedWeek.empty() ? weekDates(clock::now()) : storedWeek;
+  const std::vector<Date> week = storedWeek.empty() ? weekDates(clock::now(), dataStore_.stores().standard()) : storedWeek;
   heatmap_->setData(dataStore_.hourlyHeatmapData(), week);
 
   // Category totals: the donut and its legend.

@@ -44,7 +44,7 @@ bool sameValues(const std::array<double, 3>& a, const std::array<double, 3>& b) 
 }  // namespace
 
 GoalsView::GoalsView(DataStore& dataStore, QWidget* parent)
-    : QWidget(parent), dataStore_(dataStore), goals_(loadGoals()), stored_(goals_) {
+    : QWidget(parent), dataStore_(dataStore), goals_(loadGoals(dataStore.stores().standard())), stored_(goals_) {
   setAccessibleName(QStringLiteral("Goals"));
   auto* page = new QWidget;
   auto* stack = new QVBoxLayout(page);
@@ -347,7 +347,7 @@ void GoalsView::clearAllGoals() {
 
 void GoalsView::commit(const QString& failure) {
   if (!goaltexts::sameStoredGoals(goals_, stored_)) {
-    if (saveGoals(goals_)) {
+    if (saveGoals(dataStore_.stores().standard(), goals_)) {
       stored_ = goals_;
       failure_.clear();
     } else {

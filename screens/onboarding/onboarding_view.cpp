@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/data_store.h"
 #include "core/goals.h"
 #include "core/model.h"
 #include "core/theme.h"
@@ -782,8 +783,7 @@ void GoalHoursCard::paintEvent(QPaintEvent*) {
 // --- OnboardingView ---
 
 OnboardingView::OnboardingView(DataStore& dataStore, StorageNotice& notice, QWidget* parent)
-    : QWidget(parent) {
-  Q_UNUSED(dataStore);
+    : QWidget(parent), store_(dataStore.stores().standard()) {
   setMinimumSize(kWidth, kHeight);
 
   // The foreground column, at most 520 points wide, centred under the storage notice (placed
@@ -907,7 +907,7 @@ void OnboardingView::updateButtons() {
 }
 
 void OnboardingView::finishOnboarding() {
-  std::vector<Goal> goals = loadGoals();
+  std::vector<Goal> goals = loadGoals(store_);
   if (goals.empty()) {
     Goal goal;
     goal.id = newId();
@@ -918,7 +918,7 @@ void OnboardingView::finishOnboarding() {
     goal.icon = QStringLiteral("brain.fill");
     goal.currentHours = 0.0;
     goals.push_back(goal);
-    saveGoals(goals);
+    saveGoals(store_, goals);
   }
   Q_EMIT completed();
 }

@@ -16,6 +16,7 @@ class QVariantAnimation;
 namespace tamsindor {
 
 class DataStore;
+class Defaults;
 class StorageNotice;
 
 // One choice of daily deep-work hours: a badge ("Recommended" on 4 h), the hours and "per day".
@@ -57,7 +58,7 @@ class OnboardingView : public QWidget {
   // The widest the column of steps and buttons gets.
   static constexpr int kForegroundWidth = 520;
 
-  // `dataStore` is not read by onboarding; it is taken so that every surface is built alike.
+  // Of `dataStore` onboarding uses only its standard defaults, where the first goal is stored.
   // `notice` is shown along the top and must outlive the view.
   OnboardingView(DataStore& dataStore, StorageNotice& notice, QWidget* parent = nullptr);
 
@@ -103,6 +104,7 @@ class OnboardingView : public QWidget {
   // spacing narrowed as far as the notice needs.
   void placeParts();
 
+  Defaults& store_;
   int currentStep_ = 0;
   int selectedGoalHours_ = kDefaultGoalHours;
   bool windowConfigured_ = false;

@@ -666,18 +666,18 @@ QWidget* CategoryOverridesView::footer() {
 
 void CategoryOverridesView::loadEntries() {
   entries_ = settings::buildEntries(dataStore_.weeklySummary().days, dataStore_.todaySummary(),
-                                    Categorizer::loadCategoryOverrides());
+                                    Categorizer::loadCategoryOverrides(preferences_.store()));
   redraw();
 }
 
 std::vector<AppEntry> CategoryOverridesView::filteredEntries() const { return settings::filterEntries(entries_, filter_); }
 
 void CategoryOverridesView::setOverride(const AppEntry& entry, AppCategory category) {
-  storeAndReload(settings::withChoice(Categorizer::loadCategoryOverrides(), entry, category));
+  storeAndReload(settings::withChoice(Categorizer::loadCategoryOverrides(preferences_.store()), entry, category));
 }
 
 void CategoryOverridesView::resetOverride(const AppEntry& entry) {
-  CategoryOverrides overrides = Categorizer::loadCategoryOverrides();
+  CategoryOverrides overrides = Categorizer::loadCategoryOverrides(preferences_.store());
   overrides.remove(entry.id.toLower());
   storeAndReload(overrides);
 }
@@ -689,7 +689,7 @@ void CategoryOverridesView::resetAllOverrides() {
 }
 
 void CategoryOverridesView::storeAndReload(const CategoryOverrides& overrides) {
-  Categorizer::saveCategoryOverrides(overrides);
+  Categorizer::saveCategoryOverrides(preferences_.store(), overrides);
   afterEdit();
 }
 

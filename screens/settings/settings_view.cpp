@@ -423,7 +423,7 @@ void SettingsView::resetSettingsToDefaults() {
 }
 
 bool SettingsView::clearAllData() {
-  const bool cleared = usage::clearAllData(tracker());
+  const bool cleared = usage::clearAllData(tracker().pastDays(), tracker());
   clearError_->setText(
       QStringLiteral("Not all data could be deleted: the data store refused the change. Try again."));
   clearError_->setVisible(!cleared);
@@ -520,7 +520,7 @@ void SettingsView::refresh() {
 }
 
 void SettingsView::refreshOverrideCount() {
-  const QString text = st::overrideCountText(Categorizer::loadCategoryOverrides().size());
+  const QString text = st::overrideCountText(Categorizer::loadCategoryOverrides(services_.store).size());
   overrideCountLabel_->setText(text);
   overrideCountRow_->setVisible(!text.isEmpty());
 }

@@ -142,9 +142,9 @@ CategorySplit categorySplit(const DailySummary& summary) {
   return split;
 }
 
-TimelinePastDay loadPastDay(Date date) {
+TimelinePastDay loadPastDay(PastDays& pastDays, Date date) {
   // The day as every reader of past days has it, with its re-filed record list.
-  const std::shared_ptr<const PastDay> stored = PastDays::shared().day(date, PastDays::Detail::withRecordList);
+  const std::shared_ptr<const PastDay> stored = pastDays.day(date, PastDays::Detail::withRecordList);
   TimelinePastDay day;
   day.records = stored->recordList;
   day.summary = stored->exists() ? stored->summary : DailySummary::empty(clock::now());

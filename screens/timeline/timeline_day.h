@@ -13,6 +13,8 @@
 
 namespace tamsindor {
 
+class PastDays;
+
 // One run: consecutive sessions of one application with less than kMergeGap between them.
 struct TimelineEntry {
   QString appName;           // from the run's first session
@@ -83,11 +85,11 @@ QString entryIdentity(const QString& bundleIdentifier, Date startTime);
 // The split of `summary`'s screen time; all 0 without screen time.
 CategorySplit categorySplit(const DailySummary& summary);
 
-// Reads the stored day holding `date` from the shared past days (core/past_days.h): its record
+// Reads the stored day holding `date` from `pastDays` (core/past_days.h): its record
 // list re-categorised (the stored summary's own records when the list is missing or does not
 // decode; none when neither is readable), and its summary as every reader of past days has it;
 // without a stored day, an empty summary dated now.
-TimelinePastDay loadPastDay(Date date);
+TimelinePastDay loadPastDay(PastDays& pastDays, Date date);
 
 }  // namespace timeline
 

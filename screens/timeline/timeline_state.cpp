@@ -100,10 +100,10 @@ void TimelineState::loadPastDay() {
   const QPointer<TimelineState> self(this);
   const uint64_t sequence = requested_;
   const Date date = selectedDate_;
-  work::loadPool().start([self, sequence, date] {
+  work::loadPool().start([self, sequence, date, pastDays = &dataStore_.pastDays()] {
     TimelinePastDay day;
     try {
-      day = timeline::loadPastDay(date);
+      day = timeline::loadPastDay(*pastDays, date);
     } catch (const std::exception&) {
       // Unreadable storage reads as an empty day.
       day = TimelinePastDay{{}, DailySummary::empty(clock::now())};

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/past_days.h"
 #include "core/shared_store.h"
 #include "core/tracker.h"
 #include "core/usage_clearing.h"
@@ -38,14 +39,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--stop-after-standard]\n", argv[0]);
     return 3;
   }
+  // The stores as the program opens them.
+  Defaults standard(Defaults::standardPath());
+  Defaults suite(Defaults::appGroupPath());
+  PastDays pastDays(Stores(standard, suite));
   if (stopHalfWay) {
     // Emitted on this thread right after the standard defaults' transaction commits.
-    QObject::connect(&Defaults::standard(), &Defaults::valueChanged, [](const QString& key) {
+    QObject::connect(&standard, &Defaults::valueChanged, [](const QString& key) {
       if (key == SharedStore::kClearGenerationKey) std::_Exit(0);
     });
   }
   NoWorkspace workspace;
   NoIdleClock idle;
-  ActivityTracker tracker(workspace, idle, ActivityTracker::Mode::watching);
-  return usage::clearAllData(tracker) ? 0 : 1;
+  ActivityTracker tracker(workspace, idle, pastDays, ActivityTracker::Mode::watching);
+  return usage::clearAllData(pastDays, tracker) ? 0 : 1;
 }

@@ -29,7 +29,7 @@ AppUsageRecord record(const char* bundle, const char* name, AppCategory category
                         60.0};
 }
 
-void storeRaw(const QByteArray& json) { Defaults::standard().set(kOverridesKey, json); }
+void storeRaw(Defaults& store, const QByteArray& json) { store.set(kOverridesKey, json); }
 
 }  // namespace
 
@@ -171,11 +171,11 @@ TEST(CategorizeLowercasing, IgnoresTheUsersLocale) {
 
 TEST(CategoryOverrides, SaveAndLoadRoundTrip) {
   TempStore store;
-  EXPECT_TRUE(Categorizer::loadCategoryOverrides().isEmpty());
+  EXPECT_TRUE(Categorizer::loadCategoryOverrides(store.standard()).isEmpty());
   const CategoryOverrides overrides{{QStringLiteral("com.spotify.client"), AppCategory::productive},
                                     {QStringLiteral("com.apple.safari"), AppCategory::distracting}};
-  Categorizer::saveCategoryOverrides(overrides);
-  EXPECT_EQ(Categorizer::loadCategoryOverrides(), overrides);
+  Categorizer::saveCategoryOverrides(store.standard(), overrides);
+  EXPECT_EQ(Categorizer::loadCategoryOverrides(store.standard()), overrides);
   EXPECT_EQ(store.standard().type(kOverridesKey), Defaults::Type::Data);
 }
 
@@ -184,10 +184,10 @@ TEST(CategoryOverrides, OverrideAppliesAtRecategorizingAndKeepsEverythingElse) {
   const std::vector<AppUsageRecord> records = {
       record("com.spotify.client", "Spotify", AppCategory::entertainment, 0),
       record("org.example.tool", "Tool", AppCategory::neutral, 100)};
-  Categorizer::saveCategoryOverrides(
+  Categorizer::saveCategoryOverrides(store.standard(),
       {{QStringLiteral("com.spotify.client"), AppCategory::productive}});
 
-  const std::vector<AppUsageRecord> result = Categorizer::recategorize(records);
+  const std::vector<AppUsageRecord> result = Categorizer::recategorize(records, store.standard());
   ASSERT_EQ(result.size(), 2u);
   AppUsageRecord expected = records[0];
   expected.category = AppCategory::productive;
@@ -197,32 +197,32 @@ TEST(CategoryOverrides, OverrideAppliesAtRecategorizingAndKeepsEverythingElse) {
 
 TEST(CategoryOverrides, LookupLowercasesTheBundleAndIgnoresTheName) {
   TempStore store;
-  storeRaw(R"({"com.spotify.client":"Utilities"})");
-  EXPECT_EQ(Categorizer::resolveCategory(u"COM.Spotify.Client", u"Whatever"),
+  storeRaw(store.standard(), R"({"com.spotify.client":"Utilities"})");
+  EXPECT_EQ(Categorizer::resolveCategory(u"COM.Spotify.Client", u"Whatever", store.standard()),
             AppCategory::utilities);
   // An override keyed by the name does nothing.
-  storeRaw(R"({"spotify":"Utilities"})");
-  EXPECT_EQ(Categorizer::resolveCategory(u"com.spotify.client", u"spotify"),
+  storeRaw(store.standard(), R"({"spotify":"Utilities"})");
+  EXPECT_EQ(Categorizer::resolveCategory(u"com.spotify.client", u"spotify", store.standard()),
             AppCategory::entertainment);
 }
 
 TEST(CategoryOverrides, UppercaseKeyNeverMatches) {
   TempStore store;
-  storeRaw(R"({"COM.SPOTIFY.CLIENT":"Productive"})");
-  EXPECT_EQ(Categorizer::loadCategoryOverrides().size(), 1);
-  EXPECT_EQ(Categorizer::resolveCategory(u"COM.SPOTIFY.CLIENT", u"Spotify"),
+  storeRaw(store.standard(), R"({"COM.SPOTIFY.CLIENT":"Productive"})");
+  EXPECT_EQ(Categorizer::loadCategoryOverrides(store.standard()).size(), 1);
+  EXPECT_EQ(Categorizer::resolveCategory(u"COM.SPOTIFY.CLIENT", u"Spotify", store.standard()),
             AppCategory::entertainment);
 }
 
 TEST(CategoryOverrides, UnknownCategoryIsSkippedWhileOthersApply) {
   TempStore store;
-  storeRaw(R"({"com.spotify.client":"Gaming","com.apple.finder":"Distracting",)"
+  storeRaw(store.standard(), R"({"com.spotify.client":"Gaming","com.apple.finder":"Distracting",)"
            R"("com.example.a":"productive"})");
-  const CategoryOverrides loaded = Categorizer::loadCategoryOverrides();
+  const CategoryOverrides loaded = Categorizer::loadCategoryOverrides(store.standard());
   EXPECT_EQ(loaded, (CategoryOverrides{{QStringLiteral("com.apple.finder"), AppCategory::distracting}}));
   const auto result = Categorizer::recategorize(
       {record("com.spotify.client", "Spotify", AppCategory::entertainment, 0),
-       record("com.apple.finder", "Finder", AppCategory::utilities, 60)});
+       record("com.apple.finder", "Finder", AppCategory::utilities, 60)}, store.standard());
   EXPECT_EQ(result[0].category, AppCategory::entertainment);
   EXPECT_EQ(result[1].category, AppCategory::distracting);
 }
@@ -235,8 +235,8 @@ TEST(CategoryOverrides, UnreadableStoredValueFallsBackToTheCategorizer) {
   for (const Defaults::Value& value : unreadable) {
     TempStore store;
     store.standard().set(kOverridesKey, value);
-    EXPECT_TRUE(Categorizer::loadCategoryOverrides().isEmpty());
-    EXPECT_EQ(Categorizer::resolveCategory(u"com.spotify.client", u"Spotify"),
+    EXPECT_TRUE(Categorizer::loadCategoryOverrides(store.standard()).isEmpty());
+    EXPECT_EQ(Categorizer::resolveCategory(u"com.spotify.client", u"Spotify", store.standard()),
               AppCategory::entertainment);
   }
 }
@@ -244,34 +244,34 @@ TEST(CategoryOverrides, UnreadableStoredValueFallsBackToTheCategorizer) {
 TEST(CategoryOverrides, SavingOverAnUnreadableValueKeepsItsBytes) {
   TempStore store;
   const QByteArray broken(R"({"com.spotify.client":"Productive",)");
-  storeRaw(broken);
-  Categorizer::saveCategoryOverrides(
+  storeRaw(store.standard(), broken);
+  Categorizer::saveCategoryOverrides(store.standard(),
       {{QStringLiteral("com.apple.finder"), AppCategory::productive}});
   EXPECT_EQ(store.standard().dataValue(kOverridesKey + QStringLiteral(".unreadable")), broken);
-  EXPECT_EQ(Categorizer::loadCategoryOverrides().size(), 1);
+  EXPECT_EQ(Categorizer::loadCategoryOverrides(store.standard()).size(), 1);
 
   // A readable value is simply replaced; the kept copy stays as it was.
-  Categorizer::saveCategoryOverrides({});
-  EXPECT_TRUE(Categorizer::loadCategoryOverrides().isEmpty());
+  Categorizer::saveCategoryOverrides(store.standard(), {});
+  EXPECT_TRUE(Categorizer::loadCategoryOverrides(store.standard()).isEmpty());
   EXPECT_EQ(store.standard().dataValue(kOverridesKey + QStringLiteral(".unreadable")), broken);
 }
 
 TEST(CategoryOverrides, TwoArgumentResolveReadsTheStoreAtEveryCall) {
   TempStore store;
-  EXPECT_EQ(Categorizer::resolveCategory(u"com.spotify.client", u"Spotify"),
+  EXPECT_EQ(Categorizer::resolveCategory(u"com.spotify.client", u"Spotify", store.standard()),
             AppCategory::entertainment);
-  Categorizer::saveCategoryOverrides(
+  Categorizer::saveCategoryOverrides(store.standard(),
       {{QStringLiteral("com.spotify.client"), AppCategory::productive}});
-  EXPECT_EQ(Categorizer::resolveCategory(u"com.spotify.client", u"Spotify"),
+  EXPECT_EQ(Categorizer::resolveCategory(u"com.spotify.client", u"Spotify", store.standard()),
             AppCategory::productive);
   store.standard().remove(kOverridesKey);
-  EXPECT_EQ(Categorizer::resolveCategory(u"com.spotify.client", u"Spotify"),
+  EXPECT_EQ(Categorizer::resolveCategory(u"com.spotify.client", u"Spotify", store.standard()),
             AppCategory::entertainment);
 }
 
 TEST(Recategorize, EqualsResolvingEachRecordOnItsOwn) {
   TempStore store;
-  storeRaw(R"({"com.spotify.client":"Productive","com.apple.finder":"Gaming",)"
+  storeRaw(store.standard(), R"({"com.spotify.client":"Productive","com.apple.finder":"Gaming",)"
            R"("org.example.tool":"Communication"})");
   const std::vector<AppUsageRecord> records = {
       record("com.spotify.client", "Spotify", AppCategory::entertainment, 0),
@@ -281,48 +281,54 @@ TEST(Recategorize, EqualsResolvingEachRecordOnItsOwn) {
       record("com.apple.dt.Xcode", "Xcode", AppCategory::productive, 240),
       record("", "", AppCategory::utilities, 300)};
 
-  const std::vector<AppUsageRecord> result = Categorizer::recategorize(records);
+  const std::vector<AppUsageRecord> result = Categorizer::recategorize(records, store.standard());
   ASSERT_EQ(result.size(), records.size());
   for (size_t i = 0; i < records.size(); ++i) {
     AppUsageRecord expected = records[i];
     expected.category =
-        Categorizer::resolveCategory(records[i].bundleIdentifier, records[i].appName);
+        Categorizer::resolveCategory(records[i].bundleIdentifier, records[i].appName, store.standard());
     EXPECT_EQ(result[i], expected) << "record " << i;
   }
   EXPECT_EQ(result[2].category, AppCategory::communication);
-  EXPECT_TRUE(Categorizer::recategorize({}).empty());
+  EXPECT_TRUE(Categorizer::recategorize({}, store.standard()).empty());
 }
 
 TEST(CategoryOverrides, DecodedOncePerChangeWhoeverWritesThem) {
   TempStore store;
-  storeRaw(R"({"org.example.a":"Productive"})");
-  const uint64_t before = Categorizer::categoryOverridesGeneration();
-  const CategoryOverrides first = Categorizer::loadCategoryOverrides();
+  storeRaw(store.standard(), R"({"org.example.a":"Productive"})");
+  const uint64_t before = Categorizer::categoryOverridesGeneration(store.standard());
+  const CategoryOverrides first = Categorizer::loadCategoryOverrides(store.standard());
   // Served from memory while nothing changed: the same decoded table, not a new one.
-  EXPECT_TRUE(Categorizer::loadCategoryOverrides().isSharedWith(first));
-  EXPECT_EQ(Categorizer::resolveCategory(u"org.example.a", u"A"), AppCategory::productive);
-  EXPECT_EQ(Categorizer::categoryOverridesGeneration(), before);
+  EXPECT_TRUE(Categorizer::loadCategoryOverrides(store.standard()).isSharedWith(first));
+  EXPECT_EQ(Categorizer::resolveCategory(u"org.example.a", u"A", store.standard()), AppCategory::productive);
+  EXPECT_EQ(Categorizer::categoryOverridesGeneration(store.standard()), before);
 
   // A write through this process, even of a value of the same length, is seen at once.
-  storeRaw(R"({"org.example.b":"Productive"})");
-  EXPECT_GT(Categorizer::categoryOverridesGeneration(), before);
-  EXPECT_EQ(Categorizer::resolveCategory(u"org.example.b", u"B"), AppCategory::productive);
-  EXPECT_EQ(Categorizer::resolveCategory(u"org.example.a", u"A"), AppCategory::neutral);
+  storeRaw(store.standard(), R"({"org.example.b":"Productive"})");
+  EXPECT_GT(Categorizer::categoryOverridesGeneration(store.standard()), before);
+  EXPECT_EQ(Categorizer::resolveCategory(u"org.example.b", u"B", store.standard()), AppCategory::productive);
+  EXPECT_EQ(Categorizer::resolveCategory(u"org.example.a", u"A", store.standard()), AppCategory::neutral);
 
   // Another process's write (another connection to the file) is seen at the next call.
-  const uint64_t beforeOther = Categorizer::categoryOverridesGeneration();
+  const uint64_t beforeOther = Categorizer::categoryOverridesGeneration(store.standard());
   {
     Defaults other(store.standard().path());
     ASSERT_TRUE(other.set(kOverridesKey, QByteArray(R"({"org.example.c":"Distracting"})")));
   }
-  EXPECT_EQ(Categorizer::resolveCategory(u"org.example.c", u"C"), AppCategory::distracting);
-  EXPECT_GT(Categorizer::categoryOverridesGeneration(), beforeOther);
+  EXPECT_EQ(Categorizer::resolveCategory(u"org.example.c", u"C", store.standard()), AppCategory::distracting);
+  EXPECT_GT(Categorizer::categoryOverridesGeneration(store.standard()), beforeOther);
 
-  // A new store (another data folder) starts afresh.
+  // Another store (another data folder) has overrides of its own, beside these.
   {
     TempStore other;
-    EXPECT_TRUE(Categorizer::loadCategoryOverrides().isEmpty());
+    EXPECT_TRUE(Categorizer::loadCategoryOverrides(other.standard()).isEmpty());
+    const uint64_t generation = Categorizer::categoryOverridesGeneration(store.standard());
+    storeRaw(other.standard(), R"({"org.example.c":"Productive"})");
+    EXPECT_EQ(Categorizer::resolveCategory(u"org.example.c", u"C", other.standard()), AppCategory::productive);
+    EXPECT_EQ(Categorizer::resolveCategory(u"org.example.c", u"C", store.standard()), AppCategory::distracting);
+    EXPECT_EQ(Categorizer::categoryOverridesGeneration(store.standard()), generation);
   }
-  Defaults::resetSharedForTesting();
-  EXPECT_EQ(Categorizer::resolveCategory(u"org.example.c", u"C"), AppCategory::distracting);
+  // The same file opened again starts afresh from what it holds.
+  store.reopen();
+  EXPECT_EQ(Categorizer::resolveCategory(u"org.example.c", u"C", store.standard()), AppCategory::distracting);
 }

@@ -51,9 +51,9 @@ const RunningApplication kEditor = runningApp(QStringLiteral("com.apple.dt.Xcode
 const RunningApplication kChat = runningApp(QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("Slack"));
 const RunningApplication kTool = runningApp(QStringLiteral("org.example.tool"), QStringLiteral("Tool"));
 
-AppUsageRecord record(const RunningApplication& app, Date start, Date end) {
+AppUsageRecord record(Defaults& store, const RunningApplication& app, Date start, Date end) {
   return {newId(), *app.bundleIdentifier, *app.localizedName,
-          Categorizer::resolveCategory(*app.bundleIdentifier, *app.localizedName), start, end, end - start};
+          Categorizer::resolveCategory(*app.bundleIdentifier, *app.localizedName, store), start, end, end - start};
 }
 
 // Runs the other session's clearing to its end (or, with `stopAfterStandard`, until it has
@@ -76,8 +76,7 @@ class ClearingTest : public ::testing::Test {
     tzset();
     setNow(at(9, 0));
     // Past days are the user's, not the one-time clean-up's.
-    store.standard().set(SharedStore::kPurgedKey, true);
-    PastDays::shared().clear();
+    store().standard().set(SharedStore::kPurgedKey, true);
   }
   void TearDown() override {
     tracker.reset();
@@ -91,19 +90,20 @@ class ClearingTest : public ::testing::Test {
 
   // A day recorded by an earlier run: its record list and its summary.
   void storeDay(Date day, const std::vector<AppUsageRecord>& records) {
-    ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(day), codec::encode(records)));
-    ASSERT_TRUE(SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(records, day)));
+    ASSERT_TRUE(store().standard().set(calendar::trackerDayKey(day), codec::encode(records)));
+    ASSERT_TRUE(SharedStore::saveDailySummary(store().suite(),
+                                              SummaryBuilder::buildDailySummary(records, day, store().standard())));
   }
   // Yesterday, the day before and a day three weeks back (older than the last seven).
   void storePastDays() {
     for (int back : {1, 2, 20}) {
       const Date day = *calendar::addDays(at(0, 0), -back);
-      storeDay(day, {record(kEditor, day + 9 * 3600.0, day + 11 * 3600.0), record(kChat, day + 11 * 3600.0, day + 11.5 * 3600.0)});
+      storeDay(day, {record(store().standard(), kEditor, day + 9 * 3600.0, day + 11 * 3600.0), record(store().standard(), kChat, day + 11 * 3600.0, day + 11.5 * 3600.0)});
     }
   }
 
   void startTracking(ActivityTracker::Mode mode = ActivityTracker::Mode::tracking) {
-    tracker = std::make_unique<ActivityTracker>(workspace, idle, mode);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle, store().pastDays(), mode);
     tracker->flushTimer().stop();
   }
   void switchTo(const RunningApplication& app, Date now) {
@@ -112,19 +112,29 @@ class ClearingTest : public ::testing::Test {
   }
 
   std::vector<Span> storedRecords(Date day) {
-    const auto data = store.standard().dataValue(calendar::trackerDayKey(day));
+    const auto data = store().standard().dataValue(calendar::trackerDayKey(day));
     if (!data) return {};
     return spans(codec::decodeRecords(*data).value_or(std::vector<AppUsageRecord>{}));
   }
   std::optional<std::vector<Span>> storedSummaryRecords(Date day) {
-    const auto data = store.suite().dataValue(calendar::dailySummaryKey(day));
+    const auto data = store().suite().dataValue(calendar::dailySummaryKey(day));
     if (!data) return std::nullopt;
     const auto summary = codec::decodeDailySummary(*data);
     if (!summary) return std::nullopt;
     return spans(summary->appUsageRecords);
   }
 
-  TempStore store;
+  TempStore& store() { return *temp; }
+  // A throwaway home of its own for one case of a test: the tracker goes first, and the old home
+  // before the new one is made (each puts back the environment it found).
+  TempStore& freshStore() {
+    tracker.reset();
+    temp.reset();
+    temp = std::make_unique<TempStore>();
+    return *temp;
+  }
+
+  std::unique_ptr<TempStore> temp = std::make_unique<TempStore>();
   FakeWorkspace workspace;
   FakeIdleClock idle;
   std::unique_ptr<ActivityTracker> tracker;
@@ -148,12 +158,12 @@ TEST_F(ClearingTest, AClearingInAnotherProcessIsNotUndoneByTheTrackersNextWrites
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempStore caseStore;
+    TempStore& caseStore = freshStore();
     setNow(at(9, 0));
     caseStore.standard().set(SharedStore::kPurgedKey, true);
     storePastDays();
     // An earlier run of today stored a session.
-    storeDay(at(0, 0), {record(kTool, at(8, 0), at(8, 30))});
+    storeDay(at(0, 0), {record(store().standard(), kTool, at(8, 0), at(8, 30))});
 
     workspace.setFrontmost(kEditor);
     startTracking();
@@ -201,7 +211,7 @@ TEST_F(ClearingTest, AClearingInAnotherProcessIsNotUndoneByTheTrackersNextWrites
 TEST_F(ClearingTest, ATrackerStartedAfterAClearingStoppedBeforeTheSuiteCompletesItAndKeepsItsDay) {
   storePastDays();
   clearInAnotherProcess(/*stopAfterStandard=*/true);
-  ASSERT_FALSE(store.suite().keys(QStringLiteral("daily_")).isEmpty());
+  ASSERT_FALSE(store().suite().keys(QStringLiteral("daily_")).isEmpty());
   workspace.setFrontmost(kEditor);
   startTracking();
   switchTo(kChat, at(9, 10));
@@ -209,19 +219,19 @@ TEST_F(ClearingTest, ATrackerStartedAfterAClearingStoppedBeforeTheSuiteCompletes
   const std::vector<Span> day{span(kEditor, at(9, 0), at(9, 10)), span(kChat, at(9, 10), at(9, 20))};
   EXPECT_EQ(storedRecords(at(0, 0)), day);
   EXPECT_EQ(storedSummaryRecords(at(0, 0)), day);
-  EXPECT_EQ(store.suite().keys(QStringLiteral("daily_")), QStringList{calendar::dailySummaryKey(at(0, 0))});
-  EXPECT_EQ(SharedStore::clearGeneration(store.suite()), 1);
-  EXPECT_FALSE(store.standard().contains(usage::kClearPendingKey));
+  EXPECT_EQ(store().suite().keys(QStringLiteral("daily_")), QStringList{calendar::dailySummaryKey(at(0, 0))});
+  EXPECT_EQ(SharedStore::clearGeneration(store().suite()), 1);
+  EXPECT_FALSE(store().standard().contains(usage::kClearPendingKey));
 }
 
 TEST_F(ClearingTest, ASessionsCachesOfStoredDaysForgetWhatAnotherProcessCleared) {
   for (const auto mode : {ActivityTracker::Mode::tracking, ActivityTracker::Mode::watching}) {
     SCOPED_TRACE(mode == ActivityTracker::Mode::tracking ? "tracking" : "watching");
-    TempStore caseStore;
+    TempStore& caseStore = freshStore();
     caseStore.standard().set(SharedStore::kPurgedKey, true);
     setNow(at(15, 0));
     storePastDays();
-    storeDay(at(0, 0), {record(kEditor, at(9, 0), at(12, 0))});
+    storeDay(at(0, 0), {record(store().standard(), kEditor, at(9, 0), at(12, 0))});
     workspace.setFrontmost(kTool);
     startTracking(mode);
     DataStore::Options options;
@@ -243,14 +253,14 @@ TEST_F(ClearingTest, ASessionsCachesOfStoredDaysForgetWhatAnotherProcessCleared)
     ASSERT_TRUE(load());
     ASSERT_TRUE(dataStore.todaySummary().hasData());
     ASSERT_EQ(scored(), 3) << "today and two recent days";
-    ASSERT_EQ(DataStore::olderScoreHistory().size(), 1u) << "a day three weeks back";
+    ASSERT_EQ(DataStore::olderScoreHistory(caseStore.pastDays()).size(), 1u) << "a day three weeks back";
 
     clearInAnotherProcess();
     setNow(at(15, 1));
     ASSERT_TRUE(load());
     EXPECT_FALSE(dataStore.todaySummary().hasData());
     EXPECT_EQ(scored(), 0);
-    EXPECT_TRUE(DataStore::olderScoreHistory().empty());
+    EXPECT_TRUE(DataStore::olderScoreHistory(caseStore.pastDays()).empty());
     tracker.reset();
   }
 }

@@ -159,13 +159,13 @@ class DataStoreTest : public ::testing::Test {
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
     setNow(local(3, kTodayDay, 15));
-    PastDays::shared().clear();
+    store.pastDays().clear();
     // The one-time clean-up has run: past days stored by a test stay.
     store.standard().set(SharedStore::kPurgedKey, true);
-    Categorizer::saveCategoryOverrides({{kEditor, AppCategory::productive},
+    Categorizer::saveCategoryOverrides(store.standard(), {{kEditor, AppCategory::productive},
                                                  {kNotes, AppCategory::neutral},
                                                  {kVideo, AppCategory::entertainment}});
-    tracker = std::make_unique<ActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle, store.pastDays());
   }
   void TearDown() override {
     tracker.reset();
@@ -190,8 +190,8 @@ class DataStoreTest : public ::testing::Test {
 
   // The summary of `records` stored for their day, as the tracker stores it.
   DailySummary storeDay(int d, const std::vector<AppUsageRecord>& records, bool withRecordList = true) {
-    const DailySummary summary = SummaryBuilder::buildDailySummary(records, day(d, 12));
-    EXPECT_TRUE(SharedStore::saveDailySummary(summary));
+    const DailySummary summary = SummaryBuilder::buildDailySummary(records, day(d, 12), store.standard());
+    EXPECT_TRUE(SharedStore::saveDailySummary(store.suite(), summary));
     if (withRecordList) {
       EXPECT_TRUE(store.standard().set(calendar::trackerDayKey(day(d)), codec::encode(records)));
     }
@@ -299,7 +299,7 @@ TEST_F(DataStoreTest, PastDaysAreRebuiltFromTheirRecordListsOrTheirOwnRecords) {
   mondayStored.totalScreenTime = 1.0;
   mondayStored.distractingTime = 1.0;
   mondayStored.appUsageRecords = monday;
-  ASSERT_TRUE(SharedStore::saveDailySummary(mondayStored));
+  ASSERT_TRUE(SharedStore::saveDailySummary(store.suite(), mondayStored));
   // Tuesday: the record list is broken.
   storeDay(11, workDay(11, 2000), false);
   store.standard().set(calendar::trackerDayKey(day(11)), QByteArray("[{\"id\": 1"));
@@ -307,7 +307,7 @@ TEST_F(DataStoreTest, PastDaysAreRebuiltFromTheirRecordListsOrTheirOwnRecords) {
   DailySummary saturday = DailySummary::empty(day(8, 12));
   saturday.contextSwitches = 3;
   saturday.focusScore = 12;
-  ASSERT_TRUE(SharedStore::saveDailySummary(saturday));
+  ASSERT_TRUE(SharedStore::saveDailySummary(store.suite(), saturday));
   // Thursday: the summary is gone, the records are not. Friday: the summary does not decode.
   store.standard().set(calendar::trackerDayKey(day(6)), codec::encode(workDay(6, 1500)));
   store.standard().set(calendar::trackerDayKey(day(7)), codec::encode(workDay(7, 2500)));
@@ -336,8 +336,8 @@ TEST_F(DataStoreTest, PastDaysAreRebuiltFromTheirRecordListsOrTheirOwnRecords) {
     if (i != 2) EXPECT_EQ(days[i].appUsageRecords.front().category, AppCategory::productive) << i;
   }
   // Rebuilt in memory only.
-  EXPECT_DOUBLE_EQ(SharedStore::loadDailySummary(day(10))->distractingTime, 1.0);
-  EXPECT_DOUBLE_EQ(SharedStore::loadDailySummary(day(9))->productiveTime, 3000.0);
+  EXPECT_DOUBLE_EQ(SharedStore::loadDailySummary(store.suite(), day(10))->distractingTime, 1.0);
+  EXPECT_DOUBLE_EQ(SharedStore::loadDailySummary(store.suite(), day(9))->productiveTime, 3000.0);
 }
 
 TEST_F(DataStoreTest, TheWeekScoresHistoryTotalsSnapshotAndAlerts) {
@@ -347,7 +347,7 @@ TEST_F(DataStoreTest, TheWeekScoresHistoryTotalsSnapshotAndAlerts) {
   storeDay(11, workDay(11, 7300));
   storeDay(kTodayDay, workDay(kTodayDay, 7300, 0, 1190), false);
   Goal goal{newId(), QStringLiteral("Deep Work"), 2.0, AppCategory::productive, true, QStringLiteral("brain"), 0.0};
-  saveGoals({goal});
+  saveGoals(store.standard(), {goal});
 
   DataStore dataStore(quiet());
   QSignalSpy changed(&dataStore, &DataStore::changed);
@@ -402,12 +402,12 @@ TEST_F(DataStoreTest, AStandardStoreMovedAwayCostsNoStoredDay) {
   for (const bool movedAway : {true, false}) {
     SCOPED_TRACE(movedAway ? "the run that makes the new store" : "the run after");
     tracker.reset();
-    Defaults::resetSharedForTesting();
+    store.close();
     if (movedAway) {
       ASSERT_TRUE(QFile::rename(standardPath, standardPath + QStringLiteral(".damaged")));
     }
-    PastDays::shared().clear();
-    tracker = std::make_unique<ActivityTracker>(workspace, idle);
+    store.reopen();
+    tracker = std::make_unique<ActivityTracker>(workspace, idle, store.pastDays());
     DataStore dataStore(quiet());
     load(dataStore);
     EXPECT_EQ(store.suite().keys(QStringLiteral("daily_")), stored);
@@ -472,25 +472,25 @@ TEST_F(DataStoreTest, OlderHistoryIsKeptForTheDayUntilItsDaysAreWritten) {
   storeDay(5, workDay(5, 7300));  // 7 days ago: older
   storeDay(6, workDay(6, 7300));  // 6 days ago: one of the last seven
   DailySummary blank = DailySummary::empty(day(2, 12));  // no screen time: no entry
-  ASSERT_TRUE(SharedStore::saveDailySummary(blank));
+  ASSERT_TRUE(SharedStore::saveDailySummary(store.suite(), blank));
 
-  const auto dates = [] {
+  const auto dates = [&] {
     std::vector<QDate> result;
-    for (const FocusScoreHistory& entry : DataStore::olderScoreHistory()) result.push_back(calendar::localDate(entry.date));
+    for (const FocusScoreHistory& entry : DataStore::olderScoreHistory(store.pastDays())) result.push_back(calendar::localDate(entry.date));
     return result;
   };
   EXPECT_EQ(dates(), (std::vector<QDate>{QDate(2025, 3, 1), QDate(2025, 3, 5)}));
-  EXPECT_EQ(DataStore::olderScoreHistory().front().score, 80);
+  EXPECT_EQ(DataStore::olderScoreHistory(store.pastDays()).front().score, 80);
 
   // A day whose summary is gone comes back from its records.
   store.suite().remove(calendar::dailySummaryKey(day(1)));
-  PastDays::shared().clear();
+  store.pastDays().clear();
   EXPECT_EQ(dates(), (std::vector<QDate>{QDate(2025, 3, 1), QDate(2025, 3, 5)}));
-  EXPECT_EQ(DataStore::olderScoreHistory().front().score, 80);
+  EXPECT_EQ(DataStore::olderScoreHistory(store.pastDays()).front().score, 80);
 
   // A day deleted through this process's stores goes at once; one kept is served as kept.
-  const std::vector<FocusScoreHistory> kept = DataStore::olderScoreHistory();
-  EXPECT_EQ(DataStore::olderScoreHistory().back().breakdown, kept.back().breakdown);
+  const std::vector<FocusScoreHistory> kept = DataStore::olderScoreHistory(store.pastDays());
+  EXPECT_EQ(DataStore::olderScoreHistory(store.pastDays()).back().breakdown, kept.back().breakdown);
   store.standard().remove(calendar::trackerDayKey(day(1)));
   EXPECT_EQ(dates(), (std::vector<QDate>{QDate(2025, 3, 5)}));
 
@@ -515,7 +515,7 @@ TEST_F(DataStoreTest, AnOlderLoadEndingAfterANewerOneHasPublishedIsDropped) {
   // Today has data and reaches a goal; the user then deletes today's data and reloads while
   // the first load, which read the old data, is still running.
   storeDay(kTodayDay, workDay(kTodayDay, 7300), false);
-  saveGoals({Goal{newId(), QStringLiteral("Deep Work"), 1.0, AppCategory::productive, true, QStringLiteral("brain"), 0.0}});
+  saveGoals(store.standard(), {Goal{newId(), QStringLiteral("Deep Work"), 1.0, AppCategory::productive, true, QStringLiteral("brain"), 0.0}});
   auto gate = std::make_shared<Gate>();
   DataStore::Options options = quiet();
   options.loadHook = [gate](uint64_t load, DataStore::LoadPoint point) {
@@ -676,7 +676,7 @@ TEST_F(DataStoreTest, NeitherTheMainThreadNorALoadWaitsForTheOther) {
   bool timerFired = false;
   QTimer::singleShot(0, [&timerFired] { timerFired = true; });
   EXPECT_TRUE(QTest::qWaitFor([&] {
-    const std::optional<DailySummary> stored = SharedStore::loadDailySummary(now());
+    const std::optional<DailySummary> stored = SharedStore::loadDailySummary(store.suite(), now());
     return timerFired && stored && stored->totalScreenTime == 900.0;
   }, 10000)) << "the flush did not run while the load was held";
   EXPECT_FALSE(future.isFinished());
@@ -702,8 +702,8 @@ TEST_F(DataStoreTest, EightLoadsAtOnceOnTwoThreadsEachFinish) {
   });
   DataStore::Options options = quiet();
   // Each load finds nothing cached, so each rebuilds the past days and reads the older history.
-  options.loadHook = [](uint64_t, DataStore::LoadPoint point) {
-    if (point == DataStore::LoadPoint::started) PastDays::shared().clear();
+  options.loadHook = [&](uint64_t, DataStore::LoadPoint point) {
+    if (point == DataStore::LoadPoint::started) store.pastDays().clear();
   };
   DataStore dataStore(options);
   QSignalSpy finished(&dataStore, &DataStore::loadFinished);
@@ -715,7 +715,7 @@ TEST_F(DataStoreTest, EightLoadsAtOnceOnTwoThreadsEachFinish) {
   EXPECT_FALSE(dataStore.isLoading());
   EXPECT_EQ(dataStore.weeklySummary().days.size(), 7u);
   EXPECT_EQ(dataStore.scoreHistory().size(), 7u);
-  EXPECT_EQ(DataStore::olderScoreHistory().size(), static_cast<size_t>(kTodayDay - 7));
+  EXPECT_EQ(DataStore::olderScoreHistory(store.pastDays()).size(), static_cast<size_t>(kTodayDay - 7));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -794,13 +794,13 @@ TEST_F(DataStoreTest, OnlyARefreshAfterAQuietMinuteGivesBackTheStoresCachedPages
   for (int d = kTodayDay - 4; d < kTodayDay; ++d) storeDay(d, switchingDay(d, 300));
   DataStore dataStore(quiet());
   QSignalSpy finished(&dataStore, &DataStore::loadFinished);
-  const auto cachedBytes = [] {
-    return Defaults::standard().cachedPageBytes() + SharedStore::sharedDefaults().cachedPageBytes();
+  const auto cachedBytes = [&] {
+    return store.standard().cachedPageBytes() + store.suite().cachedPageBytes();
   };
   load(dataStore);
 
   // A load as a flush starts it, reading every past day again: the pages stay for the next.
-  PastDays::shared().clear();
+  store.pastDays().clear();
   load(dataStore);
   const qint64 afterFlushLoad = cachedBytes();
   EXPECT_GT(afterFlushLoad, 200 * 1024);
@@ -851,8 +851,8 @@ TEST_F(DataStoreTest, ACachedPastDayIsRebuiltAfterEachChangeToWhatItIsBuiltFrom)
        },
        2400, 0},
       {"an override edit",
-       [] {
-         Categorizer::saveCategoryOverrides(
+       [&] {
+         Categorizer::saveCategoryOverrides(store.standard(),
              {{kEditor, AppCategory::distracting}, {kNotes, AppCategory::neutral}});
        },
        0, 3600},
@@ -933,7 +933,7 @@ TEST_F(DataStoreTest, APastDayTheTrackerWritesAfterItWasCachedIsReadAgain) {
   setNow(local(3, kTodayDay - 1, 22));
   FakeWorkspace lateDesktop;
   lateDesktop.setFrontmost(tamsindor::testing::runningApp(kEditor, QStringLiteral("Editor")));
-  ActivityTracker late(lateDesktop, idle);
+  ActivityTracker late(lateDesktop, idle, store.pastDays());
   late.flushTimer().stop();
   setNow(local(3, kTodayDay, 15));
   storeDay(kTodayDay - 1, workDay(kTodayDay - 1, 600));
@@ -974,7 +974,7 @@ TEST_F(DataStoreTest, TheDayTheTrackerJustWroteIsPublishedAsReadingItBackWould) 
   const auto takenHeatmap = dataStore.hourlyHeatmapData();
   const auto takenTop = dataStore.topProductiveApps();
 
-  WrittenDay::shared().forget(QString());
+  store.pastDays().writtenDay().forget(QString());
   load(dataStore);
   const auto sameButId = [](DailySummary a, DailySummary b) {
     a.id = b.id = QUuid();

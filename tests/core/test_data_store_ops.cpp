@@ -84,7 +84,7 @@ TEST_F(DataStoreOpsTest, WeekDatesAreMidnightsOfTheWeek) {
     } else {
       store.standard().remove(key);
     }
-    const std::vector<Date> dates = weekDates(c.date);
+    const std::vector<Date> dates = weekDates(c.date, store.standard());
     ASSERT_EQ(dates.size(), 7u);
     for (int i = 0; i < 7; ++i) {
       EXPECT_EQ(dates[static_cast<size_t>(i)], local(c.first.addDays(i).year(), c.first.addDays(i).month(),
@@ -134,7 +134,7 @@ TEST_F(DataStoreOpsTest, HeatmapHoldsTheProductiveShareOfEachHour) {
   const DailySummary storedToday = summary(local(2025, 3, 26), {work(local(2025, 3, 26, 14), local(2025, 3, 26, 15))});
   const DailySummary liveToday = summary(local(2025, 3, 26, 12), {work(local(2025, 3, 26, 8), local(2025, 3, 26, 8, 30))});
 
-  const auto rows = DataStore::hourlyHeatmap(liveToday, {monday, tuesday, storedToday});
+  const auto rows = DataStore::hourlyHeatmap(liveToday, {monday, tuesday, storedToday}, store.standard());
   ASSERT_EQ(rows.size(), 7u);
   expectRow(rows[0], row({{9, 20.0 / 60.0}, {10, 1.0}, {11, 10.0 / 60.0}}));
   expectRow(rows[1], row({{23, 0.5}}));
@@ -142,13 +142,13 @@ TEST_F(DataStoreOpsTest, HeatmapHoldsTheProductiveShareOfEachHour) {
   for (size_t i = 3; i < 7; ++i) expectRow(rows[i], row({}));
 
   // Without screen time today the stored copy stays.
-  const auto withoutLive = DataStore::hourlyHeatmap(DailySummary::empty(local(2025, 3, 26, 12)), {storedToday});
+  const auto withoutLive = DataStore::hourlyHeatmap(DailySummary::empty(local(2025, 3, 26, 12)), {storedToday}, store.standard());
   expectRow(withoutLive[2], row({{14, 1.0}}));
 }
 
 TEST_F(DataStoreOpsTest, HeatmapWithoutDataIsSevenRowsOfZeros) {
   pinNow(local(2025, 3, 26, 12));
-  const auto rows = DataStore::hourlyHeatmap(DailySummary::empty(local(2025, 3, 26, 12)), {});
+  const auto rows = DataStore::hourlyHeatmap(DailySummary::empty(local(2025, 3, 26, 12)), {}, store.standard());
   ASSERT_EQ(rows.size(), 7u);
   for (const auto& r : rows) expectRow(r, row({}));
 }
@@ -158,7 +158,7 @@ TEST_F(DataStoreOpsTest, HeatmapRowsFollowTheWeekStart) {
   store.standard().set(QStringLiteral("settings.weekStartsMonday"), false);
   const DailySummary sunday = summary(local(2025, 3, 23), {work(local(2025, 3, 23, 10), local(2025, 3, 23, 11))});
   const DailySummary saturday = summary(local(2025, 3, 29), {work(local(2025, 3, 29, 16), local(2025, 3, 29, 16, 30))});
-  const auto rows = DataStore::hourlyHeatmap(DailySummary::empty(local(2025, 3, 26, 12)), {sunday, saturday});
+  const auto rows = DataStore::hourlyHeatmap(DailySummary::empty(local(2025, 3, 26, 12)), {sunday, saturday}, store.standard());
   ASSERT_EQ(rows.size(), 7u);
   expectRow(rows[0], row({{10, 1.0}}));
   expectRow(rows[6], row({{16, 0.5}}));
@@ -171,18 +171,18 @@ TEST_F(DataStoreOpsTest, HeatmapOnTheDaysTheClocksChange) {
   const Date springStart = utc(2025, 3, 30, 0, 30);  // 01:30 CET
   const Date springEnd = utc(2025, 3, 30, 1, 30);    // 03:30 CEST
   auto rows = DataStore::hourlyHeatmap(DailySummary::empty(local(2025, 3, 26, 12)),
-                                       {summary(local(2025, 3, 30, 12), {work(springStart, springEnd)})});
+                                       {summary(local(2025, 3, 30, 12), {work(springStart, springEnd)})}, store.standard());
   expectRow(rows[6], row({{1, 0.5}, {2, 0.5}, {3, 0.5}}));
 
   // 26 October 2025: 03:00 CEST goes back to 02:00 CET. Hour 2 is counted from its first
   // occurrence.
   pinNow(local(2025, 10, 22, 12));
   const DailySummary sunday = summary(local(2025, 10, 26, 12), {work(utc(2025, 10, 25, 23, 30), utc(2025, 10, 26, 2, 30))});
-  rows = DataStore::hourlyHeatmap(DailySummary::empty(local(2025, 10, 22, 12)), {sunday});
+  rows = DataStore::hourlyHeatmap(DailySummary::empty(local(2025, 10, 22, 12)), {sunday}, store.standard());
   expectRow(rows[6], row({{1, 0.5}, {2, 1.0}, {3, 0.5}}));
 
   const DailySummary firstTwoOClock = summary(local(2025, 10, 26, 12), {work(utc(2025, 10, 26, 0, 15), utc(2025, 10, 26, 0, 45))});
-  rows = DataStore::hourlyHeatmap(DailySummary::empty(local(2025, 10, 22, 12)), {firstTwoOClock});
+  rows = DataStore::hourlyHeatmap(DailySummary::empty(local(2025, 10, 22, 12)), {firstTwoOClock}, store.standard());
   expectRow(rows[6], row({{2, 0.5}}));
 }
 
@@ -193,7 +193,7 @@ TEST_F(DataStoreOpsTest, SummaryForPastDayRebuildsFromTheStoredRecords) {
                                                 local(2025, 3, 20, 10))});
 
   // Nothing stored under the day's key: the summary's own records.
-  DailySummary rebuilt = DataStore::summaryForPastDay(stored);
+  DailySummary rebuilt = DataStore::summaryForPastDay(store.standard(), stored);
   EXPECT_EQ(rebuilt.date, day);
   EXPECT_NE(rebuilt.id, stored.id);
   EXPECT_EQ(rebuilt.totalScreenTime, 3600.0);
@@ -203,26 +203,26 @@ TEST_F(DataStoreOpsTest, SummaryForPastDayRebuildsFromTheStoredRecords) {
                                             rec(QStringLiteral("Tool"), AppCategory::neutral, local(2025, 3, 20, 11),
                                                 local(2025, 3, 20, 11, 30))};
   ASSERT_TRUE(store.standard().set(key, codec::encode(full)));
-  rebuilt = DataStore::summaryForPastDay(stored);
+  rebuilt = DataStore::summaryForPastDay(store.standard(), stored);
   EXPECT_EQ(rebuilt.totalScreenTime, 9000.0);
   EXPECT_EQ(rebuilt.productiveTime, 7200.0);
   EXPECT_EQ(rebuilt.date, day);
 
   // With the current category rules.
-  Categorizer::saveCategoryOverrides({{QStringLiteral("com.example.tool"), AppCategory::distracting}});
-  rebuilt = DataStore::summaryForPastDay(stored);
+  Categorizer::saveCategoryOverrides(store.standard(), {{QStringLiteral("com.example.tool"), AppCategory::distracting}});
+  rebuilt = DataStore::summaryForPastDay(store.standard(), stored);
   EXPECT_EQ(rebuilt.distractingTime, 1800.0);
-  Categorizer::saveCategoryOverrides({});
+  Categorizer::saveCategoryOverrides(store.standard(), {});
 
   // A list that does not decode falls back to the summary's records.
   ASSERT_TRUE(store.standard().set(key, QByteArray("[{\"id\": 1}]")));
-  rebuilt = DataStore::summaryForPastDay(stored);
+  rebuilt = DataStore::summaryForPastDay(store.standard(), stored);
   EXPECT_EQ(rebuilt.totalScreenTime, 3600.0);
 
   // A day without screen time comes back as stored.
   DailySummary empty = stored;
   empty.totalScreenTime = 0;
-  rebuilt = DataStore::summaryForPastDay(empty);
+  rebuilt = DataStore::summaryForPastDay(store.standard(), empty);
   EXPECT_EQ(rebuilt, empty);
 }
 
@@ -277,10 +277,10 @@ TEST_F(DataStoreOpsTest, APastDayIsItsStoredSummaryOrItsRecordsRebuiltAsTheLoadR
     }
 
     FocusScoreBreakdown parts{-1, -1, -1, -1};
-    const std::optional<DailySummary> day1 = DataStore::pastDaySummary(local(2025, 3, 20, 18), &parts);
+    const std::optional<DailySummary> day1 = DataStore::pastDaySummary(store.pastDays(), local(2025, 3, 20, 18), &parts);
     // The load's own two steps give the same day.
-    std::optional<DailySummary> expected = DataStore::storedDaySummary(local(2025, 3, 20, 18));
-    if (expected) expected = DataStore::summaryForPastDay(*expected);
+    std::optional<DailySummary> expected = DataStore::storedDaySummary(store.stores(), local(2025, 3, 20, 18));
+    if (expected) expected = DataStore::summaryForPastDay(store.standard(), *expected);
     ASSERT_EQ(day1.has_value(), c.screenTime.has_value());
     ASSERT_EQ(expected.has_value(), c.screenTime.has_value());
     if (!day1) continue;

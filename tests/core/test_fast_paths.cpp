@@ -113,7 +113,7 @@ TEST(CategorizeLowercasing, FollowsQStringLowercasingForEveryText) {
 
 TEST(RecategorizeMemo, EveryRecordGetsWhatResolvingItAloneGives) {
   TempStore store;
-  Categorizer::saveCategoryOverrides({{QStringLiteral("org.example.tool"), AppCategory::communication}});
+  Categorizer::saveCategoryOverrides(store.standard(), {{QStringLiteral("org.example.tool"), AppCategory::communication}});
   // Repeats, and pairs that share one text or differ only in case.
   const std::vector<std::pair<QString, QString>> apps = {
       {QStringLiteral("org.example.tool"), QStringLiteral("Tool")},
@@ -133,11 +133,11 @@ TEST(RecategorizeMemo, EveryRecordGetsWhatResolvingItAloneGives) {
     }
   }
 
-  const std::vector<AppUsageRecord> result = Categorizer::recategorize(records);
+  const std::vector<AppUsageRecord> result = Categorizer::recategorize(records, store.standard());
   ASSERT_EQ(result.size(), records.size());
   for (size_t i = 0; i < records.size(); ++i) {
     AppUsageRecord expected = records[i];
-    expected.category = Categorizer::resolveCategory(records[i].bundleIdentifier, records[i].appName);
+    expected.category = Categorizer::resolveCategory(records[i].bundleIdentifier, records[i].appName, store.standard());
     EXPECT_EQ(result[i], expected) << "record " << i;
   }
   EXPECT_EQ(result[1].category, AppCategory::communication);
@@ -149,14 +149,14 @@ TEST(RecategorizeMemo, EveryRecordGetsWhatResolvingItAloneGives) {
   // same categories, each pair still told apart by its texts.
   const std::optional<std::vector<AppUsageRecord>> shared = codec::decodeRecordsSharingTexts(codec::encode(records));
   ASSERT_TRUE(shared);
-  EXPECT_EQ(Categorizer::recategorize(*shared), result);
+  EXPECT_EQ(Categorizer::recategorize(*shared, store.standard()), result);
 
   // What the built-in tables gave is remembered from call to call; the overrides are not.
-  Categorizer::saveCategoryOverrides({{QStringLiteral("com.spotify.client"), AppCategory::productive}});
-  const std::vector<AppUsageRecord> again = Categorizer::recategorize(records);
+  Categorizer::saveCategoryOverrides(store.standard(), {{QStringLiteral("com.spotify.client"), AppCategory::productive}});
+  const std::vector<AppUsageRecord> again = Categorizer::recategorize(records, store.standard());
   ASSERT_EQ(again.size(), records.size());
   for (size_t i = 0; i < records.size(); ++i) {
-    EXPECT_EQ(again[i].category, Categorizer::resolveCategory(records[i].bundleIdentifier, records[i].appName))
+    EXPECT_EQ(again[i].category, Categorizer::resolveCategory(records[i].bundleIdentifier, records[i].appName, store.standard()))
         << "record " << i;
   }
   EXPECT_EQ(again[0].category, Categorizer::categorize(records[0].bundleIdentifier, records[0].appName));
@@ -176,7 +176,7 @@ class TrackerOwnWrites : public ::testing::Test {
     now = std::make_shared<Date>(start);
     clock::setNowProviderForTesting([now = now] { return *now; });
     workspace.setFrontmost(runningApp(QStringLiteral("org.example.editor"), QStringLiteral("Editor")));
-    tracker = std::make_unique<ActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle, store.pastDays());
   }
   void TearDown() override {
     tracker.reset();
@@ -264,7 +264,7 @@ TEST_F(TrackerOwnWrites, AFlushSoonAfterTheLastWithNothingClosedWritesNothing) {
   // nothing closed: only the others wrote.
   EXPECT_EQ(writes.count(), 5);
   // An override edit re-files the kept records and is written at the next flush.
-  Categorizer::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::distracting}});
+  Categorizer::saveCategoryOverrides(store.standard(), {{QStringLiteral("org.example.editor"), AppCategory::distracting}});
   *now = *now + 0.2;
   tracker->flush(false);
   *now = *now + 45;
@@ -304,7 +304,7 @@ TEST_F(TrackerOwnWrites, TheStoredSummaryEqualsItsWholeEncodingWhenRecordsMove) 
     EXPECT_EQ(codec::encode(*summary), *stored) << when;
     const auto records = codec::decodeRecords(store.standard().dataValue(calendar::trackerDayKey(start)).value_or(QByteArray()));
     ASSERT_TRUE(records) << when;
-    EXPECT_EQ(summary->appUsageRecords, SummaryBuilder::buildDailySummary(*records, start).appUsageRecords) << when;
+    EXPECT_EQ(summary->appUsageRecords, SummaryBuilder::buildDailySummary(*records, start, store.standard()).appUsageRecords) << when;
   };
   const auto switchTo = [&](const char* bundle, double at) {
     *now = start + at;
@@ -485,7 +485,7 @@ TEST(HeatmapSlots, EqualTheLocalClockInZonesWithUnusualClockChanges) {
     const Date now = localTime(week.day, 12);
     clock::setNowProviderForTesting([now] { return now; });
     std::vector<DailySummary> days;
-    for (const Date date : weekDates(now)) {
+    for (const Date date : weekDates(now, store.standard())) {
       DailySummary summary = DailySummary::empty(date);
       for (int i = 0; i < 40; ++i) {
         // Some start the evening before or run past midnight; a quarter last for hours.
@@ -497,7 +497,7 @@ TEST(HeatmapSlots, EqualTheLocalClockInZonesWithUnusualClockChanges) {
       }
       days.push_back(std::move(summary));
     }
-    const std::vector<std::vector<double>> rows = DataStore::hourlyHeatmap(DailySummary::empty(now), days);
+    const std::vector<std::vector<double>> rows = DataStore::hourlyHeatmap(DailySummary::empty(now), days, store.standard());
     ASSERT_EQ(rows.size(), days.size());
     for (size_t i = 0; i < days.size(); ++i) {
       EXPECT_EQ(rows[i], referenceRow(days[i])) << week.zone << " " << week.day.toString(Qt::ISODate).toStdString()
@@ -580,21 +580,21 @@ class DataStoreReadsTest : public ::testing::Test {
   void SetUp() override {
     zone.set("Europe/Berlin");
     setNow(localTime(today, 15));
-    PastDays::shared().clear();
+    store.pastDays().clear();
     store.standard().set(SharedStore::kPurgedKey, true);
-    Categorizer::saveCategoryOverrides({{kEditor, AppCategory::productive}, {kNotes, AppCategory::neutral}});
+    Categorizer::saveCategoryOverrides(store.standard(), {{kEditor, AppCategory::productive}, {kNotes, AppCategory::neutral}});
   }
   void TearDown() override {
     dataStore.reset();
     tracker.reset();
-    PastDays::shared().clear();
+    store.pastDays().clear();
     clock::setNowProviderForTesting({});
   }
   void setNow(Date now) {
     now_.store(now.secondsSinceReference);
     clock::setNowProviderForTesting([this] { return Date(now_.load()); });
   }
-  void startTracker() { tracker = std::make_unique<ActivityTracker>(workspace, idle); }
+  void startTracker() { tracker = std::make_unique<ActivityTracker>(workspace, idle, store.pastDays()); }
   DataStore::Options quiet() {
     DataStore::Options options;
     options.tracker = tracker.get();
@@ -602,10 +602,10 @@ class DataStoreReadsTest : public ::testing::Test {
     options.loadAtStart = false;
     return options;
   }
-  static DailySummary storeDay(const std::vector<AppUsageRecord>& records, Date date) {
-    const DailySummary summary = SummaryBuilder::buildDailySummary(records, date);
-    EXPECT_TRUE(SharedStore::saveDailySummary(summary));
-    EXPECT_TRUE(Defaults::standard().set(calendar::trackerDayKey(date), codec::encode(records)));
+  DailySummary storeDay(const std::vector<AppUsageRecord>& records, Date date) {
+    const DailySummary summary = SummaryBuilder::buildDailySummary(records, date, store.standard());
+    EXPECT_TRUE(SharedStore::saveDailySummary(store.suite(), summary));
+    EXPECT_TRUE(store.standard().set(calendar::trackerDayKey(date), codec::encode(records)));
     return summary;
   }
   // Starts a load whose flush runs only after the load has read the past days beside it: this
@@ -651,7 +651,7 @@ TEST_F(DataStoreReadsTest, OlderHistoryEqualsScoringEachStoredDayInDateOrder) {
     const Date date = localTime(today.addDays(-back), 12);
     if (back % 9 == 0) continue;  // nothing stored
     if (back % 7 == 0) {
-      ASSERT_TRUE(SharedStore::sharedDefaults().set(calendar::dailySummaryKey(date), QByteArray("{\"id\":")));
+      ASSERT_TRUE(store.suite().set(calendar::dailySummaryKey(date), QByteArray("{\"id\":")));
       continue;
     }
     if (back % 5 == 0) {
@@ -660,7 +660,7 @@ TEST_F(DataStoreReadsTest, OlderHistoryEqualsScoringEachStoredDayInDateOrder) {
       totals.totalScreenTime = back % 10 == 0 ? 0.0 : 5000.0;
       totals.productiveTime = totals.totalScreenTime * 0.6;
       totals.contextSwitches = back;
-      ASSERT_TRUE(SharedStore::saveDailySummary(totals));
+      ASSERT_TRUE(SharedStore::saveDailySummary(store.suite(), totals));
       continue;
     }
     std::vector<AppUsageRecord> records;
@@ -677,14 +677,14 @@ TEST_F(DataStoreReadsTest, OlderHistoryEqualsScoringEachStoredDayInDateOrder) {
   const Date dayStart = calendar::startOfDay(clock::now());
   const Date cutoff = *calendar::addDays(dayStart, -6);
   std::vector<std::pair<Date, FocusScoreBreakdown>> expected;
-  for (const DailySummary& day : SharedStore::loadRecentDailySummaries(365)) {
+  for (const DailySummary& day : SharedStore::loadRecentDailySummaries(store.suite(), 365)) {
     if (!day.hasData() || !(day.date < cutoff)) continue;
     expected.emplace_back(day.date, day.appUsageRecords.empty()
                                         ? breakdownFromSummary(day)
                                         : focusScoreParts(day.appUsageRecords, contextSwitchEvents(day.appUsageRecords)));
   }
   std::vector<std::pair<Date, FocusScoreBreakdown>> actual;
-  for (const FocusScoreHistory& entry : DataStore::olderScoreHistory()) {
+  for (const FocusScoreHistory& entry : DataStore::olderScoreHistory(store.pastDays())) {
     EXPECT_EQ(entry.score, entry.breakdown.total());
     actual.emplace_back(entry.date, entry.breakdown);
   }
@@ -718,8 +718,8 @@ TEST_F(DataStoreReadsTest, OverridesSavedBeforeTheLoadsFlushApplyToThePastDays) 
            localTime(monday, 12));
   startTracker();
 
-  ASSERT_TRUE(loadWithLateFlush([] {
-    Categorizer::saveCategoryOverrides({{kEditor, AppCategory::productive}, {kNotes, AppCategory::distracting}});
+  ASSERT_TRUE(loadWithLateFlush([&] {
+    Categorizer::saveCategoryOverrides(store.standard(), {{kEditor, AppCategory::productive}, {kNotes, AppCategory::distracting}});
   }));
 
   const DailySummary* past = dayIn(dataStore->weeklySummary().days, monday);

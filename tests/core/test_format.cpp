@@ -196,18 +196,18 @@ TEST(StartOfWeek, FollowsTheStoredPreference) {
     } else {
       store.standard().remove(QStringLiteral("settings.weekStartsMonday"));
     }
-    EXPECT_EQ(startOfWeek(sundayAfternoon), c.expected) << c.what;
+    EXPECT_EQ(startOfWeek(sundayAfternoon, store.standard()), c.expected) << c.what;
   }
 
   // The first instant of the week belongs to that week, in both settings.
   store.standard().set(QStringLiteral("settings.weekStartsMonday"), Defaults::Value(false));
-  EXPECT_EQ(startOfWeek(sundayMidnight), sundayMidnight);
-  EXPECT_EQ(startOfWeek(sundayMidnight - 0.001), utc(2024, 3, 23, 23));
+  EXPECT_EQ(startOfWeek(sundayMidnight, store.standard()), sundayMidnight);
+  EXPECT_EQ(startOfWeek(sundayMidnight - 0.001, store.standard()), utc(2024, 3, 23, 23));
   store.standard().set(QStringLiteral("settings.weekStartsMonday"), Defaults::Value(true));
-  EXPECT_EQ(startOfWeek(mondayMidnight), mondayMidnight);
+  EXPECT_EQ(startOfWeek(mondayMidnight, store.standard()), mondayMidnight);
   // A week that holds the autumn change: Monday 28 October is one hour later in UTC.
-  EXPECT_EQ(startOfWeek(utc(2024, 11, 2, 12)), utc(2024, 10, 27, 23));
-  EXPECT_TRUE(std::isnan(startOfWeek(Date(kNaN)).secondsSinceReference));
+  EXPECT_EQ(startOfWeek(utc(2024, 11, 2, 12), store.standard()), utc(2024, 10, 27, 23));
+  EXPECT_TRUE(std::isnan(startOfWeek(Date(kNaN), store.standard()).secondsSinceReference));
 }
 
 TEST(DateFormatters, PosixFormsAreAsciiGregorianInTheCurrentZone) {

@@ -335,7 +335,7 @@ TEST_F(AlertChecks, AuthorisedPostsOncePerDay) {
     storeStandardGoals();
     RecordingNotifier notifier;
     notifier.immediate = immediate;
-    checkGoalAlerts(bothDue(), notifier);
+    checkGoalAlerts(store_.standard(), bothDue(), notifier);
     drain();
     ASSERT_EQ(notifier.requests.size(), 2u) << "immediate " << immediate;
     EXPECT_EQ(notifier.requests[0].identifier, QStringLiteral("goal-") + kDeepWorkText);
@@ -348,7 +348,7 @@ TEST_F(AlertChecks, AuthorisedPostsOncePerDay) {
 
     // A later load the same day posts nothing.
     setNow(QDateTime(QDate(2025, 3, 7), QTime(23, 59), QTimeZone("Europe/Berlin")));
-    checkGoalAlerts(bothDue(), notifier);
+    checkGoalAlerts(store_.standard(), bothDue(), notifier);
     drain();
     EXPECT_EQ(notifier.requests.size(), 2u);
     setNow(QDateTime(QDate(2025, 3, 7), QTime(15, 0), QTimeZone("Europe/Berlin")));
@@ -363,13 +363,13 @@ TEST_F(AlertChecks, NotAuthorisedTakesTheMarksBackAndALaterLoadRetries) {
     RecordingNotifier notifier;
     notifier.immediate = immediate;
     notifier.authorized = false;
-    checkGoalAlerts(bothDue(), notifier);
+    checkGoalAlerts(store_.standard(), bothDue(), notifier);
     drain();
     EXPECT_TRUE(notifier.requests.empty());
     EXPECT_EQ(marks(), QSet<QString>{QStringLiteral("OTHER")}) << "immediate " << immediate;
 
     notifier.authorized = true;
-    checkGoalAlerts(bothDue(), notifier);
+    checkGoalAlerts(store_.standard(), bothDue(), notifier);
     drain();
     EXPECT_EQ(notifier.requests.size(), 2u);
     EXPECT_EQ(marks(), (QSet<QString>{QStringLiteral("OTHER"), kDeepWorkText, kSocialText}));
@@ -380,13 +380,13 @@ TEST_F(AlertChecks, ARejectedNotificationIsTakenBackAlone) {
   storeStandardGoals();
   RecordingNotifier notifier;
   notifier.failingIdentifiers.insert(QStringLiteral("goal-") + kSocialText);
-  checkGoalAlerts(bothDue(), notifier);
+  checkGoalAlerts(store_.standard(), bothDue(), notifier);
   drain();
   EXPECT_EQ(notifier.requests.size(), 2u);
   EXPECT_EQ(marks(), QSet<QString>{kDeepWorkText});
 
   notifier.failingIdentifiers.clear();
-  checkGoalAlerts(bothDue(), notifier);
+  checkGoalAlerts(store_.standard(), bothDue(), notifier);
   drain();
   EXPECT_EQ(identifiers(notifier).mid(2), QStringList{QStringLiteral("goal-") + kSocialText});
 }
@@ -394,8 +394,8 @@ TEST_F(AlertChecks, ARejectedNotificationIsTakenBackAlone) {
 TEST_F(AlertChecks, TwoChecksBeforeTheAnswerPostOnce) {
   storeStandardGoals();
   RecordingNotifier notifier;
-  checkGoalAlerts(bothDue(), notifier);
-  checkGoalAlerts(bothDue(), notifier);
+  checkGoalAlerts(store_.standard(), bothDue(), notifier);
+  checkGoalAlerts(store_.standard(), bothDue(), notifier);
   drain();
   EXPECT_EQ(notifier.requests.size(), 2u);
 }
@@ -403,7 +403,7 @@ TEST_F(AlertChecks, TwoChecksBeforeTheAnswerPostOnce) {
 TEST_F(AlertChecks, TheFirstCheckOfANewDayForgetsYesterdaysMarks) {
   storeStandardGoals();
   RecordingNotifier notifier;
-  checkGoalAlerts(bothDue(), notifier);
+  checkGoalAlerts(store_.standard(), bothDue(), notifier);
   drain();
   ASSERT_EQ(notifier.requests.size(), 2u);
   const double yesterday = dayStart();
@@ -413,7 +413,7 @@ TEST_F(AlertChecks, TheFirstCheckOfANewDayForgetsYesterdaysMarks) {
   const double today = dayStart();
   EXPECT_GT(today, yesterday);
   // Today only the limit is reached so far.
-  checkGoalAlerts(dayWith({record(AppCategory::distracting, 3600)}), notifier);
+  checkGoalAlerts(store_.standard(), dayWith({record(AppCategory::distracting, 3600)}), notifier);
   drain();
   EXPECT_EQ(identifiers(notifier).mid(2), QStringList{QStringLiteral("goal-") + kSocialText});
   EXPECT_EQ(marks(), QSet<QString>{kSocialText});
@@ -421,7 +421,7 @@ TEST_F(AlertChecks, TheFirstCheckOfANewDayForgetsYesterdaysMarks) {
 
   // Days come from the calendar: 30 March 2025 has 23 hours in Berlin.
   setNow(QDateTime(QDate(2025, 3, 31), QTime(0, 30), QTimeZone("Europe/Berlin")));
-  checkGoalAlerts(dayWith({}), notifier);
+  checkGoalAlerts(store_.standard(), dayWith({}), notifier);
   EXPECT_EQ(goalDate(), QDateTime(QDate(2025, 3, 31), QTime(0, 0), QTimeZone("Europe/Berlin")).toSecsSinceEpoch());
   EXPECT_TRUE(marks().isEmpty());
 }
@@ -465,7 +465,7 @@ TEST_F(AlertChecks, NothingHappensWhenTurnedOffOrGoalsCannotBeRead) {
     defaults.set(kGoalDateKey, yesterday);
 
     RecordingNotifier notifier;
-    checkGoalAlerts(bothDue(), notifier);
+    checkGoalAlerts(store_.standard(), bothDue(), notifier);
     drain();
     EXPECT_EQ(notifier.requests.size(), row.alerts ? 2u : 0u) << row.what;
     if (!row.alerts) {
@@ -481,7 +481,7 @@ TEST_F(AlertChecks, UnreadableMarksCountAsNone) {
   store_.standard().set(kIdsKey, QByteArray("garbage"));
   store_.standard().set(kGoalDateKey, std::nan(""));
   RecordingNotifier notifier;
-  checkGoalAlerts(bothDue(), notifier);
+  checkGoalAlerts(store_.standard(), bothDue(), notifier);
   drain();
   EXPECT_EQ(notifier.requests.size(), 2u);
   EXPECT_EQ(marks(), (QSet<QString>{kDeepWorkText, kSocialText}));
@@ -490,7 +490,7 @@ TEST_F(AlertChecks, UnreadableMarksCountAsNone) {
 
 TEST_F(AlertChecks, UnmarkRunsLaterOnTheMainThread) {
   store_.standard().set(kIdsKey, codec::encodeNotifiedIds({kDeepWorkText, kSocialText}));
-  unmarkNotified({kDeepWorkId});
+  unmarkNotified(store_.standard(), {kDeepWorkId});
   EXPECT_EQ(marks(), (QSet<QString>{kDeepWorkText, kSocialText}));
   drain();
   EXPECT_EQ(marks(), QSet<QString>{kSocialText});
@@ -512,7 +512,7 @@ TEST_F(AlertChecks, LowScoreThresholds) {
   for (const Row& row : rows) {
     store_.standard().remove(kScoreDateKey);
     RecordingNotifier notifier;
-    checkLowScoreNotification(dayWith({}, row.screenTime, row.score), notifier);
+    checkLowScoreNotification(store_.standard(), dayWith({}, row.screenTime, row.score), notifier);
     drain();
     ASSERT_EQ(notifier.requests.size(), row.posts ? 1u : 0u) << row.screenTime << " " << row.score;
     if (!row.posts) {
@@ -532,16 +532,16 @@ TEST_F(AlertChecks, LowScoreThresholds) {
 TEST_F(AlertChecks, LowScorePostsAtMostOncePerDayEvenWhenTwoLoadsCheckAtOnce) {
   RecordingNotifier notifier;
   const DailySummary low = dayWith({}, 7200.0, 30);
-  checkLowScoreNotification(low, notifier);
-  checkLowScoreNotification(low, notifier);  // before the first answer
+  checkLowScoreNotification(store_.standard(), low, notifier);
+  checkLowScoreNotification(store_.standard(), low, notifier);  // before the first answer
   drain();
   EXPECT_EQ(notifier.requests.size(), 1u);
-  checkLowScoreNotification(low, notifier);
+  checkLowScoreNotification(store_.standard(), low, notifier);
   drain();
   EXPECT_EQ(notifier.requests.size(), 1u);
 
   setNow(QDateTime(QDate(2025, 3, 8), QTime(9, 0), QTimeZone("Europe/Berlin")));
-  checkLowScoreNotification(low, notifier);
+  checkLowScoreNotification(store_.standard(), low, notifier);
   drain();
   EXPECT_EQ(notifier.requests.size(), 2u);
   EXPECT_EQ(scoreDate(), dayStart());
@@ -559,7 +559,7 @@ TEST_F(AlertChecks, LowScoreNotAuthorisedGivesTheDayBack) {
       RecordingNotifier notifier;
       notifier.immediate = immediate;
       notifier.authorized = false;
-      checkLowScoreNotification(dayWith({}, 7200.0, 10), notifier);
+      checkLowScoreNotification(store_.standard(), dayWith({}, 7200.0, 10), notifier);
       if (!immediate) {
         EXPECT_EQ(scoreDate(), dayStart()) << "marked before the answer";
       }
@@ -568,7 +568,7 @@ TEST_F(AlertChecks, LowScoreNotAuthorisedGivesTheDayBack) {
       EXPECT_EQ(scoreDate(), previous);
 
       notifier.authorized = true;
-      checkLowScoreNotification(dayWith({}, 7200.0, 10), notifier);
+      checkLowScoreNotification(store_.standard(), dayWith({}, 7200.0, 10), notifier);
       drain();
       EXPECT_EQ(notifier.requests.size(), 1u);
     }
@@ -578,9 +578,9 @@ TEST_F(AlertChecks, LowScoreNotAuthorisedGivesTheDayBack) {
 TEST_F(AlertChecks, LowScoreRejectedIsNotRetriedThatDay) {
   RecordingNotifier notifier;
   notifier.addError = QStringLiteral("rejected");
-  checkLowScoreNotification(dayWith({}, 7200.0, 10), notifier);
+  checkLowScoreNotification(store_.standard(), dayWith({}, 7200.0, 10), notifier);
   drain();
-  checkLowScoreNotification(dayWith({}, 7200.0, 10), notifier);
+  checkLowScoreNotification(store_.standard(), dayWith({}, 7200.0, 10), notifier);
   drain();
   EXPECT_EQ(notifier.requests.size(), 1u);
   EXPECT_EQ(scoreDate(), dayStart());
@@ -589,12 +589,12 @@ TEST_F(AlertChecks, LowScoreRejectedIsNotRetriedThatDay) {
 TEST_F(AlertChecks, LowScoreTurnedOff) {
   store_.standard().set(QStringLiteral("settings.focusScoreNotify"), false);
   RecordingNotifier notifier;
-  checkLowScoreNotification(dayWith({}, 7200.0, 10), notifier);
+  checkLowScoreNotification(store_.standard(), dayWith({}, 7200.0, 10), notifier);
   drain();
   EXPECT_EQ(notifier.queries, 0);
   EXPECT_FALSE(scoreDate().has_value());
   store_.standard().set(QStringLiteral("settings.focusScoreNotify"), QStringLiteral("false"));
-  checkLowScoreNotification(dayWith({}, 7200.0, 10), notifier);
+  checkLowScoreNotification(store_.standard(), dayWith({}, 7200.0, 10), notifier);
   drain();
   EXPECT_EQ(notifier.requests.size(), 1u);
 }

@@ -85,7 +85,7 @@ TEST(Goal, EqualityCoversAllSevenFieldsAndNaNIsNeverEqual) {
 
 TEST(GoalStorage, NothingStoredLoadsEmpty) {
   TempStore store;
-  EXPECT_TRUE(loadGoals().empty());
+  EXPECT_TRUE(loadGoals(store.standard()).empty());
 }
 
 TEST(GoalStorage, RoundTripKeepsOrderAndDropsCurrentHours) {
@@ -93,11 +93,11 @@ TEST(GoalStorage, RoundTripKeepsOrderAndDropsCurrentHours) {
   const std::vector<Goal> goals = {goal("Deep work", 4, AppCategory::productive, 2.5),
                                    goal("Less social", 0.75, AppCategory::distracting, 1.0, false),
                                    goal("Inbox", 1, AppCategory::communication)};
-  saveGoals(goals);
+  saveGoals(store.standard(), goals);
 
   std::vector<Goal> expected = goals;
   for (Goal& g : expected) g.currentHours = 0.0;
-  EXPECT_EQ(loadGoals(), expected);
+  EXPECT_EQ(loadGoals(store.standard()), expected);
 
   // The stored form: an array of objects with exactly the six stored keys.
   const std::optional<QByteArray> data = store.standard().dataValue(kKey);
@@ -116,10 +116,10 @@ TEST(GoalStorage, RoundTripKeepsOrderAndDropsCurrentHours) {
 
 TEST(GoalStorage, EmptyListIsStoredAsAnEmptyArray) {
   TempStore store;
-  saveGoals({goal("g", 1, AppCategory::productive)});
-  saveGoals({});
+  saveGoals(store.standard(), {goal("g", 1, AppCategory::productive)});
+  saveGoals(store.standard(), {});
   EXPECT_EQ(store.standard().dataValue(kKey), QByteArray("[]"));
-  EXPECT_TRUE(loadGoals().empty());
+  EXPECT_TRUE(loadGoals(store.standard()).empty());
 }
 
 TEST(GoalStorage, ReadingIsLenientAboutOrderCaseAndExtraKeys) {
@@ -128,7 +128,7 @@ TEST(GoalStorage, ReadingIsLenientAboutOrderCaseAndExtraKeys) {
       kKey, QByteArray(R"([{"icon":"i","currentHours":3,"unknown":[1],"isEnabled":false,)"
                        R"("category":"Entertainment","targetHours":1.5,"title":"Films",)"
                        R"("id":"6f1c2e0a-3b4d-4e5f-8a9b-0c1d2e3f4a5b"}])"));
-  const std::vector<Goal> goals = loadGoals();
+  const std::vector<Goal> goals = loadGoals(store.standard());
   ASSERT_EQ(goals.size(), 1u);
   EXPECT_EQ(goals[0].id, QUuid(QStringLiteral("6F1C2E0A-3B4D-4E5F-8A9B-0C1D2E3F4A5B")));
   EXPECT_EQ(goals[0].title, QStringLiteral("Films"));
@@ -163,60 +163,60 @@ TEST(GoalStorage, OneUnreadableGoalMakesTheWholeListEmpty) {
   for (const Defaults::Value& value : unreadable) {
     TempStore store;
     store.standard().set(kKey, value);
-    EXPECT_TRUE(loadGoals().empty());
+    EXPECT_TRUE(loadGoals(store.standard()).empty());
   }
   TempStore store;
   store.standard().set(kKey, "[" + good + "," + good + "]");
-  EXPECT_EQ(loadGoals().size(), 2u);  // the fixture itself is readable
+  EXPECT_EQ(loadGoals(store.standard()).size(), 2u);  // the fixture itself is readable
 }
 
 TEST(GoalStorage, SavingOverAnUnreadableListKeepsItsBytes) {
   TempStore store;
   const QByteArray stored = "[" + goalJson() + "," + goalJson("Gaming") + "]";
   store.standard().set(kKey, stored);
-  ASSERT_TRUE(loadGoals().empty());
+  ASSERT_TRUE(loadGoals(store.standard()).empty());
 
   const Goal first = goal("Fresh start", 2, AppCategory::productive);
-  saveGoals({first});
+  saveGoals(store.standard(), {first});
   EXPECT_EQ(store.standard().dataValue(kUnreadableKey), stored);
-  EXPECT_EQ(loadGoals(), std::vector<Goal>{first});
+  EXPECT_EQ(loadGoals(store.standard()), std::vector<Goal>{first});
 
   // Later saves replace a readable list and leave the kept copy alone.
-  saveGoals({});
+  saveGoals(store.standard(), {});
   EXPECT_EQ(store.standard().dataValue(kUnreadableKey), stored);
-  EXPECT_TRUE(loadGoals().empty());
+  EXPECT_TRUE(loadGoals(store.standard()).empty());
 }
 
 TEST(GoalStorage, ReadableListLeavesNoUnreadableCopy) {
   TempStore store;
-  saveGoals({goal("a", 1, AppCategory::productive)});
-  saveGoals({goal("b", 2, AppCategory::utilities)});
+  saveGoals(store.standard(), {goal("a", 1, AppCategory::productive)});
+  saveGoals(store.standard(), {goal("b", 2, AppCategory::utilities)});
   EXPECT_FALSE(store.standard().contains(kUnreadableKey));
 }
 
 TEST(GoalStorage, NonFiniteHoursWriteNothingAndSaySo) {
   TempStore store;
   const Goal kept = goal("kept", 1, AppCategory::productive);
-  EXPECT_TRUE(saveGoals({kept}));
+  EXPECT_TRUE(saveGoals(store.standard(), {kept}));
   for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
-    EXPECT_FALSE(saveGoals({goal("ok", 1, AppCategory::productive), goal("bad", bad, AppCategory::neutral)}));
-    EXPECT_EQ(loadGoals(), std::vector<Goal>{kept});
+    EXPECT_FALSE(saveGoals(store.standard(), {goal("ok", 1, AppCategory::productive), goal("bad", bad, AppCategory::neutral)}));
+    EXPECT_EQ(loadGoals(store.standard()), std::vector<Goal>{kept});
   }
 }
 
 TEST(GoalStorage, ARefusedWriteIsReportedAndKeepsTheStoredList) {
   TempStore store;
   const Goal kept = goal("kept", 1, AppCategory::productive);
-  ASSERT_TRUE(saveGoals({kept}));
+  ASSERT_TRUE(saveGoals(store.standard(), {kept}));
   ASSERT_TRUE(tamsindor::testing::refuseWrites(store.standard().path(), kKey, true));
-  EXPECT_FALSE(saveGoals({kept, goal("new", 2, AppCategory::neutral)}));
-  EXPECT_EQ(loadGoals(), std::vector<Goal>{kept});
+  EXPECT_FALSE(saveGoals(store.standard(), {kept, goal("new", 2, AppCategory::neutral)}));
+  EXPECT_EQ(loadGoals(store.standard()), std::vector<Goal>{kept});
 
   // Over an unreadable list, a refused save keeps the unreadable bytes where they were.
   ASSERT_TRUE(tamsindor::testing::refuseWrites(store.standard().path(), kKey, false));
   const QByteArray unreadable = "[" + goalJson("Gaming") + "]";
   ASSERT_TRUE(store.standard().set(kKey, unreadable));
   ASSERT_TRUE(tamsindor::testing::refuseWrites(store.standard().path(), kKey, true));
-  EXPECT_FALSE(saveGoals({kept}));
+  EXPECT_FALSE(saveGoals(store.standard(), {kept}));
   EXPECT_EQ(store.standard().dataValue(kKey), unreadable);
 }

@@ -1,9 +1,13 @@
-// The shared past days: one day handed to every reader until something it is read from is
-// written, and the one rule of what a past day is.
+// The past days: one day handed to every reader until something it is read from is written,
+// and the one rule of what a past day is.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -49,7 +53,7 @@ class PastDaysTest : public ::testing::Test {
   }
   void storeDay(int day) {
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(local(day, 12)), codec::encode(dayRecords(day))));
-    ASSERT_TRUE(SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(dayRecords(day), local(day, 12))));
+    ASSERT_TRUE(SharedStore::saveDailySummary(store.suite(), SummaryBuilder::buildDailySummary(dayRecords(day), local(day, 12), store.standard())));
   }
 
   TempStore store;
@@ -58,7 +62,7 @@ class PastDaysTest : public ::testing::Test {
 TEST_F(PastDaysTest, ReadersShareADayUntilSomethingItIsReadFromIsWritten) {
   storeDay(10);
   storeDay(11);
-  PastDays& days = PastDays::shared();
+  PastDays& days = store.pastDays();
   std::shared_ptr<const PastDay> first = days.day(local(10, 18));
   ASSERT_TRUE(first->exists());
   EXPECT_DOUBLE_EQ(first->summary.totalScreenTime, 2395.0);
@@ -79,15 +83,15 @@ TEST_F(PastDaysTest, ReadersShareADayUntilSomethingItIsReadFromIsWritten) {
   const Case cases[] = {
       {"its record list", [&] { storeDay(10); }},
       {"its summary alone",
-       [&] { SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(dayRecords(10), local(10, 12))); }},
+       [&] { SharedStore::saveDailySummary(store.suite(), SummaryBuilder::buildDailySummary(dayRecords(10), local(10, 12), store.standard())); }},
       {"a copy of its record list kept aside",
        [&] { store.standard().set(calendar::trackerDayKey(local(10, 12)) + QStringLiteral(".unreadable"), QByteArray("x")); }},
       {"the category overrides",
-       [] { Categorizer::saveCategoryOverrides({{QStringLiteral("com.example.editor"), AppCategory::productive}}); }},
+       [&] { Categorizer::saveCategoryOverrides(store.standard(), {{QStringLiteral("com.example.editor"), AppCategory::productive}}); }},
       {"the minimum session length",
        [&] { store.standard().set(Preferences::key(Preferences::Preference::minSessionSeconds), 20.0); }},
       {"another today", [&] { pinNow(local(21, 0, 5)); }},
-      {"a clearing", [] { PastDays::shared().clear(); }},
+      {"a clearing", [&] { store.pastDays().clear(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,23 +108,62 @@ TEST_F(PastDaysTest, ReadersShareADayUntilSomethingItIsReadFromIsWritten) {
   EXPECT_DOUBLE_EQ(first->summary.productiveTime, 1800.0);
 }
 
+TEST_F(PastDaysTest, EveryDataFolderHasPastDaysOfItsOwn) {
+  storeDay(10);
+  const std::shared_ptr<const PastDay> ours = store.pastDays().day(local(10, 18));
+  ASSERT_TRUE(ours->exists());
+  {
+    TempStore other;
+    // Nothing stored there; and a write there that would drop every day leaves ours.
+    EXPECT_FALSE(other.pastDays().day(local(10, 18))->exists());
+    ASSERT_TRUE(other.standard().set(Preferences::key(Preferences::Preference::minSessionSeconds), 20.0));
+    EXPECT_EQ(store.pastDays().find(local(10, 18)), ours);
+  }
+  EXPECT_EQ(store.pastDays().day(local(10, 18)), ours);
+}
+
+TEST_F(PastDaysTest, DaysReadWhileTheStandardStoreServedForTheSuiteGoWhenTheSuiteOpens) {
+  auto now = std::chrono::steady_clock::now();
+  Defaults::setReopenClockForTesting([&now] { return now; });
+  const auto realClock = qScopeGuard([] { Defaults::setReopenClockForTesting({}); });
+  // A file where the suite's folder belongs: the standard store serves in its place.
+  const QString suiteFolder = QFileInfo(Defaults::appGroupPath()).absolutePath();
+  {
+    QFile blocker(suiteFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  ASSERT_EQ(&store.suite(), &store.standard());
+  storeDay(10);
+  const std::shared_ptr<const PastDay> before = store.pastDays().day(local(10, 18));
+  ASSERT_TRUE(before->exists());
+  ASSERT_EQ(store.pastDays().find(local(10, 18)), before);
+
+  // The suite opens: what was read in its place came from another store.
+  ASSERT_TRUE(QFile::remove(suiteFolder));
+  now += Defaults::kReopenInterval;
+  ASSERT_NE(&store.suite(), &store.standard());
+  EXPECT_EQ(store.pastDays().find(local(10, 18)), nullptr);
+  // Read again, from the record list the standard store holds.
+  EXPECT_DOUBLE_EQ(store.pastDays().day(local(10, 18))->summary.totalScreenTime, 2395.0);
+}
+
 TEST_F(PastDaysTest, ADayNoReaderHoldsIsNotKept) {
   storeDay(10);
-  { const std::shared_ptr<const PastDay> day = PastDays::shared().day(local(10, 18)); }
+  { const std::shared_ptr<const PastDay> day = store.pastDays().day(local(10, 18)); }
   // The day went with its last reader: nothing holds a year of heavy days nobody shows.
-  EXPECT_EQ(PastDays::shared().find(local(10, 18)), nullptr);
+  EXPECT_EQ(store.pastDays().find(local(10, 18)), nullptr);
 }
 
 TEST_F(PastDaysTest, TheRecordListDetailServesSummaryReadersToo) {
   storeDay(10);
-  const std::shared_ptr<const PastDay> summaryOnly = PastDays::shared().day(local(10, 18));
+  const std::shared_ptr<const PastDay> summaryOnly = store.pastDays().day(local(10, 18));
   EXPECT_FALSE(summaryOnly->hasRecordList);
   const std::shared_ptr<const PastDay> withList =
-      PastDays::shared().day(local(10, 18), PastDays::Detail::withRecordList);
+      store.pastDays().day(local(10, 18), PastDays::Detail::withRecordList);
   ASSERT_TRUE(withList->hasRecordList);
   EXPECT_EQ(withList->recordList.size(), 2u);
   EXPECT_EQ(withList->summary.totalScreenTime, summaryOnly->summary.totalScreenTime);
-  EXPECT_EQ(PastDays::shared().day(local(10, 18)), withList);
+  EXPECT_EQ(store.pastDays().day(local(10, 18)), withList);
 }
 
 TEST_F(PastDaysTest, TheDataStoreAndTheTimelineAgreeOnEveryStoredCombination) {
@@ -130,7 +173,7 @@ TEST_F(PastDaysTest, TheDataStoreAndTheTimelineAgreeOnEveryStoredCombination) {
   const QString recordsKey = calendar::trackerDayKey(local(10, 12));
   const QByteArray records = codec::encode(dayRecords(10));
   const QByteArray idle = codec::encode(DailySummary::empty(local(10, 8)));
-  const QByteArray full = codec::encode(SummaryBuilder::buildDailySummary(dayRecords(10), local(10, 12)));
+  const QByteArray full = codec::encode(SummaryBuilder::buildDailySummary(dayRecords(10), local(10, 12), store.standard()));
   struct Case {
     const char* name;
     std::optional<QByteArray> summary, recordList;
@@ -151,9 +194,9 @@ TEST_F(PastDaysTest, TheDataStoreAndTheTimelineAgreeOnEveryStoredCombination) {
     store.standard().remove(recordsKey);
     if (c.summary) store.suite().set(summaryKey, *c.summary);
     if (c.recordList) store.standard().set(recordsKey, *c.recordList);
-    const std::optional<DailySummary> dataStore = DataStore::pastDaySummary(local(10, 18));
+    const std::optional<DailySummary> dataStore = DataStore::pastDaySummary(store.pastDays(), local(10, 18));
     const std::shared_ptr<const PastDay> timeline =
-        PastDays::shared().day(local(10, 18), PastDays::Detail::withRecordList);
+        store.pastDays().day(local(10, 18), PastDays::Detail::withRecordList);
     ASSERT_EQ(timeline->exists(), dataStore.has_value());
     if (!dataStore) continue;
     EXPECT_EQ(timeline->summary.totalScreenTime, dataStore->totalScreenTime);
@@ -173,7 +216,7 @@ TEST_F(PastDaysTest, ReadersOnManyThreadsShareOneDayWhileAnotherDayIsWritten) {
     threads.emplace_back([&, t] {
       while (!go.load()) std::this_thread::yield();
       for (int round = 0; round < 20; ++round) {
-        for (int day = 10; day < 16; ++day) seen[static_cast<size_t>(t)].push_back(PastDays::shared().day(local(day, 18)));
+        for (int day = 10; day < 16; ++day) seen[static_cast<size_t>(t)].push_back(store.pastDays().day(local(day, 18)));
       }
     });
   }
@@ -189,7 +232,7 @@ TEST_F(PastDaysTest, ReadersOnManyThreadsShareOneDayWhileAnotherDayIsWritten) {
   }
   // Once a day was kept, every reader got that one: the last round's days are those kept now.
   for (int day = 10; day < 16; ++day) {
-    const std::shared_ptr<const PastDay> kept = PastDays::shared().day(local(day, 18));
+    const std::shared_ptr<const PastDay> kept = store.pastDays().day(local(day, 18));
     for (const auto& reader : seen) EXPECT_EQ(reader[reader.size() - 6 + static_cast<size_t>(day - 10)], kept);
   }
 }

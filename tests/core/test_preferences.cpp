@@ -21,7 +21,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(Preferences, KeysAndDefaultsWhenNothingIsStored) {
   TempStore store;
-  const Preferences p;
+  const Preferences p(store.standard());
   // The stored keys are part of the file format.
   EXPECT_EQ(Preferences::key(Preference::minSessionSeconds), QStringLiteral("settings.minSessionSeconds"));
   EXPECT_EQ(Preferences::key(Preference::flushIntervalSeconds), QStringLiteral("settings.flushIntervalSeconds"));
@@ -44,7 +44,7 @@ TEST(Preferences, KeysAndDefaultsWhenNothingIsStored) {
 
 TEST(Preferences, SettersStoreTypedValuesUnderTheirKeys) {
   TempStore store;
-  const Preferences p;
+  const Preferences p(store.standard());
   ASSERT_TRUE(p.setMinSessionSeconds(15));
   ASSERT_TRUE(p.setFlushIntervalSeconds(60));
   ASSERT_TRUE(p.setLaunchAtLogin(true));
@@ -69,7 +69,7 @@ TEST(Preferences, SettersStoreTypedValuesUnderTheirKeys) {
 
 TEST(Preferences, StoredNumbersFallBackUnlessAboveZero) {
   TempStore store;
-  const Preferences p;
+  const Preferences p(store.standard());
   struct Case {
     const char* what;
     Defaults::Value stored;
@@ -104,7 +104,7 @@ TEST(Preferences, StoredNumbersFallBackUnlessAboveZero) {
 
 TEST(Preferences, StoredSwitchesCountOnlyAsBooleans) {
   TempStore store;
-  const Preferences p;
+  const Preferences p(store.standard());
   struct Case {
     const char* what;
     std::optional<Defaults::Value> stored;
@@ -149,7 +149,7 @@ TEST(Preferences, ReadsAndWritesTheStoreItIsGiven) {
   ASSERT_TRUE(other.isOpen());
   ASSERT_TRUE(Preferences(other).setGoalAlerts(false));
   EXPECT_FALSE(Preferences(other).goalAlerts());
-  EXPECT_TRUE(Preferences().goalAlerts());
+  EXPECT_TRUE(Preferences(store.standard()).goalAlerts());
   EXPECT_FALSE(store.standard().contains(Preferences::key(Preference::goalAlerts)));
 
   // The overrides go from the store given, and only there.
@@ -165,7 +165,7 @@ TEST(Preferences, EachWriteOfAPreferenceIsAnnouncedOnce) {
   TempStore store;
   PreferenceWatcher watcher(store.standard());
   QSignalSpy spy(&watcher, &PreferenceWatcher::changed);
-  ASSERT_TRUE(Preferences().setGoalAlerts(false));
+  ASSERT_TRUE(Preferences(store.standard()).setGoalAlerts(false));
   ASSERT_EQ(spy.count(), 1);
   EXPECT_EQ(spy.at(0).at(0).value<Preference>(), Preference::goalAlerts);
 

@@ -92,18 +92,18 @@ class SharedStoreTest : public ::testing::Test {
   }
   // As on a user's machine: the standard defaults were made by an earlier run of the program,
   // not by this one.
-  static void standardFromAnEarlierRun() {
+  void standardFromAnEarlierRun() {
+    store.close();
     { Defaults earlier(Defaults::standardPath()); }
-    Defaults::resetSharedForTesting();
   }
-  // The next run of the program: the shared stores are opened anew.
-  static void nextRun() { Defaults::resetSharedForTesting(); }
+  // The next run of the program: the stores are opened anew.
+  void nextRun() { store.close(); }
   // The week up to today (1 to 7 March) as the tracker saves it.
-  static std::vector<DailySummary> saveWeek() {
+  std::vector<DailySummary> saveWeek() {
     std::vector<DailySummary> week;
     for (int day = 1; day <= 7; ++day) {
       week.push_back(summaryFor(local(2025, 3, day, 0, 0, 0), 60.0 * day));
-      EXPECT_TRUE(SharedStore::saveDailySummary(week.back()));
+      EXPECT_TRUE(SharedStore::saveDailySummary(store.suite(), week.back()));
     }
     return week;
   }
@@ -117,40 +117,40 @@ TEST_F(SharedStoreTest, SummaryKeyIsTheLocalGregorianDayWhateverTheLocale) {
   // Arabic-Indic digits and a 12-hour clock in the user's locale change nothing in the key.
   QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
   const DailySummary summary = summaryFor(local(2025, 3, 7, 0, 0, 0));
-  ASSERT_TRUE(SharedStore::saveDailySummary(summary));
+  ASSERT_TRUE(SharedStore::saveDailySummary(store.suite(), summary));
 
   EXPECT_TRUE(store.suite().contains(QStringLiteral("daily_2025-03-07")));
   EXPECT_EQ(store.suite().dateValue(QStringLiteral("lastUpdated")), now_);
   // Any instant of the day finds it; the next day does not.
-  EXPECT_EQ(SharedStore::loadDailySummary(local(2025, 3, 7, 23, 59, 59)), summary);
-  EXPECT_FALSE(SharedStore::loadDailySummary(local(2025, 3, 8, 0, 0, 0)).has_value());
+  EXPECT_EQ(SharedStore::loadDailySummary(store.suite(), local(2025, 3, 7, 23, 59, 59)), summary);
+  EXPECT_FALSE(SharedStore::loadDailySummary(store.suite(), local(2025, 3, 8, 0, 0, 0)).has_value());
 }
 
 TEST_F(SharedStoreTest, UnreadableOrMissingSummaryReadsAsNone) {
   const Date day = local(2025, 3, 6);
-  EXPECT_FALSE(SharedStore::loadDailySummary(day).has_value());
+  EXPECT_FALSE(SharedStore::loadDailySummary(store.suite(), day).has_value());
   store.suite().set(QStringLiteral("daily_2025-03-06"), QByteArray("{\"id\":1}"));
-  EXPECT_FALSE(SharedStore::loadDailySummary(day).has_value());
+  EXPECT_FALSE(SharedStore::loadDailySummary(store.suite(), day).has_value());
   // The right JSON stored as text rather than data is not a summary either.
   store.suite().set(QStringLiteral("daily_2025-03-06"),
                     QString::fromUtf8(codec::encode(summaryFor(day))));
-  EXPECT_FALSE(SharedStore::loadDailySummary(day).has_value());
+  EXPECT_FALSE(SharedStore::loadDailySummary(store.suite(), day).has_value());
 }
 
 TEST_F(SharedStoreTest, RecentSummariesAreTheStoredDaysOldestFirst) {
   const DailySummary today = summaryFor(local(2025, 3, 7, 0, 0, 0), 100);
   const DailySummary threeAgo = summaryFor(local(2025, 3, 4, 0, 0, 0), 300);
   const DailySummary weekAgo = summaryFor(local(2025, 2, 28, 0, 0, 0), 700);
-  for (const auto& s : {today, threeAgo, weekAgo}) ASSERT_TRUE(SharedStore::saveDailySummary(s));
+  for (const auto& s : {today, threeAgo, weekAgo}) ASSERT_TRUE(SharedStore::saveDailySummary(store.suite(), s));
   // An unreadable day in the range is skipped.
   store.suite().set(QStringLiteral("daily_2025-03-05"), QByteArray("not json"));
 
-  const auto week = SharedStore::loadRecentDailySummaries(7);
+  const auto week = SharedStore::loadRecentDailySummaries(store.suite(), 7);
   ASSERT_EQ(week.size(), 2u);
   EXPECT_EQ(week[0], threeAgo);
   EXPECT_EQ(week[1], today);
-  EXPECT_EQ(SharedStore::loadRecentDailySummaries(8).size(), 3u);
-  EXPECT_TRUE(SharedStore::loadRecentDailySummaries(0).empty());
+  EXPECT_EQ(SharedStore::loadRecentDailySummaries(store.suite(), 8).size(), 3u);
+  EXPECT_TRUE(SharedStore::loadRecentDailySummaries(store.suite(), 0).empty());
 }
 
 TEST_F(SharedStoreTest, PurgeKeepsTodayRunsOnceAndAgainAfterTheFlagIsRemoved) {
@@ -162,18 +162,18 @@ TEST_F(SharedStoreTest, PurgeKeepsTodayRunsOnceAndAgainAfterTheFlagIsRemoved) {
   put("Daily_2025-03-01");  // prefix test is case-sensitive
   put("widgetSnapshot");
 
-  SharedStore::purgeDailyOnce();
+  SharedStore::purgeDailyOnce(store.stores());
   EXPECT_EQ(suite.keys(QStringLiteral("daily_")), QStringList{QStringLiteral("daily_2025-03-07")});
   EXPECT_TRUE(suite.contains(QStringLiteral("Daily_2025-03-01")));
   EXPECT_TRUE(suite.contains(QStringLiteral("widgetSnapshot")));
   EXPECT_EQ(store.standard().boolValue(SharedStore::kPurgedKey), true);
 
   put("daily_2025-03-05");
-  SharedStore::purgeDailyOnce();
+  SharedStore::purgeDailyOnce(store.stores());
   EXPECT_TRUE(suite.contains(QStringLiteral("daily_2025-03-05")));
 
   store.standard().remove(SharedStore::kPurgedKey);
-  SharedStore::purgeDailyOnce();
+  SharedStore::purgeDailyOnce(store.stores());
   EXPECT_FALSE(suite.contains(QStringLiteral("daily_2025-03-05")));
   EXPECT_TRUE(suite.contains(QStringLiteral("daily_2025-03-07")));
 }
@@ -212,15 +212,18 @@ TEST_F(SharedStoreTest, PurgeNeverRunsWhenTheFlagCannotBeReadOrHasAnotherType) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempStore caseStore;
+    // A standard store that was never there, broken as the case says.
+    caseStore.close();
+    for (const char* part : {"", "-wal", "-shm"}) QFile::remove(Defaults::standardPath() + QLatin1String(part));
     c.breakStandard(Defaults::standardPath());
-    Defaults::resetSharedForTesting();
+    caseStore.reopen();
     Defaults& suite = caseStore.suite();
     ASSERT_TRUE(suite.isOpen());
     ASSERT_NE(&suite, &caseStore.standard());
     const QStringList days{QStringLiteral("daily_2025-03-05"), QStringLiteral("daily_2025-03-06"),
                            QStringLiteral("daily_2025-03-07")};
     for (const QString& key : days) suite.set(key, QByteArray("x"));
-    for (int load = 0; load < 3; ++load) SharedStore::purgeDailyOnce();
+    for (int load = 0; load < 3; ++load) SharedStore::purgeDailyOnce(caseStore.stores());
     EXPECT_EQ(suite.keys(QStringLiteral("daily_")), days);
   }
 }
@@ -234,16 +237,16 @@ TEST_F(SharedStoreTest, PurgeRunsOnceInOneTransactionAndKeepsUnreadableCopies) {
   RawDbExec(suite.path(),
             "CREATE TRIGGER keep BEFORE DELETE ON defaults WHEN OLD.key = 'daily_2025-02-01'"
             " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-  SharedStore::purgeDailyOnce();
+  SharedStore::purgeDailyOnce(store.stores());
   EXPECT_EQ(suite.keys(QStringLiteral("daily_")).size(), 4);
   // The flag was stored first, so no later load tries again.
   EXPECT_EQ(store.standard().boolValue(SharedStore::kPurgedKey), true);
-  SharedStore::purgeDailyOnce();
+  SharedStore::purgeDailyOnce(store.stores());
   EXPECT_EQ(suite.keys(QStringLiteral("daily_")).size(), 4);
 
   store.standard().remove(SharedStore::kPurgedKey);
   RawDbExec(suite.path(), "DROP TRIGGER keep");
-  SharedStore::purgeDailyOnce();
+  SharedStore::purgeDailyOnce(store.stores());
   EXPECT_EQ(suite.keys(QStringLiteral("daily_")),
             (QStringList{QStringLiteral("daily_2025-03-06.unreadable"), QStringLiteral("daily_2025-03-07")}));
 }
@@ -263,13 +266,13 @@ TEST_F(SharedStoreTest, ANewStandardStoreInPlaceOfADamagedOneCostsNoSavedDay) {
     file.write(QByteArray(4096, 'x'));
   }
   ASSERT_FALSE(QFile::exists(standardPath + QStringLiteral("-wal")));
-  SharedStore::purgeDailyOnce();
+  SharedStore::purgeDailyOnce(store.stores());
   EXPECT_EQ(store.suite().keys(QStringLiteral("daily_")), saved);
 
   // The user moves it away, as told; the next run makes a new, empty one, without the flag.
   nextRun();
   ASSERT_TRUE(QFile::rename(standardPath, standardPath + QStringLiteral(".damaged")));
-  for (int load = 0; load < 3; ++load) SharedStore::purgeDailyOnce();
+  for (int load = 0; load < 3; ++load) SharedStore::purgeDailyOnce(store.stores());
   EXPECT_TRUE(store.standard().createdStore());
   EXPECT_EQ(store.suite().keys(QStringLiteral("daily_")), saved);
   EXPECT_FALSE(store.standard().contains(SharedStore::kPurgedKey));
@@ -277,10 +280,10 @@ TEST_F(SharedStoreTest, ANewStandardStoreInPlaceOfADamagedOneCostsNoSavedDay) {
   // And the run after finds that store there, still without the flag: the summaries are this
   // program's, so the flag is stored and nothing is removed.
   nextRun();
-  SharedStore::purgeDailyOnce();
+  SharedStore::purgeDailyOnce(store.stores());
   EXPECT_FALSE(store.standard().createdStore());
   EXPECT_EQ(store.standard().boolValue(SharedStore::kPurgedKey), true);
-  for (const DailySummary& summary : week) EXPECT_EQ(SharedStore::loadDailySummary(summary.date), summary);
+  for (const DailySummary& summary : week) EXPECT_EQ(SharedStore::loadDailySummary(store.suite(), summary.date), summary);
 }
 
 TEST_F(SharedStoreTest, AfterClearingAllDataThePurgeRemovesNothingSavedSince) {
@@ -288,17 +291,17 @@ TEST_F(SharedStoreTest, AfterClearingAllDataThePurgeRemovesNothingSavedSince) {
   ASSERT_TRUE(store.standard().set(SharedStore::kPurgedKey, true));
   FakeWorkspace workspace;
   FakeIdleClock idle;
-  ActivityTracker tracker(workspace, idle);
-  ASSERT_TRUE(usage::clearAllData(tracker));
+  ActivityTracker tracker(workspace, idle, store.pastDays());
+  ASSERT_TRUE(usage::clearAllData(store.pastDays(), tracker));
   EXPECT_TRUE(store.suite().keys(QStringLiteral("daily_")).isEmpty());
   EXPECT_FALSE(store.standard().contains(SharedStore::kPurgedKey));
 
   // The evening's flush saves the day; the next load comes after midnight.
   const DailySummary evening = summaryFor(local(2025, 3, 7, 0, 0, 0), 900);
-  ASSERT_TRUE(SharedStore::saveDailySummary(evening));
+  ASSERT_TRUE(SharedStore::saveDailySummary(store.suite(), evening));
   setNow(local(2025, 3, 8, 0, 5, 0));
-  SharedStore::purgeDailyOnce();
-  EXPECT_EQ(SharedStore::loadDailySummary(evening.date), evening);
+  SharedStore::purgeDailyOnce(store.stores());
+  EXPECT_EQ(SharedStore::loadDailySummary(store.suite(), evening.date), evening);
   EXPECT_EQ(store.standard().boolValue(SharedStore::kPurgedKey), true);
 }
 
@@ -308,13 +311,13 @@ TEST_F(SharedStoreTest, SavingTodaysSummaryKeepsEachUnreadableValueAside) {
   const DailySummary summary = summaryFor(now_);
   for (const QByteArray& broken : {QByteArray("{\"id\":"), QByteArray("[1]"), QByteArray("{\"id\":")}) {
     suite.set(key, broken);
-    ASSERT_TRUE(SharedStore::saveDailySummary(summary));
-    ASSERT_TRUE(SharedStore::saveDailySummary(summary));
+    ASSERT_TRUE(SharedStore::saveDailySummary(store.suite(), summary));
+    ASSERT_TRUE(SharedStore::saveDailySummary(store.suite(), summary));
   }
   EXPECT_EQ(suite.keys(key), (QStringList{key, key + QStringLiteral(".unreadable"), key + QStringLiteral(".unreadable.2")}));
   EXPECT_EQ(suite.dataValue(key + QStringLiteral(".unreadable")), QByteArray("{\"id\":"));
   EXPECT_EQ(suite.dataValue(key + QStringLiteral(".unreadable.2")), QByteArray("[1]"));
-  EXPECT_EQ(SharedStore::loadDailySummary(now_), summary);
+  EXPECT_EQ(SharedStore::loadDailySummary(store.suite(), now_), summary);
 }
 
 struct ThrottleCase {
@@ -363,7 +366,7 @@ TEST_F(SharedStoreTest, ReloadThrottle) {
     }
 
     const auto s = snapshot(c.score, c.updatedAt);
-    SharedStore::saveSnapshot(s, &widgets);
+    SharedStore::saveSnapshot(store.suite(), s, &widgets);
 
     // The snapshot itself is rewritten at every call.
     const auto stored = suite.dataValue(SharedStore::kSnapshotKey);
@@ -382,7 +385,7 @@ TEST_F(SharedStoreTest, ReloadThrottle) {
   // Without a widget center the snapshot and the reload's bookkeeping are stored all the same.
   widgets.reloads = 0;
   const auto s = snapshot(12, at10 + 7200);
-  SharedStore::saveSnapshot(s, nullptr);
+  SharedStore::saveSnapshot(store.suite(), s, nullptr);
   EXPECT_EQ(codec::decodeWidgetSnapshot(store.suite().dataValue(SharedStore::kSnapshotKey).value_or(QByteArray())), s);
   EXPECT_EQ(store.suite().intValue(SharedStore::kReloadedScoreKey), 12);
   EXPECT_EQ(widgets.reloads, 0);
@@ -392,7 +395,7 @@ TEST_F(SharedStoreTest, SnapshotThatCannotBeEncodedIsNeitherStoredNorReloaded) {
   auto s = snapshot(50, now_);
   s.productiveTime = std::numeric_limits<double>::quiet_NaN();
   EXPECT_TRUE(codec::encode(s).isEmpty());
-  SharedStore::saveSnapshot(s, &widgets);
+  SharedStore::saveSnapshot(store.suite(), s, &widgets);
   EXPECT_FALSE(store.suite().contains(SharedStore::kSnapshotKey));
   EXPECT_FALSE(store.suite().contains(SharedStore::kReloadedAtKey));
   EXPECT_EQ(widgets.reloads, 0);

@@ -138,7 +138,7 @@ TEST_F(SummaryBuilderTest, NothingLongEnoughGivesAnEmptySummary) {
        {std::vector<AppUsageRecord>{},
         std::vector<AppUsageRecord>{rec(QStringLiteral("com.apple.dt.Xcode"), AppCategory::productive, at(9, 0), at(9, 0, 9)),
                                     app(QStringLiteral("org.b"), at(10, 0), at(10, 0, 3))}}) {
-    const DailySummary s = SummaryBuilder::buildDailySummary(records, day);
+    const DailySummary s = SummaryBuilder::buildDailySummary(records, day, store.standard());
     EXPECT_FALSE(s.id.isNull());
     EXPECT_EQ(s.date, day);
     EXPECT_EQ(s.totalScreenTime, 0.0);
@@ -157,7 +157,7 @@ TEST_F(SummaryBuilderTest, ShortRecordBetweenTwoSessionsIsDroppedAndTheSessionsJ
   const std::vector<AppUsageRecord> records = {app(a, at(9, 0), at(9, 5)),
                                                app(QStringLiteral("org.b"), at(9, 5, 5), at(9, 5, 12)),
                                                app(a, at(9, 5, 15), at(9, 10))};
-  const DailySummary s = SummaryBuilder::buildDailySummary(records, at(0, 0));
+  const DailySummary s = SummaryBuilder::buildDailySummary(records, at(0, 0), store.standard());
   ASSERT_EQ(s.appUsageRecords.size(), 1u);
   EXPECT_EQ(s.appUsageRecords[0].id, records[0].id);
   EXPECT_EQ(s.appUsageRecords[0].startTime, at(9, 0));
@@ -174,7 +174,7 @@ TEST_F(SummaryBuilderTest, TotalsByCategoryAndScore) {
       rec(QStringLiteral("com.tinyspeck.slack"), AppCategory::communication, at(10, 20), at(10, 30)),
       rec(QStringLiteral("com.apple.finder"), AppCategory::utilities, at(10, 30), at(10, 35)),
   };
-  const DailySummary s = SummaryBuilder::buildDailySummary(records, at(0, 0));
+  const DailySummary s = SummaryBuilder::buildDailySummary(records, at(0, 0), store.standard());
   EXPECT_EQ(s.totalScreenTime, 5700.0);
   EXPECT_EQ(s.productiveTime, 3600.0);
   EXPECT_EQ(s.distractingTime, 1200.0);
@@ -192,7 +192,7 @@ TEST_F(SummaryBuilderTest, OverlappingRecordsKeepTheirUsage) {
   const QString a = QStringLiteral("com.apple.dt.Xcode");
   const DailySummary s = SummaryBuilder::buildDailySummary(
       {rec(a, AppCategory::productive, at(9, 0), at(11, 0)), rec(a, AppCategory::productive, at(9, 30), at(9, 45))},
-      at(0, 0));
+      at(0, 0), store.standard());
   ASSERT_EQ(s.appUsageRecords.size(), 1u);
   EXPECT_EQ(s.appUsageRecords[0].endTime, at(11, 0));
   EXPECT_EQ(s.totalScreenTime, 7200.0);
@@ -226,7 +226,7 @@ TEST_F(SummaryBuilderTest, MinimumSessionPreference) {
     } else {
       store.standard().remove(key);
     }
-    EXPECT_EQ(SummaryBuilder::buildDailySummary(records, at(0, 0)).appUsageRecords.size(), c.kept);
+    EXPECT_EQ(SummaryBuilder::buildDailySummary(records, at(0, 0), store.standard()).appUsageRecords.size(), c.kept);
   }
 }
 
@@ -239,9 +239,9 @@ TEST_F(SummaryBuilderTest, InputOrderDoesNotMatter) {
       rec(QStringLiteral("com.apple.dt.Xcode"), AppCategory::productive, at(10, 31, 20), at(11, 15)),
       rec(QStringLiteral("com.spotify.client"), AppCategory::entertainment, at(13, 0), at(13, 45)),
   };
-  const DailySummary ordered = SummaryBuilder::buildDailySummary(records, at(0, 0));
+  const DailySummary ordered = SummaryBuilder::buildDailySummary(records, at(0, 0), store.standard());
   std::vector<AppUsageRecord> shuffled = {records[4], records[1], records[5], records[0], records[3], records[2]};
-  const DailySummary fromShuffled = SummaryBuilder::buildDailySummary(shuffled, at(0, 0));
+  const DailySummary fromShuffled = SummaryBuilder::buildDailySummary(shuffled, at(0, 0), store.standard());
   expectSameSummary(ordered, fromShuffled);
   EXPECT_NE(ordered.id, fromShuffled.id);
 }

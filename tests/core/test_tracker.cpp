@@ -71,7 +71,7 @@ class TrackerTest : public ::testing::Test {
     clock::setNowProviderForTesting([this] { return now_; });
   }
   void start() {
-    tracker = std::make_unique<ActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle, store.pastDays());
     flushes = std::make_unique<QSignalSpy>(tracker.get(), &ActivityTracker::didFlush);
   }
   void startWith(const RunningApplication& front) {
@@ -114,7 +114,7 @@ TEST_F(TrackerTest, SwitchAfterFourSecondsRecordsNothingForTheFirstApplication) 
   const AppUsageRecord chat = stored(at(9, 0))->front();
   EXPECT_EQ(chat.appName, QStringLiteral("Slack"));
   EXPECT_EQ(chat.sessionDuration, 26.0);
-  EXPECT_EQ(chat.category, Categorizer::resolveCategory(chat.bundleIdentifier, chat.appName));
+  EXPECT_EQ(chat.category, Categorizer::resolveCategory(chat.bundleIdentifier, chat.appName, store.standard()));
 }
 
 TEST_F(TrackerTest, ActivatingTheRunningApplicationAgainKeepsItsSession) {
@@ -172,10 +172,10 @@ TEST_F(TrackerTest, SessionRunningAtMidnightIsCutAndContinuesInTheNewDay) {
     if (c.oldDayRecorded) {
       EXPECT_EQ(storedSpans(at(12, 0)),
                 (std::vector<Span>{span(kEditor, c.sessionStart, midnight)}));
-      EXPECT_TRUE(SharedStore::loadDailySummary(at(12, 0)).has_value());
+      EXPECT_TRUE(SharedStore::loadDailySummary(store.suite(), at(12, 0)).has_value());
     } else {
       EXPECT_FALSE(stored(at(12, 0)).has_value());
-      EXPECT_FALSE(SharedStore::loadDailySummary(at(12, 0)).has_value());
+      EXPECT_FALSE(SharedStore::loadDailySummary(store.suite(), at(12, 0)).has_value());
     }
     EXPECT_EQ(storedSpans(midnight),
               (std::vector<Span>{span(kEditor, midnight, local(2025, 3, 8, 0, 0, 20))}));
@@ -289,7 +289,7 @@ TEST_F(TrackerTest, StartUpKeepsEveryStoredRecordOfTheDayRecategorized) {
   for (size_t i = 0; i < storedRecords.size(); ++i) {
     SCOPED_TRACE(i);
     AppUsageRecord expected = storedRecords[i];
-    expected.category = Categorizer::resolveCategory(expected.bundleIdentifier, expected.appName);
+    expected.category = Categorizer::resolveCategory(expected.bundleIdentifier, expected.appName, store.standard());
     EXPECT_EQ(records[i], expected);
   }
   EXPECT_NE(records[2].category, AppCategory::entertainment);
@@ -340,19 +340,19 @@ TEST_F(TrackerTest, OnlySavingFlushesWithNotifyAreAnnouncedExactlyOnce) {
   setNow(at(9, 0, 3));
   tracker->flush(true);  // a 3-second running session and nothing closed: nothing happens
   EXPECT_FALSE(stored(at(9, 0)).has_value());
-  EXPECT_FALSE(SharedStore::loadDailySummary(at(9, 0)).has_value());
+  EXPECT_FALSE(SharedStore::loadDailySummary(store.suite(), at(9, 0)).has_value());
   EXPECT_EQ(flushes->count(), 0);
 
   setNow(at(9, 1));
   tracker->flush(true);
   EXPECT_EQ(flushes->count(), 1);
-  EXPECT_TRUE(SharedStore::loadDailySummary(at(9, 0)).has_value());
+  EXPECT_TRUE(SharedStore::loadDailySummary(store.suite(), at(9, 0)).has_value());
 
   setNow(at(9, 2));
   tracker->flush(false);
   EXPECT_EQ(flushes->count(), 1);
   EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 2))}));
-  EXPECT_EQ(SharedStore::loadDailySummary(at(9, 0))->totalScreenTime, 120.0);
+  EXPECT_EQ(SharedStore::loadDailySummary(store.suite(), at(9, 0))->totalScreenTime, 120.0);
 
   setNow(at(9, 3));
   tracker->flush(true);
@@ -461,7 +461,7 @@ TEST_F(TrackerTest, SwitchesBetweenTicksAreAnnouncedAtOnceAndWrittenAtTheNextTic
   setNow(at(9, 2));
   workspace.activate(kTool);
   EXPECT_EQ(flushes->count(), 2);
-  const auto built = WrittenDay::shared().summary(summaryKey);
+  const auto built = store.pastDays().writtenDay().summary(summaryKey);
   ASSERT_TRUE(built.has_value());
   EXPECT_EQ(built->totalScreenTime, 120.0);
   tracker->flush(false);
@@ -474,7 +474,7 @@ TEST_F(TrackerTest, SwitchesBetweenTicksAreAnnouncedAtOnceAndWrittenAtTheNextTic
   EXPECT_EQ(flushes->count(), 3);
   // What is stored is what encoding the whole day afresh gives.
   EXPECT_EQ(store.standard().dataValue(calendar::trackerDayKey(at(9, 0))), codec::encode(*stored(at(9, 0))));
-  const auto summary = SharedStore::loadDailySummary(at(9, 0));
+  const auto summary = SharedStore::loadDailySummary(store.suite(), at(9, 0));
   ASSERT_TRUE(summary.has_value());
   EXPECT_EQ(summary->totalScreenTime, 150.0);
 
@@ -486,7 +486,7 @@ TEST_F(TrackerTest, SwitchesBetweenTicksAreAnnouncedAtOnceAndWrittenAtTheNextTic
   EXPECT_EQ(storedSpans(at(9, 0)), (std::vector<Span>{span(kEditor, at(9, 0), at(9, 1)), span(kChat, at(9, 1), at(9, 2)),
                                                       span(kTool, at(9, 2), at(9, 3))}));
   EXPECT_TRUE(databaseFileHolds(store.standard().path(), calendar::trackerDayKey(at(9, 0))));
-  EXPECT_TRUE(databaseFileHolds(SharedStore::sharedDefaults().path(), summaryKey));
+  EXPECT_TRUE(databaseFileHolds(store.suite().path(), summaryKey));
 
   // Without a flush timer (the settings screen stopped it) every switch writes at once.
   tracker->flushTimer().stop();
@@ -522,7 +522,7 @@ TEST_F(TrackerTest, AWatchingTrackerRecordsAndWritesNothingUntilItTakesOver) {
   const QByteArray theirs = codec::encode(std::vector<AppUsageRecord>{record(kTool, at(8, 0), at(8, 30))});
   storeDay(at(9, 0), theirs);
   workspace.setFrontmost(kEditor);
-  tracker = std::make_unique<ActivityTracker>(workspace, idle, ActivityTracker::Mode::watching);
+  tracker = std::make_unique<ActivityTracker>(workspace, idle, store.pastDays(), ActivityTracker::Mode::watching);
   QSignalSpy spy(tracker.get(), &ActivityTracker::didFlush);
   EXPECT_FALSE(tracker->isTracking());
   setNow(at(9, 10));
@@ -531,7 +531,7 @@ TEST_F(TrackerTest, AWatchingTrackerRecordsAndWritesNothingUntilItTakesOver) {
   tracker->flushForQuit();
   tracker->resetToday();
   EXPECT_EQ(store.standard().dataValue(calendar::trackerDayKey(at(9, 0))), theirs);
-  EXPECT_FALSE(SharedStore::loadDailySummary(at(9, 0)).has_value());
+  EXPECT_FALSE(SharedStore::loadDailySummary(store.suite(), at(9, 0)).has_value());
   EXPECT_EQ(spy.count(), 0);
 
   // The other session ended: this one tracks from now on, on top of what that one stored.

@@ -44,7 +44,7 @@ QByteArray readAll(const QString& path) {
 
 // Six days before today and today's morning, the way the tracker stores them.
 void storeWeek(TempStore& store) {
-  Categorizer::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::productive},
+  Categorizer::saveCategoryOverrides(store.standard(), {{QStringLiteral("org.example.editor"), AppCategory::productive},
                                                {QStringLiteral("org.example.video"), AppCategory::entertainment}});
   const Date now = clock::now();
   for (int back = 1; back <= 6; ++back) {
@@ -65,7 +65,7 @@ void storeWeek(TempStore& store) {
       records.push_back(r);
     }
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(day), codec::encode(records)));
-    ASSERT_TRUE(SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(records, day)));
+    ASSERT_TRUE(SharedStore::saveDailySummary(store.suite(), SummaryBuilder::buildDailySummary(records, day, store.standard())));
   }
   store.standard().set(SharedStore::kPurgedKey, true);
   store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);

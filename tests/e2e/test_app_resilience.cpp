@@ -99,10 +99,10 @@ class AppUnderStress : public ::testing::Test {
     for (int back = 1; back <= 3; ++back) {
       const Date day = calendar::startOfDay(*calendar::addDays(now, -back));
       const std::vector<AppUsageRecord> records{
-          trackedSession(QStringLiteral("org.example.editor"), QStringLiteral("Editor"), day + 9 * 3600.0, 3000),
-          trackedSession(QStringLiteral("org.example.chat"), QStringLiteral("Chat"), day + 10 * 3600.0, 600)};
+          trackedSession(store.standard(), QStringLiteral("org.example.editor"), QStringLiteral("Editor"), day + 9 * 3600.0, 3000),
+          trackedSession(store.standard(), QStringLiteral("org.example.chat"), QStringLiteral("Chat"), day + 10 * 3600.0, 600)};
       ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(day), codec::encode(records)));
-      ASSERT_TRUE(SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(records, day)));
+      ASSERT_TRUE(SharedStore::saveDailySummary(store.suite(), SummaryBuilder::buildDailySummary(records, day, store.standard())));
     }
   }
 

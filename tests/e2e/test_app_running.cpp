@@ -261,7 +261,7 @@ TEST_F(RunningApp, TheQuitShortcutEndsTheProgram) {
 
 TEST_F(RunningApp, MainWindowWithAWeekOfDataScreenshot) {
   // Sessions in the last hours of today and on the six days before, under our own categories.
-  Categorizer::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::productive},
+  Categorizer::saveCategoryOverrides(store.standard(), {{QStringLiteral("org.example.editor"), AppCategory::productive},
                                                {QStringLiteral("org.example.chat"), AppCategory::communication},
                                                {QStringLiteral("org.example.video"), AppCategory::entertainment}});
   const Date now = clock::now();
@@ -281,11 +281,11 @@ TEST_F(RunningApp, MainWindowWithAWeekOfDataScreenshot) {
                 {"org.example.editor", "Editor", 0.22}, {"org.example.video", "Video", 0.05 + back * 0.03},
                 {"org.example.chat", "Chat", 0.06},     {"org.example.editor", "Editor", 0.2}};
     for (const auto& step : plan) {
-      records.push_back(trackedSession(QString::fromLatin1(step.bundle), QString::fromLatin1(step.name), t, span * step.share));
+      records.push_back(trackedSession(store.standard(), QString::fromLatin1(step.bundle), QString::fromLatin1(step.name), t, span * step.share));
       t = t + span * step.share + 20;
     }
     store.standard().set(calendar::trackerDayKey(*day), codec::encode(records));
-    SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(records, *day));
+    SharedStore::saveDailySummary(store.suite(), SummaryBuilder::buildDailySummary(records, *day, store.standard()));
   }
   store.standard().set(SharedStore::kPurgedKey, true);
   store.standard().set(kOnboardingKey, true);

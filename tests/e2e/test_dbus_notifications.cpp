@@ -204,8 +204,8 @@ TEST_F(DBusNotifications, GoalAndLowScoreAlertsReachTheService) {
 
   FakeNotificationServer& server = startServer();
   DBusNotifier notifier;
-  checkGoalAlerts(today, notifier);
-  checkLowScoreNotification(today, notifier);
+  checkGoalAlerts(store.standard(), today, notifier);
+  checkLowScoreNotification(store.standard(), today, notifier);
   (void)QTest::qWaitFor([&] { return server.calls().size() >= 2; }, 10000);
   QTest::qWait(100);
   ASSERT_EQ(server.calls().size(), 2u);
@@ -219,8 +219,8 @@ TEST_F(DBusNotifications, GoalAndLowScoreAlertsReachTheService) {
   }
 
   // Nothing more the same day.
-  checkGoalAlerts(today, notifier);
-  checkLowScoreNotification(today, notifier);
+  checkGoalAlerts(store.standard(), today, notifier);
+  checkLowScoreNotification(store.standard(), today, notifier);
   QTest::qWait(300);
   EXPECT_EQ(server.calls().size(), 2u);
   EXPECT_EQ(store.standard().dataValue(QStringLiteral("tamsindor.goalNotify.ids")),
@@ -232,7 +232,7 @@ TEST_F(DBusNotifications, GoalMarksAreTakenBackWhenTheServiceIsMissing) {
   TempStore store;
   const QString id = storeReachedGoal(store);
   DBusNotifier notifier;
-  checkGoalAlerts(DailySummary::empty(clock::now()), notifier);
+  checkGoalAlerts(store.standard(), DailySummary::empty(clock::now()), notifier);
   EXPECT_EQ(store.standard().dataValue(QStringLiteral("tamsindor.goalNotify.ids")),
             QByteArray("[\"") + id.toLatin1() + "\"]");
   (void)QTest::qWaitFor([&] { return store.standard().dataValue(QStringLiteral("tamsindor.goalNotify.ids")) ==
@@ -256,23 +256,23 @@ TEST_F(DBusNotifications, AKnownRefusalSkipsTheMarksUntilAServiceAppears) {
   EXPECT_TRUE(notifier.knownUnauthorized());
 
   // The day's first check still forgets earlier marks; no mark is made.
-  checkGoalAlerts(low, notifier);
-  checkLowScoreNotification(low, notifier);
+  checkGoalAlerts(store.standard(), low, notifier);
+  checkLowScoreNotification(store.standard(), low, notifier);
   EXPECT_FALSE(store.standard().contains(QStringLiteral("tamsindor.goalNotify.ids")));
   EXPECT_FALSE(store.standard().contains(QStringLiteral("tamsindor.scoreNotify.date")));
   // The later loads' checks write nothing at all, and nothing is taken back afterwards.
   QSignalSpy writes(&store.standard(), &Defaults::valueChanged);
   for (int i = 0; i < 3; ++i) {
-    checkGoalAlerts(low, notifier);
-    checkLowScoreNotification(low, notifier);
+    checkGoalAlerts(store.standard(), low, notifier);
+    checkLowScoreNotification(store.standard(), low, notifier);
   }
   QTest::qWait(200);
   EXPECT_EQ(writes.count(), 0);
 
   FakeNotificationServer& server = startServer();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !notifier.knownUnauthorized(); }, 5000));
-  checkGoalAlerts(low, notifier);
-  checkLowScoreNotification(low, notifier);
+  checkGoalAlerts(store.standard(), low, notifier);
+  checkLowScoreNotification(store.standard(), low, notifier);
   EXPECT_TRUE(QTest::qWaitFor([&] { return server.calls().size() == 2u; }, 10000));
   EXPECT_EQ(store.standard().dataValue(QStringLiteral("tamsindor.goalNotify.ids")),
             QByteArray("[\"") + id.toLatin1() + "\"]");

@@ -228,7 +228,7 @@ class TrackerX11Test : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return workspace_->frontmostApplication() == expected; }))
         << "the workspace does not see the first window in front";
     setNow(0);
-    tracker_ = std::make_unique<ActivityTracker>(*workspace_, idle_);
+    tracker_ = std::make_unique<ActivityTracker>(*workspace_, idle_, store_.pastDays());
     QObject::connect(workspace_.get(), &WorkspaceEvents::applicationActivated,
                      [this](const RunningApplication& a) { activations_.push_back(a); });
   }
@@ -300,7 +300,7 @@ TEST_F(TrackerX11Test, SwitchesBetweenRealWindowsAreStoredAsNamedCategorisedSess
                               }));
 
   // The day's summary went to the widget's store with the same sessions.
-  const auto summary = SharedStore::loadDailySummary(t0_);
+  const auto summary = SharedStore::loadDailySummary(store_.suite(), t0_);
   ASSERT_TRUE(summary.has_value());
   EXPECT_DOUBLE_EQ(summary->totalScreenTime, 60 + 90 + 40 + 57);
   EXPECT_DOUBLE_EQ(summary->productiveTime, 90);
@@ -382,8 +382,8 @@ TEST_F(TrackerX11Test, FlushWithSnapshotSendsTheWidgetReloadSignal) {
   startTracker(terminal, kTerminal);
   // What the application does after a flush: today's stored summary becomes the widget's
   // snapshot.
-  QObject::connect(tracker_.get(), &ActivityTracker::didFlush, [&center] {
-    const auto summary = SharedStore::loadDailySummary(clock::now());
+  QObject::connect(tracker_.get(), &ActivityTracker::didFlush, [this, &center] {
+    const auto summary = SharedStore::loadDailySummary(store_.suite(), clock::now());
     ASSERT_TRUE(summary.has_value());
     SharedStore::WidgetSnapshot snapshot;
     snapshot.score = summary->focusScore;
@@ -393,7 +393,7 @@ TEST_F(TrackerX11Test, FlushWithSnapshotSendsTheWidgetReloadSignal) {
     snapshot.longestStreak = summary->longestFocusStreak;
     snapshot.hasData = summary->hasData();
     snapshot.updatedAt = clock::now();
-    SharedStore::saveSnapshot(snapshot, &center);
+    SharedStore::saveSnapshot(store_.suite(), snapshot, &center);
   });
 
   setNow(120);

@@ -180,7 +180,7 @@ TEST_F(RunningWidget, ShowsTheNewScoreWhenTheApplicationAsks) {
   EXPECT_TRUE(property(window, "WM_CLASS").contains(QStringLiteral("\"TamsindorWidget\"")));
 
   // The application stores a snapshot and asks for a reload.
-  SharedStore::saveSnapshot(today(82), center_.get());
+  SharedStore::saveSnapshot(store.suite(), today(82), center_.get());
   EXPECT_TRUE(titleBecomes(window, QStringLiteral("Focus Dashboard: 82 out of 100, Great")));
   QTest::qWait(300);
   // What it drew: the ring's teal arc of 82, beyond the few teal pixels of the streak symbol.
@@ -212,7 +212,7 @@ TEST_F(RunningWidget, ShowsTheNewScoreWhenTheApplicationAsks) {
   }
   center_->reloadAllTimelines();
   EXPECT_TRUE(titleBecomes(window, QStringLiteral("Focus Dashboard: No data yet")));
-  SharedStore::saveSnapshot(today(91), center_.get());
+  SharedStore::saveSnapshot(store.suite(), today(91), center_.get());
   EXPECT_TRUE(titleBecomes(window, QStringLiteral("Focus Dashboard: 91 out of 100, Excellent")));
   EXPECT_EQ(widget_->state(), QProcess::Running);
 }

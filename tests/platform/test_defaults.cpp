@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/stores.h"
 #include "platform/defaults.h"
 #include "tests/support/temp_store.h"
 
@@ -701,44 +702,54 @@ TEST(SharedDefaults, LiveUnderTheDataHomeAndTheSuiteFallsBackUntilItOpens) {
   EXPECT_EQ(Defaults::standardPath(), temp.dataHome() + "/com.halvoro.Tamsindor/defaults.sqlite3");
   EXPECT_EQ(Defaults::appGroupPath(), temp.dataHome() + "/7WQ3KD9ZPX.group.com.halvoro.Tamsindor/defaults.sqlite3");
 
-  // A file where the suite's folder belongs: the suite cannot open, the standard store serves.
+  // The stores as the program opens them, with a file where the suite's folder belongs: the
+  // suite cannot open, and the standard store serves in its place.
+  temp.close();
   const QString suiteFolder = QFileInfo(Defaults::appGroupPath()).absolutePath();
+  ASSERT_TRUE(QDir(suiteFolder).removeRecursively());
   {
     QFile blocker(suiteFolder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   }
-  EXPECT_EQ(&Defaults::appGroup(), &Defaults::standard());
-  EXPECT_EQ(&temp.suite(), &temp.standard());
+  auto now = std::chrono::steady_clock::now();
+  Defaults::setReopenClockForTesting([&now] { return now; });
+  const auto realClock = qScopeGuard([] { Defaults::setReopenClockForTesting({}); });
+  Defaults standard(Defaults::standardPath());
+  Defaults suiteStore(Defaults::appGroupPath());
+  const Stores stores(standard, suiteStore);
+  EXPECT_FALSE(suiteStore.isOpen());
+  EXPECT_EQ(&stores.suite(), &standard);
+  EXPECT_EQ(&stores.suiteStore(), &suiteStore);
 
-  // Once the path is usable the next access opens the suite itself.
+  // Once the path is usable the suite opens at its next try, a reopen interval after the last.
   ASSERT_TRUE(QFile::remove(suiteFolder));
-  Defaults& suite = temp.suite();
-  EXPECT_NE(&suite, &temp.standard());
+  EXPECT_EQ(&stores.suite(), &standard) << "tried again within the interval";
+  now += Defaults::kReopenInterval;
+  Defaults& suite = stores.suite();
+  EXPECT_EQ(&suite, &suiteStore);
   EXPECT_EQ(suite.path(), Defaults::appGroupPath());
   EXPECT_TRUE(suite.isOpen());
   EXPECT_TRUE(suite.set("inSuite", true));
-  EXPECT_TRUE(temp.standard().set("inStandard", true));
-  EXPECT_FALSE(temp.standard().contains("inSuite"));
+  EXPECT_TRUE(standard.set("inStandard", true));
+  EXPECT_FALSE(standard.contains("inSuite"));
   EXPECT_TRUE(QFileInfo::exists(Defaults::appGroupPath()));
   EXPECT_TRUE(QFileInfo::exists(Defaults::standardPath()));
 
-  // Creation from many threads at once yields one object.
-  Defaults::resetSharedForTesting();
+  // Many threads asking at once all get the suite.
   std::vector<std::thread> threads;
   std::mutex mutex;
   std::set<Defaults*> seen;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&] {
-      Defaults* d = &Defaults::appGroup();
+      Defaults* d = &stores.suite();
       d->set("fromThread", true);
       std::lock_guard lock(mutex);
       seen.insert(d);
     });
   }
   for (auto& t : threads) t.join();
-  EXPECT_EQ(seen.size(), 1u);
-  EXPECT_EQ(Defaults::appGroup().thread(), QCoreApplication::instance()->thread());
-  EXPECT_EQ(temp.suite().boolValue("inSuite"), std::optional(true));
+  EXPECT_EQ(seen, std::set<Defaults*>{&suiteStore});
+  EXPECT_EQ(suite.boolValue("inSuite"), std::optional(true));
 }
 
 TEST(SharedDefaults, TempStoreRestoresTheEnvironment) {
@@ -986,9 +997,9 @@ TEST(SharedDefaults, ARelativeDataHomeIsIgnoredAndWithoutHomeThereIsNoFolder) {
   qunsetenv("HOME");
   EXPECT_EQ(Defaults::dataHome(), QString());
   EXPECT_EQ(Defaults::standardPath(), QString());
-  Defaults::resetSharedForTesting();
-  EXPECT_FALSE(Defaults::standard().isOpen());
-  EXPECT_FALSE(Defaults::standard().set("k", true));
+  Defaults standard(Defaults::standardPath());
+  EXPECT_FALSE(standard.isOpen());
+  EXPECT_FALSE(standard.set("k", true));
   bool said = false;
   for (const StoreHealth::Problem& p : StoreHealth::shared().problems()) {
     if (p.path.isEmpty()) said = p.reason.contains(QStringLiteral("HOME is not set"));
@@ -996,6 +1007,5 @@ TEST(SharedDefaults, ARelativeDataHomeIsIgnoredAndWithoutHomeThereIsNoFolder) {
   EXPECT_TRUE(said);
   qputenv("HOME", home);
   qputenv("XDG_DATA_HOME", dataHome);
-  Defaults::resetSharedForTesting();
   EXPECT_FALSE(QDir(QStringLiteral("relative")).exists());
 }

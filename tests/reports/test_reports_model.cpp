@@ -57,8 +57,8 @@ class ReportsModelTest : public ScreenTest {
 
   // A day stored on an arbitrary date, as the tracker stores it.
   void storeOn(Date date, const std::vector<AppUsageRecord>& records) {
-    const DailySummary summary = SummaryBuilder::buildDailySummary(records, date);
-    ASSERT_TRUE(SharedStore::saveDailySummary(summary));
+    const DailySummary summary = SummaryBuilder::buildDailySummary(records, date, store->standard());
+    ASSERT_TRUE(SharedStore::saveDailySummary(store->suite(), summary));
     ASSERT_TRUE(store->standard().set(calendar::trackerDayKey(date), codec::encode(records)));
   }
   // Work sessions from 9:00 on that date.
@@ -146,7 +146,7 @@ TEST_F(ReportsModelTest, AWeekOfStoredDaysLoadsRebuiltWithTodayLive) {
   const auto& days = m.cachedSummaries();
   ASSERT_EQ(days.size(), 7u);
   for (int i = 0; i < 6; ++i) {
-    const DailySummary expected = DataStore::summaryForPastDay(*SharedStore::loadDailySummary(day(kToday - 6 + i)));
+    const DailySummary expected = DataStore::summaryForPastDay(store->standard(), *SharedStore::loadDailySummary(store->suite(), day(kToday - 6 + i)));
     EXPECT_EQ(calendar::localDate(days[i].date), QDate(2025, 3, kToday - 6 + i));
     EXPECT_EQ(days[i].totalScreenTime, expected.totalScreenTime);
     EXPECT_EQ(days[i].productiveTime, expected.productiveTime);
@@ -269,7 +269,7 @@ TEST_F(ReportsModelTest, DaysThatAreMissingEmptyOrUnreadableNarrowTheRange) {
   storeDay(kToday - 6, workDay(kToday - 6, 1));
   // No screen time: left out without reading its records (which do not even decode).
   DailySummary idle = DailySummary::empty(day(kToday - 5, 12));
-  ASSERT_TRUE(SharedStore::saveDailySummary(idle));
+  ASSERT_TRUE(SharedStore::saveDailySummary(store->suite(), idle));
   store->standard().set(calendar::trackerDayKey(day(kToday - 5)), QByteArray("not json"));
   // Every session shorter than the minimum session length: rebuilds to nothing.
   storeDay(kToday - 4, sessions(day(kToday - 4, 10), {{"com.example.editor", 0.1}, {"com.example.docs", 0.1}}));
@@ -292,7 +292,7 @@ TEST_F(ReportsModelTest, DaysThatAreMissingEmptyOrUnreadableNarrowTheRange) {
   EXPECT_EQ(datesOf(m.cachedSummaries()),
             (std::vector<QDate>{{2025, 3, 6}, {2025, 3, 10}, {2025, 3, 12}}));
   const DailySummary fromOwn = SummaryBuilder::buildDailySummary(
-      Categorizer::recategorize(own.appUsageRecords), own.date);
+      Categorizer::recategorize(own.appUsageRecords, store->standard()), own.date, store->standard());
   EXPECT_EQ(m.cachedSummaries()[1].totalScreenTime, fromOwn.totalScreenTime);
   EXPECT_EQ(m.cachedSummaries()[1].focusScore, fromOwn.focusScore);
   EXPECT_EQ(store->suite().dataValue(calendar::dailySummaryKey(day(kToday - 3))), broken);
@@ -355,7 +355,7 @@ TEST_F(ReportsModelTest, DaysWithoutAReadableSummaryCountAsTheDataStoreCountsThe
             (std::vector<QDate>{{2025, 3, 6}, {2025, 3, 7}, {2025, 3, 8}, {2025, 3, 9}, {2025, 3, 10}, {2025, 3, 11},
                                 {2025, 3, 12}}));
   for (const int d : {kToday - 5, kToday - 3}) {
-    const std::optional<DailySummary> rebuilt = DataStore::pastDaySummary(day(d));
+    const std::optional<DailySummary> rebuilt = DataStore::pastDaySummary(store->pastDays(), day(d));
     ASSERT_TRUE(rebuilt);
     EXPECT_EQ(withoutId(m.cachedSummaries()[static_cast<size_t>(d - (kToday - 6))]), withoutId(*rebuilt)) << d;
   }
@@ -471,12 +471,12 @@ TEST_F(ReportsModelTest, RebuiltDaysFollowOverrideChangesAndWritesOfTheirStoredV
   const double editorBefore = m.cachedSummaries()[0].productiveTime;
 
   // The editor becomes distracting: every past day is rebuilt with the new rule.
-  CategoryOverrides overrides = Categorizer::loadCategoryOverrides();
+  CategoryOverrides overrides = Categorizer::loadCategoryOverrides(store->standard());
   overrides.insert(QStringLiteral("com.example.editor"), AppCategory::distracting);
-  Categorizer::saveCategoryOverrides(overrides);
+  Categorizer::saveCategoryOverrides(store->standard(), overrides);
   reload();
   for (int i = 0; i < 6; ++i) {
-    const DailySummary expected = DataStore::summaryForPastDay(*SharedStore::loadDailySummary(day(kToday - 6 + i)));
+    const DailySummary expected = DataStore::summaryForPastDay(store->standard(), *SharedStore::loadDailySummary(store->suite(), day(kToday - 6 + i)));
     EXPECT_EQ(m.cachedSummaries()[i].productiveTime, expected.productiveTime) << i;
     EXPECT_EQ(m.cachedSummaries()[i].distractingTime, expected.distractingTime) << i;
   }
@@ -486,7 +486,7 @@ TEST_F(ReportsModelTest, RebuiltDaysFollowOverrideChangesAndWritesOfTheirStoredV
   store->standard().set(QStringLiteral("settings.minSessionSeconds"), 600.0);
   reload();
   EXPECT_EQ(m.cachedSummaries()[1].appUsageRecords.size(),
-            DataStore::summaryForPastDay(*SharedStore::loadDailySummary(day(kToday - 5))).appUsageRecords.size());
+            DataStore::summaryForPastDay(store->standard(), *SharedStore::loadDailySummary(store->suite(), day(kToday - 5))).appUsageRecords.size());
 
   // A past day written anew (here removed) is read again.
   removeDay(kToday - 6);
@@ -540,7 +540,7 @@ TEST_F(ReportsModelTest, JustAfterMidnightYesterdaysPublishedSummaryIsNotToday) 
   ASSERT_EQ(days.size(), 7u);
   EXPECT_EQ(calendar::localDate(days[5].date), QDate(2025, 3, 12));
   EXPECT_EQ(days[5].totalScreenTime,
-            DataStore::summaryForPastDay(*SharedStore::loadDailySummary(day(kToday))).totalScreenTime);
+            DataStore::summaryForPastDay(store->standard(), *SharedStore::loadDailySummary(store->suite(), day(kToday))).totalScreenTime);
   EXPECT_EQ(calendar::localDate(days.back().date), QDate(2025, 3, 13));
   EXPECT_FALSE(days.back().hasData());
 }
@@ -564,16 +564,16 @@ TEST_F(ReportsModelTest, OnlyTheNewestLoadPublishes) {
 // What loading a range stands for: each past day of it as the data store reads and rebuilds it
 // (DataStore::storedDaySummary(), then DataStore::summaryForPastDay()), in date order, with
 // today's live summary after them.
-LoadedRange eachDayAsTheDataStoreReadsIt(const RangeBounds& bounds, const DailySummary& today) {
+LoadedRange eachDayAsTheDataStoreReadsIt(TempStore& store, const RangeBounds& bounds, const DailySummary& today) {
   LoadedRange range;
   ProductiveHours pastHours;
   const QDate todayDate = calendar::localDate(today.date);
   for (QDate date = bounds.firstDay; date <= bounds.lastDay; date = date.addDays(1)) {
     if (date == todayDate) continue;
     const std::optional<DailySummary> stored =
-        DataStore::storedDaySummary(Date::fromQDateTime(date.startOfDay(Qt::LocalTime)));
+        DataStore::storedDaySummary(store.stores(), Date::fromQDateTime(date.startOfDay(Qt::LocalTime)));
     if (!stored || !stored->hasData()) continue;
-    const DailySummary rebuilt = DataStore::summaryForPastDay(*stored);
+    const DailySummary rebuilt = DataStore::summaryForPastDay(store.standard(), *stored);
     if (!rebuilt.hasData()) continue;
     range.summaries.push_back(rebuilt);
     range.scoreHistory.push_back({newId(), rebuilt.date, rebuilt.focusScore, scorePartsOf(rebuilt)});
@@ -670,17 +670,17 @@ TEST_F(ReportsModelTest, ALoadedRangeIsEachStoredDayAsTheDataStoreReadsItWhateve
     storeDay(8, records);
   }
   // No screen time, and records that do not decode.
-  ASSERT_TRUE(SharedStore::saveDailySummary(DailySummary::empty(day(9, 12))));
+  ASSERT_TRUE(SharedStore::saveDailySummary(store->suite(), DailySummary::empty(day(9, 12))));
   store->standard().set(calendar::trackerDayKey(day(9)), QByteArray("not json"));
   storeDay(10, weekendDay(10, true));
   storeDay(11, workDay(11, 3));
   storeDay(kToday, todaySoFar(kToday));
   // Rules changed since the days were stored: the editor is distracting now, and an unknown
   // application is filed.
-  CategoryOverrides overrides = Categorizer::loadCategoryOverrides();
+  CategoryOverrides overrides = Categorizer::loadCategoryOverrides(store->standard());
   overrides.insert(QStringLiteral("com.example.editor"), AppCategory::distracting);
   overrides.insert(QStringLiteral("com.example.notes"), AppCategory::productive);
-  Categorizer::saveCategoryOverrides(overrides);
+  Categorizer::saveCategoryOverrides(store->standard(), overrides);
 
   makeStore();
   load();
@@ -688,7 +688,7 @@ TEST_F(ReportsModelTest, ALoadedRangeIsEachStoredDayAsTheDataStoreReadsItWhateve
   m.setSelectedReport(ReportType::monthly);
   reload();
   const RangeBounds bounds = *rangeBounds(ReportType::monthly, {}, {}, clock::now());
-  const LoadedRange expected = eachDayAsTheDataStoreReadsIt(bounds, dataStore->todaySummary());
+  const LoadedRange expected = eachDayAsTheDataStoreReadsIt(*store, bounds, dataStore->todaySummary());
   // Only the 9th, without screen time, is left out: a day whose summary is missing or does not
   // decode counts by its records (the 3rd, 5th and 6th).
   EXPECT_EQ(datesOf(expected.summaries),
@@ -701,9 +701,9 @@ TEST_F(ReportsModelTest, ALoadedRangeIsEachStoredDayAsTheDataStoreReadsItWhateve
   reload();
   expectSameRange(m.range(), expected);
   overrides.insert(QStringLiteral("com.example.social"), AppCategory::productive);
-  Categorizer::saveCategoryOverrides(overrides);
+  Categorizer::saveCategoryOverrides(store->standard(), overrides);
   reload();
-  expectSameRange(m.range(), eachDayAsTheDataStoreReadsIt(bounds, dataStore->todaySummary()));
+  expectSameRange(m.range(), eachDayAsTheDataStoreReadsIt(*store, bounds, dataStore->todaySummary()));
 }
 
 TEST(ExportSummaryTest, RoundingAveragesAndOneDayExports) {

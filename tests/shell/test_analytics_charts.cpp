@@ -30,6 +30,7 @@
 #include "shell/components/charts/hourly_bar_chart.h"
 #include "draw/style.h"
 #include "tests/support/motion.h"
+#include "tests/support/temp_store.h"
 #include "tests/support/text_lines.h"
 
 namespace tamsindor {
@@ -67,6 +68,9 @@ class AnalyticsChartsTest : public ::testing::Test {
     clock::setNowProviderForTesting({});
     unsetenv("TAMSINDOR_REDUCE_MOTION");
   }
+
+  // Where the week-start preference is read: nothing stored, so weeks start on Monday.
+  TempStore store;
 };
 
 // ---- Texts and colours ------------------------------------------------------------------------
@@ -175,7 +179,7 @@ TEST_F(AnalyticsChartsTest, HeatmapReadOutOpensTowardsTheGridsMiddle) {
 }
 
 TEST_F(AnalyticsChartsTest, HeatmapDayLabelsNameTheWeekTheyAreGiven) {
-  const QStringList labels = heatmapDayLabels(weekDates(at(12, 15)));
+  const QStringList labels = heatmapDayLabels(weekDates(at(12, 15), store.standard()));
   EXPECT_EQ(labels, (QStringList{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}));
   // A short or missing row reads 0; the labels never run out before the rows.
   const HeatmapRows rows = {{0.5}, {}};
@@ -369,7 +373,7 @@ TEST_F(AnalyticsChartsTest, HeatmapHoverShowsTheReadOutAndLeavingRemovesIt) {
   HeatmapRows rows(7, std::vector<double>(24, 0.0));
   rows[1][15] = 0.75;
   rows[5][2] = 0.005;
-  heatmap.setData(rows, weekDates(at(12, 15)));
+  heatmap.setData(rows, weekDates(at(12, 15), store.standard()));
   // Hovering before the first layout shows nothing.
   move(heatmap, 100, 40);
   EXPECT_FALSE(heatmap.hoveredCell().has_value());
@@ -424,7 +428,7 @@ TEST_F(AnalyticsChartsTest, HeatmapHoverShowsTheReadOutAndLeavingRemovesIt) {
   p = cellPoint(1, 15);
   move(heatmap, p.x(), p.y());
   rows[1][15] = 0.2;
-  heatmap.setData(rows, weekDates(at(12, 15)));
+  heatmap.setData(rows, weekDates(at(12, 15), store.standard()));
   EXPECT_EQ(heatmap.hoveredCell(), (HeatmapCell{1, 15}));
   EXPECT_EQ(heatmap.tooltip()->bandText(), QStringLiteral("Low focus"));
 }
@@ -436,7 +440,7 @@ TEST_F(AnalyticsChartsTest, HeatmapReadOutReachesPastTheHeatmapUnclippedInEither
     column->setContentsMargins(0, 100, 0, 100);
     auto* heatmap = new HoverableHeatmap(18, 3, 30, 16, &window);
     column->addWidget(heatmap);
-    heatmap->setData(HeatmapRows(7, std::vector<double>(24, 0.5)), weekDates(at(12, 15)));
+    heatmap->setData(HeatmapRows(7, std::vector<double>(24, 0.5)), weekDates(at(12, 15), store.standard()));
     window.resize(36 + 480, 100 + heatmap->height() + 100);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -461,7 +465,7 @@ TEST_F(AnalyticsChartsTest, HeatmapReadOutReachesPastTheHeatmapUnclippedInEither
 TEST_F(AnalyticsChartsTest, HeatmapEnlargesTheHoveredCellUnlessMotionIsReduced) {
   unsetenv("TAMSINDOR_REDUCE_MOTION");
   HoverableHeatmap heatmap(18, 3, 30, 16);
-  heatmap.setData({}, weekDates(at(12, 15)));
+  heatmap.setData({}, weekDates(at(12, 15), store.standard()));
   heatmap.resize(516, heatmap.height());
   heatmap.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&heatmap));
@@ -485,7 +489,7 @@ TEST_F(AnalyticsChartsTest, HeatmapCellsAreAccessibleElementsNamedByDayAndHour) 
   rows[6][23] = 0.61;
   rows[3] = {0.3};  // a short row: the rest of it reads as no data
   rows.resize(5);   // and two rows missing
-  heatmap.setData(rows, weekDates(at(12, 15)));
+  heatmap.setData(rows, weekDates(at(12, 15), store.standard()));
   heatmap.resize(36 + 480, heatmap.height());
   heatmap.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&heatmap));
@@ -544,7 +548,7 @@ TEST_F(AnalyticsChartsTest, HeatmapCellsAreAccessibleElementsNamedByDayAndHour) 
 }
 
 TEST_F(AnalyticsChartsTest, HeatmapCellChangesAreTheCellsWhoseNameOrBandChanged) {
-  const QStringList week = heatmapDayLabels(weekDates(at(12, 15)));
+  const QStringList week = heatmapDayLabels(weekDates(at(12, 15), store.standard()));
   HeatmapRows before(7, std::vector<double>(24, 0.0));
   HeatmapRows after = before;
   after[2][9] = 0.7;     // into another band
@@ -630,7 +634,7 @@ TEST_F(AnalyticsChartsTest, ReadOutsInTheWindowMoveWithTheirChartWhenThePageScro
   column->setContentsMargins(0, 200, 0, 400);
   auto* chart = new HoverableBarChart(fifteenHours(), page);
   auto* heatmap = new HoverableHeatmap(18, 3, 30, 16, page);
-  heatmap->setData(HeatmapRows(7, std::vector<double>(24, 0.5)), weekDates(at(12, 15)));
+  heatmap->setData(HeatmapRows(7, std::vector<double>(24, 0.5)), weekDates(at(12, 15), store.standard()));
   column->addWidget(chart);
   column->addWidget(heatmap);
   scroll->setWidget(page);

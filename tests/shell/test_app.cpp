@@ -153,7 +153,7 @@ class AppTest : public ::testing::Test {
     tzset();
     setenv("TAMSINDOR_REDUCE_MOTION", "1", 1);
     clock::setNowProviderForTesting([] { return local(3, 12, 15); });
-    tracker = std::make_unique<ActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle, store.pastDays());
     services.emplace(store.standard(), store.suite(), *tracker);
   }
   void TearDown() override {
@@ -902,16 +902,16 @@ TEST_F(AppTest, PanelWithSeededDataScreenshot) {
       }
     }
     store.standard().set(calendar::trackerDayKey(local(3, day, 12)), codec::encode(records));
-    SharedStore::saveDailySummary(SummaryBuilder::buildDailySummary(records, local(3, day, 12)));
+    SharedStore::saveDailySummary(store.suite(), SummaryBuilder::buildDailySummary(records, local(3, day, 12), store.standard()));
   }
   // The tracker files every application by the overrides at each flush and load.
-  Categorizer::saveCategoryOverrides({{QStringLiteral("org.example.editor"), AppCategory::productive},
+  Categorizer::saveCategoryOverrides(store.standard(), {{QStringLiteral("org.example.editor"), AppCategory::productive},
                                                {QStringLiteral("org.example.chat"), AppCategory::communication},
                                                {QStringLiteral("org.example.video"), AppCategory::entertainment}});
   store.standard().set(SharedStore::kPurgedKey, true);
   store.standard().set(QStringLiteral("hasCompletedOnboarding"), true);
   // The tracker reads today's records when it starts: start it again over the stored days.
-  tracker = std::make_unique<ActivityTracker>(workspace, idle);
+  tracker = std::make_unique<ActivityTracker>(workspace, idle, store.pastDays());
 
   applyDarkPalette(*qApp);
   makeApp().start();

@@ -84,13 +84,13 @@ class MenuBarViewTest : public ::testing::Test {
     const std::vector<AppUsageRecord> records = day(dayOfMonth, breaks);
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(at(dayOfMonth, 12, 0)), codec::encode(records)));
     ASSERT_TRUE(SharedStore::saveDailySummary(
-        SummaryBuilder::buildDailySummary(records, calendar::startOfDay(at(dayOfMonth, 12, 0)))));
+        store.suite(), SummaryBuilder::buildDailySummary(records, calendar::startOfDay(at(dayOfMonth, 12, 0)), store.standard())));
   }
   void storeToday(int breaks) {
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(at(7, 12, 0)), codec::encode(day(7, breaks))));
   }
   void startStore() {
-    tracker = std::make_unique<ActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle, store.pastDays());
     dataStore = tamsindor::testing::quietDataStore(*tracker);
   }
   void load() {

@@ -88,7 +88,7 @@ class SidebarTest : public ::testing::Test {
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(at(7, 12, 0)), codec::encode(workday(7))));
   }
   void startStore() {
-    tracker = std::make_unique<ActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle, store.pastDays());
     dataStore = tamsindor::testing::quietDataStore(*tracker);
   }
   void load() {

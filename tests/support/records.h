@@ -15,10 +15,11 @@ inline AppUsageRecord sessionRecord(const QString& name, AppCategory category, D
   return {newId(), QStringLiteral("com.example.") + name.toLower(), name, category, start, end, end - start};
 }
 
-// A session of `seconds` from `start`, filed under the category the tracker gives it (its
-// overrides included), as the tracker would store it.
-inline AppUsageRecord trackedSession(const QString& bundle, const QString& name, Date start, double seconds) {
-  return {newId(), bundle, name, Categorizer::resolveCategory(bundle, name), start, start + seconds, seconds};
+// A session of `seconds` from `start`, filed under the category the tracker gives it (the
+// overrides in `store` included), as the tracker would store it.
+inline AppUsageRecord trackedSession(Defaults& store, const QString& bundle, const QString& name, Date start,
+                                     double seconds) {
+  return {newId(), bundle, name, Categorizer::resolveCategory(bundle, name, store), start, start + seconds, seconds};
 }
 
 // What a stored record says (which application, from when to when), in a form that compares

@@ -175,20 +175,18 @@ class ScreenTest : public ::testing::Test {
     tzset();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     setNow(day(kToday, 15));
-    PastDays::shared().clear();
     store = std::make_unique<TempStore>();
     // The one-time clean-up has run: the stored past days stay.
     store->standard().set(SharedStore::kPurgedKey, true);
     CategoryOverrides overrides;
     for (const auto& [bundle, app] : apps()) overrides.insert(bundle, app.category);
-    Categorizer::saveCategoryOverrides(overrides);
+    Categorizer::saveCategoryOverrides(store->standard(), overrides);
   }
 
   void TearDown() override {
     dataStore.reset();
     tracker.reset();
     store.reset();
-    PastDays::shared().clear();
     clock::setNowProviderForTesting({});
   }
 
@@ -198,8 +196,8 @@ class ScreenTest : public ::testing::Test {
 
   // The day stored as the tracker stores it: its summary and its record list.
   DailySummary storeDay(int d, const std::vector<AppUsageRecord>& records) {
-    const DailySummary summary = SummaryBuilder::buildDailySummary(records, day(d, 12));
-    EXPECT_TRUE(SharedStore::saveDailySummary(summary));
+    const DailySummary summary = SummaryBuilder::buildDailySummary(records, day(d, 12), store->standard());
+    EXPECT_TRUE(SharedStore::saveDailySummary(store->suite(), summary));
     EXPECT_TRUE(store->standard().set(calendar::trackerDayKey(day(d)), codec::encode(records)));
     return summary;
   }
@@ -220,7 +218,7 @@ class ScreenTest : public ::testing::Test {
   }
 
   DataStore& makeStore() {
-    tracker = std::make_unique<ActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle, store->pastDays());
     dataStore = tamsindor::testing::quietDataStore(*tracker);
     return *dataStore;
   }

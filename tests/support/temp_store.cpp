@@ -33,15 +33,14 @@ TempStore::TempStore() {
     QDir().mkpath(folder);
     qputenv(variable[0], QFile::encodeName(folder));
   }
-  Defaults::resetSharedForTesting();
 }
 
 TempStore::~TempStore() {
-  // Loads that a test left running (their owners do not wait for them) read the shared stores:
-  // they end before the stores close.
+  // Loads that a test left running (their owners do not wait for them) read the stores: they
+  // end before the stores close.
   if (!work::waitForIdle(QDeadlineTimer(60000))) ADD_FAILURE() << "background loads still ran a minute after the test";
-  // Close the shared stores while their files still exist, then put the environment back.
-  Defaults::resetSharedForTesting();
+  // Close the stores while their files still exist, then put the environment back.
+  close();
   for (const auto& saved : saved_) {
     if (saved.value) {
       qputenv(saved.name, *saved.value);
@@ -49,12 +48,45 @@ TempStore::~TempStore() {
       qunsetenv(saved.name);
     }
   }
-  Defaults::resetSharedForTesting();
 }
 
-Defaults& TempStore::standard() { return Defaults::standard(); }
+void TempStore::close() {
+  std::lock_guard lock(mutex_);
+  pastDays_.reset();
+  stores_.reset();
+  suite_.reset();
+  standard_.reset();
+}
 
-Defaults& TempStore::suite() { return Defaults::appGroup(); }
+void TempStore::reopen() {
+  close();
+  std::lock_guard lock(mutex_);
+  openLocked();
+}
+
+void TempStore::openLocked() {
+  if (stores_) return;
+  standard_ = std::make_unique<Defaults>(Defaults::standardPath());
+  suite_ = std::make_unique<Defaults>(Defaults::appGroupPath());
+  stores_ = std::make_unique<Stores>(*standard_, *suite_);
+  pastDays_ = std::make_unique<PastDays>(*stores_);
+}
+
+Defaults& TempStore::standard() { return stores().standard(); }
+
+Defaults& TempStore::suite() { return stores().suite(); }
+
+const Stores& TempStore::stores() {
+  std::lock_guard lock(mutex_);
+  openLocked();
+  return *stores_;
+}
+
+PastDays& TempStore::pastDays() {
+  std::lock_guard lock(mutex_);
+  openLocked();
+  return *pastDays_;
+}
 
 QString TempStore::dir() const { return dir_.path(); }
 

@@ -82,7 +82,6 @@ class SnapshotReader : public ::testing::Test {
       Defaults suite(Defaults::appGroupPath());
       ASSERT_TRUE(suite.set(SharedStore::kSnapshotKey, data));
     }
-    Defaults::resetSharedForTesting();
   }
 
   TempStore store;

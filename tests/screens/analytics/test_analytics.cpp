@@ -91,7 +91,7 @@ TEST_F(AnalyticsDataTest, CategoryTotalsAndShares) {
 }
 
 TEST_F(AnalyticsDataTest, HourlyAveragesOverTheElapsedDays) {
-  const std::vector<Date> week = weekDates(day(kToday, 15));  // Monday 10 to Sunday 16
+  const std::vector<Date> week = weekDates(day(kToday, 15), store->standard());  // Monday 10 to Sunday 16
   EXPECT_EQ(elapsedDays(week, day(kToday, 15)), 3);
   EXPECT_EQ(elapsedDays(week, day(10, 0)), 1);  // midnight of the first day counts
   EXPECT_EQ(elapsedDays(week, day(9, 23)), 0);

@@ -119,7 +119,7 @@ TEST_F(GoalsTest, CardsShowTodaysHoursAndTheSummaryBarCountsActiveGoals) {
       makeGoal("Films", AppCategory::entertainment, 2),         // well under
       makeGoal("Notes", AppCategory::neutral, 0.5, false),      // paused
   };
-  ASSERT_TRUE(saveGoals(goals));
+  ASSERT_TRUE(saveGoals(store->standard(), goals));
   loadToday();
   auto view = showGoals();
   const DailySummary& today = dataStore->todaySummary();
@@ -157,7 +157,7 @@ TEST_F(GoalsTest, CardsShowTodaysHoursAndTheSummaryBarCountsActiveGoals) {
 }
 
 TEST_F(GoalsTest, WithoutUsageTodayTheTilesShowZeros) {
-  ASSERT_TRUE(saveGoals({makeGoal("Deep work", AppCategory::productive, 2), makeGoal("Feeds", AppCategory::distracting, 1)}));
+  ASSERT_TRUE(saveGoals(store->standard(), {makeGoal("Deep work", AppCategory::productive, 2), makeGoal("Feeds", AppCategory::distracting, 1)}));
   makeStore();
   load();
   auto view = showGoals();
@@ -173,7 +173,7 @@ TEST_F(GoalsTest, WithoutUsageTodayTheTilesShowZeros) {
 
 TEST_F(GoalsTest, AddingThroughTheSheet) {
   loadToday();
-  ASSERT_TRUE(saveGoals({makeGoal("Inbox", AppCategory::communication, 1)}));
+  ASSERT_TRUE(saveGoals(store->standard(), {makeGoal("Inbox", AppCategory::communication, 1)}));
   auto view = showGoals();
   AddGoalSheet* sheet = openSheet(*view);
   ASSERT_NE(sheet, nullptr);
@@ -253,7 +253,7 @@ TEST_F(GoalsTest, AddingThroughTheSheet) {
   EXPECT_EQ(added.icon, QStringLiteral("play.circle.fill"));
   EXPECT_DOUBLE_EQ(added.currentHours, view->hoursToday(AppCategory::entertainment));
   EXPECT_GT(added.currentHours, 0.0);
-  EXPECT_EQ(loadGoals(), withoutHours(view->goals()));
+  EXPECT_EQ(loadGoals(store->standard()), withoutHours(view->goals()));
   EXPECT_EQ(titles(view->activeCards()), (QStringList{"Inbox", "Less video"}));
 
   // Another goal with the same fields gets an id of its own; "Cancel" adds nothing.
@@ -282,7 +282,7 @@ TEST_F(GoalsTest, AddingThroughTheSheet) {
 
 TEST_F(GoalsTest, PausingAndResumingMovesTheCardAndStoresIt) {
   loadToday();
-  ASSERT_TRUE(saveGoals({makeGoal("Deep work", AppCategory::productive, 2), makeGoal("Feeds", AppCategory::distracting, 1)}));
+  ASSERT_TRUE(saveGoals(store->standard(), {makeGoal("Deep work", AppCategory::productive, 2), makeGoal("Feeds", AppCategory::distracting, 1)}));
   auto view = showGoals();
   EXPECT_FALSE(view->pausedHeader()->isVisible());
 
@@ -295,7 +295,7 @@ TEST_F(GoalsTest, PausingAndResumingMovesTheCardAndStoresIt) {
   EXPECT_TRUE(view->pausedHeader()->isVisible());
   EXPECT_FALSE(work->enabledSwitch()->isChecked());
   EXPECT_EQ(work->statusLabel()->text(), QStringLiteral("Paused"));
-  EXPECT_FALSE(loadGoals()[0].isEnabled);
+  EXPECT_FALSE(loadGoals(store->standard())[0].isEnabled);
   EXPECT_EQ(view->activeHeader()->subtitle(), std::optional<QString>("1 of 1 achieved today"));
 
   // Pausing the other one too: 0 of 0, "—", and "Clear All" still there.
@@ -315,7 +315,7 @@ TEST_F(GoalsTest, PausingAndResumingMovesTheCardAndStoresIt) {
   EXPECT_EQ(actions[2]->text(), QStringLiteral("Delete Goal"));
   actions[0]->trigger();
   EXPECT_EQ(titles(view->activeCards()), QStringList{"Deep work"});
-  EXPECT_TRUE(loadGoals()[0].isEnabled);
+  EXPECT_TRUE(loadGoals(store->standard())[0].isEnabled);
   std::unique_ptr<QMenu> again(work->makeContextMenu(nullptr));
   EXPECT_EQ(again->actions()[0]->text(), QStringLiteral("Pause Goal"));
 }
@@ -325,13 +325,13 @@ TEST_F(GoalsTest, DeletingOneGoalAndEveryGoalAfterTheConfirmation) {
   const std::vector<Goal> goals = {makeGoal("A", AppCategory::productive, 1), makeGoal("B", AppCategory::neutral, 1),
                                    makeGoal("C", AppCategory::distracting, 1, false),
                                    makeGoal("D", AppCategory::communication, 1)};
-  ASSERT_TRUE(saveGoals(goals));
+  ASSERT_TRUE(saveGoals(store->standard(), goals));
   auto view = showGoals();
 
   // One goal, through its card: the others keep their order.
   view->activeCards()[1]->deleteButton()->click();
   EXPECT_EQ(titles(view->activeCards()), (QStringList{"A", "D"}));
-  EXPECT_EQ(loadGoals(), (std::vector<Goal>{goals[0], goals[2], goals[3]}));
+  EXPECT_EQ(loadGoals(store->standard()), (std::vector<Goal>{goals[0], goals[2], goals[3]}));
 
   // All of them, after the confirmation; the message counts paused goals too.
   view->clearAllButton()->click();
@@ -346,7 +346,7 @@ TEST_F(GoalsTest, DeletingOneGoalAndEveryGoalAfterTheConfirmation) {
   cancel->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return view->clearAllDialog() == nullptr; }, 2000));
   EXPECT_EQ(view->goals().size(), 3u);
-  EXPECT_EQ(loadGoals().size(), 3u);
+  EXPECT_EQ(loadGoals(store->standard()).size(), 3u);
 
   view->clearAllButton()->click();
   dialog = view->clearAllDialog();
@@ -384,15 +384,15 @@ TEST_F(GoalsTest, AnUnreadableStoredListIsKeptAsideWhenAGoalIsAdded) {
   expectSheetGone(*view);
 
   EXPECT_FALSE(view->saveFailed());
-  ASSERT_EQ(loadGoals().size(), 1u);
-  EXPECT_EQ(loadGoals()[0].title, QStringLiteral("Reading"));
+  ASSERT_EQ(loadGoals(store->standard()).size(), 1u);
+  EXPECT_EQ(loadGoals(store->standard())[0].title, QStringLiteral("Reading"));
   EXPECT_EQ(store->standard().dataValue(kUnreadableKey), unreadable) << "the old bytes are lost";
 }
 
 TEST_F(GoalsTest, ARefusedSaveIsShownAndTheStoredListStaysAsItWas) {
   makeStore();
   const std::vector<Goal> goals = {makeGoal("Deep work", AppCategory::productive, 2)};
-  ASSERT_TRUE(saveGoals(goals));
+  ASSERT_TRUE(saveGoals(store->standard(), goals));
   const std::optional<QByteArray> before = store->standard().dataValue(QString(kGoalsKey));
   auto view = showGoals();
   ASSERT_TRUE(tamsindor::testing::refuseWrites(store->standard().path(), QString(kGoalsKey), true));
@@ -422,11 +422,11 @@ TEST_F(GoalsTest, ARefusedSaveIsShownAndTheStoredListStaysAsItWas) {
   view->activeCards()[0]->enabledSwitch()->click();
   EXPECT_FALSE(view->saveFailed());
   EXPECT_FALSE(view->errorBanner()->isVisible());
-  EXPECT_FALSE(loadGoals()[0].isEnabled);
+  EXPECT_FALSE(loadGoals(store->standard())[0].isEnabled);
 }
 
 TEST_F(GoalsTest, UnchangedGoalsAreNotWrittenAgainWhenTodaysHoursChange) {
-  ASSERT_TRUE(saveGoals({makeGoal("Deep work", AppCategory::productive, 2), makeGoal("Feeds", AppCategory::distracting, 1)}));
+  ASSERT_TRUE(saveGoals(store->standard(), {makeGoal("Deep work", AppCategory::productive, 2), makeGoal("Feeds", AppCategory::distracting, 1)}));
   storeWeek();
   makeStore();
   std::atomic<int> goalWrites{0};
@@ -446,7 +446,7 @@ TEST_F(GoalsTest, UnchangedGoalsAreNotWrittenAgainWhenTodaysHoursChange) {
 
 TEST_F(GoalsTest, HoverTheMenuAndTheKeyboard) {
   makeStore();
-  ASSERT_TRUE(saveGoals({makeGoal("Deep work", AppCategory::productive, 2), makeGoal("Feeds", AppCategory::distracting, 1)}));
+  ASSERT_TRUE(saveGoals(store->standard(), {makeGoal("Deep work", AppCategory::productive, 2), makeGoal("Feeds", AppCategory::distracting, 1)}));
   auto view = showGoals();
   QApplication::setActiveWindow(view.get());
   GoalCard* work = view->activeCards()[0];
@@ -597,7 +597,7 @@ TEST_F(GoalsTest, Screenshots) {
       makeGoal("Tidy notes", AppCategory::neutral, 0.75, false),
       makeGoal("No games", AppCategory::entertainment, 0.05, false),
   };
-  ASSERT_TRUE(saveGoals(goals));
+  ASSERT_TRUE(saveGoals(store->standard(), goals));
   loadToday();
   auto view = showGoals();
   auto* page = view->scrollArea()->widget();

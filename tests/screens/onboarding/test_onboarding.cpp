@@ -39,7 +39,7 @@ class OnboardingTest : public ::testing::Test {
   void SetUp() override {
     setenv("TAMSINDOR_REDUCE_MOTION", "1", 1);
     applyDarkPalette(*qApp);
-    tracker = std::make_unique<ActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle, store.pastDays());
     dataStore = tamsindor::testing::quietDataStore(*tracker);
     state = std::make_unique<AppState>(store.standard());
   }
@@ -222,7 +222,7 @@ TEST_F(OnboardingTest, StartFocusingStoresTheFirstGoalWhenNoneIsStoredAndSetsThe
     double hours;
   };
   for (const Case c : {Case{2, 6.0}, Case{-1, 4.0}}) {
-    saveGoals({});
+    saveGoals(store.standard(), {});
     store.standard().remove(kOnboardingKey);
     AppState appState(store.standard());
     OnboardingView view(*dataStore, storageNotice);
@@ -236,7 +236,7 @@ TEST_F(OnboardingTest, StartFocusingStoresTheFirstGoalWhenNoneIsStoredAndSetsThe
     if (c.cardIndex >= 0) click(view.goalHoursCards()[static_cast<size_t>(c.cardIndex)]);
     click(view.primaryButton());
 
-    const std::vector<Goal> goals = loadGoals();
+    const std::vector<Goal> goals = loadGoals(store.standard());
     ASSERT_EQ(goals.size(), 1u);
     EXPECT_FALSE(goals[0].id.isNull());
     EXPECT_EQ(goals[0].title, QStringLiteral("Daily Deep Work"));
@@ -257,7 +257,7 @@ TEST_F(OnboardingTest, StartFocusingLeavesStoredGoalsAloneAndStillSetsTheFlag) {
   existing.targetHours = 1.5;
   existing.category = AppCategory::entertainment;
   existing.icon = QStringLiteral("play.circle.fill");
-  saveGoals({existing});
+  saveGoals(store.standard(), {existing});
   const std::optional<QByteArray> before = store.standard().dataValue(QString(kGoalsKey));
   ASSERT_TRUE(before.has_value());
 
@@ -266,14 +266,14 @@ TEST_F(OnboardingTest, StartFocusingLeavesStoredGoalsAloneAndStillSetsTheFlag) {
   view.setSelectedGoalHours(8);
   view.finishOnboarding();
   EXPECT_EQ(store.standard().dataValue(QString(kGoalsKey)), before);
-  EXPECT_EQ(loadGoals(), std::vector<Goal>{existing});
+  EXPECT_EQ(loadGoals(store.standard()), std::vector<Goal>{existing});
   EXPECT_EQ(completed.count(), 1);
 
   // A stored list that cannot be read is kept aside, and the first goal takes its place.
   ASSERT_TRUE(store.standard().set(QString(kGoalsKey), QByteArray("[{\"broken\"")));
   view.finishOnboarding();
-  ASSERT_EQ(loadGoals().size(), 1u);
-  EXPECT_EQ(loadGoals()[0].targetHours, 8.0);
+  ASSERT_EQ(loadGoals(store.standard()).size(), 1u);
+  EXPECT_EQ(loadGoals(store.standard())[0].targetHours, 8.0);
   EXPECT_EQ(store.standard().dataValue(QString(kGoalsKey) + ".unreadable"), std::optional<QByteArray>("[{\"broken\""));
 }
 

@@ -87,8 +87,8 @@ void storeMonth(ScreenTest& test, TempStore& store) {
                                {"com.example.video", 6.0 + 4 * (back % 3)},
                                {"com.example.docs", 25}});
     if (back < 15) records.push_back(sessions(records.back().endTime + 5, {{"com.example.sheets", 30 + v}}).front());
-    const DailySummary summary = SummaryBuilder::buildDailySummary(records, date);
-    ASSERT_TRUE(SharedStore::saveDailySummary(summary));
+    const DailySummary summary = SummaryBuilder::buildDailySummary(records, date, store.standard());
+    ASSERT_TRUE(SharedStore::saveDailySummary(store.suite(), summary));
     ASSERT_TRUE(store.standard().set(calendar::trackerDayKey(date), codec::encode(records)));
   }
   (void)test;
@@ -717,7 +717,7 @@ TEST_F(ReportsViewTest, TheSectionsShowTheLoadedRangeOrTheirEmptyStates) {
   view.reset();
   dataStore.reset();
   tracker.reset();
-  PastDays::shared().clear();
+  store->pastDays().clear();
 
   storeWeek();
   ReportsView& v = show();

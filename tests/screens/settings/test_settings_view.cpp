@@ -64,7 +64,7 @@ class SettingsTest : public ScreenTest {
   DataStore& makeFollowingStore() {
     workspace.setFrontmost(
         tamsindor::testing::runningApp(QStringLiteral("com.example.editor"), QStringLiteral("Code Editor")));
-    tracker = std::make_unique<ActivityTracker>(workspace, idle);
+    tracker = std::make_unique<ActivityTracker>(workspace, idle, store->pastDays());
     tracker->flushTimer().stop();
     setNow(day(kToday, 15, 5));
     DataStore::Options options;
@@ -205,7 +205,7 @@ TEST_F(SettingsTest, SwitchesStoreTheirKeysAndOnlyTheWeekStartReloads) {
   EXPECT_EQ(standard().boolValue(st::kWeekStartsMondayKey), false);
   EXPECT_TRUE(dataStore->isLoading()) << "the week start reloads at once";
   EXPECT_TRUE(QTest::qWaitFor([&] { return loads.count() == 1; }, 20000));
-  EXPECT_EQ(startOfWeek(day(kToday)), day(9));  // Sunday the 9th
+  EXPECT_EQ(startOfWeek(day(kToday), store->standard()), day(9));  // Sunday the 9th
 }
 
 TEST_F(SettingsTest, TheLoginSwitchWritesTheAutostartEntryAndFollowsItsRealState) {
@@ -329,7 +329,7 @@ TEST_F(SettingsTest, ClearingDeletesEveryRecordedDayAndKeepsEverythingElse) {
   ASSERT_TRUE(dataStore->todaySummary().hasData());
   // An older day, so that the cached score history holds a day that clearing deletes.
   storeDay(kToday - 20, workDay(kToday - 20, 2));
-  PastDays::shared().clear();
+  store->pastDays().clear();
   load();
   ASSERT_FALSE(dataStore->scoreHistory().empty());
 
@@ -407,12 +407,12 @@ TEST_F(SettingsTest, AClearingStoppedHalfWayIsFinishedAtTheNextStart) {
   ASSERT_TRUE(standard().removeAndSet({QStringLiteral("macTracker_"), QStringLiteral("daily_")},
                                       {SharedStore::kPurgedKey}, {{usage::kClearPendingKey, true}}));
   ASSERT_FALSE(store->suite().keys(QStringLiteral("daily_")).isEmpty());
-  EXPECT_TRUE(usage::finishInterruptedClearing());
+  EXPECT_TRUE(usage::finishInterruptedClearing(store->pastDays()));
   EXPECT_TRUE(store->suite().keys(QStringLiteral("daily_")).isEmpty());
   EXPECT_FALSE(standard().contains(usage::kClearPendingKey));
   // Nothing pending: nothing happens.
   storeDay(kToday, todaySoFar(kToday));
-  EXPECT_TRUE(usage::finishInterruptedClearing());
+  EXPECT_TRUE(usage::finishInterruptedClearing(store->pastDays()));
   EXPECT_FALSE(store->suite().keys(QStringLiteral("daily_")).isEmpty());
 }
 
@@ -421,8 +421,8 @@ TEST_F(SettingsTest, TheOverrideCountFollowsTheStoredOverrides) {
   // The fixture stores one override per application.
   EXPECT_TRUE(view->overrideCountRow()->isVisible());
   EXPECT_EQ(view->overrideCountLabel()->text(),
-            st::overrideCountText(Categorizer::loadCategoryOverrides().size()));
-  Categorizer::saveCategoryOverrides({{QStringLiteral("a"), AppCategory::productive}});
+            st::overrideCountText(Categorizer::loadCategoryOverrides(store->standard()).size()));
+  Categorizer::saveCategoryOverrides(store->standard(), {{QStringLiteral("a"), AppCategory::productive}});
   EXPECT_EQ(view->overrideCountLabel()->text(), QStringLiteral("1 custom override active"));
   standard().set(st::kCategoryOverridesKey, QByteArray("not json"));
   EXPECT_FALSE(view->overrideCountRow()->isVisible());
@@ -532,7 +532,7 @@ TEST_F(OverridesSheetTest, PicksAndResetsAreStoredAndTheNewestReachesTheDataStor
   pick(*sheet, editorName, AppCategory::communication);
   pick(*sheet, editorName, other);
   EXPECT_EQ(sheet->listModel()->resetCount(), resets);
-  EXPECT_EQ(Categorizer::loadCategoryOverrides(), (CategoryOverrides{{editor.id, other}}));
+  EXPECT_EQ(Categorizer::loadCategoryOverrides(store->standard()), (CategoryOverrides{{editor.id, other}}));
   int row = rowNamed(*sheet, editorName);
   ASSERT_GE(row, 0);
   QModelIndex index = sheet->listModel()->index(row);
@@ -554,7 +554,7 @@ TEST_F(OverridesSheetTest, PicksAndResetsAreStoredAndTheNewestReachesTheDataStor
 
   // Picking the built-in category is a reset.
   pick(*sheet, editorName, editor.defaultCategory);
-  EXPECT_TRUE(Categorizer::loadCategoryOverrides().isEmpty());
+  EXPECT_TRUE(Categorizer::loadCategoryOverrides(store->standard()).isEmpty());
   row = rowNamed(*sheet, editorName);
   EXPECT_FALSE(sheet->listModel()->index(row).data(CategoryOverridesModel::IsOverriddenRole).toBool());
   EXPECT_TRUE(sheet->listView()->rowLayout(row).reset.isEmpty());
@@ -580,9 +580,9 @@ TEST_F(OverridesSheetTest, PicksAndResetsAreStoredAndTheNewestReachesTheDataStor
   row = rowNamed(*sheet, editorName);
   list->scrollTo(sheet->listModel()->index(row));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowLayout(row).reset.center());
-  EXPECT_TRUE(Categorizer::loadCategoryOverrides().isEmpty());
+  EXPECT_TRUE(Categorizer::loadCategoryOverrides(store->standard()).isEmpty());
   pick(*sheet, QStringLiteral("Mail"), other);
-  Categorizer::saveCategoryOverrides(
+  Categorizer::saveCategoryOverrides(store->standard(),
       {{QStringLiteral("com.example.mail"), other}, {QStringLiteral("com.unlisted.app"), AppCategory::productive}});
   sheet->loadEntries();
   sheet->resetAllButton()->click();
@@ -639,7 +639,7 @@ TEST_F(OverridesSheetTest, AReloadThatChangesTodaysScreenTimeReloadsTheList) {
   storeDay(kToday, today);
   tracker.reset();
   // A fresh tracker reads the day anew; the store keeps its own.
-  tracker = std::make_unique<ActivityTracker>(workspace, idle);
+  tracker = std::make_unique<ActivityTracker>(workspace, idle, store->pastDays());
   DataStore::Options options;
   options.tracker = tracker.get();
   options.startTimers = false;
@@ -655,7 +655,7 @@ TEST_F(OverridesSheetTest, AReloadThatChangesTodaysScreenTimeReloadsTheList) {
 }
 
 TEST_F(OverridesSheetTest, Screenshots) {
-  Categorizer::saveCategoryOverrides({{QStringLiteral("com.example.video"), AppCategory::productive}});
+  Categorizer::saveCategoryOverrides(store->standard(), {{QStringLiteral("com.example.video"), AppCategory::productive}});
   auto view = showSettings();
   settle();
   ASSERT_TRUE(view->grab().save(screenshotPath(QStringLiteral("settings.png"))));

@@ -215,7 +215,7 @@ class TimelinePastDayTest : public TimelineDayTest {
     store = std::make_unique<TempStore>();
     clock::setNowProviderForTesting([] { return at(3, 12, 15, 0); });
     // "Editor" is filed as Productive by the user; the stored records say Neutral.
-    Categorizer::saveCategoryOverrides({{QStringLiteral("com.example.editor"), AppCategory::productive},
+    Categorizer::saveCategoryOverrides(store->standard(), {{QStringLiteral("com.example.editor"), AppCategory::productive},
                                                  {QStringLiteral("com.example.video"), AppCategory::entertainment}});
   }
   void TearDown() override {
@@ -229,7 +229,7 @@ class TimelinePastDayTest : public TimelineDayTest {
             sessionRecord(QStringLiteral("Video"), AppCategory::entertainment, nine + 1805, nine + 2400)};
   }
   void storeRecords(const QByteArray& json) { store->standard().set(calendar::trackerDayKey(at(3, 10, 12, 0)), json); }
-  void storeSummary(const DailySummary& summary) { ASSERT_TRUE(SharedStore::saveDailySummary(summary)); }
+  void storeSummary(const DailySummary& summary) { ASSERT_TRUE(SharedStore::saveDailySummary(store->suite(), summary)); }
   QStringList allKeys() { return store->standard().keys() + store->suite().keys(); }
 
   std::unique_ptr<TempStore> store;
@@ -237,9 +237,9 @@ class TimelinePastDayTest : public TimelineDayTest {
 
 TEST_F(TimelinePastDayTest, AStoredDayIsRebuiltWithTheCurrentCategories) {
   storeRecords(codec::encode(dayRecords()));
-  storeSummary(SummaryBuilder::buildDailySummary(dayRecords(), at(3, 10, 12, 0)));
+  storeSummary(SummaryBuilder::buildDailySummary(dayRecords(), at(3, 10, 12, 0), store->standard()));
 
-  const TimelinePastDay day = timeline::loadPastDay(at(3, 10, 18, 0));
+  const TimelinePastDay day = timeline::loadPastDay(store->pastDays(), at(3, 10, 18, 0));
   ASSERT_EQ(day.records.size(), 2u);
   EXPECT_EQ(day.records[0].category, AppCategory::productive);
   EXPECT_DOUBLE_EQ(day.summary.totalScreenTime, 2395.0);
@@ -252,7 +252,7 @@ TEST_F(TimelinePastDayTest, MissingSummariesAreBuiltFromTheRecordsAndIdleOnesSta
   storeRecords(codec::encode(dayRecords()));
   const QStringList before = allKeys();
 
-  TimelinePastDay day = timeline::loadPastDay(at(3, 10, 18, 0));
+  TimelinePastDay day = timeline::loadPastDay(store->pastDays(), at(3, 10, 18, 0));
   EXPECT_DOUBLE_EQ(day.summary.totalScreenTime, 2395.0);
   EXPECT_DOUBLE_EQ(day.summary.productiveTime, 1800.0);
   EXPECT_EQ(day.summary.contextSwitches, 1);
@@ -260,8 +260,8 @@ TEST_F(TimelinePastDayTest, MissingSummariesAreBuiltFromTheRecordsAndIdleOnesSta
   // A stored summary without screen time beside records with screen time: the day as the data
   // store has it (the summary as stored), with the records still listed.
   storeSummary(DailySummary::empty(at(3, 10, 8, 0)));
-  day = timeline::loadPastDay(at(3, 10, 18, 0));
-  const std::optional<DailySummary> dataStore = DataStore::pastDaySummary(at(3, 10, 18, 0));
+  day = timeline::loadPastDay(store->pastDays(), at(3, 10, 18, 0));
+  const std::optional<DailySummary> dataStore = DataStore::pastDaySummary(store->pastDays(), at(3, 10, 18, 0));
   ASSERT_TRUE(dataStore);
   EXPECT_DOUBLE_EQ(day.summary.totalScreenTime, 0.0);
   EXPECT_DOUBLE_EQ(day.summary.totalScreenTime, dataStore->totalScreenTime);
@@ -272,10 +272,10 @@ TEST_F(TimelinePastDayTest, MissingSummariesAreBuiltFromTheRecordsAndIdleOnesSta
 }
 
 TEST_F(TimelinePastDayTest, UnreadableRecordsFallBackToTheSummarysOwn) {
-  storeSummary(SummaryBuilder::buildDailySummary(dayRecords(), at(3, 10, 12, 0)));
+  storeSummary(SummaryBuilder::buildDailySummary(dayRecords(), at(3, 10, 12, 0), store->standard()));
   for (const QByteArray& bad : {QByteArray("not json"), QByteArray("[{\"id\":1}]"), QByteArray()}) {
     storeRecords(bad);
-    const TimelinePastDay day = timeline::loadPastDay(at(3, 10, 18, 0));
+    const TimelinePastDay day = timeline::loadPastDay(store->pastDays(), at(3, 10, 18, 0));
     ASSERT_EQ(day.records.size(), 2u) << bad.constData();
     EXPECT_EQ(day.records[0].category, AppCategory::productive);
     EXPECT_DOUBLE_EQ(day.summary.totalScreenTime, 2395.0);
@@ -284,14 +284,14 @@ TEST_F(TimelinePastDayTest, UnreadableRecordsFallBackToTheSummarysOwn) {
 }
 
 TEST_F(TimelinePastDayTest, ADayWithNothingReadableIsEmpty) {
-  const TimelinePastDay nothing = timeline::loadPastDay(at(3, 9, 12, 0));
+  const TimelinePastDay nothing = timeline::loadPastDay(store->pastDays(), at(3, 9, 12, 0));
   EXPECT_TRUE(nothing.records.empty());
   EXPECT_EQ(nothing.summary.totalScreenTime, 0.0);
   EXPECT_EQ(nothing.summary.date, at(3, 12, 15, 0));
 
   storeRecords("{broken");
   store->suite().set(calendar::dailySummaryKey(at(3, 10, 12, 0)), QByteArray("{\"also\":\"broken\"}"));
-  const TimelinePastDay broken = timeline::loadPastDay(at(3, 10, 12, 0));
+  const TimelinePastDay broken = timeline::loadPastDay(store->pastDays(), at(3, 10, 12, 0));
   EXPECT_TRUE(broken.records.empty());
   EXPECT_FALSE(broken.summary.hasData());
   EXPECT_EQ(store->standard().dataValue(calendar::trackerDayKey(at(3, 10, 12, 0))), QByteArray("{broken"));

@@ -121,7 +121,7 @@ TEST_F(TimelineViewTest, TheArrowsPickDaysAndNeverPassTheCurrentMoment) {
   EXPECT_EQ(view->dayLabel()->text(), QStringLiteral("Mar 11"));
   settle(*view);
   EXPECT_EQ(state.selectedDate(), day(11, 15));
-  const DailySummary stored = DataStore::summaryForPastDay(*SharedStore::loadDailySummary(day(11)));
+  const DailySummary stored = DataStore::summaryForPastDay(store->standard(), *SharedStore::loadDailySummary(store->suite(), day(11)));
   EXPECT_EQ(summaryTexts(*view), expectedSummary(stored));
   EXPECT_EQ(state.entries().size(), timeline::buildDay(workDay(11, 3)).entries.size());
   EXPECT_EQ(state.hourGroups().front().id, 15);
@@ -163,7 +163,7 @@ TEST_F(TimelineViewTest, SteppingQuicklyShowsOnlyTheLastDayPicked) {
   ASSERT_TRUE(work::waitForIdle(QDeadlineTimer(20000)));
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(loaded.count(), 1);
-  const DailySummary stored = DataStore::summaryForPastDay(*SharedStore::loadDailySummary(day(7)));
+  const DailySummary stored = DataStore::summaryForPastDay(store->standard(), *SharedStore::loadDailySummary(store->suite(), day(7)));
   EXPECT_EQ(summaryTexts(*view), expectedSummary(stored));
   EXPECT_EQ(view->state().entries().size(), timeline::buildDay(distractedDay(7)).entries.size());
 }
@@ -194,7 +194,7 @@ TEST_F(TimelineViewTest, ADayStoredWithoutItsSummaryShowsTheSummaryOfItsRecords)
   auto view = showTimeline();
   view->state().setSelectedDate(day(10, 12));
   settle(*view);
-  const DailySummary built = SummaryBuilder::buildDailySummary(workDay(10, 0), day(10, 12));
+  const DailySummary built = SummaryBuilder::buildDailySummary(workDay(10, 0), day(10, 12), store->standard());
   ASSERT_TRUE(built.hasData());
   EXPECT_EQ(summaryTexts(*view), expectedSummary(built));
   EXPECT_NE(view->subtitleLabel()->text().indexOf(formatDuration(built.totalScreenTime)), -1);
@@ -217,7 +217,7 @@ TEST_F(TimelineViewTest, TodayBecomingYesterdayAtMidnightIsReadFromStorageAndFol
   settle(*view);
   EXPECT_EQ(view->dayLabel()->text(), QStringLiteral("Mar 12"));
   EXPECT_EQ(state.records().size(), todaySoFar(kToday).size());
-  const DailySummary stored = DataStore::summaryForPastDay(*SharedStore::loadDailySummary(day(kToday)));
+  const DailySummary stored = DataStore::summaryForPastDay(store->standard(), *SharedStore::loadDailySummary(store->suite(), day(kToday)));
   EXPECT_EQ(summaryTexts(*view), expectedSummary(stored));
 
   // The tracker writes the day it rolled over from a moment later: the day is read again. A
