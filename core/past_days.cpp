@@ -311,9 +311,13 @@ bool PastDays::writtenSince(uint64_t stamp, const std::function<bool(const QStri
 }
 
 void PastDays::clear() {
-  written_.forget(QString());
   std::lock_guard lock(mutex_);
   clearLocked();
+}
+
+void PastDays::clearDeleted() {
+  written_.forget(QString());
+  clear();
 }
 
 void PastDays::clearUnlessGeneration(int64_t generation) {
@@ -321,7 +325,7 @@ void PastDays::clearUnlessGeneration(int64_t generation) {
   std::lock_guard lock(clearedMutex_);
   if (clearGeneration_ == generation) return;
   clearGeneration_ = generation;
-  clear();
+  clearDeleted();
 }
 
 void PastDays::clearLocked() {

@@ -134,9 +134,12 @@ class PastDays {
   // Whether, since `stamp`, every day was dropped or a day whose text `affects` accepts was
   // written.
   bool writtenSince(uint64_t stamp, const std::function<bool(const QString& dayText)>& affects);
-  // Drops every day and the written day (stored days were deleted).
+  // Drops every day kept (the next reader reads afresh). What the tracker last wrote stays known:
+  // the stored values are as it wrote them.
   void clear();
-  // clear(), unless `generation` is the clearing generation (SharedStore::kClearGenerationKey)
+  // Drops every day and the written day: the stored days were deleted.
+  void clearDeleted();
+  // clearDeleted(), unless `generation` is the clearing generation (SharedStore::kClearGenerationKey)
   // this was last called with: a clearing, by this process or another one, came since.
   void clearUnlessGeneration(int64_t generation);
   // Drops what a write of `key` can change. Called for every write through the stores; public

@@ -46,7 +46,7 @@ bool clearAllData(PastDays& pastDays, ActivityTracker& tracker) {
   // Today's stored records are already gone; this drops the ones held in memory, and the
   // tracker takes the new generation.
   tracker.resetToday();
-  pastDays.clear();
+  pastDays.clearDeleted();
   return !separateSuite || finishInterruptedClearing(pastDays);
 }
 
@@ -57,7 +57,7 @@ bool finishInterruptedClearing(PastDays& pastDays) {
   bool changed = false;
   bool suiteCleared = false;
   const auto finish = [&changed, &pastDays](bool result) {
-    if (changed) pastDays.clear();
+    if (changed) pastDays.clearDeleted();
     return result;
   };
   for (int round = 0; round < kRounds; ++round) {

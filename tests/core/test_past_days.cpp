@@ -91,7 +91,7 @@ TEST_F(PastDaysTest, ReadersShareADayUntilSomethingItIsReadFromIsWritten) {
       {"the minimum session length",
        [&] { store.standard().set(Preferences::key(Preferences::Preference::minSessionSeconds), 20.0); }},
       {"another today", [&] { pinNow(local(21, 0, 5)); }},
-      {"a clearing", [&] { store.pastDays().clear(); }},
+      {"a clearing", [&] { store.pastDays().clearDeleted(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
