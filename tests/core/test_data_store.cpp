@@ -335,6 +335,12 @@ TEST_F(DataStoreTest, PastDaysAreRebuiltFromTheirRecordListsOrTheirOwnRecords) {
   for (size_t i = 0; i < days.size(); ++i) {
     if (i != 2) EXPECT_EQ(days[i].appUsageRecords.front().category, AppCategory::productive) << i;
   }
+  // The week holds the past days that every other reader gets, not copies of them.
+  for (size_t i = 0; i < days.size(); ++i) {
+    const std::shared_ptr<const PastDay> past = dataStore.pastDays().find(days[i].date);
+    ASSERT_NE(past, nullptr) << i;
+    EXPECT_EQ(&days[i], &past->summary) << i;
+  }
   // Rebuilt in memory only.
   EXPECT_DOUBLE_EQ(SharedStore::loadDailySummary(store.suite(), day(10))->distractingTime, 1.0);
   EXPECT_DOUBLE_EQ(SharedStore::loadDailySummary(store.suite(), day(9))->productiveTime, 3000.0);
