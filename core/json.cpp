@@ -254,7 +254,8 @@ const char* scanNumberAt(const char* p0, const char* end, Number* out, Fault& fa
   // The digits before and after the point as one whole number, accumulated as they are checked;
   // it wraps beyond 19 digits, where it is not used.
   uint64_t mantissa = 0;
-  const auto digitRun = [&p, end, &mantissa] {
+  // All by reference: the checking form never touches the mantissa.
+  const auto digitRun = [&] {
     if constexpr (std::endian::native == std::endian::little) {
       // Eight bytes at a time; the run ends at the first byte that is no digit.
       while (end - p >= 8) {
