@@ -48,8 +48,8 @@ DataStore& loadedStore() {
 }
 
 void BM_AppStats_Today_SevenHeavyDays(benchmark::State& state) {
-  const std::vector<DailySummary> week = weekDays();
-  const std::vector<DailySummary> today = {week.back()};
+  const DayList week(weekDays());
+  const DayList today = {week.back()};
   for (auto _ : state) {
     auto stats = buildAppStats(today, week);
     benchmark::DoNotOptimize(stats);
@@ -58,7 +58,7 @@ void BM_AppStats_Today_SevenHeavyDays(benchmark::State& state) {
 BENCHMARK(BM_AppStats_Today_SevenHeavyDays)->Apply(reportMedian);
 
 void BM_AppStats_Week_SevenHeavyDays(benchmark::State& state) {
-  const std::vector<DailySummary> week = weekDays();
+  const DayList week(weekDays());
   for (auto _ : state) {
     auto stats = buildAppStats(week, week);
     benchmark::DoNotOptimize(stats);
@@ -68,7 +68,7 @@ BENCHMARK(BM_AppStats_Week_SevenHeavyDays)->Apply(reportMedian);
 
 // What a keystroke in the search field costs: filter by name and category, then sort by name.
 void BM_AppStats_SearchAndSort_Week(benchmark::State& state) {
-  const std::vector<DailySummary> week = weekDays();
+  const DayList week(weekDays());
   const std::vector<AppStats> cache = buildAppStats(week, week);
   const QString search = QStringLiteral("o");
   for (auto _ : state) {
@@ -95,7 +95,7 @@ BENCHMARK(BM_ApplicationsView_Refresh_Week)->Apply(reportMedian);
 
 // The detail pane moving between the two most used applications of the week.
 void BM_AppDetailView_SetValues_Week(benchmark::State& state) {
-  const std::vector<DailySummary> week = weekDays();
+  const DayList week(weekDays());
   const std::vector<AppStats> rows = sortAppStats(buildAppStats(week, week), AppSortOrder::totalTime);
   if (rows.size() < 2) {
     state.SkipWithError("fewer than two applications");

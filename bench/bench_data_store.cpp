@@ -62,7 +62,7 @@ SyntheticStore& yearStore() {
 
 void BM_HourlyHeatmap_SevenHeavyDays(benchmark::State& state) {
   const BenchWeek& week = benchWeek();
-  std::vector<DailySummary> recent;
+  DayList recent;
   for (const auto& day : week.days) recent.push_back(day.summary);
   // The clock stands on the last day of the week: it is today, and every row has data.
   const DailySummary& today = recent.back();
