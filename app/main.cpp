@@ -101,8 +101,10 @@ int main(int argc, char** argv) {
   const QString standardPath = Defaults::standardPath();
   TrackingLock trackingLock(standardPath.isEmpty() ? QString() : QFileInfo(standardPath).absolutePath());
   const bool tracking = trackingLock.tryAcquire();
+  // Where the stores report whether their writes reach the disk; it outlives them.
+  StoreHealth storeHealth;
   // What the windows tell about where the data goes: this one, handed to every surface showing it.
-  StorageNotice storageNotice;
+  StorageNotice storageNotice(storeHealth);
   // A lock file that cannot be opened or locked keeps this session from tracking as well (another
   // session may be tracking unseen); the user is told why, once on standard error and for as
   // long as it lasts in the windows.
@@ -130,8 +132,8 @@ int main(int argc, char** argv) {
   XdgLoginItem loginItem;
   // The two stores of the process, and the past days read from them: everything below is handed
   // these, and all of it ends before they close.
-  Defaults standardStore(Defaults::standardPath());
-  Defaults suiteStore(Defaults::appGroupPath());
+  Defaults standardStore(Defaults::standardPath(), false, &storeHealth);
+  Defaults suiteStore(Defaults::appGroupPath(), false, &storeHealth);
   const Stores stores(standardStore, suiteStore);
   PastDays pastDays(stores);
   Defaults& store = stores.standard();

@@ -455,6 +455,8 @@ struct Defaults::Impl {
   std::atomic<bool> created{false};
   // Whether the last write failed: only then does a successful write have to report.
   std::atomic<bool> failing{false};
+  // Where the outcome of writes is reported; none for a store nobody shows the health of.
+  StoreHealth* health = nullptr;
   // Taken by every write, before its connection's lock: the writing threads of this process
   // queue here in turn rather than in SQLite's busy handler, which polls with growing sleeps
   // and can pass one thread over until its time limit ends and the write is lost. The time
@@ -562,10 +564,10 @@ struct Defaults::Impl {
   // Tells the store health what became of a write (`code`: why it failed, kNotOpen when the
   // store could not be opened); nothing to do while all is well.
   void noteWrite(bool ok, int code) {
-    if (ok && !failing.load()) return;
+    if (health == nullptr || (ok && !failing.load())) return;
     failing.store(!ok);
     if (ok) {
-      StoreHealth::shared().report(path, std::nullopt);
+      health->report(path, std::nullopt);
       return;
     }
     QString reason;
@@ -575,7 +577,7 @@ struct Defaults::Impl {
     } else {
       reason = describeFailure(code, 0, path);
     }
-    StoreHealth::shared().report(path, reason);
+    health->report(path, reason);
   }
 
   std::shared_ptr<Connection> adopt(sqlite3* db) {
@@ -728,9 +730,10 @@ struct Defaults::Impl {
   }
 };
 
-Defaults::Defaults(QString path, bool readOnly, QObject* parent)
+Defaults::Defaults(QString path, bool readOnly, StoreHealth* health, QObject* parent)
     : QObject(parent), path_(std::move(path)), readOnly_(readOnly), impl_(new Impl) {
   impl_->path = path_;
+  impl_->health = health;
   impl_->readOnly = readOnly_;
   std::lock_guard lock(impl_->openMutex);
   impl_->lastOpenAttempt = reopenClockNow();
@@ -1102,30 +1105,18 @@ struct StoreHealth::State {
   std::vector<Problem> problems;
 };
 
-StoreHealth::State& StoreHealth::state() const {
-  static State instance;
-  return instance;
-}
+StoreHealth::StoreHealth(QObject* parent) : QObject(parent), state_(std::make_unique<State>()) {}
 
-StoreHealth& StoreHealth::shared() {
-  static StoreHealth* const instance = [] {
-    auto* health = new StoreHealth;
-    if (auto* app = QCoreApplication::instance(); app != nullptr && health->thread() != app->thread()) {
-      health->moveToThread(app->thread());
-    }
-    return health;
-  }();
-  return *instance;
-}
+StoreHealth::~StoreHealth() = default;
 
 std::vector<StoreHealth::Problem> StoreHealth::problems() const {
-  State& s = state();
+  State& s = *state_;
   std::lock_guard lock(s.mutex);
   return s.problems;
 }
 
 void StoreHealth::report(const QString& path, const std::optional<QString>& failure) {
-  State& s = state();
+  State& s = *state_;
   bool changedNow = false;
   bool recoveredNow = false;
   {

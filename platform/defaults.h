@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -20,6 +21,8 @@
 
 namespace tamsindor {
 
+class StoreHealth;
+
 class Defaults : public QObject {
   Q_OBJECT
 
@@ -28,8 +31,9 @@ class Defaults : public QObject {
   using Value = std::variant<bool, int64_t, double, QString, QByteArray, Date>;
 
   // Opens, creating it and its folder when needed, the file at `path`. A read-only store
-  // (the desktop widget's view of the suite) never creates or writes anything.
-  explicit Defaults(QString path, bool readOnly = false, QObject* parent = nullptr);
+  // (the desktop widget's view of the suite) never creates or writes anything. The outcome of
+  // each write is reported to `health` when given, which must outlive the store.
+  explicit Defaults(QString path, bool readOnly = false, StoreHealth* health = nullptr, QObject* parent = nullptr);
   ~Defaults() override;
 
   // Whether the file could be opened (and, when writable, its schema created).
@@ -164,9 +168,10 @@ class Defaults : public QObject {
   Impl* impl_;
 };
 
-// The writable stores of this process that cannot be written now, and why: each store reports
-// the outcome of its writes here, so that the user can be told where it matters. Safe from any
-// thread; the first failure of a store and its recovery are also written once to standard error.
+// The writable stores that cannot be written now, and why: each store made with this health
+// reports the outcome of its writes here, so that the user can be told where it matters. The
+// program makes one for its stores. Safe from any thread; the first failure of a store and its
+// recovery are also written once to standard error.
 class StoreHealth : public QObject {
   Q_OBJECT
 
@@ -177,7 +182,8 @@ class StoreHealth : public QObject {
     bool operator==(const Problem&) const = default;
   };
 
-  static StoreHealth& shared();
+  explicit StoreHealth(QObject* parent = nullptr);
+  ~StoreHealth() override;
   std::vector<Problem> problems() const;
   // The outcome of a write to the store at `path`: none when it reached the file.
   void report(const QString& path, const std::optional<QString>& failure);
@@ -189,9 +195,8 @@ class StoreHealth : public QObject {
   void recovered(const QString& path);
 
  private:
-  StoreHealth() = default;
   struct State;
-  State& state() const;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace tamsindor

@@ -9,8 +9,7 @@
 
 namespace tamsindor {
 
-StorageNotice::StorageNotice(QObject* parent) : QObject(parent) {
-  StoreHealth& health = StoreHealth::shared();
+StorageNotice::StorageNotice(const StoreHealth& health, QObject* parent) : QObject(parent), health_(health) {
   // Reports arrive from any thread; these run on the main thread.
   connect(&health, &StoreHealth::changed, this, &StorageNotice::changed);
   connect(&health, &StoreHealth::recovered, this, [this](const QString& path) {
@@ -40,7 +39,7 @@ QString StorageNotice::trackingLockText(const QString& lockFile, const QString& 
 }
 
 QString StorageNotice::text() const {
-  return text(trackingElsewhere_, StoreHealth::shared().problems(), recovered_, trackingLockLine_);
+  return text(trackingElsewhere_, health_.problems(), recovered_, trackingLockLine_);
 }
 
 QString StorageNotice::text(bool trackingElsewhere, const std::vector<StoreHealth::Problem>& problems,

@@ -22,9 +22,9 @@ class StorageNotice : public QObject {
   // How long "works again" stays shown.
   static constexpr int kRecoveredMilliseconds = 60000;
 
-  // Follows the stores' health from now on; lives on the main thread. The program makes one and
-  // hands it to every surface that shows it.
-  explicit StorageNotice(QObject* parent = nullptr);
+  // Follows `health` (which must outlive it) from now on; lives on the main thread. The program
+  // makes one and hands it to every surface that shows it.
+  explicit StorageNotice(const StoreHealth& health, QObject* parent = nullptr);
 
   void setTrackingElsewhere(bool elsewhere);
   bool isTrackingElsewhere() const { return trackingElsewhere_; }
@@ -43,6 +43,7 @@ class StorageNotice : public QObject {
   void changed();
 
  private:
+  const StoreHealth& health_;
   bool trackingElsewhere_ = false;
   QString trackingLockLine_;
   QStringList recovered_;

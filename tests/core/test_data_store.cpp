@@ -333,7 +333,9 @@ TEST_F(DataStoreTest, PastDaysAreRebuiltFromTheirRecordListsOrTheirOwnRecords) {
   EXPECT_DOUBLE_EQ(days[4].totalScreenTime, 4600.0);
   EXPECT_DOUBLE_EQ(days[5].productiveTime, 2000.0);
   for (size_t i = 0; i < days.size(); ++i) {
-    if (i != 2) EXPECT_EQ(days[i].appUsageRecords.front().category, AppCategory::productive) << i;
+    if (i != 2) {
+      EXPECT_EQ(days[i].appUsageRecords.front().category, AppCategory::productive) << i;
+    }
   }
   // The week holds the past days that every other reader gets, not copies of them.
   for (size_t i = 0; i < days.size(); ++i) {

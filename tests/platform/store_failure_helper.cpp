@@ -16,13 +16,14 @@ int main(int argc, char** argv) {
     return 3;
   }
   QCoreApplication app(argc, argv);
+  tamsindor::StoreHealth health;
   for (int i = 1; i < argc; ++i) {
     const QString path = QString::fromLocal8Bit(argv[i]);
-    auto store = std::make_unique<tamsindor::Defaults>(path);
+    auto store = std::make_unique<tamsindor::Defaults>(path, false, &health);
     QString outcome = QStringLiteral("ok");
     if (!store->set(QStringLiteral("k"), true)) {
       outcome = QStringLiteral("failed without a reason");
-      for (const tamsindor::StoreHealth::Problem& problem : tamsindor::StoreHealth::shared().problems()) {
+      for (const tamsindor::StoreHealth::Problem& problem : health.problems()) {
         if (problem.path == path) outcome = problem.reason;
       }
     }

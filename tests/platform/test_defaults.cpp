@@ -661,7 +661,8 @@ TEST_F(DefaultsTest, ConditionalWritesAreMadeOnlyWhileTheCounterHoldsTheirValue)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = file(QString::fromLatin1(c.name) + QStringLiteral("/defaults.sqlite3"));
-    Defaults store(path);
+    StoreHealth health;
+    Defaults store(path, false, &health);
     ASSERT_TRUE(store.set("p_1", true));
     ASSERT_TRUE(store.set("d", QByteArray("old")));
     {
@@ -684,7 +685,7 @@ TEST_F(DefaultsTest, ConditionalWritesAreMadeOnlyWhileTheCounterHoldsTheirValue)
       EXPECT_FALSE(store.contains("alongside"));
       EXPECT_TRUE(store.contains("p_1"));
       EXPECT_EQ(changed.count(), 0);
-      for (const StoreHealth::Problem& p : StoreHealth::shared().problems()) EXPECT_NE(p.path, path);
+      EXPECT_TRUE(health.problems().empty());
     }
   }
   // A store that refuses the write says so, not that the condition failed.
@@ -801,7 +802,7 @@ TEST_F(DefaultsTest, TextsKeepALeadingByteOrderMark) {
 }
 
 TEST_F(DefaultsTest, FailuresNameTheFileAndReasonAndRecoveryIsTold) {
-  StoreHealth& health = StoreHealth::shared();
+  StoreHealth health;
   QSignalSpy recovered(&health, &StoreHealth::recovered);
   const auto problemOf = [&](const QString& path) -> std::optional<QString> {
     for (const StoreHealth::Problem& p : health.problems()) {
@@ -811,7 +812,7 @@ TEST_F(DefaultsTest, FailuresNameTheFileAndReasonAndRecoveryIsTold) {
   };
 
   // A store that refuses writes (as a full disk would), then takes them again.
-  Defaults store(file());
+  Defaults store(file(), false, &health);
   ASSERT_TRUE(store.set("k", int64_t{1}));
   RawDb(file()).exec("CREATE TRIGGER full BEFORE INSERT ON defaults BEGIN SELECT RAISE(ABORT, 'full'); END");
   EXPECT_FALSE(store.set("k", int64_t{2}));
@@ -835,7 +836,7 @@ TEST_F(DefaultsTest, FailuresNameTheFileAndReasonAndRecoveryIsTold) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(4096, 'x'));
   }
-  Defaults broken(path);
+  Defaults broken(path, false, &health);
   EXPECT_FALSE(broken.isOpen());
   EXPECT_FALSE(broken.set("k", true));
   EXPECT_EQ(problemOf(path), QStringLiteral("the file is not a SQLite database"));
@@ -861,13 +862,14 @@ TEST_F(DefaultsTest, AnImmutableFileOpensButItsWritesFailAsReadOnly) {
   if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), file()}) != 0) {
     GTEST_SKIP() << "chattr +i is not permitted here";
   }
-  Defaults store(file());
+  StoreHealth health;
+  Defaults store(file(), false, &health);
   const bool written = store.set("k", false);
   QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), file()});
   EXPECT_FALSE(written);
   EXPECT_EQ(store.boolValue("k"), std::optional(true));
   bool named = false;
-  for (const StoreHealth::Problem& p : StoreHealth::shared().problems()) {
+  for (const StoreHealth::Problem& p : health.problems()) {
     if (p.path == file()) named = p.reason.contains(QStringLiteral("read-only")) || p.reason.contains(QStringLiteral("cannot be opened"));
   }
   EXPECT_TRUE(named);
@@ -997,11 +999,12 @@ TEST(SharedDefaults, ARelativeDataHomeIsIgnoredAndWithoutHomeThereIsNoFolder) {
   qunsetenv("HOME");
   EXPECT_EQ(Defaults::dataHome(), QString());
   EXPECT_EQ(Defaults::standardPath(), QString());
-  Defaults standard(Defaults::standardPath());
+  StoreHealth health;
+  Defaults standard(Defaults::standardPath(), false, &health);
   EXPECT_FALSE(standard.isOpen());
   EXPECT_FALSE(standard.set("k", true));
   bool said = false;
-  for (const StoreHealth::Problem& p : StoreHealth::shared().problems()) {
+  for (const StoreHealth::Problem& p : health.problems()) {
     if (p.path.isEmpty()) said = p.reason.contains(QStringLiteral("HOME is not set"));
   }
   EXPECT_TRUE(said);

@@ -154,7 +154,7 @@ class AppTest : public ::testing::Test {
     setenv("TAMSINDOR_REDUCE_MOTION", "1", 1);
     clock::setNowProviderForTesting([] { return local(3, 12, 15); });
     tracker = std::make_unique<ActivityTracker>(workspace, idle, store.pastDays());
-    services.emplace(store.standard(), store.suite(), *tracker);
+    services.emplace(store, *tracker);
   }
   void TearDown() override {
     app.reset();

@@ -105,7 +105,7 @@ class MenuBarViewTest : public ::testing::Test {
   }
 
   TempStore store;
-  StorageNotice notice;
+  StorageNotice notice{store.health()};
   FakeWorkspace workspace;
   FakeIdleClock idle;
   std::unique_ptr<ActivityTracker> tracker;

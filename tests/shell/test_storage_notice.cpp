@@ -40,18 +40,19 @@ TEST(StorageNotice, TellsWhatIsWrongAndWhatWorksAgain) {
 }
 
 TEST(StorageNotice, TheLineFollowsTheStoresAndShowsOnlyWhenThereIsSomethingToTell) {
-  StorageNotice notice;
+  StoreHealth health;
+  StorageNotice notice(health);
   QWidget window;
   auto& line = *new StorageNoticeLine(notice, &window);
   window.show();
   EXPECT_FALSE(line.isVisible());
   const QString path = QStringLiteral("/tmp/notice-test/defaults.sqlite3");
-  StoreHealth::shared().report(path, QStringLiteral("the disk is full"));
+  health.report(path, QStringLiteral("the disk is full"));
   EXPECT_TRUE(line.isVisible());
   EXPECT_TRUE(line.text().contains(path));
   EXPECT_EQ(line.textFormat(), Qt::PlainText);
 
-  StoreHealth::shared().report(path, std::nullopt);
+  health.report(path, std::nullopt);
   EXPECT_EQ(line.text(), QStringLiteral("Saving to %1 works again.").arg(path));
 
   notice.setTrackingElsewhere(true);
@@ -66,7 +67,8 @@ TEST(StorageNotice, ALockFileThatCannotBeTakenIsToldWithItsPathUntilItCanBe) {
   EXPECT_EQ(StorageNotice::text(false, {StoreHealth::Problem{QString(), QStringLiteral("the disk is full")}}, {}, line),
             line + QStringLiteral("\nTamsindor cannot save: the disk is full."));
 
-  StorageNotice notice;
+  StoreHealth health;
+  StorageNotice notice(health);
   QWidget window;
   auto& shown = *new StorageNoticeLine(notice, &window);
   window.show();

@@ -2,7 +2,7 @@
 // The services that the application's screens reach, made for one test over its own store and
 // tracker: a keyring in memory, a desktop that opens nothing, the login item of the test's config
 // home, a Notion client with no server behind it, and a save chooser that waits for the test.
-// Declare it after the TempStore whose store it is given, and destroy it before the tracker.
+// Declare it after the TempStore whose stores it is given, and destroy it before the tracker.
 #include "app/screens.h"
 #include "platform/defaults.h"
 #include "platform/linux/xdg_login_item.h"
@@ -12,12 +12,13 @@
 #include "tests/support/fake_desktop.h"
 #include "tests/support/fake_report_services.h"
 #include "tests/support/memory_secret_store.h"
+#include "tests/support/temp_store.h"
 
 namespace tamsindor::testing {
 
 struct AppServices {
-  AppServices(Defaults& store, Defaults& suite, ActivityTracker& tracker)
-      : store(store), suite(suite), tracker(tracker) {}
+  AppServices(TempStore& temp, ActivityTracker& tracker)
+      : store(temp.standard()), suite(temp.suite()), tracker(tracker), storageNotice(temp.health()) {}
 
   Services services() {
     return Services{store, suite, desktop, loginItem, notion, notionPublisher, saveChooser, storageNotice, tracker};

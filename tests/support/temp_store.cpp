@@ -66,8 +66,8 @@ void TempStore::reopen() {
 
 void TempStore::openLocked() {
   if (stores_) return;
-  standard_ = std::make_unique<Defaults>(Defaults::standardPath());
-  suite_ = std::make_unique<Defaults>(Defaults::appGroupPath());
+  standard_ = std::make_unique<Defaults>(Defaults::standardPath(), false, &health_);
+  suite_ = std::make_unique<Defaults>(Defaults::appGroupPath(), false, &health_);
   stores_ = std::make_unique<Stores>(*standard_, *suite_);
   pastDays_ = std::make_unique<PastDays>(*stores_);
 }

@@ -33,6 +33,8 @@ class TempStore {
   const Stores& stores();
   // The past days of stores().
   PastDays& pastDays();
+  // Where the stores report whether their writes reach the disk; the same across reopen().
+  StoreHealth& health() { return health_; }
   // Closes the stores, leaving their files as they are; the next use opens them again, as the
   // next run of the program would, with new past days. Nothing may use the old ones any more.
   void close();
@@ -53,6 +55,7 @@ class TempStore {
   QTemporaryDir dir_;
   std::vector<SavedVariable> saved_;
   std::mutex mutex_;
+  StoreHealth health_;
   std::unique_ptr<Defaults> standard_;
   std::unique_ptr<Defaults> suite_;
   std::unique_ptr<Stores> stores_;

@@ -243,7 +243,7 @@ TEST_F(ApplicationsViewTest, EveryChipReadsInFullInTheMainWindowAtBothSizes) {
   load();
   store->standard().set(MainWindowView::kSizeMigratedKey, true);
   AppState state(store->standard());
-  tamsindor::testing::AppServices services(store->standard(), store->suite(), *tracker);
+  tamsindor::testing::AppServices services(*store, *tracker);
   state.setSelectedTab(AppState::SidebarTab::applications);
   textcheck::inEachDesktopFont([&](const QString&) {
     for (const QSize size : {QSize(1024, 700), QSize(1440, 900)}) {

@@ -513,7 +513,9 @@ TEST_F(GoalsTest, TheBarSpringsToNewHoursUnlessMotionIsReduced) {
     card.setGoal(later);
     EXPECT_EQ(card.bar()->fraction(), 0.5);
     EXPECT_EQ(card.bar()->isAnimating(), !reduced);
-    if (reduced) EXPECT_EQ(card.bar()->shownFraction(), 0.5);
+    if (reduced) {
+      EXPECT_EQ(card.bar()->shownFraction(), 0.5);
+    }
     // The spring's own animation, moved along its run without waiting for the clock.
     QVariantAnimation* spring = tamsindor::testing::ownAnimation(*card.bar());
     ASSERT_NE(spring, nullptr);

@@ -66,7 +66,7 @@ class OnboardingTest : public ::testing::Test {
   }
 
   TempStore store;
-  StorageNotice storageNotice;
+  StorageNotice storageNotice{store.health()};
   FakeWorkspace workspace;
   FakeIdleClock idle;
   std::unique_ptr<ActivityTracker> tracker;
@@ -318,7 +318,7 @@ TEST_F(OnboardingTest, TheStorageNoticeShowsAboveTheStepsAndEverythingStillFits)
   const QStringList paths = {folder + QStringLiteral("com.halvoro.Tamsindor/defaults.sqlite3"),
                              folder + QStringLiteral("7WQ3KD9ZPX.group.com.halvoro.Tamsindor/defaults.sqlite3")};
   const auto cleanUp = qScopeGuard([&] {
-    for (const QString& path : paths) StoreHealth::shared().report(path, std::nullopt);
+    for (const QString& path : paths) store.health().report(path, std::nullopt);
   });
   const QString reason = QStringLiteral("it is on a read-only file system");
   // Where the steps begin with nothing to tell. A notice that comes while the view is shown
@@ -337,7 +337,7 @@ TEST_F(OnboardingTest, TheStorageNoticeShowsAboveTheStepsAndEverythingStillFits)
     ASSERT_TRUE(notice.isVisible());
     EXPECT_EQ(top(), stepsTop + notice.height());
     // Where there is not, the space around the steps gives way.
-    for (const QString& path : paths) StoreHealth::shared().report(path, reason);
+    for (const QString& path : paths) store.health().report(path, reason);
     EXPECT_GT(top(), notice.height());
     EXPECT_LT(top(), stepsTop + notice.height());
   }
@@ -395,7 +395,7 @@ TEST_F(OnboardingTest, TheStorageNoticeShowsAboveTheStepsAndEverythingStillFits)
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   const int before = view.storageNotice()->height();
   storageNotice.setTrackingElsewhere(false);
-  for (const QString& path : paths) StoreHealth::shared().report(path, std::nullopt);
+  for (const QString& path : paths) store.health().report(path, std::nullopt);
   QWidget& notice = *view.storageNotice();
   EXPECT_TRUE(static_cast<QLabel&>(notice).text().startsWith(QStringLiteral("Saving to")));
   EXPECT_LT(notice.height(), before);

@@ -445,7 +445,9 @@ class OverridesSheetTest : public SettingsTest {
     view.manageButton()->click();
     CategoryOverridesView* sheet = view.categoryOverridesSheet();
     EXPECT_NE(sheet, nullptr);
-    if (sheet != nullptr) EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet) || sheet->isVisible());
+    if (sheet != nullptr) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet) || sheet->isVisible());
+    }
     return sheet;
   }
 
@@ -549,7 +551,9 @@ TEST_F(OverridesSheetTest, PicksAndResetsAreStoredAndTheNewestReachesTheDataStor
   // The sheet reloads once its edits are done: a load after them has ended.
   ASSERT_TRUE(QTest::qWaitFor([&] { return loads.count() > 0 && !dataStore->isLoading(); }, 20000));
   for (const AppUsageRecord& r : dataStore->todaySummary().appUsageRecords) {
-    if (r.bundleIdentifier == editor.id) EXPECT_EQ(r.category, other);
+    if (r.bundleIdentifier == editor.id) {
+      EXPECT_EQ(r.category, other);
+    }
   }
 
   // Picking the built-in category is a reset.

@@ -438,7 +438,7 @@ TEST_F(TimelineViewTest, ScreenshotOfAHeavyDayInTheMainWindow) {
   makeStore();
   load();
   AppState appState(store->standard());
-  tamsindor::testing::AppServices services(store->standard(), store->suite(), *tracker);
+  tamsindor::testing::AppServices services(*store, *tracker);
   appState.setSelectedTab(AppState::SidebarTab::timeline);
   MainWindowView window(appState, *dataStore, services.storageNotice, services.screens());
   window.resize(MainWindowView::kDefaultWidth, MainWindowView::kDefaultHeight);
