@@ -728,6 +728,32 @@ struct Defaults::Impl {
     c.failedCode = code;
     return false;
   }
+
+  // Makes one write of this store: `body(connection, unmet)` writes and returns whether it did,
+  // setting `unmet` when the condition it was made under did not hold (nothing was tried then,
+  // so the store's health is not in question). Writes of this process go in turn; the outcome is
+  // reported to the store health. Refused at once for a read-only store or one not open.
+  template <typename Body>
+  WriteResult runWrite(Body&& body) {
+    if (readOnly) return WriteResult::refused;
+    auto c = connection();
+    if (!c) {
+      noteWrite(false, kNotOpen);
+      return WriteResult::refused;
+    }
+    bool ok;
+    bool unmet = false;
+    int code = SQLITE_OK;
+    {
+      std::lock_guard writer(writeMutex);
+      std::lock_guard lock(c->mutex);
+      ok = body(*c, unmet);
+      if (!ok) code = c->errorCode();
+    }
+    if (unmet) return WriteResult::conditionUnmet;
+    noteWrite(ok, code);
+    return ok ? WriteResult::written : WriteResult::refused;
+  }
 };
 
 Defaults::Defaults(QString path, bool readOnly, StoreHealth* health, QObject* parent)
@@ -862,41 +888,15 @@ std::optional<double> Defaults::numberValue(const QString& key) const {
 }
 
 bool Defaults::set(const QString& key, const Value& value) {
-  if (readOnly_) return false;
-  auto c = impl_->connection();
-  if (!c) {
-    impl_->noteWrite(false, kNotOpen);
-    return false;
-  }
-  bool ok;
-  int code = SQLITE_OK;
-  {
-    std::lock_guard writer(impl_->writeMutex);
-    std::lock_guard lock(c->mutex);
-    ok = impl_->write(*c, key.toUtf8(), value);
-    if (!ok) code = c->errorCode();
-  }
-  impl_->noteWrite(ok, code);
+  const bool ok = impl_->runWrite([&](Connection& c, bool&) { return impl_->write(c, key.toUtf8(), value); }) ==
+                  WriteResult::written;
   if (ok) Q_EMIT valueChanged(key);
   return ok;
 }
 
 bool Defaults::remove(const QString& key) {
-  if (readOnly_) return false;
-  auto c = impl_->connection();
-  if (!c) {
-    impl_->noteWrite(false, kNotOpen);
-    return false;
-  }
-  bool ok;
-  int code = SQLITE_OK;
-  {
-    std::lock_guard writer(impl_->writeMutex);
-    std::lock_guard lock(c->mutex);
-    ok = impl_->erase(*c, key.toUtf8());
-    if (!ok) code = c->errorCode();
-  }
-  impl_->noteWrite(ok, code);
+  const bool ok =
+      impl_->runWrite([&](Connection& c, bool&) { return impl_->erase(c, key.toUtf8()); }) == WriteResult::written;
   if (ok) Q_EMIT valueChanged(key);
   return ok;
 }
@@ -909,32 +909,20 @@ QStringList Defaults::keys(const QString& prefix) const {
 }
 
 bool Defaults::removeKeysWithPrefix(const QString& prefix, const QStringList& keep) {
-  if (readOnly_) return false;
-  auto c = impl_->connection();
-  if (!c) {
-    impl_->noteWrite(false, kNotOpen);
-    return false;
-  }
   QStringList removed;
-  bool ok;
-  int code = SQLITE_OK;
-  {
-    std::lock_guard writer(impl_->writeMutex);
-    std::lock_guard lock(c->mutex);
-    ok = impl_->transaction(*c, [&] {
-      const auto matching = impl_->keys(*c, prefix);
+  const WriteResult result = impl_->runWrite([&](Connection& c, bool&) {
+    return impl_->transaction(c, [&] {
+      const auto matching = impl_->keys(c, prefix);
       if (!matching) return false;
       for (const QString& key : *matching) {
         if (keep.contains(key)) continue;
-        if (!impl_->erase(*c, key.toUtf8())) return false;
+        if (!impl_->erase(c, key.toUtf8())) return false;
         removed.append(key);
       }
       return true;
     });
-    if (!ok) code = c->errorCode();
-  }
-  impl_->noteWrite(ok, code);
-  if (!ok) return false;
+  });
+  if (result != WriteResult::written) return false;
   for (const QString& key : removed) Q_EMIT valueChanged(key);
   return true;
 }
@@ -953,43 +941,28 @@ Defaults::WriteResult Defaults::removeAndSetIf(const Condition& condition, const
 Defaults::WriteResult Defaults::removeAndSetUnder(const Condition* condition, const QStringList& prefixes,
                                                   const QStringList& keys,
                                                   const std::vector<std::pair<QString, Value>>& values) {
-  if (readOnly_) return WriteResult::refused;
-  auto c = impl_->connection();
-  if (!c) {
-    impl_->noteWrite(false, kNotOpen);
-    return WriteResult::refused;
-  }
   QStringList changed;
-  bool ok;
-  bool unmet = false;
-  int code = SQLITE_OK;
-  {
-    std::lock_guard writer(impl_->writeMutex);
-    std::lock_guard lock(c->mutex);
-    ok = impl_->transaction(*c, [&] {
-      if (!impl_->conditionHolds(*c, condition, unmet)) return false;
+  const WriteResult result = impl_->runWrite([&](Connection& c, bool& unmet) {
+    return impl_->transaction(c, [&] {
+      if (!impl_->conditionHolds(c, condition, unmet)) return false;
       QStringList doomed = keys;
       for (const QString& prefix : prefixes) {
-        const auto matching = impl_->keys(*c, prefix);
+        const auto matching = impl_->keys(c, prefix);
         if (!matching) return false;
         doomed += *matching;
       }
       for (const QString& key : doomed) {
-        if (!impl_->erase(*c, key.toUtf8())) return false;
+        if (!impl_->erase(c, key.toUtf8())) return false;
         changed.append(key);
       }
       for (const auto& [key, value] : values) {
-        if (!impl_->write(*c, key.toUtf8(), value)) return false;
+        if (!impl_->write(c, key.toUtf8(), value)) return false;
         changed.append(key);
       }
       return true;
     });
-    if (!ok) code = c->errorCode();
-  }
-  // Nothing was tried to write: the store's health is not in question.
-  if (unmet) return WriteResult::conditionUnmet;
-  impl_->noteWrite(ok, code);
-  if (!ok) return WriteResult::refused;
+  });
+  if (result != WriteResult::written) return result;
   changed.removeDuplicates();
   for (const QString& key : changed) Q_EMIT valueChanged(key);
   return WriteResult::written;
@@ -1012,29 +985,18 @@ Defaults::WriteResult Defaults::setDataKeepingUnreadableUnder(const Condition* c
                                                               const QByteArray& data,
                                                               const std::function<bool(const QByteArray&)>& isReadable,
                                                               const std::vector<std::pair<QString, Value>>& alongside) {
-  if (readOnly_) return WriteResult::refused;
-  auto c = impl_->connection();
-  if (!c) {
-    impl_->noteWrite(false, kNotOpen);
-    return WriteResult::refused;
-  }
   QString keptKey;
-  bool ok;
-  bool unmet = false;
-  int code = SQLITE_OK;
-  {
-    std::lock_guard writer(impl_->writeMutex);
-    std::lock_guard lock(c->mutex);
-    const QByteArray utf8Key = key.toUtf8();
+  const QByteArray utf8Key = key.toUtf8();
+  const WriteResult result = impl_->runWrite([&](Connection& c, bool& unmet) {
     std::optional<Connection::OwnWrite> written;
-    ok = impl_->transaction(*c, [&] {
-      if (!impl_->conditionHolds(*c, condition, unmet)) return false;
+    const bool ok = impl_->transaction(c, [&] {
+      if (!impl_->conditionHolds(c, condition, unmet)) return false;
       // The old value is looked at where it lies: it is about as large as the new one, and
       // almost always readable. Only bytes to keep aside are copied. A value this connection
       // wrote here itself, untouched since, is the caller's own and is not looked at again.
       std::optional<QByteArray> keep;
-      if (!c->holdsOwnWrite(utf8Key)) {
-        const bool read = impl_->viewRow(*c, utf8Key, [&](std::optional<StoredRow>& old) {
+      if (!c.holdsOwnWrite(utf8Key)) {
+        const bool read = impl_->viewRow(c, utf8Key, [&](std::optional<StoredRow>& old) {
           if (!old) return;
           const auto oldValue = decode(*old);
           const QByteArray* oldData = oldValue ? std::get_if<QByteArray>(&*oldValue) : nullptr;
@@ -1044,24 +1006,22 @@ Defaults::WriteResult Defaults::setDataKeepingUnreadableUnder(const Condition* c
         // When the old value cannot even be read, do not overwrite what may be there.
         if (!read) return false;
       }
-      if (keep && !impl_->keepAside(*c, key, *keep, keptKey)) return false;
-      if (!impl_->write(*c, utf8Key, Value(data))) return false;
+      if (keep && !impl_->keepAside(c, key, *keep, keptKey)) return false;
+      if (!impl_->write(c, utf8Key, Value(data))) return false;
       for (const auto& [otherKey, value] : alongside) {
-        if (!impl_->write(*c, otherKey.toUtf8(), value)) return false;
+        if (!impl_->write(c, otherKey.toUtf8(), value)) return false;
       }
       // Read while this transaction holds the write lock, so that no other commit can come
       // between these writes and the version that vouches for them.
-      if (const auto version = c->dataVersion()) {
+      if (const auto version = c.dataVersion()) {
         written = Connection::OwnWrite{utf8Key, *version};
       }
       return true;
     });
-    c->ownWrite = ok ? std::move(written) : std::nullopt;
-    if (!ok) code = c->errorCode();
-  }
-  if (unmet) return WriteResult::conditionUnmet;
-  impl_->noteWrite(ok, code);
-  if (!ok) return WriteResult::refused;
+    c.ownWrite = ok ? std::move(written) : std::nullopt;
+    return ok;
+  });
+  if (result != WriteResult::written) return result;
   if (!keptKey.isEmpty()) Q_EMIT valueChanged(keptKey);
   Q_EMIT valueChanged(key);
   for (const auto& entry : alongside) Q_EMIT valueChanged(entry.first);
