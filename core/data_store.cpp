@@ -332,8 +332,11 @@ struct DataStore::Load {
   bool quiet = false;
   // The store, read on the main thread only.
   QPointer<DataStore> store;
+  // Whether the load asks the tracker for a flush; set before the first phase starts.
+  bool asksFlush = true;
   // The two things the second phase waits for, each of which arrives once: the first phase on
-  // the load pool and the tracker's flush on the main thread. The last to arrive starts it.
+  // the load pool and the tracker's flush on the main thread (only the first phase when the
+  // load asks for no flush). The last to arrive starts it.
   std::atomic<int> awaited{2};
   // The first phase failed: the load ends without results.
   std::atomic<bool> failed{false};
@@ -427,13 +430,19 @@ void DataStore::refreshTick() {
 
 void DataStore::flushDebounceElapsed() {
   flushDebounce_.stop();
-  loadData();
+  // The load follows the tracker's flushes: when the day the last of them built still stands,
+  // a flush asked for now would only build it again for the seconds the running session grew,
+  // and hand the load to this thread and back once more for it (at every switch). The load reads
+  // the day as announced instead.
+  startLoad(false, !shared_->tracker->isBuiltDayCurrent());
 }
 
-QFuture<void> DataStore::startLoad(bool quiet) {
+QFuture<void> DataStore::startLoad(bool quiet, bool asksFlush) {
   auto load = std::make_shared<Load>();
   load->sequence = ++nextSequence_;
   load->quiet = quiet;
+  load->asksFlush = asksFlush;
+  if (!asksFlush) load->awaited.store(1);
   load->promise.start();
   QFuture<void> future = load->promise.future();
 
@@ -461,15 +470,17 @@ void DataStore::readBesideFlush(const std::shared_ptr<Shared>& shared, const std
 
     // 3 and 5 begin: the past days are read here while the main thread flushes the tracker.
     load->early = earlyDays();
-    // No didFlush is posted, so a load never triggers another one. Only the posted call holds
-    // the flush's arrival, so that the call dropped unrun (the store went) arrives as well.
-    auto flushed = std::make_shared<ArriveOnExit>([shared, load] { arrive(shared, load, false); });
-    flushPosted = shared->post([shared, flushed] {
-      if (!shared->abandoned.load()) shared->tracker->flush(false);
-      flushed->arrive();
-    });
-    if (!flushPosted) return;
-    shared->reached(load->sequence, LoadPoint::flushRequested);
+    if (load->asksFlush) {
+      // No didFlush is posted, so a load never triggers another one. Only the posted call holds
+      // the flush's arrival, so that the call dropped unrun (the store went) arrives as well.
+      auto flushed = std::make_shared<ArriveOnExit>([shared, load] { arrive(shared, load, false); });
+      flushPosted = shared->post([shared, flushed] {
+        if (!shared->abandoned.load()) shared->tracker->flush(false);
+        flushed->arrive();
+      });
+      if (!flushPosted) return;
+      shared->reached(load->sequence, LoadPoint::flushRequested);
+    }
     readEarlyDays(shared->pastDays, load->early, shared->abandoned);
     shared->reached(load->sequence, LoadPoint::pastDaysRead);
   } catch (const std::exception&) {
@@ -765,6 +776,14 @@ std::optional<std::vector<FocusScoreHistory>> DataStore::olderScoreHistory(PastD
     } else {
       unread.push_back(&days[i]);
     }
+  }
+  // Today's summary is rewritten at every tick of the flush timer, which drops it from the past
+  // days, and only a summary dated before the cutoff counts: when the day the tracker built under
+  // today's key is dated after it, what is stored there is too, and is not read and decoded again
+  // at every load to be left out.
+  const QString todayKey = calendar::dailySummaryKey(dayStart);
+  if (const std::optional<Date> built = pastDays.writtenDay().summaryDate(todayKey); built && !(*built < cutoff)) {
+    std::erase_if(unread, [&todayKey](const OlderDay* day) { return calendar::dailySummaryKey(day->date) == todayKey; });
   }
   work::forEachOnParts(unread, [&abandoned, &pastDays](OlderDay* day) {
     if (!abandoned.load()) day->score = pastDays.storedScore(day->date);
