@@ -126,14 +126,16 @@ struct RecentDay {
   QString recordsKey;
   std::optional<DailySummary> preRead;           // today's stored summary, read already
   bool hasPreRead = false;
+  bool done = false;                             // today's, rebuilt already
   std::shared_ptr<const PastDay> past;           // a past day
   std::optional<Date> todayStoredDate;           // today's: present when it has a readable summary
   DailySummary todayRebuilt;
 
   const std::optional<Date>& storedDate() const { return past ? past->storedDate : todayStoredDate; }
 
-  // Whether the past days hold the day as it is stored now.
+  // Whether the past days hold the day as it is stored now (or it is done already).
   bool takeKept() {
+    if (done) return true;
     if (hasPreRead) return false;
     past = pastDays->find(date);
     return past != nullptr;
@@ -205,8 +207,10 @@ void rebuildAll(const std::vector<RecentDay*>& days, const std::atomic<bool>& ab
 // everything recorded so far, and the stored summaries of today and the six days before it,
 // oldest first, each rebuilt, with the score parts of the past days with screen time.
 struct StoredDays {
+  // Today's stored summary, unless todayRebuilt stands for it.
   std::optional<DailySummary> today;
-  // Today's summary built again from its own records, when known without building it.
+  // Today's summary built again from its own records, when known without building it: then
+  // also the stored one.
   std::optional<DailySummary> todayRebuilt;
   DayList recent;
   std::vector<std::optional<FocusScoreBreakdown>> recentParts;
@@ -254,13 +258,13 @@ std::optional<StoredDays> readAfterFlush(PastDays& pastDays, EarlyDays early, co
 
   StoredDays result;
   // As SharedStore::loadDailySummary(dayStart) reads it; what the tracker just wrote is not
-  // read back.
+  // read back. The day it built is today as stored, and, when building it again from its own
+  // re-filed records gives it back, rebuilt as well: one copy of it serves as both.
   WrittenDay& written = pastDays.writtenDay();
-  result.today = written.summary(todayKey);
-  if (result.today) {
-    result.todayRebuilt = written.rebuiltFromItself(todayKey);
-  } else {
-    result.today = SharedStore::loadDailySummary(pastDays.stores().suite(), dayStart);
+  result.todayRebuilt = written.rebuiltFromItself(todayKey);
+  if (!result.todayRebuilt) {
+    result.today = written.summary(todayKey);
+    if (!result.today) result.today = SharedStore::loadDailySummary(pastDays.stores().suite(), dayStart);
   }
 
   // The days as they are after the flush. Those read early are asked for again: the past days
@@ -270,9 +274,18 @@ std::optional<StoredDays> readAfterFlush(PastDays& pastDays, EarlyDays early, co
   std::vector<RecentDay*> rest;
   for (RecentDay& day : days) {
     if (day.summaryKey == todayKey) {
-      // Read a moment ago; not read again.
-      day.preRead = result.today;
-      day.hasPreRead = true;
+      // Read a moment ago; not read again. The day the tracker built, when it rebuilds to
+      // itself, is what rebuild() would make of it.
+      if (result.todayRebuilt && result.todayRebuilt->hasData()) {
+        day.past.reset();
+        day.todayStoredDate = result.todayRebuilt->date;
+        day.todayRebuilt = *result.todayRebuilt;
+        day.todayRebuilt.id = newId();
+        day.done = true;
+      } else {
+        day.preRead = result.todayRebuilt ? result.todayRebuilt : result.today;
+        day.hasPreRead = true;
+      }
     }
     rest.push_back(&day);
   }
@@ -566,15 +579,17 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, Load& 
     previous.swap(shared.heldDays);
     shared.heldDays = std::move(stored->held);
   }
-  DailySummary today = stored->today ? std::move(*stored->today) : DailySummary::empty(clock::now());
-
   // 4. Rebuilt with the current category rules.
-  if (today.hasData() && stored->todayRebuilt) {
+  DailySummary today;
+  if (stored->todayRebuilt) {
     today = std::move(*stored->todayRebuilt);
-    today.id = newId();
-  } else if (today.hasData()) {
-    today = SummaryBuilder::buildDailySummary(Categorizer::recategorize(today.appUsageRecords, stores.standard()),
-                                              today.date, stores.standard());
+    if (today.hasData()) today.id = newId();
+  } else {
+    today = stored->today ? std::move(*stored->today) : DailySummary::empty(clock::now());
+    if (today.hasData()) {
+      today = SummaryBuilder::buildDailySummary(Categorizer::recategorize(today.appUsageRecords, stores.standard()),
+                                                today.date, stores.standard());
+    }
   }
 
   // 5. The last seven stored days (a stored copy of today among them), rebuilt.
