@@ -3,6 +3,7 @@
 // without the flush timer that takes over their writes.
 #include <sys/resource.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/codec.h"
+#include "core/data_store.h"
+#include "core/shared_store.h"
 #include "core/tracker.h"
 #include "platform/defaults.h"
 #include "platform/workspace.h"
@@ -231,6 +234,74 @@ BENCHMARK(BM_Activations600_HeavyDay_WithFlushTimer_ProcessCpu)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// What a switch costs the program with its main window closed: the switch's flush, the reload of
+// the data store that follows it (the quiet time after the flush is not waited for) and its
+// publish with the widget's snapshot, seven heavy days stored; the flush timer ticks after every
+// third switch (every 30 s at a switch every 10 s), and its tick is followed by a reload too.
+// The time is the process CPU time (all threads) per switch, ticks included.
+void BM_Switch_WithReload_HeavyWeek_ProcessCpu(benchmark::State& state) {
+  constexpr int kSwitches = 150;
+  constexpr double kSpacing = 10.0;
+  const StoredDay* today = storedToday();
+  if (today == nullptr) {
+    state.SkipWithError("the benchmark week's last day is not the clock's day");
+    return;
+  }
+  const SyntheticStore& stored = benchWeek().store;
+  stored.standard().set(SharedStore::kPurgedKey, true);
+  const Date start = clock::now() - kSwitches * kSpacing;
+  for (auto _ : state) {
+    if (!restoreStoredToday(*today)) {
+      state.SkipWithError("the heavy day could not be stored");
+      return;
+    }
+    ClockAt pinned(start);
+    BenchDesktop desktop;
+    desktop.front = appAt(0);
+    NoInput idle;
+    ActivityTracker tracker(desktop, idle, stored.pastDays());
+    DataStore::Options options;
+    options.tracker = &tracker;
+    options.loadAtStart = false;
+    DataStore store(options);
+    int loads = 0;
+    QObject::connect(&store, &DataStore::loadFinished, [&loads] { ++loads; });
+    const auto reloadAfterFlush = [&] {
+      if (!store.isReloadScheduled()) return;
+      const int before = loads;
+      store.flushDebounceElapsed();
+      while (loads == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    // The day's first write and first load are made before the stretch.
+    pinned.advance(kSpacing);
+    desktop.activate(appAt(7));
+    const QFuture<void> first = store.loadData();
+    while (!first.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double before = processCpuSeconds();
+    for (int i = 1; i <= kSwitches; ++i) {
+      pinned.advance(kSpacing);
+      desktop.activate(appAt(static_cast<size_t>(i + 1) * 7));
+      reloadAfterFlush();
+      if (i % 3 == 0) {
+        QMetaObject::invokeMethod(&tracker.flushTimer(), "timeout");
+        reloadAfterFlush();
+      }
+    }
+    state.SetIterationTime((processCpuSeconds() - before) / kSwitches);
+    if (!store.todaySummary().hasData() || store.weeklySummary().days.size() != 7) {
+      state.SkipWithError("the reloads did not publish the heavy week");
+      return;
+    }
+  }
+  restoreStoredToday(*today);
+}
+BENCHMARK(BM_Switch_WithReload_HeavyWeek_ProcessCpu)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 

@@ -206,26 +206,30 @@ std::vector<SwitchChain> groupSwitchChains(const std::vector<ContextSwitchEvent>
   std::vector<SwitchChain> chains;
   if (events.empty()) return chains;
 
-  const auto close = [&chains](const std::vector<ContextSwitchEvent>& burst) {
-    if (burst.size() < 2) return;  // a single switch is never a chain
-    if (std::optional<SwitchChain> chain = buildSwitchChain(burst)) chains.push_back(std::move(*chain));
+  // A burst is the events from `first` up to `end`; only those that make a chain are copied.
+  const auto close = [&chains, &events](size_t first, size_t end) {
+    if (end - first < 2) return;  // a single switch is never a chain
+    const auto begin = events.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto stop = events.begin() + static_cast<std::ptrdiff_t>(end);
+    if (std::none_of(begin, stop, [](const ContextSwitchEvent& event) { return event.isDisruptive(); })) return;
+    if (std::optional<SwitchChain> chain = buildSwitchChain(std::vector<ContextSwitchEvent>(begin, stop))) {
+      chains.push_back(std::move(*chain));
+    }
   };
 
-  std::vector<ContextSwitchEvent> burst{events.front()};
+  size_t first = 0;
   for (size_t i = 1; i < events.size(); ++i) {
     // Neighbours are compared, not the burst's first event, so a burst can outgrow the window.
-    if (events[i].timestamp - events[i - 1].timestamp <= window) {
-      burst.push_back(events[i]);
-    } else {
-      close(burst);
-      burst = {events[i]};
+    if (!(events[i].timestamp - events[i - 1].timestamp <= window)) {
+      close(first, i);
+      first = i;
     }
   }
-  close(burst);
+  close(first, events.size());
   return chains;
 }
 
-std::optional<SwitchChain> buildSwitchChain(const std::vector<ContextSwitchEvent>& events) {
+std::optional<SwitchChain> buildSwitchChain(std::vector<ContextSwitchEvent> events) {
   double cost = 0.0;
   bool disrupted = false;
   for (const ContextSwitchEvent& event : events) {
@@ -237,10 +241,10 @@ std::optional<SwitchChain> buildSwitchChain(const std::vector<ContextSwitchEvent
 
   SwitchChain chain;
   chain.id = newId();
-  chain.events = events;
   chain.startTime = events.front().timestamp;
   chain.totalDuration = events.back().timestamp - events.front().timestamp;
   chain.estimatedCostMinutes = std::min(cost, kChainCostLimit);
+  chain.events = std::move(events);
   return chain;
 }
 
@@ -249,13 +253,18 @@ std::vector<AppSwitchStats> appSwitchStats(const std::vector<AppUsageRecord>& re
   std::vector<AppSwitchStats> stats;
   if (records.empty()) return stats;
 
-  QHash<QString, int64_t> switchesTo;
-  QHash<QString, int64_t> switchesFrom;
-  QHash<QString, int64_t> disruptions;
+  // One table for the three counts: an event looks up two names instead of three.
+  struct Switches {
+    int64_t to = 0;
+    int64_t from = 0;
+    int64_t disruptions = 0;
+  };
+  QHash<QString, Switches> switches;
   for (const ContextSwitchEvent& event : events) {
-    ++switchesTo[event.toApp];
-    ++switchesFrom[event.fromApp];
-    if (event.isDisruptive()) ++disruptions[event.toApp];
+    Switches& to = switches[event.toApp];
+    ++to.to;
+    if (event.isDisruptive()) ++to.disruptions;
+    ++switches[event.fromApp].from;
   }
 
   // Applications are told apart by name alone; groups are kept in order of first appearance.
@@ -282,16 +291,16 @@ std::vector<AppSwitchStats> appSwitchStats(const std::vector<AppUsageRecord>& re
   }
 
   for (const Group& group : groups) {
-    const int64_t to = switchesTo.value(group.appName, 0);
-    if (to < 1) continue;  // never switched to today, e.g. the application in use since morning
+    const Switches counts = switches.value(group.appName);
+    if (counts.to < 1) continue;  // never switched to today, e.g. the application in use since morning
     AppSwitchStats entry;
     entry.id = newId();
     entry.appName = group.appName;
     entry.category = group.category;
-    entry.totalSwitchesTo = to;
-    entry.totalSwitchesFrom = switchesFrom.value(group.appName, 0);
+    entry.totalSwitchesTo = counts.to;
+    entry.totalSwitchesFrom = counts.from;
     entry.avgSessionLength = group.totalSeconds / static_cast<double>(group.count);
-    entry.disruptionCount = disruptions.value(group.appName, 0);
+    entry.disruptionCount = counts.disruptions;
     stats.push_back(std::move(entry));
   }
   std::stable_sort(stats.begin(), stats.end(), [](const AppSwitchStats& a, const AppSwitchStats& b) {

@@ -22,7 +22,7 @@ FocusScoreBreakdown breakdownFromSummary(const DailySummary& summary);
 FocusStreaks computeFocusStreaks(const std::vector<FocusScoreHistory>& history);
 
 std::vector<SwitchChain> groupSwitchChains(const std::vector<ContextSwitchEvent>& events, double window);
-std::optional<SwitchChain> buildSwitchChain(const std::vector<ContextSwitchEvent>& events);
+std::optional<SwitchChain> buildSwitchChain(std::vector<ContextSwitchEvent> events);
 std::vector<AppSwitchStats> appSwitchStats(const std::vector<AppUsageRecord>& records,
                                            const std::vector<ContextSwitchEvent>& events);
 

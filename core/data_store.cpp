@@ -126,14 +126,16 @@ struct RecentDay {
   QString recordsKey;
   std::optional<DailySummary> preRead;           // today's stored summary, read already
   bool hasPreRead = false;
+  bool done = false;                             // today's, rebuilt already
   std::shared_ptr<const PastDay> past;           // a past day
   std::optional<Date> todayStoredDate;           // today's: present when it has a readable summary
   DailySummary todayRebuilt;
 
   const std::optional<Date>& storedDate() const { return past ? past->storedDate : todayStoredDate; }
 
-  // Whether the past days hold the day as it is stored now.
+  // Whether the past days hold the day as it is stored now (or it is done already).
   bool takeKept() {
+    if (done) return true;
     if (hasPreRead) return false;
     past = pastDays->find(date);
     return past != nullptr;
@@ -205,8 +207,10 @@ void rebuildAll(const std::vector<RecentDay*>& days, const std::atomic<bool>& ab
 // everything recorded so far, and the stored summaries of today and the six days before it,
 // oldest first, each rebuilt, with the score parts of the past days with screen time.
 struct StoredDays {
+  // Today's stored summary, unless todayRebuilt stands for it.
   std::optional<DailySummary> today;
-  // Today's summary built again from its own records, when known without building it.
+  // Today's summary built again from its own records, when known without building it: then
+  // also the stored one.
   std::optional<DailySummary> todayRebuilt;
   DayList recent;
   std::vector<std::optional<FocusScoreBreakdown>> recentParts;
@@ -254,13 +258,13 @@ std::optional<StoredDays> readAfterFlush(PastDays& pastDays, EarlyDays early, co
 
   StoredDays result;
   // As SharedStore::loadDailySummary(dayStart) reads it; what the tracker just wrote is not
-  // read back.
+  // read back. The day it built is today as stored, and, when building it again from its own
+  // re-filed records gives it back, rebuilt as well: one copy of it serves as both.
   WrittenDay& written = pastDays.writtenDay();
-  result.today = written.summary(todayKey);
-  if (result.today) {
-    result.todayRebuilt = written.rebuiltFromItself(todayKey);
-  } else {
-    result.today = SharedStore::loadDailySummary(pastDays.stores().suite(), dayStart);
+  result.todayRebuilt = written.rebuiltFromItself(todayKey);
+  if (!result.todayRebuilt) {
+    result.today = written.summary(todayKey);
+    if (!result.today) result.today = SharedStore::loadDailySummary(pastDays.stores().suite(), dayStart);
   }
 
   // The days as they are after the flush. Those read early are asked for again: the past days
@@ -270,9 +274,18 @@ std::optional<StoredDays> readAfterFlush(PastDays& pastDays, EarlyDays early, co
   std::vector<RecentDay*> rest;
   for (RecentDay& day : days) {
     if (day.summaryKey == todayKey) {
-      // Read a moment ago; not read again.
-      day.preRead = result.today;
-      day.hasPreRead = true;
+      // Read a moment ago; not read again. The day the tracker built, when it rebuilds to
+      // itself, is what rebuild() would make of it.
+      if (result.todayRebuilt && result.todayRebuilt->hasData()) {
+        day.past.reset();
+        day.todayStoredDate = result.todayRebuilt->date;
+        day.todayRebuilt = *result.todayRebuilt;
+        day.todayRebuilt.id = newId();
+        day.done = true;
+      } else {
+        day.preRead = result.todayRebuilt ? result.todayRebuilt : result.today;
+        day.hasPreRead = true;
+      }
     }
     rest.push_back(&day);
   }
@@ -332,8 +345,11 @@ struct DataStore::Load {
   bool quiet = false;
   // The store, read on the main thread only.
   QPointer<DataStore> store;
+  // Whether the load asks the tracker for a flush; set before the first phase starts.
+  bool asksFlush = true;
   // The two things the second phase waits for, each of which arrives once: the first phase on
-  // the load pool and the tracker's flush on the main thread. The last to arrive starts it.
+  // the load pool and the tracker's flush on the main thread (only the first phase when the
+  // load asks for no flush). The last to arrive starts it.
   std::atomic<int> awaited{2};
   // The first phase failed: the load ends without results.
   std::atomic<bool> failed{false};
@@ -427,13 +443,19 @@ void DataStore::refreshTick() {
 
 void DataStore::flushDebounceElapsed() {
   flushDebounce_.stop();
-  loadData();
+  // The load follows the tracker's flushes: when the day the last of them built still stands,
+  // a flush asked for now would only build it again for the seconds the running session grew,
+  // and hand the load to this thread and back once more for it (at every switch). The load reads
+  // the day as announced instead.
+  startLoad(false, !shared_->tracker->isBuiltDayCurrent());
 }
 
-QFuture<void> DataStore::startLoad(bool quiet) {
+QFuture<void> DataStore::startLoad(bool quiet, bool asksFlush) {
   auto load = std::make_shared<Load>();
   load->sequence = ++nextSequence_;
   load->quiet = quiet;
+  load->asksFlush = asksFlush;
+  if (!asksFlush) load->awaited.store(1);
   load->promise.start();
   QFuture<void> future = load->promise.future();
 
@@ -461,15 +483,17 @@ void DataStore::readBesideFlush(const std::shared_ptr<Shared>& shared, const std
 
     // 3 and 5 begin: the past days are read here while the main thread flushes the tracker.
     load->early = earlyDays();
-    // No didFlush is posted, so a load never triggers another one. Only the posted call holds
-    // the flush's arrival, so that the call dropped unrun (the store went) arrives as well.
-    auto flushed = std::make_shared<ArriveOnExit>([shared, load] { arrive(shared, load, false); });
-    flushPosted = shared->post([shared, flushed] {
-      if (!shared->abandoned.load()) shared->tracker->flush(false);
-      flushed->arrive();
-    });
-    if (!flushPosted) return;
-    shared->reached(load->sequence, LoadPoint::flushRequested);
+    if (load->asksFlush) {
+      // No didFlush is posted, so a load never triggers another one. Only the posted call holds
+      // the flush's arrival, so that the call dropped unrun (the store went) arrives as well.
+      auto flushed = std::make_shared<ArriveOnExit>([shared, load] { arrive(shared, load, false); });
+      flushPosted = shared->post([shared, flushed] {
+        if (!shared->abandoned.load()) shared->tracker->flush(false);
+        flushed->arrive();
+      });
+      if (!flushPosted) return;
+      shared->reached(load->sequence, LoadPoint::flushRequested);
+    }
     readEarlyDays(shared->pastDays, load->early, shared->abandoned);
     shared->reached(load->sequence, LoadPoint::pastDaysRead);
   } catch (const std::exception&) {
@@ -555,15 +579,17 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, Load& 
     previous.swap(shared.heldDays);
     shared.heldDays = std::move(stored->held);
   }
-  DailySummary today = stored->today ? std::move(*stored->today) : DailySummary::empty(clock::now());
-
   // 4. Rebuilt with the current category rules.
-  if (today.hasData() && stored->todayRebuilt) {
+  DailySummary today;
+  if (stored->todayRebuilt) {
     today = std::move(*stored->todayRebuilt);
-    today.id = newId();
-  } else if (today.hasData()) {
-    today = SummaryBuilder::buildDailySummary(Categorizer::recategorize(today.appUsageRecords, stores.standard()),
-                                              today.date, stores.standard());
+    if (today.hasData()) today.id = newId();
+  } else {
+    today = stored->today ? std::move(*stored->today) : DailySummary::empty(clock::now());
+    if (today.hasData()) {
+      today = SummaryBuilder::buildDailySummary(Categorizer::recategorize(today.appUsageRecords, stores.standard()),
+                                                today.date, stores.standard());
+    }
   }
 
   // 5. The last seven stored days (a stored copy of today among them), rebuilt.
@@ -765,6 +791,14 @@ std::optional<std::vector<FocusScoreHistory>> DataStore::olderScoreHistory(PastD
     } else {
       unread.push_back(&days[i]);
     }
+  }
+  // Today's summary is rewritten at every tick of the flush timer, which drops it from the past
+  // days, and only a summary dated before the cutoff counts: when the day the tracker built under
+  // today's key is dated after it, what is stored there is too, and is not read and decoded again
+  // at every load to be left out.
+  const QString todayKey = calendar::dailySummaryKey(dayStart);
+  if (const std::optional<Date> built = pastDays.writtenDay().summaryDate(todayKey); built && !(*built < cutoff)) {
+    std::erase_if(unread, [&todayKey](const OlderDay* day) { return calendar::dailySummaryKey(day->date) == todayKey; });
   }
   work::forEachOnParts(unread, [&abandoned, &pastDays](OlderDay* day) {
     if (!abandoned.load()) day->score = pastDays.storedScore(day->date);

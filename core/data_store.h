@@ -51,6 +51,7 @@ class DataStore : public QObject {
   enum class LoadPoint {
     started,         // on the worker, before anything is read
     flushRequested,  // the tracker's flush was handed to the main thread, which may not have run it yet
+                     // (not reached by a load after the tracker's flushes that asks for none)
     pastDaysRead,    // the past days were read and rebuilt beside the flush (run or not), at the end of
                      // the first phase
     beforePublish,   // everything computed, before the publish is handed to the main thread
@@ -136,7 +137,8 @@ class DataStore : public QObject {
   // What the refresh timer does at each tick: a load, when more than kRefreshMinimumAge has
   // passed since the last publish and no load runs.
   void refreshTick();
-  // What ends the quiet time after the tracker's last flush: a load.
+  // What ends the quiet time after the tracker's last flush: a load, which asks the tracker for a
+  // flush first only when something changed since that flush (ActivityTracker::isBuiltDayCurrent()).
   void flushDebounceElapsed();
   // True while the quiet time after a flush runs, that is while a load is due without having
   // started; tests read the timers instead of waiting for them.
@@ -203,8 +205,9 @@ class DataStore : public QObject {
   static std::shared_ptr<LoadResult> compute(Shared& shared, Load& load);
   // Hands `result` (none: the load failed) to the main thread to publish, while the store exists.
   static void endLoad(Shared& shared, const std::shared_ptr<Load>& load, std::shared_ptr<LoadResult> result);
-  // loadData(); `quiet` for a refresh tick's load, which releases idle memory afterwards.
-  QFuture<void> startLoad(bool quiet);
+  // loadData(); `quiet` for a refresh tick's load, which releases idle memory afterwards;
+  // without `asksFlush`, the load reads today as the tracker's last flush announced it.
+  QFuture<void> startLoad(bool quiet, bool asksFlush = true);
   // Gives back what an idle program need not hold: the stores' cached pages and the freed
   // memory the allocator keeps.
   static void releaseIdleMemory(const Stores& stores);

@@ -66,6 +66,12 @@ std::optional<DailySummary> WrittenDay::summary(const QString& summaryKey) const
   return entry_->built;
 }
 
+std::optional<Date> WrittenDay::summaryDate(const QString& summaryKey) const {
+  std::lock_guard lock(mutex_);
+  if (!entry_ || entry_->summaryKey != summaryKey) return std::nullopt;
+  return entry_->built.date;
+}
+
 std::optional<DailySummary> WrittenDay::rebuilt(const QString& summaryKey, const QString& recordsKey) const {
   std::optional<DailySummary> built;
   uint64_t stamp = 0;

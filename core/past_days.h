@@ -86,6 +86,10 @@ class WrittenDay {
   std::optional<DailySummary> rebuilt(const QString& summaryKey, const QString& recordsKey) const;
   // The summary built again from its own re-filed records, when that is known to give it back.
   std::optional<DailySummary> rebuiltFromItself(const QString& summaryKey) const;
+  // The date of the summary the tracker built under `summaryKey`, whether written yet or due at
+  // its next write: the date the summary stored under that key has, as long as nothing else
+  // wrote it since (a later build of the tracker keeps the day, and so the date).
+  std::optional<Date> summaryDate(const QString& summaryKey) const;
   // Whether both values the tracker last wrote under these keys still stand as written, with
   // the settings that built the summary unchanged since: writing the same record list again
   // would store what is there already.

@@ -111,8 +111,10 @@ void SharedStore::saveSnapshot(Defaults& store, const WidgetSnapshot& snapshot, 
     values.emplace_back(kReloadedAtKey, snapshot.updatedAt);
     values.emplace_back(kReloadedScoreKey, int64_t{snapshot.score});
   }
-  // One commit. Nothing new reached the widget's store, so there is nothing new to redraw.
-  if (!store.removeAndSet({}, {}, values)) return;
+  // One commit, not synced to the disk: the snapshot is made again at every publish, and a
+  // publish follows every switch. Nothing new reached the widget's store, so there is nothing new
+  // to redraw.
+  if (!store.setUnsynced(values)) return;
   if (reload && widgetCenter != nullptr) widgetCenter->reloadAllTimelines();
 }
 

@@ -393,6 +393,15 @@ void ActivityTracker::recategorizeClosedRecords() {
 
 void ActivityTracker::flush(bool notify) { flushDay(notify, FlushWrite::asked); }
 
+bool ActivityTracker::isBuiltDayCurrent() const {
+  if (!tracking_) return true;
+  // What makes flushDay() build the day again, bar the time passed since the last build.
+  if (changedSinceWrite_ || lastWriteAt_ == Date::distantPast()) return false;
+  if (settingsWatch_->overridesChanged.load() || settingsWatch_->minimumChanged.load()) return false;
+  if (settingsWatch_->store.load() != &stores_.standard()) return false;
+  return calendar::isSameDay(clock::now(), trackingDay_);
+}
+
 void ActivityTracker::flushDay(bool notify, FlushWrite when) {
   // Another session tracks into this data folder: what it stores is not ours to replace.
   if (!tracking_) return;

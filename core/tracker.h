@@ -61,6 +61,12 @@ class ActivityTracker : public QObject {
   void flush(bool notify);
   // Saves what is held now without announcing it: at quit and when the session ends.
   void flushForQuit();
+  // Whether the day the last flush built (and announced) still stands: no session closed or
+  // began since, no setting it is filed or summed with changed, and it is still that day; only
+  // the running session has grown. A reader that follows didFlush() then has the day as a flush
+  // would give it, without asking for one. True while this tracker only watches (a flush does
+  // nothing then).
+  bool isBuiltDayCurrent() const;
   // Forgets today's closed records, removes today's stored records and restarts the running
   // session now. What is recorded from then on belongs to the stores' current clearing
   // generation.

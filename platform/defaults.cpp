@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QThread>
 #include <algorithm>
@@ -59,6 +60,10 @@ constexpr const char* kDataVersion = "PRAGMA data_version";
 constexpr const char* kBegin = "BEGIN IMMEDIATE";
 constexpr const char* kCommit = "COMMIT";
 constexpr const char* kRollback = "ROLLBACK";
+// Every connection syncs each commit (PRAGMA synchronous=FULL, set when it opens), but for the
+// one transaction of setUnsynced().
+constexpr const char* kSyncOff = "PRAGMA synchronous=NORMAL";
+constexpr const char* kSyncOn = "PRAGMA synchronous=FULL";
 
 const char* typeName(Defaults::Type type) {
   switch (type) {
@@ -938,11 +943,22 @@ Defaults::WriteResult Defaults::removeAndSetIf(const Condition& condition, const
   return removeAndSetUnder(&condition, prefixes, keys, values);
 }
 
+bool Defaults::setUnsynced(const std::vector<std::pair<QString, Value>>& values) {
+  return removeAndSetUnder(nullptr, {}, {}, values, false) == WriteResult::written;
+}
+
 Defaults::WriteResult Defaults::removeAndSetUnder(const Condition* condition, const QStringList& prefixes,
                                                   const QStringList& keys,
-                                                  const std::vector<std::pair<QString, Value>>& values) {
+                                                  const std::vector<std::pair<QString, Value>>& values, bool synced) {
   QStringList changed;
   const WriteResult result = impl_->runWrite([&](Connection& c, bool& unmet) {
+    // In WAL mode a commit at NORMAL is appended to the log without a sync; the next synced
+    // commit syncs the log with it. Set back however the transaction ends (a failed one keeps
+    // its error code in the connection).
+    if (!synced && !c.run(kSyncOff)) synced = true;
+    const auto resync = qScopeGuard([&c, synced] {
+      if (!synced) c.run(kSyncOn);
+    });
     return impl_->transaction(c, [&] {
       if (!impl_->conditionHolds(c, condition, unmet)) return false;
       QStringList doomed = keys;

@@ -84,6 +84,12 @@ class Defaults : public QObject {
   // (case-sensitive) and each of `keys`, then writes `values`.
   bool removeAndSet(const QStringList& prefixes, const QStringList& keys,
                     const std::vector<std::pair<QString, Value>>& values = {});
+  // Writes `values` in one transaction whose commit is not synced to the disk, for values the
+  // program makes again from others (the widget's snapshot at every publish): it waits for no
+  // disk sync. Other connections and processes see it at once, and a crash of the program loses
+  // nothing of it; only a crash of the system may take it back, until the store's next synced
+  // commit, which syncs it along.
+  bool setUnsynced(const std::vector<std::pair<QString, Value>>& values);
 
   // What a write is made on: the int stored under `key` is `value`, where an absent key (or a
   // value of another type) counts as 0. It is checked inside the write's own transaction, so
@@ -157,7 +163,7 @@ class Defaults : public QObject {
 
  private:
   WriteResult removeAndSetUnder(const Condition* condition, const QStringList& prefixes, const QStringList& keys,
-                                const std::vector<std::pair<QString, Value>>& values);
+                                const std::vector<std::pair<QString, Value>>& values, bool synced = true);
   WriteResult setDataKeepingUnreadableUnder(const Condition* condition, const QString& key, const QByteArray& data,
                                             const std::function<bool(const QByteArray&)>& isReadable,
                                             const std::vector<std::pair<QString, Value>>& alongside);

@@ -761,6 +761,44 @@ TEST_F(DataStoreTest, EachFlushRestartsTheQuietTimeAndOneLoadFollowsTheLast) {
   EXPECT_FALSE(unfollowing.isReloadScheduled());
 }
 
+// The load after a switch reads the day the switch's flush announced; a flush is asked for
+// first only when the day changed since without one (here a lock).
+TEST_F(DataStoreTest, TheLoadAfterTheTrackersFlushAsksForAFlushOnlyWhenTheDayChangedSince) {
+  auto flushesAsked = std::make_shared<std::atomic<int>>(0);
+  DataStore::Options options = quiet();
+  options.loadHook = [flushesAsked](uint64_t, DataStore::LoadPoint point) {
+    if (point == DataStore::LoadPoint::flushRequested) ++*flushesAsked;
+  };
+  DataStore dataStore(options);
+  QSignalSpy finished(&dataStore, &DataStore::loadFinished);
+  const auto debouncedLoad = [&] {
+    const qsizetype before = finished.count();
+    dataStore.flushDebounceElapsed();
+    return finished.wait(10000) && finished.count() == before + 1;
+  };
+
+  workspace.activate(tamsindor::testing::runningApp(kEditor, QStringLiteral("Editor")));
+  setNow(local(3, kTodayDay, 15, 10));
+  workspace.activate(tamsindor::testing::runningApp(kNotes, QStringLiteral("Notes")));
+  ASSERT_TRUE(debouncedLoad());
+  EXPECT_EQ(flushesAsked->load(), 0);
+  EXPECT_EQ(dataStore.todaySummary().totalScreenTime, 600.0);
+  EXPECT_EQ(dataStore.todaySummary().productiveTime, 600.0);
+
+  setNow(local(3, kTodayDay, 15, 15));
+  workspace.lock();
+  ASSERT_TRUE(debouncedLoad());
+  EXPECT_EQ(flushesAsked->load(), 1);
+  EXPECT_EQ(dataStore.todaySummary().totalScreenTime, 900.0);
+
+  // Nothing changed since that flush: none again, and the same day.
+  setNow(local(3, kTodayDay, 15, 20));
+  ASSERT_TRUE(debouncedLoad());
+  EXPECT_EQ(flushesAsked->load(), 1);
+  EXPECT_EQ(dataStore.todaySummary().totalScreenTime, 900.0);
+  EXPECT_EQ(dataStore.todaySummary().appUsageRecords.size(), 2u);
+}
+
 TEST_F(DataStoreTest, RefreshTicksReloadOnlyMoreThan55SecondsAfterTheLastLoad) {
   DataStore::Options options = quiet();
   options.startTimers = true;

@@ -8,6 +8,7 @@
 #include <QTime>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -493,6 +494,42 @@ TEST_F(TrackerTest, SwitchesBetweenTicksAreAnnouncedAtOnceAndWrittenAtTheNextTic
   setNow(at(9, 4));
   workspace.activate(kChat);
   EXPECT_EQ(storedSpans(at(9, 0)).back(), span(kEditor, at(9, 3), at(9, 4)));
+}
+
+// What a reader that follows the announcements may take as the day without asking for a flush.
+TEST_F(TrackerTest, TheBuiltDayStaysCurrentUntilSomethingItIsMadeOfChanges) {
+  startWith(kEditor);
+  EXPECT_FALSE(tracker->isBuiltDayCurrent()) << "nothing was built yet";
+  setNow(at(9, 1));
+  workspace.activate(kChat);
+  EXPECT_TRUE(tracker->isBuiltDayCurrent());
+  // Only the running session grows.
+  setNow(at(9, 5));
+  EXPECT_TRUE(tracker->isBuiltDayCurrent());
+
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a lock", [this] { workspace.lock(); }},
+      {"the overrides",
+       [this] { Categorizer::saveCategoryOverrides(store.standard(), {{"org.example.tool", AppCategory::productive}}); }},
+      {"the minimum session", [this] { Preferences(store.standard()).setMinSessionSeconds(20.0); }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    EXPECT_FALSE(tracker->isBuiltDayCurrent()) << what;
+    tracker->flush(true);
+    EXPECT_TRUE(tracker->isBuiltDayCurrent()) << what;
+  }
+
+  // The next day, before anything was built for it.
+  workspace.unlock();
+  setNow(local(2025, 3, 8, 0, 1));
+  EXPECT_FALSE(tracker->isBuiltDayCurrent());
+  tracker->flush(true);
+  EXPECT_TRUE(tracker->isBuiltDayCurrent());
+
+  // A tracker that only watches builds nothing that could be out of date.
+  ActivityTracker watching(workspace, idle, store.pastDays(), ActivityTracker::Mode::watching);
+  EXPECT_TRUE(watching.isBuiltDayCurrent());
 }
 
 // The real store refuses every write of a day's record list, as a full disk would.

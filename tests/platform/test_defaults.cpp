@@ -643,6 +643,24 @@ TEST_F(DefaultsTest, ValueChangedFollowsEverySuccessfulWrite) {
   EXPECT_EQ(brokenSpy.count(), 0);
 }
 
+TEST_F(DefaultsTest, AnUnsyncedWriteIsOneCommitThatOthersSeeAtOnce) {
+  Defaults store(file());
+  ASSERT_TRUE(store.set("kept", int64_t{1}));
+  QSignalSpy spy(&store, &Defaults::valueChanged);
+  ASSERT_TRUE(store.setUnsynced({{"snapshot", QByteArray("{}")}, {"at", Date(5.0)}}));
+  QStringList changed;
+  for (const auto& args : spy) changed.append(args.at(0).toString());
+  EXPECT_EQ(changed, (QStringList{"snapshot", "at"}));
+  RawDb other(file());
+  EXPECT_EQ(other.text("SELECT count(*) FROM defaults"), "3");
+  EXPECT_EQ(Defaults(file(), true).dataValue("snapshot"), QByteArray("{}"));
+  // The writes after it are made as ever.
+  ASSERT_TRUE(store.set("kept", int64_t{2}));
+  EXPECT_EQ(other.text("SELECT value FROM defaults WHERE key = ?1", "kept"), "2");
+  EXPECT_FALSE(Defaults(file(), true).setUnsynced({{"snapshot", QByteArray("[]")}}));
+  EXPECT_EQ(store.dataValue("snapshot"), QByteArray("{}"));
+}
+
 TEST_F(DefaultsTest, ConditionalWritesAreMadeOnlyWhileTheCounterHoldsTheirValue) {
   using W = Defaults::WriteResult;
   struct Case {
