@@ -64,7 +64,9 @@ TEST_F(PdfReportTest, PagesForEveryLengthOfReport) {
       EXPECT_EQ(pages[i].kind, PdfPage::Kind::days);
       EXPECT_EQ(pages[i].stripTitle, i == 1 ? QStringLiteral("Day-by-Day Performance")
                                             : QStringLiteral("Day-by-Day Performance (cont.)"));
-      if (!c.chunkSizes.empty()) EXPECT_EQ(pages[i].days.size(), c.chunkSizes[i - 1]);
+      if (!c.chunkSizes.empty()) {
+        EXPECT_EQ(pages[i].days.size(), c.chunkSizes[i - 1]);
+      }
       EXPECT_LE(pages[i].days.size(), static_cast<size_t>(kDaysPerPage));
       // Days without screen time keep their place, in order.
       for (const DailySummary& day : pages[i].days) EXPECT_EQ(day.id, report.summary.days[placed++].id);
