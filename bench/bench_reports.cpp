@@ -202,7 +202,7 @@ BENCHMARK(BM_BuildCSV_MonthOfHeavyDays)->Apply(reportMedian);
 // The last `count` days up to today and their score history as the Reports screen holds them
 // once loaded, loaded once per length.
 struct CsvRange {
-  std::vector<DailySummary> days;
+  DayList days;
   std::vector<FocusScoreHistory> scoreHistory;
 };
 const CsvRange& csvRange(int count) {
@@ -252,14 +252,14 @@ void BM_ExportCSV_HeavyDays(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportCSV_HeavyDays)->Arg(30)->Arg(kYearDays)->Apply(reportMedian)->Repetitions(5);
 
-// The part of starting an export that stays on the window's thread: the loaded days copied for
-// the worker, since the screen's range may be replaced while the export runs. Target: at most
-// 16 ms for a year.
+// The part of starting an export that stays on the window's thread: what the worker reads of the
+// loaded range taken for it (the days shared, the score history copied), since the screen's
+// range may be replaced while the export runs. Target: at most 16 ms for a year.
 void BM_ExportCSV_HandOff(benchmark::State& state) {
   const CsvRange& range = csvRange(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     CsvRange copy = range;
-    benchmark::DoNotOptimize(copy.days.data());
+    benchmark::DoNotOptimize(copy.days);
     state.PauseTiming();
     copy = {};
     state.ResumeTiming();

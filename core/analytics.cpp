@@ -75,8 +75,19 @@ std::vector<ContextSwitchEvent> contextSwitchEvents(const std::vector<AppUsageRe
   return events;
 }
 
-double computeLongestFocusStreak(const std::vector<AppUsageRecord>& records,
-                                 const std::vector<ContextSwitchEvent>& events) {
+namespace {
+
+// The instants of the disruptive switches, sorted, so that each gap between productive sessions
+// is one binary search instead of a pass over every switch. An instant that is not a number
+// lies in no interval, so it is left out (and cannot upset the ordering).
+void sortDisruptions(std::vector<double>& disruptions) {
+  std::erase_if(disruptions, [](double t) { return std::isnan(t); });
+  std::sort(disruptions.begin(), disruptions.end());
+}
+
+// The longest streak of productive sessions that no disruptive switch (of `disruptions`, as
+// sortDisruptions() leaves them) breaks.
+double longestStreak(const std::vector<AppUsageRecord>& records, const std::vector<double>& disruptions) {
   // Only the times of the productive sessions matter: those are gathered (not whole records)
   // and put in order the way sortRecordsByStartTime orders records.
   struct Span {
@@ -93,15 +104,6 @@ double computeLongestFocusStreak(const std::vector<AppUsageRecord>& records,
   if (productive.empty()) return 0.0;
   sortByStartTime(productive);
 
-  // The disruptive instants, sorted once, so that each gap between productive sessions is one
-  // binary search instead of a pass over every event. An instant that is not a number lies in
-  // no interval, so it is left out (and cannot upset the ordering).
-  std::vector<double> disruptions;
-  for (const ContextSwitchEvent& event : events) {
-    const double t = event.timestamp.secondsSinceReference;
-    if (event.isDisruptive() && !std::isnan(t)) disruptions.push_back(t);
-  }
-  std::sort(disruptions.begin(), disruptions.end());
   // Whether a disruptive switch lies in [from, to).
   const auto disruptedBetween = [&disruptions](Date from, Date to) {
     const double lo = from.secondsSinceReference;
@@ -131,8 +133,8 @@ double computeLongestFocusStreak(const std::vector<AppUsageRecord>& records,
   return std::max(best, streakEnd - streakStart);
 }
 
-FocusScoreBreakdown focusScoreParts(const std::vector<AppUsageRecord>& records,
-                                    const std::vector<ContextSwitchEvent>& events) {
+// The parts of a day of `records` with `disruptive` disruptive switches and its longest streak.
+FocusScoreBreakdown partsOf(const std::vector<AppUsageRecord>& records, int64_t disruptive, double streak) {
   double total = 0.0;
   double distracting = 0.0;
   double productive = 0.0;
@@ -143,18 +145,58 @@ FocusScoreBreakdown focusScoreParts(const std::vector<AppUsageRecord>& records,
   }
   if (!(total > 0.0)) return {};
 
-  int64_t disruptive = 0;
-  for (const ContextSwitchEvent& event : events) {
-    if (event.isDisruptive()) ++disruptive;
-  }
-  const double streak = computeLongestFocusStreak(records, events);
-
   FocusScoreBreakdown parts;
   parts.deepWorkScore = deepWorkPoints(productive);
   parts.contextSwitchScore = contextSwitchPoints(disruptive);
   parts.distractionScore = distractionPoints(distracting, total);
   parts.streakScore = streakPoints(streak);
   return parts;
+}
+
+std::vector<double> disruptionsOf(const std::vector<ContextSwitchEvent>& events) {
+  std::vector<double> disruptions;
+  for (const ContextSwitchEvent& event : events) {
+    if (event.isDisruptive()) disruptions.push_back(event.timestamp.secondsSinceReference);
+  }
+  return disruptions;
+}
+
+}  // namespace
+
+double computeLongestFocusStreak(const std::vector<AppUsageRecord>& records,
+                                 const std::vector<ContextSwitchEvent>& events) {
+  std::vector<double> disruptions = disruptionsOf(events);
+  sortDisruptions(disruptions);
+  return longestStreak(records, disruptions);
+}
+
+FocusScoreBreakdown focusScoreParts(const std::vector<AppUsageRecord>& records,
+                                    const std::vector<ContextSwitchEvent>& events) {
+  std::vector<double> disruptions = disruptionsOf(events);
+  const auto disruptive = static_cast<int64_t>(disruptions.size());
+  sortDisruptions(disruptions);
+  return partsOf(records, disruptive, longestStreak(records, disruptions));
+}
+
+DayScore scoreDay(const std::vector<AppUsageRecord>& records) {
+  std::vector<double> disruptions;
+  if (isSortedByStartTime(records)) {
+    // The switches contextSwitchEvents() finds, read off the records where they lie: only the
+    // instants of the disruptive ones matter here.
+    for (size_t i = 1; i < records.size(); ++i) {
+      const AppUsageRecord& current = records[i];
+      if (!(current.startTime - records[i - 1].endTime < kSwitchGapSeconds)) continue;
+      if (isDistracting(current.category)) disruptions.push_back(current.startTime.secondsSinceReference);
+    }
+  } else {
+    disruptions = disruptionsOf(contextSwitchEvents(records));
+  }
+  const auto disruptive = static_cast<int64_t>(disruptions.size());
+  sortDisruptions(disruptions);
+  DayScore score;
+  score.longestFocusStreak = longestStreak(records, disruptions);
+  score.parts = partsOf(records, disruptive, score.longestFocusStreak);
+  return score;
 }
 
 FocusScoreBreakdown breakdownFromSummary(const DailySummary& summary) {

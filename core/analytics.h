@@ -17,6 +17,13 @@ double computeLongestFocusStreak(const std::vector<AppUsageRecord>& records,
                                  const std::vector<ContextSwitchEvent>& events);
 FocusScoreBreakdown focusScoreParts(const std::vector<AppUsageRecord>& records,
                                     const std::vector<ContextSwitchEvent>& events);
+// computeLongestFocusStreak() and focusScoreParts() of `records` and their contextSwitchEvents(),
+// worked out together without making the events.
+struct DayScore {
+  double longestFocusStreak = 0.0;
+  FocusScoreBreakdown parts;
+};
+DayScore scoreDay(const std::vector<AppUsageRecord>& records);
 FocusScoreBreakdown breakdownFromSummary(const DailySummary& summary);
 // history oldest first, at most one entry per calendar day.
 FocusStreaks computeFocusStreaks(const std::vector<FocusScoreHistory>& history);

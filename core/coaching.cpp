@@ -143,10 +143,8 @@ std::optional<int> peakFocusHour(const std::vector<DailySummary>& days) {
 
 namespace {
 
-// The tips over the recent days, as a list of days shared with the published week or a plain
-// list of a report's range.
-template <typename Days>
-std::vector<CoachingTip> tipsFor(const DailySummary& today, const Days& days, const ProductiveHours& pastHours) {
+// The tips over the recent days: the published week's or a report's range.
+std::vector<CoachingTip> tipsFor(const DailySummary& today, const DayList& days, const ProductiveHours& pastHours) {
   std::vector<CoachingTip> tips;
   const bool anyData =
       today.hasData() || std::any_of(days.begin(), days.end(), [](const DailySummary& d) { return d.hasData(); });
@@ -200,7 +198,7 @@ std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const DayLi
   return tipsFor(today, days, pastProductiveHours(days));
 }
 
-std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const std::vector<DailySummary>& days,
+std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const DayList& days,
                                           const ProductiveHours& pastHours) {
   return tipsFor(today, days, pastHours);
 }

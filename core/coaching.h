@@ -28,7 +28,7 @@ struct ProductiveHours {
 ProductiveHours productiveHours(const DailySummary& day);
 // makeCoachingTips(today, days) for callers that hold the productive hours of the days in
 // `days` that are not today's, already summed in `pastHours`.
-std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const std::vector<DailySummary>& days,
+std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const DayList& days,
                                           const ProductiveHours& pastHours);
 // "12am", "9am", "3pm".
 QString hourText(int hour);

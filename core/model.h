@@ -125,6 +125,7 @@ class DayList {
 
   void push_back(Shared day);
   void push_back(DailySummary day);
+  void pop_back() { days_.pop_back(); }
   void reserve(size_t count) { days_.reserve(count); }
 
   size_t size() const { return days_.size(); }

@@ -18,10 +18,11 @@ namespace {
 
 // The record list under `key`, decoded; none when it is missing or does not decode. Its records
 // share one copy of each text: a day names a few hundred applications in thousands of records.
+// Decoded where it lies in the store: a heavy day's list is some hundreds of kilobytes.
 std::optional<std::vector<AppUsageRecord>> recordListUnder(const Defaults& standard, const QString& key) {
-  const std::optional<QByteArray> data = standard.dataValue(key);
-  if (!data) return std::nullopt;
-  return codec::decodeRecordsSharingTexts(*data);
+  std::optional<std::vector<AppUsageRecord>> records;
+  standard.readDataValue(key, [&records](const QByteArray& data) { records = codec::decodeRecordsSharingTexts(data); });
+  return records;
 }
 
 // The four score parts of a summary: from its records and their switches when it has records,
@@ -128,16 +129,24 @@ PastDay PastDays::read(Date date, Detail detail) {
     }
   }
 
-  const std::optional<QByteArray> data = stores_.suite().dataValue(summaryKey);
-  // Checked in full, so that it decodes exactly when loadDailySummary() would read it, but its
-  // records are left unbuilt: the day's record list usually stands in for them.
+  // Each value is read once and decoded where it lies in the store. The record list comes first:
+  // whether the summary decodes or not, the day is nearly always rebuilt from it.
+  std::optional<std::vector<AppUsageRecord>> records = recordListUnder(standard, recordsKey);
   std::optional<DailySummary> stored;
-  if (data) stored = codec::decodeDailySummaryCheckingRecords(*data);
+  // The summary's bytes, copied only for a day that needs more of it than its check.
+  QByteArray data;
+  stores_.suite().readDataValue(summaryKey, [&](const QByteArray& inPlace) {
+    // Checked in full, so that it decodes exactly when loadDailySummary() would read it, but its
+    // records are left unbuilt: the day's record list usually stands in for them.
+    stored = codec::decodeDailySummaryCheckingRecords(inPlace);
+    if (stored && (!stored->hasData() || !records || calendar::trackerDayKey(stored->date) != recordsKey)) {
+      data = QByteArray(inPlace.constData(), inPlace.size());
+    }
+  });
 
   if (!stored) {
     // A summary lost (removed, or never written when its store failed) while the day's records
     // survived: the day is built from the records instead.
-    std::optional<std::vector<AppUsageRecord>> records = recordListUnder(standard, recordsKey);
     if (!records || records->empty()) {
       if (keepRecords) day.hasRecordList = true;
       return day;
@@ -151,21 +160,23 @@ PastDay PastDays::read(Date date, Detail detail) {
   day.storedDate = stored->date;
   if (!stored->hasData()) {
     // A day without screen time is kept as stored, records and all.
-    std::optional<DailySummary> whole = codec::decodeDailySummary(*data);
+    std::optional<DailySummary> whole = codec::decodeDailySummary(data);
     if (!whole) return PastDay();  // not reached: it decoded a moment ago
     day.summary = std::move(*whole);
     if (keepRecords) {
-      std::optional<std::vector<AppUsageRecord>> records = recordListUnder(standard, recordsKey);
       day.recordList = Categorizer::recategorize(records ? *records : day.summary.appUsageRecords, standard);
       day.hasRecordList = true;
     }
     return day;
   }
 
-  // A missing or unreadable record list falls back to the records kept in the summary.
-  std::optional<std::vector<AppUsageRecord>> records = recordListUnder(standard, calendar::trackerDayKey(stored->date));
+  // The records of the day the summary names (nearly always the one asked for). A missing or
+  // unreadable record list falls back to the records kept in the summary.
+  if (const QString storedKey = calendar::trackerDayKey(stored->date); storedKey != recordsKey) {
+    records = recordListUnder(standard, storedKey);
+  }
   if (!records) {
-    std::optional<DailySummary> whole = codec::decodeDailySummarySharingTexts(*data);
+    std::optional<DailySummary> whole = codec::decodeDailySummarySharingTexts(data);
     if (!whole) return PastDay();  // not reached: it decoded a moment ago
     records = std::move(whole->appUsageRecords);
   }
@@ -178,9 +189,9 @@ StoredDayScore PastDays::readStoredScore(Date date) const {
   StoredDayScore score;
   // As SharedStore::loadDailySummary() reads it; only the score is kept.
   std::optional<DailySummary> summary;
-  if (const std::optional<QByteArray> data = stores_.suite().dataValue(calendar::dailySummaryKey(date))) {
-    summary = codec::decodeDailySummarySharingTexts(*data);
-  }
+  stores_.suite().readDataValue(calendar::dailySummaryKey(date), [&summary](const QByteArray& data) {
+    summary = codec::decodeDailySummarySharingTexts(data);
+  });
   if (!summary) {
     std::optional<std::vector<AppUsageRecord>> records = recordListUnder(standard, calendar::trackerDayKey(date));
     if (!records || records->empty()) return score;

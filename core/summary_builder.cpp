@@ -77,9 +77,9 @@ DailySummary SummaryBuilder::buildDailySummary(std::vector<AppUsageRecord>&& rec
   summary.neutralTime = summary.totalScreenTime - summary.productiveTime - summary.distractingTime;
   summary.contextSwitches = countContextSwitches(day);
 
-  const std::vector<ContextSwitchEvent> events = contextSwitchEvents(day);
-  summary.longestFocusStreak = computeLongestFocusStreak(day, events);
-  scoreParts = focusScoreParts(day, events);
+  const DayScore score = scoreDay(day);
+  summary.longestFocusStreak = score.longestFocusStreak;
+  scoreParts = score.parts;
   summary.focusScore = scoreParts.total();
   summary.appUsageRecords = std::move(day);
   return summary;

@@ -839,6 +839,20 @@ std::optional<QByteArray> Defaults::dataValue(const QString& key, qint64 maxByte
   return std::nullopt;
 }
 
+bool Defaults::readDataValue(const QString& key, const std::function<void(const QByteArray&)>& read) const {
+  auto c = impl_->connection();
+  if (!c) return false;
+  std::lock_guard lock(c->mutex);
+  bool found = false;
+  const bool readable = impl_->viewRow(*c, key.toUtf8(), [&](std::optional<StoredRow>& row) {
+    // What decode() takes for data.
+    if (!row || typeFromName(row->type) != Type::Data || row->storageClass != SQLITE_BLOB) return;
+    found = true;
+    read(row->bytes);
+  });
+  return readable && found;
+}
+
 std::optional<Defaults::Value> Defaults::value(const QString& key) const {
   auto c = impl_->connection();
   if (!c) return std::nullopt;

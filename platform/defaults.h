@@ -69,6 +69,10 @@ class Defaults : public QObject {
   // The data under `key` when it holds at most `maxBytes`; none also when it holds more, and
   // such a value is not read into memory (for a reader that must not trust the writer).
   std::optional<QByteArray> dataValue(const QString& key, qint64 maxBytes) const;
+  // Calls `read` with the data under `key` where it lies, uncopied (for a reader that decodes a
+  // large value once and keeps nothing of its bytes): they are valid only during the call, which
+  // must not use this store. False, without calling `read`, when dataValue(key) would be none.
+  bool readDataValue(const QString& key, const std::function<void(const QByteArray& data)>& read) const;
   std::optional<Date> dateValue(const QString& key) const;
   // An int or a double, as a double (numeric preferences written by either kind of writer).
   std::optional<double> numberValue(const QString& key) const;

@@ -254,7 +254,7 @@ std::vector<const AppUsageRecord*> inTimeOrder(const std::vector<AppUsageRecord>
 
 // The whole document; false as soon as the sink could not take a piece of it.
 template <typename Sink>
-bool writeDocument(Sink& out, const std::vector<DailySummary>& days, const std::vector<FocusScoreHistory>& history,
+bool writeDocument(Sink& out, const DayList& days, const std::vector<FocusScoreHistory>& history,
                    Date now, const std::function<void(size_t)>& dayDone) {
   // The range's summary.
   double scoreSum = 0.0;
@@ -437,8 +437,7 @@ std::optional<AppTotal> appTotalsRow(const QString& bundleIdentifier, const std:
 
 namespace {
 
-template <typename Days>
-std::vector<AppTotal> appTotalsOf(const Days& days) {
+std::vector<AppTotal> appTotalsOf(const DayList& days) {
   // Grouped by bundle identifier in order of first appearance, each group in stored order.
   std::vector<AppTotal> totals;
   QHash<QString, size_t> indexByBundle;
@@ -466,11 +465,9 @@ std::vector<AppTotal> appTotalsOf(const Days& days) {
 
 }  // namespace
 
-std::vector<AppTotal> rangeAppTotals(const std::vector<DailySummary>& days) { return appTotalsOf(days); }
-
 std::vector<AppTotal> rangeAppTotals(const DayList& days) { return appTotalsOf(days); }
 
-QString buildCSV(const std::vector<DailySummary>& days, Date now) {
+QString buildCSV(const DayList& days, Date now) {
   size_t recordCount = 0;
   for (const DailySummary& day : days) recordCount += day.appUsageRecords.size();
   QString out;
@@ -511,7 +508,7 @@ std::optional<QString> writeCSV(const QString& path, const QString& document) {
   });
 }
 
-std::optional<QString> writeCSVReport(const QString& path, const std::vector<DailySummary>& days,
+std::optional<QString> writeCSVReport(const QString& path, const DayList& days,
                                       const std::vector<FocusScoreHistory>& scoreHistory, Date now,
                                       const std::function<void(size_t)>& dayDone) {
   return saveAtomically(path, [&](QIODevice& file) {
@@ -547,11 +544,11 @@ void setCsvExportStartHookForTesting(std::function<void()> hook) {
   startHook() = std::move(hook);
 }
 
-QFuture<CsvExportResult> exportCSV(std::vector<DailySummary> days, std::vector<FocusScoreHistory> scoreHistory,
+QFuture<CsvExportResult> exportCSV(DayList days, std::vector<FocusScoreHistory> scoreHistory,
                                    Date now, const QString& fileName) {
   return QtConcurrent::run(
       &work::loadPool(),
-      [](QPromise<CsvExportResult>& promise, const std::vector<DailySummary>& days,
+      [](QPromise<CsvExportResult>& promise, const DayList& days,
          const std::vector<FocusScoreHistory>& scoreHistory, Date now, const QString& fileName) {
         runStartHook();
         CsvExportResult result;

@@ -44,7 +44,6 @@ std::optional<AppTotal> appTotalsRow(const QString& bundleIdentifier, const std:
 
 // Every application's total over `days`, most used first; applications with equal totals keep
 // the order of their first record.
-std::vector<AppTotal> rangeAppTotals(const std::vector<DailySummary>& days);
 std::vector<AppTotal> rangeAppTotals(const DayList& days);
 
 // A productive session of at least 20 minutes.
@@ -67,7 +66,7 @@ class RangeScoreParts {
 
 // The document of `days` (oldest first), generated at `now`: lines joined by CR LF, with a
 // final CR LF, no byte-order mark.
-QString buildCSV(const std::vector<DailySummary>& days, Date now);
+QString buildCSV(const DayList& days, Date now);
 
 // Writes the document to `path` as UTF-8 behind a byte-order mark, atomically: the file is
 // either the whole new document or left as it was. Returns the error's description on failure.
@@ -77,7 +76,7 @@ std::optional<QString> writeCSV(const QString& path, const QString& document);
 // byte, without ever holding the whole of it: it goes to the file in pieces as it is built.
 // `dayDone` (optional) hears how many days' sessions are written so far.
 // `scoreHistory` is the range's, in the same order as `days` (see RangeScoreParts).
-std::optional<QString> writeCSVReport(const QString& path, const std::vector<DailySummary>& days,
+std::optional<QString> writeCSVReport(const QString& path, const DayList& days,
                                       const std::vector<FocusScoreHistory>& scoreHistory, Date now,
                                       const std::function<void(size_t)>& dayDone = {});
 
@@ -94,7 +93,7 @@ struct CsvExportResult {
 // Writes the document of `days` (with their score history), generated at `now`, as `fileName` in a new private temporary
 // folder, on the load pool. The future's progress runs from 0 to the number of days as their
 // sessions are written. A failed export leaves nothing behind.
-QFuture<CsvExportResult> exportCSV(std::vector<DailySummary> days, std::vector<FocusScoreHistory> scoreHistory,
+QFuture<CsvExportResult> exportCSV(DayList days, std::vector<FocusScoreHistory> scoreHistory,
                                    Date now, const QString& fileName);
 
 // For tests: `hook` runs on the thread of every CSV export as it starts, before anything is

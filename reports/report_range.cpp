@@ -118,7 +118,7 @@ void computeTotals(LoadedRange& range, const ProductiveHours& pastHours) {
   if (lastActive != nullptr) range.coachingTips = makeCoachingTips(*lastActive, range.summaries, pastHours);
 }
 
-QString dataRangeLabel(const std::vector<DailySummary>& summaries, const QString& nominal) {
+QString dataRangeLabel(const DayList& summaries, const QString& nominal) {
   if (summaries.empty()) return nominal;
   const Date first = summaries.front().date;
   const Date last = summaries.back().date;

@@ -50,8 +50,9 @@ QString rangeLabel(ReportType type, Date customStart, Date customEnd);
 // The loaded range and the values derived from it at load time.
 struct LoadedRange {
   // Oldest first, at most one per day; today's entry (when the range holds today) is the data
-  // store's live summary, whatever its screen time; every other entry has screen time.
-  std::vector<DailySummary> summaries;
+  // store's live summary, whatever its screen time; every other entry has screen time. The past
+  // days are held as the past days hand them out (core/past_days.h), shared, never copied.
+  DayList summaries;
   // One entry per day with screen time, in the same order.
   std::vector<FocusScoreHistory> scoreHistory;
   double totalProductive = 0.0;
@@ -69,7 +70,7 @@ void computeTotals(LoadedRange& range, const ProductiveHours& pastHours);
 
 // The label of the days actually loaded: `nominal` when none is, the one day's "MMM d" when the
 // first and last loaded days are the same instant, else "MMM d – MMM d".
-QString dataRangeLabel(const std::vector<DailySummary>& summaries, const QString& nominal);
+QString dataRangeLabel(const DayList& summaries, const QString& nominal);
 
 // The first tip's body, or the fixed sentence when there is none.
 QString topInsight(const std::vector<CoachingTip>& tips);

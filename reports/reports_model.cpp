@@ -51,7 +51,7 @@ struct ReportsModel::LoadResult {
   RangeBounds bounds;
   uint64_t writeMark = 0;
   std::vector<std::shared_ptr<const PastDay>> days;  // the range's past days with screen time
-  std::vector<DailySummary> pastDays;
+  DayList pastDays;  // their summaries, sharing the days
   std::vector<FocusScoreHistory> pastHistory;
   ProductiveHours pastHours;
 };
@@ -121,7 +121,7 @@ std::shared_ptr<Result> loadPastDays(State& state, uint64_t sequence, const Rang
     result->days.push_back(std::move(slot.built));
   }
   result->pastDays.reserve(result->days.size() + 1);
-  for (const auto& day : result->days) result->pastDays.push_back(day->summary);
+  for (const auto& day : result->days) result->pastDays.push_back(DayList::Shared(day, &day->summary));
   return result;
 }
 
@@ -296,7 +296,8 @@ bool ReportsModel::updateTodayOnly() {
 
   const DailySummary& previous = range_.summaries.back();
   if (previous.hasData() && !range_.scoreHistory.empty()) range_.scoreHistory.pop_back();
-  range_.summaries.back() = todayEntry();
+  range_.summaries.pop_back();
+  range_.summaries.push_back(todayEntry());
   const DailySummary& current = range_.summaries.back();
   if (current.hasData()) range_.scoreHistory.push_back(historyEntry(current, scorePartsOf(current)));
   computeTotals(range_, loadedPastHours_);

@@ -54,7 +54,7 @@ class ReportsModel : public QObject {
 
   // --- The loaded range ---
   const LoadedRange& range() const { return range_; }
-  const std::vector<DailySummary>& cachedSummaries() const { return range_.summaries; }
+  const DayList& cachedSummaries() const { return range_.summaries; }
   const std::vector<FocusScoreHistory>& cachedScoreHistory() const { return range_.scoreHistory; }
   double cachedTotalProductive() const { return range_.totalProductive; }
   int64_t cachedTotalSwitches() const { return range_.totalSwitches; }

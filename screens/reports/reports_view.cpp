@@ -75,7 +75,7 @@ QString summaryTitle(ReportType type) {
   return QStringLiteral("Custom Report");
 }
 
-int64_t activeDays(const std::vector<DailySummary>& days) {
+int64_t activeDays(const DayList& days) {
   return std::count_if(days.begin(), days.end(), [](const DailySummary& d) { return d.totalScreenTime > 0; });
 }
 
@@ -431,7 +431,7 @@ void ReportsView::replaceContent(QWidget*& slot, QWidget* content) {
 }
 
 void ReportsView::rebuildSections() {
-  const std::vector<DailySummary>& days = model_->cachedSummaries();
+  const DayList& days = model_->cachedSummaries();
   daysWithData_->setText(QStringLiteral("%1 days with data").arg(activeDays(days)));
 
   QWidget* summary = makeSummary();
@@ -468,7 +468,7 @@ QWidget* ReportsView::makeSummary() {
   header->addWidget(ring_, 0, Qt::AlignVCenter);
   stack->addLayout(header);
 
-  const std::vector<DailySummary>& days = model_->cachedSummaries();
+  const DayList& days = model_->cachedSummaries();
   const int64_t active = activeDays(days);
   if (active == 0) {
     stack->addWidget(makeEmptyState(QStringLiteral("chart.bar.doc.horizontal"),
@@ -597,9 +597,9 @@ QWidget* ReportsView::makeComparison() {
 QWidget* ReportsView::makeDailyList() {
   dailyButtons_.clear();
   std::vector<const DailySummary*> list;
-  const std::vector<DailySummary>& days = model_->cachedSummaries();
-  for (auto it = days.rbegin(); it != days.rend(); ++it) {
-    if (it->totalScreenTime > 0) list.push_back(&*it);
+  const DayList& days = model_->cachedSummaries();
+  for (size_t i = days.size(); i-- > 0;) {
+    if (days[i].totalScreenTime > 0) list.push_back(&days[i]);
   }
   auto* box = new QWidget;
   auto* stack = new QVBoxLayout(box);
@@ -641,7 +641,7 @@ QWidget* ReportsView::makeDailyList() {
 // --- Exports ---
 
 QString ReportsView::exportFileName(const QString& extension) const {
-  const std::vector<DailySummary>& days = model_->cachedSummaries();
+  const DayList& days = model_->cachedSummaries();
   const Date start = days.empty() ? dataStore_.weeklySummary().weekStartDate : days.front().date;
   const Date end = days.empty() ? start : days.back().date;
   QString middle = isoDayFormatter().string(start);
@@ -653,9 +653,9 @@ void ReportsView::exportPDF(const std::optional<DailySummary>& day) {
   exportedPath_.reset();
   exportError_.reset();
   notionStatus_.reset();
-  // The report is prepared on the pool from a copy of what it reads of the range: the range may
-  // be replaced by a load while the export runs. A day's report needs the day, the score
-  // history and the tips, not the other days.
+  // The report is prepared on the pool from what it reads of the range, taken now: the range may
+  // be replaced by a load while the export runs (its days are shared and never change). A day's
+  // report needs the day, the score history and the tips, not the other days.
   PdfExportRequest request;
   if (!day) request.range.summaries = model_->cachedSummaries();
   request.range.scoreHistory = model_->cachedScoreHistory();
@@ -708,7 +708,8 @@ void ReportsView::exportCSV() {
   connect(watcher, &QFutureWatcherBase::progressRangeChanged, this, &ReportsView::refreshProgress);
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] { onCsvFinished(watcher); });
   csvJobs_.push_back(job);
-  // Built from a copy of the range, which a load may replace while the export runs.
+  // Built from the range as it is now, which a load may replace while the export runs: the days
+  // are shared, never changed.
   watcher->setFuture(reports::exportCSV(model_->cachedSummaries(), model_->cachedScoreHistory(), clock::now(),
                                         job.suggestedName));
   refreshFeedback();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <random>
 
 #include "core/analytics.h"
@@ -228,6 +229,36 @@ TEST_F(AnalyticsTest, LongestFocusStreakMatchesTheStraightforwardRuleOnRandomDay
       events.push_back(event(dayStart + slot(random) * 60.0, categories[random() % 6]));
     }
     ASSERT_EQ(computeLongestFocusStreak(records, events), referenceStreak(records, events)) << "trial " << trial;
+  }
+}
+
+TEST_F(AnalyticsTest, ScoringADayAtOnceMatchesItsSwitchEvents) {
+  std::mt19937 random(20251218);
+  const AppCategory categories[] = {AppCategory::productive, AppCategory::productive, AppCategory::neutral,
+                                    AppCategory::distracting, AppCategory::entertainment, AppCategory::communication};
+  const Date dayStart = at(8, 0);
+  for (int trial = 0; trial < 400; ++trial) {
+    std::vector<AppUsageRecord> records;
+    const int recordCount = std::uniform_int_distribution<int>(0, 60)(random);
+    // Gaps around the 30 s that makes a switch and the 300 s that ends a streak.
+    std::uniform_int_distribution<int> gap(0, 24);
+    std::uniform_int_distribution<int> length(0, 40);
+    Date start = dayStart;
+    for (int i = 0; i < recordCount; ++i) {
+      start = start + gap(random) * 15.0;
+      const Date end = start + length(random) * 30.0;
+      records.push_back(rec(QStringLiteral("App"), categories[random() % 6], start, end));
+      start = end;
+    }
+    // Every third day out of order, and now and then a start that is not a number.
+    if (trial % 3 == 0) std::shuffle(records.begin(), records.end(), random);
+    if (trial % 7 == 0 && !records.empty()) {
+      records[random() % records.size()].startTime = Date(std::numeric_limits<double>::quiet_NaN());
+    }
+    const std::vector<ContextSwitchEvent> events = contextSwitchEvents(records);
+    const DayScore score = scoreDay(records);
+    ASSERT_EQ(score.longestFocusStreak, computeLongestFocusStreak(records, events)) << "trial " << trial;
+    ASSERT_EQ(score.parts, focusScoreParts(records, events)) << "trial " << trial;
   }
 }
 

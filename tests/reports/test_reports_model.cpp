@@ -9,6 +9,7 @@
 #include "core/categorizer.h"
 #include "core/coaching.h"
 #include "core/format.h"
+#include "core/past_days.h"
 #include "core/summary_builder.h"
 #include "reports/csv_report.h"
 #include "reports/report_range.h"
@@ -33,7 +34,7 @@ void waitFor(const QFuture<void>& future) {
   ASSERT_TRUE(QTest::qWaitFor([&future] { return future.isFinished(); }, 20000)) << "the range did not load";
 }
 
-std::vector<QDate> datesOf(const std::vector<DailySummary>& days) {
+std::vector<QDate> datesOf(const DayList& days) {
   std::vector<QDate> dates;
   for (const DailySummary& d : days) dates.push_back(calendar::localDate(d.date));
   return dates;
@@ -154,6 +155,12 @@ TEST_F(ReportsModelTest, AWeekOfStoredDaysLoadsRebuiltWithTodayLive) {
     EXPECT_EQ(days[i].appUsageRecords.size(), expected.appUsageRecords.size());
   }
   EXPECT_EQ(days.back(), dataStore->todaySummary());
+  // The past days are held as the past days hand them out, not copied.
+  for (int i = 0; i < 6; ++i) {
+    const std::shared_ptr<const PastDay> kept = store->pastDays().find(day(kToday - 6 + i));
+    ASSERT_NE(kept, nullptr) << i;
+    EXPECT_EQ(&days[i], &kept->summary) << i;
+  }
 
   double productive = 0.0;
   int64_t switches = 0;
@@ -500,7 +507,7 @@ TEST_F(ReportsModelTest, WhenOnlyTodayChangedTodayIsReplacedWithoutALoad) {
   load();
   ReportsModel& m = makeModel();
   reload();
-  const std::vector<DailySummary> before = m.cachedSummaries();
+  const DayList before = m.cachedSummaries();
 
   // An hour in the editor, then the data store's reload.
   workspace.activate(tamsindor::testing::runningApp(QStringLiteral("com.example.editor"), QStringLiteral("Code Editor")));
@@ -515,7 +522,7 @@ TEST_F(ReportsModelTest, WhenOnlyTodayChangedTodayIsReplacedWithoutALoad) {
   ASSERT_EQ(m.cachedSummaries().size(), before.size());
   EXPECT_EQ(m.cachedSummaries().back(), dataStore->todaySummary());
   // The past days are the very same entries, not rebuilt.
-  for (size_t i = 0; i + 1 < before.size(); ++i) EXPECT_EQ(m.cachedSummaries()[i], before[i]);
+  for (size_t i = 0; i + 1 < before.size(); ++i) EXPECT_EQ(m.cachedSummaries().shared(i), before.shared(i));
 
   // The same as a full load of the range.
   ReportsModel fresh(*dataStore, store->standard(), store->suite());
@@ -747,8 +754,9 @@ TEST(ExportSummaryTest, RoundingAveragesAndOneDayExports) {
 
   // Corrupt stored counts add up without overflowing.
   LoadedRange huge;
-  huge.summaries = {scored(3, 50), scored(4, 50)};
-  huge.summaries[0].contextSwitches = std::numeric_limits<int64_t>::max();
+  DailySummary corrupt = scored(3, 50);
+  corrupt.contextSwitches = std::numeric_limits<int64_t>::max();
+  huge.summaries = {corrupt, scored(4, 50)};
   computeTotals(huge, ProductiveHours());
   EXPECT_EQ(huge.totalSwitches, std::numeric_limits<int64_t>::max());
 }
