@@ -30,7 +30,7 @@ const WeekFigures& weekFigures() {
   static const WeekFigures figures = [] {
     WeekFigures f;
     const BenchWeek& bench = benchWeek();
-    std::vector<DailySummary> recent;
+    DayList recent;
     for (const auto& day : bench.days) recent.push_back(day.summary);
     f.week = weekDates(bench.days.back().dayStart, benchWeek().store.standard());
     f.heatmap = DataStore::hourlyHeatmap(recent.back(), recent, f.week);

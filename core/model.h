@@ -120,7 +120,7 @@ class DayList {
 
   DayList() = default;
   // Each day moved into a list of its own.
-  DayList(std::vector<DailySummary> days);  // NOLINT(google-explicit-constructor): a list of days is one
+  explicit DayList(std::vector<DailySummary> days);
   DayList(std::initializer_list<DailySummary> days);
 
   void push_back(Shared day);

@@ -91,7 +91,7 @@ TEST_F(AppStatsTest, BuildsOneEntryPerBundleWithTheFirstMetNameAndCategory) {
                             record("com.a.editor", "Editor Pro", AppCategory::utilities, at(12, 9), 120),
                             record("com.a.editor", "Editor", AppCategory::productive, at(12, 8), 60),
                         });
-  const std::vector<DailySummary> week = {yesterday, today};
+  const DayList week = {yesterday, today};
   const std::vector<AppStats> stats = buildAppStats(week, week);
   ASSERT_EQ(stats.size(), 2u);
 
@@ -129,7 +129,7 @@ TEST_F(AppStatsTest, DailyTotalsCoverTheWeekWhateverTheScope) {
   const DailySummary today =
       dayOf(at(12, 12), {record("com.a.editor", "Editor", AppCategory::productive, at(12, 9), 600),
                          record("com.a.editor", "Editor", AppCategory::productive, at(12, 11), 60)});
-  const std::vector<DailySummary> week = {quiet, late, today};
+  const DayList week = {quiet, late, today};
 
   const std::vector<AppStats> todayOnly = buildAppStats({today}, week);
   ASSERT_EQ(todayOnly.size(), 1u);

@@ -135,7 +135,7 @@ TEST_F(CoachingTest, EachRuleJustMetAndJustMissed) {
   struct Case {
     const char* name;
     DailySummary today;
-    std::vector<DailySummary> days;
+    DayList days;
     std::vector<int64_t> expected;
   };
   const std::vector<Case> cases = {
@@ -186,7 +186,7 @@ TEST_F(CoachingTest, EveryRuleMetGivesFiveTipsInOrder) {
                                     rec(QStringLiteral("Netflix"), AppCategory::entertainment, on(kToday, 20), 1200)},
                            85, 31);
   today.longestFocusStreak = 7200;
-  const std::vector<DailySummary> days = {plainDay(4, 70), plainDay(5, 75), plainDay(6, 78)};
+  const DayList days = {plainDay(4, 70), plainDay(5, 75), plainDay(6, 78)};
   const auto tips = makeCoachingTips(today, days);
   ASSERT_EQ(priorities(tips), (std::vector<int64_t>{1, 2, 3, 4, 5}));
   EXPECT_EQ(tips[0].title, QStringLiteral("Peak Focus: 9am–11am"));
@@ -210,7 +210,7 @@ TEST_F(CoachingTest, WithoutScreenTimeToday) {
   EXPECT_TRUE(makeCoachingTips(emptyToday, {DailySummary::empty(on(6, 0))}).empty());
 
   // Earlier days can still give the peak-window and the three-day tips.
-  const std::vector<DailySummary> days = {
+  const DayList days = {
       day(4, {rec(QStringLiteral("Xcode"), AppCategory::productive, on(4, 14), 3600)}, 80),
       plainDay(5, 80), plainDay(6, 80)};
   const auto tips = makeCoachingTips(emptyToday, days);

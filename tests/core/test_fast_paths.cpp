@@ -497,7 +497,7 @@ TEST(HeatmapSlots, EqualTheLocalClockInZonesWithUnusualClockChanges) {
       }
       days.push_back(std::move(summary));
     }
-    const std::vector<std::vector<double>> rows = DataStore::hourlyHeatmap(DailySummary::empty(now), days, store.standard());
+    const std::vector<std::vector<double>> rows = DataStore::hourlyHeatmap(DailySummary::empty(now), DayList(days), store.standard());
     ASSERT_EQ(rows.size(), days.size());
     for (size_t i = 0; i < days.size(); ++i) {
       EXPECT_EQ(rows[i], referenceRow(days[i])) << week.zone << " " << week.day.toString(Qt::ISODate).toStdString()

@@ -74,13 +74,13 @@ inline std::vector<DailySummary> fixtureDays(QDate first, int count, int session
 // The report of the whole range of `days`, as the reports screen exports it.
 inline reports::PDFReportView fixtureReport(const std::vector<DailySummary>& days, reports::ReportType type) {
   reports::LoadedRange range;
-  range.summaries = days;
+  range.summaries = DayList(days);
   for (const DailySummary& day : days) {
     if (day.hasData()) range.scoreHistory.push_back({newId(), day.date, day.focusScore, reports::scorePartsOf(day)});
   }
   reports::computeTotals(range, {});
   const reports::ExportSummary exportSummary = reports::makeExportSummary(range, nullptr, Date(0));
-  return reports::makePDFReport(exportSummary, type, reports::dataRangeLabel(days, QStringLiteral("Last 30 days")),
+  return reports::makePDFReport(exportSummary, type, reports::dataRangeLabel(range.summaries, QStringLiteral("Last 30 days")),
                                 nullptr);
 }
 

@@ -106,7 +106,7 @@ TEST_F(CsvReportTest, ASmallRangeByteForByte) {
                      "\"'=HYPERLINK(\"\"x\"\")\",com.evil.app,Distracting,1,31,1,1,0\r\n"
                      "Notes,com.example.notes,Neutral,0,29,1,0,0\r\n"
                      "'-cmd,\"com.x\ny\",Utilities,0,10,1,0,0\r\n");
-  const std::vector<DailySummary> days = {monday, tuesday};
+  const DayList days = {monday, tuesday};
   EXPECT_EQ(buildCSV(days, at(3, 12, 15)), expected);
   // The stored order of the days' records is left alone.
   EXPECT_EQ(days[0].appUsageRecords[0].appName, QStringLiteral("Notes"));
@@ -130,7 +130,7 @@ TEST_F(CsvReportTest, TheExportsFileIsTheDocumentByteForByte) {
   const QString names[] = {QStringLiteral("Editor"), QStringLiteral("Überblick \"Pro\""), QStringLiteral("日本語, 2"),
                            QStringLiteral("=cmd"), QStringLiteral("Emoji \U0001F600"), QString(QChar(0xD800)) + QStringLiteral("x"),
                            QStringLiteral("-5"), QString()};
-  std::vector<DailySummary> days;
+  DayList days;
   std::vector<FocusScoreHistory> history;
   for (int d = 0; d < 3; ++d) {
     DailySummary day = DailySummary::empty(at(3, 10 + d, 12));

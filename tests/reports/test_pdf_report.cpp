@@ -252,7 +252,7 @@ TEST_F(PdfReportTest, TextsAndTitles) {
 
   const auto days = fixtureDays(QDate(2025, 3, 10), 7);
   LoadedRange range;
-  range.summaries = days;
+  range.summaries = DayList(days);
   const ExportSummary summary = makeExportSummary(range, nullptr, Date(0));
   const PDFReportView weekly = makePDFReport(summary, ReportType::weekly, QStringLiteral("Mar 10 \u2013 Mar 16"), nullptr);
   EXPECT_EQ(weekly.rangeTitle, QStringLiteral("Weekly Focus Report"));

@@ -326,7 +326,7 @@ TEST_F(ReportsModelTest, DaysWithoutAReadableSummaryCountAsTheDataStoreCountsThe
   reload();
 
   // The data store's view of the same week: its past days with screen time, then today.
-  std::vector<DailySummary> expected;
+  DayList expected;
   for (const DailySummary& d : dataStore->weeklySummary().days) {
     if (d.hasData() && !calendar::isToday(d.date)) expected.push_back(d);
   }

@@ -92,7 +92,7 @@ TEST(SettingsTexts, Counts) {
 }
 
 TEST(OverrideEntries, OneEntryPerApplicationNamedByItsFirstRecordSortedByLowercasedName) {
-  const std::vector<DailySummary> week = {
+  const DayList week = {
       dayOf(0, {record("com.example.hidden", "Hidden")}),  // no screen time: skipped
       dayOf(std::numeric_limits<double>::quiet_NaN(), {record("com.example.nan", "Nan")}),
       dayOf(100, {record("com.example.Zeta", "Zeta"), record("com.example.editor", "Old Name")}),
