@@ -26,7 +26,13 @@ namespace {
 using namespace tamsindor;
 using namespace tamsindor::bench;
 
-// A desktop that the benchmark drives: what is in front, and the switches it announces.
+RunningApplication appAt(size_t index) {
+  const SyntheticApp& app = syntheticApps()[index % syntheticApps().size()];
+  return {QString::fromUtf8(app.bundleIdentifier), QString::fromUtf8(app.appName)};
+}
+
+// A desktop that the benchmark drives: what is in front (at first the first application), and
+// the switches it announces.
 class BenchDesktop final : public WorkspaceEvents {
  public:
   std::optional<RunningApplication> frontmostApplication() const override { return front; }
@@ -34,18 +40,13 @@ class BenchDesktop final : public WorkspaceEvents {
     front = app;
     Q_EMIT applicationActivated(app);
   }
-  std::optional<RunningApplication> front;
+  std::optional<RunningApplication> front = appAt(0);
 };
 
 class NoInput final : public IdleClock {
  public:
   double secondsSinceLastInput() const override { return 0.0; }
 };
-
-RunningApplication appAt(size_t index) {
-  const SyntheticApp& app = syntheticApps()[index % syntheticApps().size()];
-  return {QString::fromUtf8(app.bundleIdentifier), QString::fromUtf8(app.appName)};
-}
 
 // The clock at a chosen instant until the end of the scope, then back at the pinned one.
 class ClockAt {
@@ -72,6 +73,16 @@ bool restoreStoredToday(const StoredDay& day) {
   return benchWeek().store.standard().set(calendar::trackerDayKey(day.dayStart), codec::encode(day.records));
 }
 
+// What a stretch of switches runs on: the clock pinned at `start` and moved by hand, the desktop,
+// no input, and a tracker over the benchmark week's stores.
+struct Stretch {
+  explicit Stretch(Date start) : pinned(start) {}
+  ClockAt pinned;
+  BenchDesktop desktop;
+  NoInput idle;
+  ActivityTracker tracker{desktop, idle, benchWeek().store.pastDays()};
+};
+
 // A flush later in the day: the tracker already wrote the day once; its 2,000 records and the
 // running session are re-filed, summarised, encoded and written durably to both stores.
 void BM_Flush_HeavyDay(benchmark::State& state) {
@@ -80,13 +91,10 @@ void BM_Flush_HeavyDay(benchmark::State& state) {
     state.SkipWithError("the benchmark week's last day is not the clock's day");
     return;
   }
-  ClockAt pinned(clock::now() - 600.0);
-  BenchDesktop desktop;
-  desktop.front = appAt(0);
-  NoInput idle;
-  ActivityTracker tracker(desktop, idle, benchWeek().store.pastDays());
+  Stretch stretch(clock::now() - 600.0);
+  ActivityTracker& tracker = stretch.tracker;
   tracker.flushTimer().stop();
-  pinned.advance(600.0);
+  stretch.pinned.advance(600.0);
   tracker.flush(true);
   const auto data = benchWeek().store.standard().dataValue(calendar::trackerDayKey(today->dayStart));
   const auto stored = data ? codec::decodeRecords(*data) : std::nullopt;
@@ -97,7 +105,7 @@ void BM_Flush_HeavyDay(benchmark::State& state) {
   // The timer's flushes: the running session grows by the flush interval each time.
   const double before = processCpuSeconds();
   for (auto _ : state) {
-    pinned.advance(ActivityTracker::kDefaultFlushInterval);
+    stretch.pinned.advance(ActivityTracker::kDefaultFlushInterval);
     tracker.flush(true);
   }
   reportProcessCpu(state, processCpuSeconds() - before);
@@ -115,7 +123,6 @@ void BM_Flush_HeavyDay_FirstAfterStartUp(benchmark::State& state) {
   }
   ClockAt pinned(clock::now() - 600.0);
   BenchDesktop desktop;
-  desktop.front = appAt(0);
   NoInput idle;
   for (auto _ : state) {
     state.PauseTiming();
@@ -162,11 +169,8 @@ void BM_Activations600_HeavyDay_ProcessCpu(benchmark::State& state) {
       state.SkipWithError("the heavy day could not be stored");
       return;
     }
-    ClockAt pinned(start);
-    BenchDesktop desktop;
-    desktop.front = appAt(0);
-    NoInput idle;
-    ActivityTracker tracker(desktop, idle, benchWeek().store.pastDays());
+    Stretch stretch(start);
+    auto& [pinned, desktop, idle, tracker] = stretch;
     tracker.flushTimer().stop();
     const double before = processCpuSeconds();
     const double writtenBefore = writtenBytes();
@@ -211,11 +215,8 @@ void BM_Activations600_HeavyDay_WithFlushTimer_ProcessCpu(benchmark::State& stat
       state.SkipWithError("the heavy day could not be stored");
       return;
     }
-    ClockAt pinned(start);
-    BenchDesktop desktop;
-    desktop.front = appAt(0);
-    NoInput idle;
-    ActivityTracker tracker(desktop, idle, benchWeek().store.pastDays());
+    Stretch stretch(start);
+    auto& [pinned, desktop, idle, tracker] = stretch;
     const double before = processCpuSeconds();
     const double writtenBefore = writtenBytes();
     for (int i = 1; i <= kActivations; ++i) {
@@ -258,11 +259,8 @@ void BM_Switch_WithReload_HeavyWeek_ProcessCpu(benchmark::State& state) {
       state.SkipWithError("the heavy day could not be stored");
       return;
     }
-    ClockAt pinned(start);
-    BenchDesktop desktop;
-    desktop.front = appAt(0);
-    NoInput idle;
-    ActivityTracker tracker(desktop, idle, stored.pastDays());
+    Stretch stretch(start);
+    auto& [pinned, desktop, idle, tracker] = stretch;
     DataStore::Options options;
     options.tracker = &tracker;
     options.loadAtStart = false;
