@@ -69,6 +69,13 @@ const StoredDay* storedToday() {
   return calendar::isToday(day.dayStart) ? &day : nullptr;
 }
 
+// storedToday(), or the benchmark skipped with the reason.
+const StoredDay* storedTodayOrSkip(benchmark::State& state) {
+  const StoredDay* today = storedToday();
+  if (today == nullptr) state.SkipWithError("the benchmark week's last day is not the clock's day");
+  return today;
+}
+
 bool restoreStoredToday(const StoredDay& day) {
   return benchWeek().store.standard().set(calendar::trackerDayKey(day.dayStart), codec::encode(day.records));
 }
@@ -156,11 +163,8 @@ double writtenBytes() {
 void BM_Activations600_HeavyDay_ProcessCpu(benchmark::State& state) {
   constexpr int kActivations = 600;
   constexpr double kSpacing = 6.0;
-  const StoredDay* today = storedToday();
-  if (today == nullptr) {
-    state.SkipWithError("the benchmark week's last day is not the clock's day");
-    return;
-  }
+  const StoredDay* today = storedTodayOrSkip(state);
+  if (today == nullptr) return;
   const Date start = clock::now() - kActivations * kSpacing;
   size_t storedAfter = 0;
   double bytes = 0.0;
@@ -203,11 +207,8 @@ void BM_Activations600_HeavyDay_WithFlushTimer_ProcessCpu(benchmark::State& stat
   constexpr int kActivations = 600;
   constexpr double kSpacing = 6.0;
   const int ticksEvery = static_cast<int>(ActivityTracker::kDefaultFlushInterval / kSpacing);
-  const StoredDay* today = storedToday();
-  if (today == nullptr) {
-    state.SkipWithError("the benchmark week's last day is not the clock's day");
-    return;
-  }
+  const StoredDay* today = storedTodayOrSkip(state);
+  if (today == nullptr) return;
   const Date start = clock::now() - kActivations * kSpacing;
   double bytes = 0.0;
   for (auto _ : state) {
@@ -246,11 +247,8 @@ BENCHMARK(BM_Activations600_HeavyDay_WithFlushTimer_ProcessCpu)
 void BM_Switch_WithReload_HeavyWeek_ProcessCpu(benchmark::State& state) {
   constexpr int kSwitches = 150;
   constexpr double kSpacing = 10.0;
-  const StoredDay* today = storedToday();
-  if (today == nullptr) {
-    state.SkipWithError("the benchmark week's last day is not the clock's day");
-    return;
-  }
+  const StoredDay* today = storedTodayOrSkip(state);
+  if (today == nullptr) return;
   const SyntheticStore& stored = benchWeek().store;
   stored.standard().set(SharedStore::kPurgedKey, true);
   const Date start = clock::now() - kSwitches * kSpacing;

@@ -141,10 +141,8 @@ std::optional<int> peakFocusHour(const std::vector<DailySummary>& days) {
   return hours.peak();
 }
 
-namespace {
-
-// The tips over the recent days: the published week's or a report's range.
-std::vector<CoachingTip> tipsFor(const DailySummary& today, const DayList& days, const ProductiveHours& pastHours) {
+std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const DayList& days,
+                                          const ProductiveHours& pastHours) {
   std::vector<CoachingTip> tips;
   const bool anyData =
       today.hasData() || std::any_of(days.begin(), days.end(), [](const DailySummary& d) { return d.hasData(); });
@@ -192,15 +190,8 @@ std::vector<CoachingTip> tipsFor(const DailySummary& today, const DayList& days,
   return tips;
 }
 
-}  // namespace
-
 std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const DayList& days) {
-  return tipsFor(today, days, pastProductiveHours(days));
-}
-
-std::vector<CoachingTip> makeCoachingTips(const DailySummary& today, const DayList& days,
-                                          const ProductiveHours& pastHours) {
-  return tipsFor(today, days, pastHours);
+  return makeCoachingTips(today, days, pastProductiveHours(days));
 }
 
 }  // namespace tamsindor

@@ -435,9 +435,7 @@ std::optional<AppTotal> appTotalsRow(const QString& bundleIdentifier, const std:
   return total;
 }
 
-namespace {
-
-std::vector<AppTotal> appTotalsOf(const DayList& days) {
+std::vector<AppTotal> rangeAppTotals(const DayList& days) {
   // Grouped by bundle identifier in order of first appearance, each group in stored order.
   std::vector<AppTotal> totals;
   QHash<QString, size_t> indexByBundle;
@@ -462,10 +460,6 @@ std::vector<AppTotal> appTotalsOf(const DayList& days) {
   std::stable_sort(totals.begin(), totals.end(), [&key](const AppTotal& a, const AppTotal& b) { return key(a) > key(b); });
   return totals;
 }
-
-}  // namespace
-
-std::vector<AppTotal> rangeAppTotals(const DayList& days) { return appTotalsOf(days); }
 
 QString buildCSV(const DayList& days, Date now) {
   size_t recordCount = 0;
