@@ -96,6 +96,17 @@ struct DataStore::Shared {
   // The past days the last load read, held so that the next one finds them shared.
   std::mutex heldMutex;
   std::vector<std::shared_ptr<const PastDay>> heldDays;  // guarded by heldMutex
+
+  // The older days' score history as a load worked it out, with the past days' stamp taken
+  // before it was read. It changes only with the day, a setting or a write of one of those days:
+  // a load after a flush, at every switch, takes it as it is.
+  struct OlderHistory {
+    Date dayStart;
+    uint64_t stamp = 0;
+    std::vector<FocusScoreHistory> history;
+  };
+  std::mutex olderMutex;
+  std::optional<OlderHistory> older;  // guarded by olderMutex
 };
 
 namespace {
@@ -214,6 +225,9 @@ struct StoredDays {
   std::optional<DailySummary> todayRebuilt;
   DayList recent;
   std::vector<std::optional<FocusScoreBreakdown>> recentParts;
+  // The productive hours of the recent days that are not today, summed in the order of `recent`
+  // from what each past day worked out when it was rebuilt.
+  ProductiveHours pastHours;
   // The past days read: the store holds them until its next load, so that they stay shared.
   std::vector<std::shared_ptr<const PastDay>> held;
 };
@@ -305,8 +319,11 @@ std::optional<StoredDays> readAfterFlush(PastDays& pastDays, EarlyDays early, co
       // Shared with the past days: the published week holds the day, not a copy of it.
       result.recent.push_back(DayList::Shared(day->past, &day->past->summary));
       // The parts of a past day with screen time, not of today's stored copy.
-      result.recentParts.push_back(calendar::isToday(day->past->summary.date) ? std::nullopt : day->past->parts);
+      const bool today = calendar::isToday(day->past->summary.date);
+      result.recentParts.push_back(today ? std::nullopt : day->past->parts);
+      if (!today) result.pastHours.add(day->past->hours);
     } else {
+      if (!calendar::isToday(day->todayRebuilt.date)) result.pastHours.add(productiveHours(day->todayRebuilt));
       result.recent.push_back(std::move(day->todayRebuilt));
       result.recentParts.emplace_back();
     }
@@ -621,14 +638,14 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, Load& 
   if (today.hasData()) result->scoreHistory.push_back(historyEntry(today.date, todayParts));
 
   // 9. Streaks over the older days and this week.
-  std::optional<std::vector<FocusScoreHistory>> older = olderScoreHistory(shared.pastDays, shared.abandoned);
+  std::optional<std::vector<FocusScoreHistory>> older = keptOlderScoreHistory(shared);
   if (!older) return nullptr;
   std::vector<FocusScoreHistory> allHistory = std::move(*older);
   allHistory.insert(allHistory.end(), result->scoreHistory.begin(), result->scoreHistory.end());
   result->focusStreaks = computeFocusStreaks(allHistory);
 
   // 10. Tips.
-  result->coachingTips = makeCoachingTips(today, recent);
+  result->coachingTips = makeCoachingTips(today, recent, stored->pastHours);
 
   // 11. The week's score: the mean of the history, rounded.
   int64_t weeklyFocusScore = 0;
@@ -654,14 +671,15 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, Load& 
   result->topProductiveApps = topApps(today.appUsageRecords, {AppCategory::productive});
   result->topDistractingApps =
       topApps(today.appUsageRecords, {AppCategory::distracting, AppCategory::entertainment});
-  // The rows and the days they describe come from one reading of the clock.
+  // The rows, the days they describe and the week's start come from one reading of the clock
+  // and of the week's first day.
   result->hourlyHeatmapWeek = weekDates(clock::now(), stores.standard());
   result->hourlyHeatmapData = hourlyHeatmap(today, recent, result->hourlyHeatmapWeek);
 
   // 13. The weekly summary: the calendar week's start, the last seven days' data.
   WeeklySummary& weekly = result->weeklySummary;
   weekly.id = newId();
-  weekly.weekStartDate = startOfWeek(clock::now(), stores.standard());
+  weekly.weekStartDate = result->hourlyHeatmapWeek.front();
   weekly.days = std::move(recent);
   weekly.weeklyFocusScore = weeklyFocusScore;
   weekly.totalProductiveTime = totalProductiveTime;
@@ -735,6 +753,45 @@ void DataStore::publishSnapshot(const LoadResult& result) {
   }
 }
 
+namespace {
+// Whether the summary stored under today's key counts for nothing in the older score history:
+// the tracker built it, dated after the cutoff, and nothing else wrote it since.
+bool todayLeftOut(PastDays& pastDays, Date dayStart, Date cutoff) {
+  const std::optional<Date> built = pastDays.writtenDay().summaryDate(calendar::dailySummaryKey(dayStart));
+  return built && !(*built < cutoff);
+}
+
+Date olderCutoff(Date dayStart) { return calendar::addDays(dayStart, -6).value_or(dayStart); }
+}  // namespace
+
+std::optional<std::vector<FocusScoreHistory>> DataStore::keptOlderScoreHistory(Shared& shared) {
+  PastDays& pastDays = shared.pastDays;
+  const Date dayStart = calendar::startOfDay(clock::now());
+  const Date cutoff = olderCutoff(dayStart);
+  // Taken before anything is read: a write meanwhile makes what is read here stale at once.
+  const uint64_t stamp = pastDays.stamp();
+  // Today's key is rewritten at every tick of the flush timer; its writes change nothing here
+  // while what it holds is left out.
+  const bool leftOut = todayLeftOut(pastDays, dayStart, cutoff);
+  const QString todayText = calendar::dayText(dayStart);
+  const auto otherDay = [&todayText](const QString& dayText) { return dayText != todayText; };
+  {
+    std::lock_guard lock(shared.olderMutex);
+    if (leftOut && shared.older && shared.older->dayStart == dayStart &&
+        !pastDays.writtenSince(shared.older->stamp, otherDay)) {
+      return shared.older->history;
+    }
+  }
+  std::optional<std::vector<FocusScoreHistory>> history = olderScoreHistory(pastDays, shared.abandoned);
+  if (history && leftOut && todayLeftOut(pastDays, dayStart, cutoff) &&
+      calendar::startOfDay(clock::now()) == dayStart) {
+    std::lock_guard lock(shared.olderMutex);
+    // A load that read before a newer one's stamp does not replace what that one kept.
+    if (!shared.older || shared.older->stamp <= stamp) shared.older = Shared::OlderHistory{dayStart, stamp, *history};
+  }
+  return history;
+}
+
 std::vector<FocusScoreHistory> DataStore::olderScoreHistory(PastDays& pastDays) {
   const std::atomic<bool> never{false};
   return olderScoreHistory(pastDays, never).value_or(std::vector<FocusScoreHistory>{});
@@ -743,7 +800,7 @@ std::vector<FocusScoreHistory> DataStore::olderScoreHistory(PastDays& pastDays) 
 std::optional<std::vector<FocusScoreHistory>> DataStore::olderScoreHistory(PastDays& pastDays,
                                                                            const std::atomic<bool>& abandoned) {
   const Date dayStart = calendar::startOfDay(clock::now());
-  const Date cutoff = calendar::addDays(dayStart, -6).value_or(dayStart);
+  const Date cutoff = olderCutoff(dayStart);
   // The stored summaries of today and the 364 days before it (as
   // SharedStore::loadRecentDailySummaries(365) reads them), used as stored: the older days are
   // not rebuilt from their record lists. The past days keep each day's date and parts; the days
@@ -796,8 +853,8 @@ std::optional<std::vector<FocusScoreHistory>> DataStore::olderScoreHistory(PastD
   // days, and only a summary dated before the cutoff counts: when the day the tracker built under
   // today's key is dated after it, what is stored there is too, and is not read and decoded again
   // at every load to be left out.
-  const QString todayKey = calendar::dailySummaryKey(dayStart);
-  if (const std::optional<Date> built = pastDays.writtenDay().summaryDate(todayKey); built && !(*built < cutoff)) {
+  if (todayLeftOut(pastDays, dayStart, cutoff)) {
+    const QString todayKey = calendar::dailySummaryKey(dayStart);
     std::erase_if(unread, [&todayKey](const OlderDay* day) { return calendar::dailySummaryKey(day->date) == todayKey; });
   }
   work::forEachOnParts(unread, [&abandoned, &pastDays](OlderDay* day) {

@@ -203,6 +203,9 @@ class DataStore : public QObject {
   static void readAfterFlushAndCompute(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Load>& load);
   // Steps 3 to 15 after the flush; none when the store is going away.
   static std::shared_ptr<LoadResult> compute(Shared& shared, Load& load);
+  // olderScoreHistory() for a load: what the previous load worked out, while none of the days it
+  // was read from was written since.
+  static std::optional<std::vector<FocusScoreHistory>> keptOlderScoreHistory(Shared& shared);
   // Hands `result` (none: the load failed) to the main thread to publish, while the store exists.
   static void endLoad(Shared& shared, const std::shared_ptr<Load>& load, std::shared_ptr<LoadResult> result);
   // loadData(); `quiet` for a refresh tick's load, which releases idle memory afterwards;

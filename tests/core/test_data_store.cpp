@@ -516,6 +516,45 @@ TEST_F(DataStoreTest, StreaksRunThroughTheOlderDays) {
   EXPECT_EQ(dataStore.focusStreaks(), (FocusStreaks{9, 9}));
 }
 
+TEST_F(DataStoreTest, LoadsAfterTheTrackersFlushesFollowEveryChangeOfTheOlderDays) {
+  // The tracker records today, so each load finds today's summary as the tracker built it and
+  // works the older history out again only when something it was read from changed. Whatever
+  // changed, a store that loaded before gives what a store made afresh gives.
+  for (int d = 1; d < kTodayDay; ++d) storeDay(d, workDay(d, 7300));
+  workspace.activate(tamsindor::testing::runningApp(kEditor, QStringLiteral("Editor")));
+  setNow(now() + 600);
+  DataStore kept(quiet());
+  load(kept);
+  const auto matchesAFreshStore = [&](const char* step) {
+    SCOPED_TRACE(step);
+    setNow(now() + 30);
+    tracker->flush(true);
+    load(kept);
+    DataStore fresh(quiet());
+    load(fresh);
+    EXPECT_EQ(kept.focusStreaks(), fresh.focusStreaks());
+    return kept.focusStreaks();
+  };
+  const FocusStreaks before = matchesAFreshStore("nothing changed");
+
+  // An older day's summary rewritten as a poor day breaks the streak.
+  storeDay(3, workDay(3, 60, 600, 7000));
+  EXPECT_NE(matchesAFreshStore("an older day rewritten"), before);
+  // An older day's values removed.
+  store.suite().remove(calendar::dailySummaryKey(day(2)));
+  store.standard().remove(calendar::trackerDayKey(day(2)));
+  matchesAFreshStore("an older day removed");
+  // An older day without a summary is built from its records with the current overrides.
+  store.suite().remove(calendar::dailySummaryKey(day(4)));
+  Categorizer::saveCategoryOverrides(store.standard(), {{kEditor, AppCategory::distracting},
+                                                       {kNotes, AppCategory::neutral},
+                                                       {kVideo, AppCategory::entertainment}});
+  matchesAFreshStore("the overrides changed");
+  // The next day, the oldest of the last seven joins the older days.
+  setNow(now() + 86400.0);
+  matchesAFreshStore("the day turned");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Overlapping loads
 
