@@ -5,6 +5,10 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
+#include <type_traits>
+#include <utility>
 
 #include "core/calendar.h"
 #include "core/clock.h"
@@ -244,19 +248,29 @@ FocusStreaks computeFocusStreaks(const std::vector<FocusScoreHistory>& history) 
   return streaks;
 }
 
-std::vector<SwitchChain> groupSwitchChains(const std::vector<ContextSwitchEvent>& events, double window) {
+namespace {
+
+// The chains of `events`, copied into them from a list the caller keeps, or moved from one it
+// gives up.
+template <typename Events>
+std::vector<SwitchChain> chainsOf(Events&& events, double window) {
   std::vector<SwitchChain> chains;
   if (events.empty()) return chains;
 
-  // A burst is the events from `first` up to `end`; only those that make a chain are copied.
+  // A burst is the events from `first` up to `end`; only those that make a chain are taken.
   const auto close = [&chains, &events](size_t first, size_t end) {
     if (end - first < 2) return;  // a single switch is never a chain
     const auto begin = events.begin() + static_cast<std::ptrdiff_t>(first);
     const auto stop = events.begin() + static_cast<std::ptrdiff_t>(end);
     if (std::none_of(begin, stop, [](const ContextSwitchEvent& event) { return event.isDisruptive(); })) return;
-    if (std::optional<SwitchChain> chain = buildSwitchChain(std::vector<ContextSwitchEvent>(begin, stop))) {
-      chains.push_back(std::move(*chain));
+    std::vector<ContextSwitchEvent> burst;
+    if constexpr (std::is_const_v<std::remove_reference_t<Events>>) {
+      burst.assign(begin, stop);
+    } else {
+      // Only the texts leave a moved event: the instants the loop below still compares stay.
+      burst.assign(std::make_move_iterator(begin), std::make_move_iterator(stop));
     }
+    if (std::optional<SwitchChain> chain = buildSwitchChain(std::move(burst))) chains.push_back(std::move(*chain));
   };
 
   size_t first = 0;
@@ -269,6 +283,16 @@ std::vector<SwitchChain> groupSwitchChains(const std::vector<ContextSwitchEvent>
   }
   close(first, events.size());
   return chains;
+}
+
+}  // namespace
+
+std::vector<SwitchChain> groupSwitchChains(const std::vector<ContextSwitchEvent>& events, double window) {
+  return chainsOf(events, window);
+}
+
+std::vector<SwitchChain> groupSwitchChains(std::vector<ContextSwitchEvent>&& events, double window) {
+  return chainsOf(events, window);
 }
 
 std::optional<SwitchChain> buildSwitchChain(std::vector<ContextSwitchEvent> events) {
@@ -295,54 +319,51 @@ std::vector<AppSwitchStats> appSwitchStats(const std::vector<AppUsageRecord>& re
   std::vector<AppSwitchStats> stats;
   if (records.empty()) return stats;
 
-  // One table for the three counts: an event looks up two names instead of three.
-  struct Switches {
-    int64_t to = 0;
-    int64_t from = 0;
-    int64_t disruptions = 0;
-  };
-  QHash<QString, Switches> switches;
-  for (const ContextSwitchEvent& event : events) {
-    Switches& to = switches[event.toApp];
-    ++to.to;
-    if (event.isDisruptive()) ++to.disruptions;
-    ++switches[event.fromApp].from;
-  }
-
   // Applications are told apart by name alone; groups are kept in order of first appearance.
   struct Group {
     QString appName;
     AppCategory category;
     double totalSeconds = 0.0;
     int64_t count = 0;
+    // The switches to and from it.
+    int64_t to = 0;
+    int64_t from = 0;
+    int64_t disruptions = 0;
   };
   std::vector<Group> groups;
   QHash<QString, size_t> indexByName;
+  constexpr size_t kNoGroup = std::numeric_limits<size_t>::max();
+  const auto find = [&](const QString& name, bool add, AppCategory category) -> size_t {
+    if (const auto found = indexByName.constFind(name); found != indexByName.constEnd()) return *found;
+    if (!add) return kNoGroup;
+    indexByName.insert(name, groups.size());
+    groups.push_back({name, category});
+    return groups.size() - 1;
+  };
   for (const AppUsageRecord& record : records) {
-    auto found = indexByName.constFind(record.appName);
-    size_t index;
-    if (found == indexByName.constEnd()) {
-      index = groups.size();
-      indexByName.insert(record.appName, index);
-      groups.push_back({record.appName, record.category});
-    } else {
-      index = *found;
+    Group& group = groups[find(record.appName, true, record.category)];
+    group.totalSeconds += record.sessionDuration;
+    ++group.count;
+  }
+  // Switches to or from a name no record has count for nobody.
+  for (const ContextSwitchEvent& event : events) {
+    if (const size_t to = find(event.toApp, false, {}); to != kNoGroup) {
+      ++groups[to].to;
+      if (event.isDisruptive()) ++groups[to].disruptions;
     }
-    groups[index].totalSeconds += record.sessionDuration;
-    ++groups[index].count;
+    if (const size_t from = find(event.fromApp, false, {}); from != kNoGroup) ++groups[from].from;
   }
 
   for (const Group& group : groups) {
-    const Switches counts = switches.value(group.appName);
-    if (counts.to < 1) continue;  // never switched to today, e.g. the application in use since morning
+    if (group.to < 1) continue;  // never switched to today, e.g. the application in use since morning
     AppSwitchStats entry;
     entry.id = newId();
     entry.appName = group.appName;
     entry.category = group.category;
-    entry.totalSwitchesTo = counts.to;
-    entry.totalSwitchesFrom = counts.from;
+    entry.totalSwitchesTo = group.to;
+    entry.totalSwitchesFrom = group.from;
     entry.avgSessionLength = group.totalSeconds / static_cast<double>(group.count);
-    entry.disruptionCount = counts.disruptions;
+    entry.disruptionCount = group.disruptions;
     stats.push_back(std::move(entry));
   }
   std::stable_sort(stats.begin(), stats.end(), [](const AppSwitchStats& a, const AppSwitchStats& b) {

@@ -29,6 +29,8 @@ FocusScoreBreakdown breakdownFromSummary(const DailySummary& summary);
 FocusStreaks computeFocusStreaks(const std::vector<FocusScoreHistory>& history);
 
 std::vector<SwitchChain> groupSwitchChains(const std::vector<ContextSwitchEvent>& events, double window);
+// The same from events the caller gives up: those in a chain are moved into it.
+std::vector<SwitchChain> groupSwitchChains(std::vector<ContextSwitchEvent>&& events, double window);
 std::optional<SwitchChain> buildSwitchChain(std::vector<ContextSwitchEvent> events);
 std::vector<AppSwitchStats> appSwitchStats(const std::vector<AppUsageRecord>& records,
                                            const std::vector<ContextSwitchEvent>& events);

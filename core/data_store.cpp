@@ -614,8 +614,7 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, Load& 
   const std::vector<std::optional<FocusScoreBreakdown>> recentParts = std::move(stored->recentParts);
 
   // 6. Today's switches.
-  const std::vector<ContextSwitchEvent> events = contextSwitchEvents(today.appUsageRecords);
-  result->switchChains = groupSwitchChains(events, kChainWindow);
+  std::vector<ContextSwitchEvent> events = contextSwitchEvents(today.appUsageRecords);
   result->switchStats = appSwitchStats(today.appUsageRecords, events);
 
   // 7. Today's score parts.
@@ -624,6 +623,8 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, Load& 
     todayParts = focusScoreParts(today.appUsageRecords, events);
     today.focusScore = todayParts.total();
   }
+  // The chains take the switches last, moved rather than copied.
+  result->switchChains = groupSwitchChains(std::move(events), kChainWindow);
 
   // 8. One history entry per earlier day with screen time, then today.
   std::vector<const DailySummary*> pastActive;

@@ -340,6 +340,15 @@ TEST_F(AnalyticsTest, SwitchChainsWithinTheWindow) {
     const auto chains = groupSwitchChains(c.events, 600);
     ASSERT_EQ(chains.size(), c.chainSizes.size());
     for (size_t i = 0; i < chains.size(); ++i) EXPECT_EQ(chains[i].events.size(), c.chainSizes[i]);
+    // Events given up are moved into the same chains.
+    const auto moved = groupSwitchChains(std::vector<ContextSwitchEvent>(c.events), 600);
+    ASSERT_EQ(moved.size(), chains.size());
+    for (size_t i = 0; i < chains.size(); ++i) {
+      EXPECT_EQ(moved[i].events, chains[i].events);
+      EXPECT_EQ(moved[i].startTime, chains[i].startTime);
+      EXPECT_EQ(moved[i].totalDuration, chains[i].totalDuration);
+      EXPECT_EQ(moved[i].estimatedCostMinutes, chains[i].estimatedCostMinutes);
+    }
   }
 
   // Twelve switches five minutes apart are one burst, longer than the window.
