@@ -107,6 +107,11 @@ struct DataStore::Shared {
   };
   std::mutex olderMutex;
   std::optional<OlderHistory> older;  // guarded by olderMutex
+
+  // The heatmap rows of the past days the last load held: a past day does not change while it
+  // is held, and a load after a flush, at every switch, holds the same days again.
+  std::mutex rowsMutex;
+  std::vector<std::pair<std::weak_ptr<const PastDay>, std::vector<double>>> pastRows;  // guarded by rowsMutex
 };
 
 namespace {
@@ -589,6 +594,20 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, Load& 
   std::optional<StoredDays> stored = readAfterFlush(shared.pastDays, std::move(load.early), shared.abandoned);
   if (!stored || shared.abandoned.load()) return nullptr;
   auto result = std::make_shared<LoadResult>();
+  // The heatmap rows of the past days read, as the last load worked them out for the same days.
+  std::vector<std::pair<const DailySummary*, std::vector<double>>> pastRows;
+  {
+    std::lock_guard lock(shared.rowsMutex);
+    std::vector<std::pair<std::weak_ptr<const PastDay>, std::vector<double>>> kept;
+    for (const std::shared_ptr<const PastDay>& day : stored->held) {
+      const auto found = std::find_if(shared.pastRows.begin(), shared.pastRows.end(),
+                                      [&day](const auto& entry) { return entry.first.lock() == day; });
+      std::vector<double> row = found != shared.pastRows.end() ? std::move(found->second) : hourlyHeatmapRow(day->summary);
+      pastRows.emplace_back(&day->summary, row);
+      kept.emplace_back(day, std::move(row));
+    }
+    shared.pastRows = std::move(kept);
+  }
   {
     // The days the previous load held are let go off the lock.
     std::vector<std::shared_ptr<const PastDay>> previous;
@@ -675,7 +694,12 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, Load& 
   // The rows, the days they describe and the week's start come from one reading of the clock
   // and of the week's first day.
   result->hourlyHeatmapWeek = weekDates(clock::now(), stores.standard());
-  result->hourlyHeatmapData = hourlyHeatmap(today, recent, result->hourlyHeatmapWeek);
+  result->hourlyHeatmapData =
+      hourlyHeatmap(today, recent, result->hourlyHeatmapWeek, [&pastRows](const DailySummary& day) {
+        const auto found = std::find_if(pastRows.begin(), pastRows.end(),
+                                        [&day](const auto& entry) { return entry.first == &day; });
+        return found != pastRows.end() ? &found->second : nullptr;
+      });
 
   // 13. The weekly summary: the calendar week's start, the last seven days' data.
   WeeklySummary& weekly = result->weeklySummary;

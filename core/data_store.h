@@ -42,6 +42,9 @@ using AppSeconds = std::pair<QString, double>;
 std::vector<Date> weekDates(Date date, Defaults& store);
 // Stable sort by seconds, largest first.
 void sortBySecondsDescending(std::vector<AppSeconds>& pairs);
+// One day's row of the hour-by-day heatmap: the share of each clock hour spent in productive
+// applications.
+std::vector<double> hourlyHeatmapRow(const DailySummary& day);
 
 class DataStore : public QObject {
   Q_OBJECT
@@ -158,6 +161,10 @@ class DataStore : public QObject {
   static std::vector<std::vector<double>> hourlyHeatmap(const DailySummary& today,
                                                         const DayList& recent,
                                                         const std::vector<Date>& week);
+  // The same, taking the row of a day from `kept` when it has one (null otherwise).
+  static std::vector<std::vector<double>> hourlyHeatmap(
+      const DailySummary& today, const DayList& recent, const std::vector<Date>& week,
+      const std::function<const std::vector<double>*(const DailySummary&)>& kept);
   // A stored day rebuilt from its stored record list (or its own records) with the current
   // category rules and minimum session length, all read from `standard`.
   static DailySummary summaryForPastDay(Defaults& standard, const DailySummary& stored);

@@ -128,8 +128,9 @@ struct DayHours {
   bool holds(qint64 ms) const { return regular && ms >= firstMs && ms < endMs; }
 };
 
-// One day's row: the share of each clock hour spent in productive applications.
-std::vector<double> heatmapRow(const DailySummary& summary) {
+}  // namespace
+
+std::vector<double> hourlyHeatmapRow(const DailySummary& summary) {
   std::vector<double> row(24, 0.0);
   // The days the records start on (nearly always one); a deque keeps references stable.
   std::deque<DayHours> days;
@@ -182,8 +183,6 @@ std::vector<double> heatmapRow(const DailySummary& summary) {
   return row;
 }
 
-}  // namespace
-
 std::vector<Date> weekDates(Date date, Defaults& store) {
   const Date start = startOfWeek(date, store);
   std::vector<Date> dates;
@@ -230,6 +229,12 @@ std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& to
 std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& today,
                                                           const DayList& recent,
                                                           const std::vector<Date>& week) {
+  return hourlyHeatmap(today, recent, week, {});
+}
+
+std::vector<std::vector<double>> DataStore::hourlyHeatmap(
+    const DailySummary& today, const DayList& recent, const std::vector<Date>& week,
+    const std::function<const std::vector<double>*(const DailySummary&)>& kept) {
   // Day start -> summary; a later entry of the same day replaces an earlier one.
   std::vector<std::pair<Date, const DailySummary*>> byDay;
   const auto put = [&byDay](const DailySummary& summary) {
@@ -251,7 +256,13 @@ std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& to
   for (const Date date : week) {
     const Date day = calendar::startOfDay(date);
     const auto found = std::find_if(byDay.begin(), byDay.end(), [day](const auto& entry) { return entry.first == day; });
-    rows.push_back(found == byDay.end() ? std::vector<double>(24, 0.0) : heatmapRow(*found->second));
+    if (found == byDay.end()) {
+      rows.emplace_back(24, 0.0);
+    } else if (const std::vector<double>* row = kept ? kept(*found->second) : nullptr) {
+      rows.push_back(*row);
+    } else {
+      rows.push_back(hourlyHeatmapRow(*found->second));
+    }
   }
   return rows;
 }

@@ -516,10 +516,11 @@ TEST_F(DataStoreTest, StreaksRunThroughTheOlderDays) {
   EXPECT_EQ(dataStore.focusStreaks(), (FocusStreaks{9, 9}));
 }
 
-TEST_F(DataStoreTest, LoadsAfterTheTrackersFlushesFollowEveryChangeOfTheOlderDays) {
+TEST_F(DataStoreTest, LoadsAfterTheTrackersFlushesFollowEveryChangeOfThePastDays) {
   // The tracker records today, so each load finds today's summary as the tracker built it and
-  // works the older history out again only when something it was read from changed. Whatever
-  // changed, a store that loaded before gives what a store made afresh gives.
+  // works the older history and the past days' heatmap rows out again only when something they
+  // were read from changed. Whatever changed, a store that loaded before gives what a store made
+  // afresh gives.
   for (int d = 1; d < kTodayDay; ++d) storeDay(d, workDay(d, 7300));
   workspace.activate(tamsindor::testing::runningApp(kEditor, QStringLiteral("Editor")));
   setNow(now() + 600);
@@ -533,6 +534,7 @@ TEST_F(DataStoreTest, LoadsAfterTheTrackersFlushesFollowEveryChangeOfTheOlderDay
     DataStore fresh(quiet());
     load(fresh);
     EXPECT_EQ(kept.focusStreaks(), fresh.focusStreaks());
+    EXPECT_EQ(kept.hourlyHeatmapData(), fresh.hourlyHeatmapData());
     return kept.focusStreaks();
   };
   const FocusStreaks before = matchesAFreshStore("nothing changed");
@@ -540,6 +542,11 @@ TEST_F(DataStoreTest, LoadsAfterTheTrackersFlushesFollowEveryChangeOfTheOlderDay
   // An older day's summary rewritten as a poor day breaks the streak.
   storeDay(3, workDay(3, 60, 600, 7000));
   EXPECT_NE(matchesAFreshStore("an older day rewritten"), before);
+  // A day of this week rewritten with other hours.
+  const auto heatmapBefore = kept.hourlyHeatmapData();
+  storeDay(kTodayDay - 1, workDay(kTodayDay - 1, 600, 7000));
+  matchesAFreshStore("a day of this week rewritten");
+  EXPECT_NE(kept.hourlyHeatmapData(), heatmapBefore);
   // An older day's values removed.
   store.suite().remove(calendar::dailySummaryKey(day(2)));
   store.standard().remove(calendar::trackerDayKey(day(2)));
