@@ -105,10 +105,11 @@ struct Texts {
   }
 };
 
-// The texts of one decode, each built once: a day's thousands of records name a few hundred
-// applications, and a QString shared between records costs no allocation. The values are those
-// readText() gives. Found by their bytes in a table of their own, whose hash reads eight bytes at
-// a time: most texts are found there, few are new.
+// The texts of the decodes on one thread, each built once: a day's thousands of records name a
+// few hundred applications, nearly the same ones day after day, and a QString shared between
+// records costs no allocation. The values are those readText() gives. Found by their bytes (a
+// copy of their own) in a table whose hash reads eight bytes at a time: most texts are found
+// there, few are new. Kept from one decode to the next, up to a bound.
 class TextPool {
  public:
   static constexpr bool kBuild = true;
@@ -117,16 +118,23 @@ class TextPool {
     std::string_view utf8;
     if (!in.readString(utf8)) return Outcome::malformed;
     // The view may lie in the reader's scratch space, which the next read reuses.
-    share(text(utf8, false), out);
+    share(text(utf8), out);
     return Outcome::ok;
   }
-  // `utf8` lies in the decoded text, which outlives the pool.
-  void fromPlain(std::string_view utf8, bool, QString& out) { share(text(utf8, true), out); }
+  void fromPlain(std::string_view utf8, bool, QString& out) { share(text(utf8), out); }
+
+  // The pool of this thread, emptied first when it has grown past its bound (texts of records
+  // the user no longer keeps, or a value of countless distinct texts).
+  static TextPool& ofThisThread() {
+    thread_local TextPool pool;
+    if (pool.entries_.size() > kMostKept) pool = TextPool();
+    return pool;
+  }
 
  private:
   struct Entry {
-    std::string_view bytes;  // in the decoded text, or in `copy`
-    QByteArray copy;         // the bytes when they lie elsewhere (its buffer stays put when moved)
+    std::string_view bytes;  // in `copy`
+    QByteArray copy;         // its buffer stays put when the entry moves
     QString text;
     uint64_t hash = 0;
   };
@@ -148,8 +156,22 @@ class TextPool {
       h = std::rotl((h ^ word) * kMultiplier, 29);
     }
     if (left > 0) {
+      // The last bytes in whole loads, never byte by byte: a word put together in memory from
+      // single bytes is read back only after a stall.
       uint64_t word = 0;
-      std::memcpy(&word, p, left);
+      if (bytes.size() >= 8) {
+        std::memcpy(&word, bytes.data() + bytes.size() - 8, sizeof word);
+        word >>= 8 * (8 - left);
+      } else if (left >= 4) {
+        uint32_t first = 0;
+        uint32_t last = 0;
+        std::memcpy(&first, p, sizeof first);
+        std::memcpy(&last, p + left - 4, sizeof last);
+        word = first | uint64_t{last} << 32;
+      } else {
+        word = uint64_t{static_cast<unsigned char>(p[0])} | uint64_t{static_cast<unsigned char>(p[left / 2])} << 8 |
+               uint64_t{static_cast<unsigned char>(p[left - 1])} << 16;
+      }
       h = std::rotl((h ^ word) * kMultiplier, 29);
     }
     return h ^ (h >> 32);
@@ -166,8 +188,8 @@ class TextPool {
     }
   }
 
-  // The text of `utf8`; `stays` when the bytes outlive the pool where they are.
-  const QString& text(std::string_view utf8, bool stays) {
+  // The text of `utf8`.
+  const QString& text(std::string_view utf8) {
     const uint64_t hash = hashOf(utf8);
     uint32_t* slot = &slotOf(utf8, hash);
     if (*slot != 0) return entries_[*slot - 1].text;
@@ -180,18 +202,15 @@ class TextPool {
       slot = &slotOf(utf8, hash);
     }
     Entry& entry = entries_.emplace_back();
-    if (stays) {
-      entry.bytes = utf8;
-    } else {
-      entry.copy = QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size()));
-      entry.bytes = std::string_view(entry.copy.constData(), utf8.size());
-    }
+    entry.copy = QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    entry.bytes = std::string_view(entry.copy.constData(), utf8.size());
     entry.text = json::textFromUtf8(utf8);
     entry.hash = hash;
     *slot = static_cast<uint32_t>(entries_.size());
     return entry.text;
   }
 
+  static constexpr size_t kMostKept = 4096;
   // Room for the few hundred texts of a day without growing.
   std::vector<uint32_t> slots_ = std::vector<uint32_t>(1024, 0);
   // Found through slots_; moved when the vector grows, so only indices are kept.
@@ -513,7 +532,7 @@ std::optional<DailySummary> decodeDailySummary(const QByteArray& json) {
 }
 
 std::optional<std::vector<AppUsageRecord>> decodeRecordsSharingTexts(const QByteArray& json) {
-  TextPool pool;
+  TextPool& pool = TextPool::ofThisThread();
   using Records = std::vector<AppUsageRecord>;
   return decodeWhole<Records>(json, [&pool, &json](json::Reader& in, Records& list) {
     // Room for the records a list of this size holds in the written form, so that a day's
@@ -527,7 +546,7 @@ std::optional<std::vector<AppUsageRecord>> decodeRecordsSharingTexts(const QByte
 }
 
 std::optional<DailySummary> decodeDailySummarySharingTexts(const QByteArray& json) {
-  TextPool pool;
+  TextPool& pool = TextPool::ofThisThread();
   return decodeWhole<DailySummary>(json, [&pool](json::Reader& in, DailySummary& s) {
     return readSummaryWith(in, s, [&pool](json::Reader& r, std::vector<AppUsageRecord>& list) {
       return readList(r, list,

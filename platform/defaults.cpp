@@ -23,6 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/sqlite_read_ahead.h"
+
 namespace tamsindor {
 
 namespace {
@@ -502,7 +504,10 @@ struct Defaults::Impl {
     }
     sqlite3* db = nullptr;
     // A plain file name (no URI flag): nothing in the path can change how the file is opened.
-    if (const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr); rc != SQLITE_OK) {
+    // Through the layer that reads a large value's pages in runs (SQLite's own files when it is
+    // missing).
+    if (const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, sqlite::readAheadVfsName());
+        rc != SQLITE_OK) {
       const int code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
       const int systemErrno = db != nullptr ? sqlite3_system_errno(db) : 0;
       sqlite3_close_v2(db);
@@ -635,10 +640,14 @@ struct Defaults::Impl {
   bool readRowUnder(Connection& c, const QByteArray& key, bool view, Look&& look) {
     Use s(c.statement(kSelectValue));
     if (!s || !bindText(s.get(), 1, key)) return false;
-    const int rc = sqlite3_step(s.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
     std::optional<StoredRow> row;
-    if (rc == SQLITE_ROW) row = readRow(s.get(), view);
+    {
+      // The value's pages are read in runs: all within this statement's snapshot.
+      sqlite::ReadAheadScope readAhead;
+      const int rc = sqlite3_step(s.get());
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+      if (rc == SQLITE_ROW) row = readRow(s.get(), view);
+    }
     look(row);
     return true;
   }

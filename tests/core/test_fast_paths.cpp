@@ -163,6 +163,35 @@ TEST(RecategorizeMemo, EveryRecordGetsWhatResolvingItAloneGives) {
   EXPECT_EQ(again[5].category, AppCategory::productive);
 }
 
+// Texts are shared from one decode to the next on a thread: each decode still gives exactly the
+// texts of its own bytes, whatever became of the bytes decoded before, of lengths around every
+// load width, and past the point where the shared texts are let go.
+TEST(SharedTexts, EachDecodeGivesItsOwnTexts) {
+  const auto listOf = [](const QString& tag, int count) {
+    std::vector<AppUsageRecord> list;
+    for (int i = 0; i < count; ++i) {
+      // 1 to 20 characters, the last ones telling the texts apart.
+      const QString name = QString(1 + i % 20, QLatin1Char('n')) + tag + QString::number(i / 20);
+      list.push_back(record(name.left(1 + i % 20), name, AppCategory::neutral, Date(60.0 * i), 30));
+    }
+    return list;
+  };
+  for (const auto& [tag, count] : std::vector<std::pair<QString, int>>{
+           {QStringLiteral("a"), 60}, {QStringLiteral("b"), 60}, {QStringLiteral("a"), 60}, {QStringLiteral("é"), 45},
+           {QStringLiteral("c"), 5000}, {QStringLiteral("a"), 60}}) {
+    const std::vector<AppUsageRecord> list = listOf(tag, count);
+    std::optional<std::vector<AppUsageRecord>> decoded;
+    {
+      // The bytes are gone (and written over) before the next decode.
+      QByteArray json = codec::encode(list);
+      decoded = codec::decodeRecordsSharingTexts(json);
+      json.fill('x');
+    }
+    ASSERT_TRUE(decoded) << tag.toStdString();
+    EXPECT_EQ(*decoded, list) << tag.toStdString() << " " << count;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The tracker's writes
 

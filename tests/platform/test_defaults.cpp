@@ -60,6 +60,17 @@ class RawDb {
     sqlite3_finalize(s);
     return result;
   }
+  // Stores `bytes` as the data value under `key`, as this program writes one.
+  void setData(const char* key, const QByteArray& bytes) {
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO defaults (key, type, value) VALUES (?1, 'data', ?2)", -1,
+                                 &s, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(s, 1, key, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_blob(s, 2, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+    sqlite3_finalize(s);
+  }
 
  private:
   sqlite3* db_ = nullptr;
@@ -1029,4 +1040,81 @@ TEST(SharedDefaults, ARelativeDataHomeIsIgnoredAndWithoutHomeThereIsNoFolder) {
   qputenv("HOME", home);
   qputenv("XDG_DATA_HOME", dataHome);
   EXPECT_FALSE(QDir(QStringLiteral("relative")).exists());
+}
+
+namespace {
+
+// `size` bytes that differ from those of any other seed at nearly every position, so that a page
+// read from the wrong place, or kept from an older value, shows.
+QByteArray patterned(qsizetype size, uint32_t seed) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  uint32_t x = seed * 2654435761u + 1;
+  for (char& c : bytes) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+// The data value under `key` as readDataValue() hands it out.
+std::optional<QByteArray> readInPlace(const Defaults& store, const QString& key) {
+  std::optional<QByteArray> copy;
+  if (!store.readDataValue(key, [&copy](const QByteArray& data) { copy = QByteArray(data.constData(), data.size()); })) {
+    return std::nullopt;
+  }
+  return copy;
+}
+
+}  // namespace
+
+// Large values are read in runs of pages: whether their pages lie in the log or in the database
+// file, in order or scattered over freed pages, up to the file's end, the bytes are the stored ones.
+TEST_F(DefaultsTest, LargeValuesReadBackWhereverTheirPagesLie) {
+  Defaults store(file());
+  ASSERT_TRUE(store.isOpen());
+  // Around a page, around a run of pages, and a heavy day's size.
+  const std::vector<qsizetype> sizes = {1, 4000, 4097, 128 * 1024 - 7, 128 * 1024 + 4096, 700 * 1024};
+  const auto keyOf = [](size_t i, int round) { return QStringLiteral("value_%1_%2").arg(i).arg(round); };
+  const auto expectAll = [&](int round, const char* where) {
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      const auto read = readInPlace(store, keyOf(i, round));
+      ASSERT_TRUE(read) << where << " " << i;
+      EXPECT_TRUE(*read == patterned(sizes[i], static_cast<uint32_t>(100 * round + i))) << where << " " << i;
+    }
+  };
+
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    ASSERT_TRUE(store.set(keyOf(i, 0), patterned(sizes[i], static_cast<uint32_t>(i))));
+  }
+  expectAll(0, "in the log");
+  ASSERT_TRUE(store.checkpoint());
+  expectAll(0, "in the database file");
+
+  // Every other value removed, and values of another round written over the freed pages.
+  for (size_t i = 0; i < sizes.size(); i += 2) store.remove(keyOf(i, 0));
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    ASSERT_TRUE(store.set(keyOf(i, 1), patterned(sizes[i], static_cast<uint32_t>(100 + i))));
+  }
+  expectAll(1, "over freed pages, in the log");
+  ASSERT_TRUE(store.checkpoint());
+  expectAll(1, "over freed pages, in the database file");
+
+  // From another thread's connection, which keeps few pages of its own.
+  std::thread([&] { expectAll(1, "on another thread"); }).join();
+}
+
+// Another connection replaces a large value and copies it into the database file between two
+// reads: the second read sees the new bytes, though they lie where the old ones did.
+TEST_F(DefaultsTest, AValueReplacedByAnotherConnectionReadsAsReplaced) {
+  Defaults store(file());
+  ASSERT_TRUE(store.isOpen());
+  RawDb other(file());
+  constexpr qsizetype kSize = 300 * 1024;
+  for (uint32_t version = 0; version < 6; ++version) {
+    other.setData("day", patterned(kSize, version));
+    if (version % 2 == 1) other.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    const auto read = readInPlace(store, QStringLiteral("day"));
+    ASSERT_TRUE(read) << version;
+    EXPECT_TRUE(*read == patterned(kSize, version)) << version;
+  }
 }
