@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -123,13 +124,9 @@ class TextPool {
   }
   void fromPlain(std::string_view utf8, bool, QString& out) { share(text(utf8), out); }
 
-  // The pool of this thread, emptied first when it has grown past its bound (texts of records
-  // the user no longer keeps, or a value of countless distinct texts).
-  static TextPool& ofThisThread() {
-    thread_local TextPool pool;
-    if (pool.entries_.size() > kMostKept) pool = TextPool();
-    return pool;
-  }
+  // Past its bound (texts of records the user no longer keeps, or a value of countless distinct
+  // texts) the pool starts afresh.
+  bool full() const { return entries_.size() > kMostKept; }
 
  private:
   struct Entry {
@@ -215,6 +212,51 @@ class TextPool {
   std::vector<uint32_t> slots_ = std::vector<uint32_t>(1024, 0);
   // Found through slots_; moved when the vector grows, so only indices are kept.
   std::vector<Entry> entries_;
+};
+
+// This thread's pool, listed so that the texts every thread keeps can be given back from any
+// thread when the program falls quiet (releaseKeptTexts()). Its lock is held while the thread
+// decodes with it, and while it is emptied.
+struct ThreadTexts {
+  std::mutex mutex;
+  TextPool pool;
+
+  struct List {
+    std::mutex mutex;
+    std::vector<ThreadTexts*> all;
+  };
+  static List& list() {
+    static List* const kept = new List;  // never destroyed: threads may end after main
+    return *kept;
+  }
+  ThreadTexts() {
+    std::lock_guard lock(list().mutex);
+    list().all.push_back(this);
+  }
+  ~ThreadTexts() {
+    std::lock_guard lock(list().mutex);
+    std::erase(list().all, this);
+  }
+  ThreadTexts(const ThreadTexts&) = delete;
+  ThreadTexts& operator=(const ThreadTexts&) = delete;
+
+  static ThreadTexts& ofThisThread() {
+    thread_local ThreadTexts texts;
+    return texts;
+  }
+};
+
+// This thread's pool, held for one decode.
+class HeldPool {
+ public:
+  HeldPool() : texts_(ThreadTexts::ofThisThread()), lock_(texts_.mutex) {
+    if (texts_.pool.full()) texts_.pool = TextPool();
+  }
+  TextPool& pool() { return texts_.pool; }
+
+ private:
+  ThreadTexts& texts_;
+  std::lock_guard<std::mutex> lock_;
 };
 
 // Texts checked as readText() checks them, and not kept.
@@ -532,7 +574,8 @@ std::optional<DailySummary> decodeDailySummary(const QByteArray& json) {
 }
 
 std::optional<std::vector<AppUsageRecord>> decodeRecordsSharingTexts(const QByteArray& json) {
-  TextPool& pool = TextPool::ofThisThread();
+  HeldPool held;
+  TextPool& pool = held.pool();
   using Records = std::vector<AppUsageRecord>;
   return decodeWhole<Records>(json, [&pool, &json](json::Reader& in, Records& list) {
     // Room for the records a list of this size holds in the written form, so that a day's
@@ -546,13 +589,22 @@ std::optional<std::vector<AppUsageRecord>> decodeRecordsSharingTexts(const QByte
 }
 
 std::optional<DailySummary> decodeDailySummarySharingTexts(const QByteArray& json) {
-  TextPool& pool = TextPool::ofThisThread();
+  HeldPool held;
+  TextPool& pool = held.pool();
   return decodeWhole<DailySummary>(json, [&pool](json::Reader& in, DailySummary& s) {
     return readSummaryWith(in, s, [&pool](json::Reader& r, std::vector<AppUsageRecord>& list) {
       return readList(r, list,
                       [&pool](json::Reader& t, AppUsageRecord& record) { return readRecordIn(t, record, pool); });
     });
   });
+}
+
+void releaseKeptTexts() {
+  std::lock_guard lock(ThreadTexts::list().mutex);
+  for (ThreadTexts* texts : ThreadTexts::list().all) {
+    std::lock_guard held(texts->mutex);
+    texts->pool = TextPool();
+  }
 }
 
 std::optional<DailySummary> decodeDailySummaryCheckingRecords(const QByteArray& json) {

@@ -22,6 +22,7 @@
 #include "core/categorizer.h"
 #include "core/clock.h"
 #include "core/coaching.h"
+#include "core/codec.h"
 #include "core/format.h"
 #include "core/goal_alerts.h"
 #include "core/past_days.h"
@@ -579,6 +580,7 @@ void DataStore::releaseIdleMemory(const Stores& stores) {
   stores.standard().releaseCachedPages();
   // The same store when the suite cannot be opened: released once.
   if (&stores.suite() != &stores.standard()) stores.suite().releaseCachedPages();
+  codec::releaseKeptTexts();
   releaseFreeMemory();
 }
 

@@ -266,8 +266,12 @@ ReadAheadScope::ReadAheadScope() { ++window.depth; }
 
 ReadAheadScope::~ReadAheadScope() {
   if (--window.depth > 0) return;
+  // The runs' buffers go with what they held: a thread reads a large value now and then, and the
+  // store keeps a connection per thread all day.
   for (File* f : window.filled) {
     f->drop();
+    std::free(f->run);
+    f->run = nullptr;
     f->listed = false;
   }
   window.filled.clear();

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <thread>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -190,6 +191,22 @@ TEST(SharedTexts, EachDecodeGivesItsOwnTexts) {
     ASSERT_TRUE(decoded) << tag.toStdString();
     EXPECT_EQ(*decoded, list) << tag.toStdString() << " " << count;
   }
+
+  // The kept texts are given back from other threads (as when the program falls quiet) while
+  // this one goes on decoding.
+  const std::vector<AppUsageRecord> list = listOf(QStringLiteral("d"), 200);
+  const QByteArray json = codec::encode(list);
+  std::atomic<bool> done{false};
+  std::thread releaser([&done] {
+    while (!done.load()) codec::releaseKeptTexts();
+  });
+  for (int i = 0; i < 200; ++i) {
+    const auto decoded = codec::decodeRecordsSharingTexts(json);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, list);
+  }
+  done.store(true);
+  releaser.join();
 }
 
 // ---------------------------------------------------------------------------------------------
