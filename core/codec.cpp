@@ -602,8 +602,10 @@ std::optional<DailySummary> decodeDailySummarySharingTexts(const QByteArray& jso
 void releaseKeptTexts() {
   std::lock_guard lock(ThreadTexts::list().mutex);
   for (ThreadTexts* texts : ThreadTexts::list().all) {
-    std::lock_guard held(texts->mutex);
-    texts->pool = TextPool();
+    // A pool in use right now is left to its thread: the caller (the main thread, when the
+    // program falls quiet) never waits for a decode.
+    std::unique_lock held(texts->mutex, std::try_to_lock);
+    if (held.owns_lock()) texts->pool = TextPool();
   }
 }
 

@@ -37,7 +37,8 @@ std::optional<CoachingTip> decodeCoachingTip(const QByteArray& json);
 std::optional<std::vector<AppUsageRecord>> decodeRecordsSharingTexts(const QByteArray& json);
 // The same value as decodeDailySummary(), its records sharing texts as above.
 std::optional<DailySummary> decodeDailySummarySharingTexts(const QByteArray& json);
-// The texts the decodes above keep on each thread for the next one are given back (any thread).
+// The texts the decodes above keep on each thread for the next one are given back (any thread;
+// a thread decoding at that moment keeps its own).
 void releaseKeptTexts();
 // Valid exactly when decodeDailySummary() is, with the same values, except that the record list
 // is only checked (every record in full), not built: appUsageRecords comes back empty. For a

@@ -597,7 +597,7 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, Load& 
   if (!stored || shared.abandoned.load()) return nullptr;
   auto result = std::make_shared<LoadResult>();
   // The heatmap rows of the past days read, as the last load worked them out for the same days.
-  std::vector<std::pair<const DailySummary*, std::vector<double>>> pastRows;
+  KeptRows pastRows;
   {
     std::lock_guard lock(shared.rowsMutex);
     std::vector<std::pair<std::weak_ptr<const PastDay>, std::vector<double>>> kept;
@@ -696,12 +696,7 @@ std::shared_ptr<DataStore::LoadResult> DataStore::compute(Shared& shared, Load& 
   // The rows, the days they describe and the week's start come from one reading of the clock
   // and of the week's first day.
   result->hourlyHeatmapWeek = weekDates(clock::now(), stores.standard());
-  result->hourlyHeatmapData =
-      hourlyHeatmap(today, recent, result->hourlyHeatmapWeek, [&pastRows](const DailySummary& day) {
-        const auto found = std::find_if(pastRows.begin(), pastRows.end(),
-                                        [&day](const auto& entry) { return entry.first == &day; });
-        return found != pastRows.end() ? &found->second : nullptr;
-      });
+  result->hourlyHeatmapData = hourlyHeatmap(today, recent, result->hourlyHeatmapWeek, pastRows);
 
   // 13. The weekly summary: the calendar week's start, the last seven days' data.
   WeeklySummary& weekly = result->weeklySummary;

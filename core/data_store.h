@@ -161,10 +161,11 @@ class DataStore : public QObject {
   static std::vector<std::vector<double>> hourlyHeatmap(const DailySummary& today,
                                                         const DayList& recent,
                                                         const std::vector<Date>& week);
-  // The same, taking the row of a day from `kept` when it has one (null otherwise).
-  static std::vector<std::vector<double>> hourlyHeatmap(
-      const DailySummary& today, const DayList& recent, const std::vector<Date>& week,
-      const std::function<const std::vector<double>*(const DailySummary&)>& kept);
+  // Rows already worked out, each for the day at that address.
+  using KeptRows = std::vector<std::pair<const DailySummary*, std::vector<double>>>;
+  // The same, taking the row of a day in `kept` from there.
+  static std::vector<std::vector<double>> hourlyHeatmap(const DailySummary& today, const DayList& recent,
+                                                        const std::vector<Date>& week, const KeptRows& kept);
   // A stored day rebuilt from its stored record list (or its own records) with the current
   // category rules and minimum session length, all read from `standard`.
   static DailySummary summaryForPastDay(Defaults& standard, const DailySummary& stored);

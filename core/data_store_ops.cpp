@@ -232,9 +232,8 @@ std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& to
   return hourlyHeatmap(today, recent, week, {});
 }
 
-std::vector<std::vector<double>> DataStore::hourlyHeatmap(
-    const DailySummary& today, const DayList& recent, const std::vector<Date>& week,
-    const std::function<const std::vector<double>*(const DailySummary&)>& kept) {
+std::vector<std::vector<double>> DataStore::hourlyHeatmap(const DailySummary& today, const DayList& recent,
+                                                          const std::vector<Date>& week, const KeptRows& kept) {
   // Day start -> summary; a later entry of the same day replaces an earlier one.
   std::vector<std::pair<Date, const DailySummary*>> byDay;
   const auto put = [&byDay](const DailySummary& summary) {
@@ -258,11 +257,11 @@ std::vector<std::vector<double>> DataStore::hourlyHeatmap(
     const auto found = std::find_if(byDay.begin(), byDay.end(), [day](const auto& entry) { return entry.first == day; });
     if (found == byDay.end()) {
       rows.emplace_back(24, 0.0);
-    } else if (const std::vector<double>* row = kept ? kept(*found->second) : nullptr) {
-      rows.push_back(*row);
-    } else {
-      rows.push_back(hourlyHeatmapRow(*found->second));
+      continue;
     }
+    const DailySummary* summary = found->second;
+    const auto row = std::find_if(kept.begin(), kept.end(), [summary](const auto& entry) { return entry.first == summary; });
+    rows.push_back(row != kept.end() ? row->second : hourlyHeatmapRow(*summary));
   }
   return rows;
 }
