@@ -23,7 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/sqlite_read_ahead.h"
+#include "platform/sqlite_io.h"
 
 namespace tamsindor {
 
@@ -504,9 +504,9 @@ struct Defaults::Impl {
     }
     sqlite3* db = nullptr;
     // A plain file name (no URI flag): nothing in the path can change how the file is opened.
-    // Through the layer that reads a large value's pages in runs (SQLite's own files when it is
-    // missing).
-    if (const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, sqlite::readAheadVfsName());
+    // Through the layer that reads a large value's pages in runs and gathers the log's writes
+    // (SQLite's own files when it is missing).
+    if (const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, sqlite::storeVfsName());
         rc != SQLITE_OK) {
       const int code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
       const int systemErrno = db != nullptr ? sqlite3_system_errno(db) : 0;

@@ -1,6 +1,7 @@
 // The stored-value layer against real SQLite files in temporary directories.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -70,6 +72,19 @@ class RawDb {
     sqlite3_bind_blob(s, 2, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
     EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
     sqlite3_finalize(s);
+  }
+  // The bytes of the value under `key` (null when there is none).
+  QByteArray data(const QString& key) {
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, "SELECT value FROM defaults WHERE key = ?1", -1, &s, nullptr), SQLITE_OK);
+    const QByteArray utf8 = key.toUtf8();
+    sqlite3_bind_text(s, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    QByteArray result;
+    if (sqlite3_step(s) == SQLITE_ROW) {
+      result = QByteArray(static_cast<const char*>(sqlite3_column_blob(s, 0)), sqlite3_column_bytes(s, 0));
+    }
+    sqlite3_finalize(s);
+    return result;
   }
 
  private:
@@ -1117,4 +1132,75 @@ TEST_F(DefaultsTest, AValueReplacedByAnotherConnectionReadsAsReplaced) {
     ASSERT_TRUE(read) << version;
     EXPECT_TRUE(*read == patterned(kSize, version)) << version;
   }
+}
+
+// A store's writes to its log are gathered into few calls. Whatever wrote a value (a synced or an
+// unsynced commit, two stores in turn on one thread, a thread whose small page cache writes
+// frames before the commit's), another connection, which reads the log through descriptors of
+// its own, finds it there as soon as the write returns.
+TEST_F(DefaultsTest, ACommittedValueIsInTheFilesForOtherConnectionsAtOnce) {
+  const QString suitePath = file(QStringLiteral("store/suite.sqlite3"));
+  Defaults store(file());
+  Defaults suite(suitePath);
+  ASSERT_TRUE(store.isOpen());
+  ASSERT_TRUE(suite.isOpen());
+  RawDb other(file());
+  RawDb otherSuite(suitePath);
+  // Around a frame, around the gathered writes' buffer, and a heavy day's size.
+  const std::vector<qsizetype> sizes = {1, 4097, 124 * 1024, 124 * 1024 + 4096, 700 * 1024};
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      const QString key = QStringLiteral("value_%1").arg(i);
+      const QByteArray bytes = patterned(sizes[i], static_cast<uint32_t>(10 * round + i));
+      ASSERT_TRUE(store.set(key, bytes));
+      EXPECT_TRUE(other.data(key) == bytes) << "synced " << round << " " << i;
+      ASSERT_TRUE(suite.setUnsynced({{key, bytes}}));
+      EXPECT_TRUE(otherSuite.data(key) == bytes) << "unsynced " << round << " " << i;
+    }
+  }
+  std::thread([&] {
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      const QString key = QStringLiteral("thread_%1").arg(i);
+      const QByteArray bytes = patterned(sizes[i], static_cast<uint32_t>(100 + i));
+      ASSERT_TRUE(store.set(key, bytes));
+      EXPECT_TRUE(other.data(key) == bytes) << "on another thread " << i;
+    }
+  }).join();
+}
+
+// The disk fills up while a heavy day is written: whichever of the gathered writes is refused
+// (the one that ends with the commit, too), the write fails, the value before stays, and writes
+// go on as soon as there is room again.
+TEST_F(DefaultsTest, AWriteTheDiskRefusesFailsAndKeepsTheValueBefore) {
+  Defaults store(file());
+  ASSERT_TRUE(store.isOpen());
+  RawDb other(file());
+  const QByteArray before = patterned(40 * 1024, 1);
+  const QByteArray day = patterned(700 * 1024, 2);
+  ASSERT_TRUE(store.set("day", before));
+  // The log's file may grow no further than the limit; the refused write is told by an error,
+  // not by the signal that would end the program.
+  rlimit unlimited{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  const auto restore = qScopeGuard([&] {
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    std::signal(SIGXFSZ, oldHandler);
+  });
+  // Limits a little off the frames' size, so that they fall at every place within a frame and
+  // within a gathered run, up to the run that ends with the commit.
+  for (rlim_t limit = 8 * 1024; limit < 690 * 1024; limit += 9 * 1024 + 100) {
+    ASSERT_TRUE(store.checkpoint());
+    rlimit limited = unlimited;
+    limited.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool written = store.set("day", day);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    EXPECT_FALSE(written) << limit;
+    EXPECT_TRUE(other.data(QStringLiteral("day")) == before) << limit;
+    EXPECT_EQ(store.dataValue("day"), std::optional<QByteArray>(before)) << limit;
+  }
+  ASSERT_TRUE(store.set("day", day));
+  EXPECT_TRUE(other.data(QStringLiteral("day")) == day);
+  EXPECT_EQ(store.dataValue("day"), std::optional<QByteArray>(day));
 }

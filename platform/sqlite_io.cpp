@@ -1,4 +1,4 @@
-#include "platform/sqlite_read_ahead.h"
+#include "platform/sqlite_io.h"
 
 #include <sqlite3.h>
 
@@ -20,6 +20,13 @@ constexpr int kRunBytes = 128 * 1024;
 // A read continues the last one when it starts at most this far past its end: a page in the
 // write-ahead log follows the one before behind a frame header of 24 bytes.
 constexpr sqlite3_int64 kMostGap = 64;
+// Frames of the log gathered into one write: a day's value is a few hundred frames, each of
+// which SQLite writes as two calls (its header and its page). SQLite's own files write less than
+// 128 KB in one call and take the rest for a full disk.
+constexpr int kGatherBytes = 124 * 1024;
+// A frame's header in the log, and where it keeps the database's size after a commit (zero in
+// the frames before the last of a transaction).
+constexpr int kFrameHeaderBytes = 24;
 
 struct File;
 
@@ -30,6 +37,18 @@ struct Window {
 };
 thread_local Window window;
 
+// The writes to one log gathered on this thread (see gatherWrite()). The buffer is the thread's:
+// a connection writes only while it holds the log's write lock, and what it gathered is written
+// before it lets go of the lock (fileShmLock()), on the same thread; the buffer goes then too.
+struct Gathered {
+  char* bytes = nullptr;  // kGatherBytes, made at the first gathered write
+  File* owner = nullptr;  // whose writes it holds, if any
+  sqlite3_int64 start = 0;
+  int size = 0;
+  ~Gathered() { std::free(bytes); }
+};
+thread_local Gathered gathered;
+
 struct File {
   sqlite3_file base;  // first: SQLite sees this
   sqlite3_file* real = nullptr;
@@ -39,6 +58,10 @@ struct File {
   int runSize = 0;  // 0: nothing held
   sqlite3_int64 lastEnd = -1;
   bool listed = false;
+  // A write-ahead log, whose writes are gathered into fewer calls.
+  bool gathers = false;
+  bool commitFrame = false;  // the frame header just gathered is a commit's
+  int failed = SQLITE_OK;    // a gathered write that failed, told at the file's next call
 
   void drop() {
     runSize = 0;
@@ -99,40 +122,117 @@ int readAhead(File* f, void* out, int amount, sqlite3_int64 offset) {
   return SQLITE_OK;
 }
 
+// Writes what the thread gathered, for the file that owns it. A failure is told by the file's
+// next call (this one may be reached from a call that cannot tell it).
+void writeGathered() {
+  File* f = gathered.owner;
+  if (f == nullptr) return;
+  gathered.owner = nullptr;
+  const int rc = f->real->pMethods->xWrite(f->real, gathered.bytes, gathered.size, gathered.start);
+  gathered.size = 0;
+  if (rc != SQLITE_OK && f->failed == SQLITE_OK) f->failed = rc;
+}
+
+int takeFailure(File* f) {
+  const int rc = f->failed;
+  f->failed = SQLITE_OK;
+  return rc;
+}
+
+// The log is written front to back, a frame header and its page at a time. Writes that follow
+// each other are gathered and written in one call when they stop following, when the buffer is
+// full, when anything else is asked of the file, and at once after the page of a commit's frame:
+// a commit is in the file before SQLite goes on to sync it or to tell other connections of it.
+int gatherWrite(File* f, const void* data, int amount, sqlite3_int64 offset) {
+  if (gathered.owner != nullptr &&
+      (gathered.owner != f || offset != gathered.start + gathered.size || gathered.size + amount > kGatherBytes)) {
+    writeGathered();
+  }
+  if (const int rc = takeFailure(f); rc != SQLITE_OK) return rc;
+  if (amount > kGatherBytes) return f->real->pMethods->xWrite(f->real, data, amount, offset);
+  if (gathered.bytes == nullptr) {
+    gathered.bytes = static_cast<char*>(std::malloc(kGatherBytes));
+    if (gathered.bytes == nullptr) return f->real->pMethods->xWrite(f->real, data, amount, offset);
+  }
+  if (gathered.owner == nullptr) {
+    gathered.owner = f;
+    gathered.start = offset;
+  }
+  std::memcpy(gathered.bytes + gathered.size, data, static_cast<size_t>(amount));
+  gathered.size += amount;
+  const bool endsCommit = f->commitFrame;
+  f->commitFrame = false;
+  if (amount == kFrameHeaderBytes) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    f->commitFrame = (b[4] | b[5] | b[6] | b[7]) != 0;
+  }
+  if (endsCommit) {
+    writeGathered();
+    return takeFailure(f);
+  }
+  return SQLITE_OK;
+}
+
+// Whatever the file gathered goes out before anything else is asked of it.
+int settle(sqlite3_file* file) {
+  File* f = asFile(file);
+  if (!f->gathers) return SQLITE_OK;
+  if (gathered.owner == f) writeGathered();
+  return takeFailure(f);
+}
+
 int fileClose(sqlite3_file* file) {
   File* f = asFile(file);
   unlist(f);
+  const int settled = settle(file);
   const int rc = f->real->pMethods != nullptr ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
   std::free(f->run);
   f->run = nullptr;
   f->runSize = 0;
-  return rc;
+  return settled != SQLITE_OK ? settled : rc;
 }
 
 int fileRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
   File* f = asFile(file);
+  if (const int rc = settle(file); rc != SQLITE_OK) return rc;
   if (f->readsAhead && window.depth > 0 && wholePage(amount)) return readAhead(f, out, amount, offset);
   return f->real->pMethods->xRead(f->real, out, amount, offset);
 }
 
 int fileWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
-  asFile(file)->drop();
-  return realOf(file)->pMethods->xWrite(realOf(file), data, amount, offset);
+  File* f = asFile(file);
+  f->drop();
+  if (f->gathers) return gatherWrite(f, data, amount, offset);
+  return f->real->pMethods->xWrite(f->real, data, amount, offset);
 }
 
 int fileTruncate(sqlite3_file* file, sqlite3_int64 size) {
   asFile(file)->drop();
+  if (const int rc = settle(file); rc != SQLITE_OK) return rc;
   return realOf(file)->pMethods->xTruncate(realOf(file), size);
 }
 
-int fileSync(sqlite3_file* file, int flags) { return realOf(file)->pMethods->xSync(realOf(file), flags); }
-int fileSize(sqlite3_file* file, sqlite3_int64* size) { return realOf(file)->pMethods->xFileSize(realOf(file), size); }
-int fileLock(sqlite3_file* file, int level) { return realOf(file)->pMethods->xLock(realOf(file), level); }
-int fileUnlock(sqlite3_file* file, int level) { return realOf(file)->pMethods->xUnlock(realOf(file), level); }
+int fileSync(sqlite3_file* file, int flags) {
+  if (const int rc = settle(file); rc != SQLITE_OK) return rc;
+  return realOf(file)->pMethods->xSync(realOf(file), flags);
+}
+int fileSize(sqlite3_file* file, sqlite3_int64* size) {
+  if (const int rc = settle(file); rc != SQLITE_OK) return rc;
+  return realOf(file)->pMethods->xFileSize(realOf(file), size);
+}
+int fileLock(sqlite3_file* file, int level) {
+  if (const int rc = settle(file); rc != SQLITE_OK) return rc;
+  return realOf(file)->pMethods->xLock(realOf(file), level);
+}
+int fileUnlock(sqlite3_file* file, int level) {
+  if (const int rc = settle(file); rc != SQLITE_OK) return rc;
+  return realOf(file)->pMethods->xUnlock(realOf(file), level);
+}
 int fileCheckReservedLock(sqlite3_file* file, int* out) {
   return realOf(file)->pMethods->xCheckReservedLock(realOf(file), out);
 }
 int fileControl(sqlite3_file* file, int op, void* arg) {
+  if (const int rc = settle(file); rc != SQLITE_OK) return rc;
   return realOf(file)->pMethods->xFileControl(realOf(file), op, arg);
 }
 int fileSectorSize(sqlite3_file* file) { return realOf(file)->pMethods->xSectorSize(realOf(file)); }
@@ -142,10 +242,20 @@ int fileDeviceCharacteristics(sqlite3_file* file) {
 int fileShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
   return realOf(file)->pMethods->xShmMap(realOf(file), region, size, extend, out);
 }
+// The log's shared memory tells other connections (of this process or another) which frames the
+// log holds, and its locks say who may write them: no gathered write may wait past either.
 int fileShmLock(sqlite3_file* file, int offset, int n, int flags) {
+  writeGathered();
+  if ((flags & SQLITE_SHM_UNLOCK) != 0 && gathered.bytes != nullptr) {
+    std::free(gathered.bytes);
+    gathered.bytes = nullptr;
+  }
   return realOf(file)->pMethods->xShmLock(realOf(file), offset, n, flags);
 }
-void fileShmBarrier(sqlite3_file* file) { realOf(file)->pMethods->xShmBarrier(realOf(file)); }
+void fileShmBarrier(sqlite3_file* file) {
+  writeGathered();
+  realOf(file)->pMethods->xShmBarrier(realOf(file));
+}
 int fileShmUnmap(sqlite3_file* file, int deleteFlag) {
   return realOf(file)->pMethods->xShmUnmap(realOf(file), deleteFlag);
 }
@@ -199,6 +309,7 @@ int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, 
   f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + realOffset());
   f->real->pMethods = nullptr;
   f->readsAhead = (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL)) != 0;
+  f->gathers = (flags & SQLITE_OPEN_WAL) != 0;
   const int rc = underlying->xOpen(underlying, name, f->real, flags, outFlags);
   const sqlite3_io_methods* real = f->real->pMethods;
   if (real == nullptr) {
@@ -237,7 +348,7 @@ const char* registerLayer() {
   layer.iVersion = 2;
   layer.szOsFile = realOffset() + underlying->szOsFile;
   layer.mxPathname = underlying->mxPathname;
-  layer.zName = "tamsindor-read-ahead";
+  layer.zName = "tamsindor-stores";
   layer.xOpen = vfsOpen;
   layer.xDelete = vfsDelete;
   layer.xAccess = vfsAccess;
@@ -257,7 +368,7 @@ const char* registerLayer() {
 
 }  // namespace
 
-const char* readAheadVfsName() {
+const char* storeVfsName() {
   static const char* const name = registerLayer();
   return name;
 }
