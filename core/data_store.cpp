@@ -66,6 +66,9 @@ struct DataStore::Shared {
   ActivityTracker* tracker = nullptr;  // used on the main thread only, through post()
   std::function<void(uint64_t, LoadPoint)> loadHook;
   std::atomic<bool> abandoned{false};
+  // Set once the one-time purge of old summaries is known to be done: the flag only goes again
+  // with a clearing of all data, which leaves nothing of the old format to purge.
+  std::atomic<bool> purgeDone{false};
 
   // Queues `call` on the main thread with the store's hop object as its context, so that it runs
   // only while the store exists: calls queued when the store goes are destroyed unrun on the
@@ -502,7 +505,7 @@ void DataStore::readBesideFlush(const std::shared_ptr<Shared>& shared, const std
     // Days cleared since the last load, by this process or another, are not served from a cache.
     usage::dropCachesIfCleared(shared->pastDays);
     // 2. The one-time clean-up of old summaries.
-    SharedStore::purgeDailyOnce(shared->stores);
+    if (!shared->purgeDone.load()) shared->purgeDone.store(SharedStore::purgeDailyOnce(shared->stores));
 
     // 3 and 5 begin: the past days are read here while the main thread flushes the tracker.
     load->early = earlyDays();

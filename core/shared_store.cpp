@@ -44,12 +44,13 @@ Defaults::WriteResult SharedStore::saveDailySummary(Defaults& suite, const Daily
 }
 
 std::optional<int64_t> SharedStore::clearGeneration(const Defaults& store) {
-  // Told apart first: a store that cannot be read must not pass for one never cleared.
-  const std::optional<bool> present = store.hasRow(kClearGenerationKey);
-  if (!present) return std::nullopt;
-  if (!*present) return 0;
-  // A value of another type counts as 0, as it does for the writes made on it.
-  return store.intValue(kClearGenerationKey).value_or(0);
+  // A store that cannot be read must not pass for one never cleared. Every load and every
+  // refused write of a day reads this, so it is one read.
+  std::optional<Defaults::Value> value;
+  if (!store.readValue(kClearGenerationKey, value)) return std::nullopt;
+  // Absent, or a value of another type, counts as 0, as it does for the writes made on it.
+  const int64_t* generation = value ? std::get_if<int64_t>(&*value) : nullptr;
+  return generation ? *generation : 0;
 }
 
 std::vector<DailySummary> SharedStore::loadRecentDailySummaries(const Defaults& suite, int days) {
@@ -65,26 +66,27 @@ std::vector<DailySummary> SharedStore::loadRecentDailySummaries(const Defaults& 
   return result;
 }
 
-void SharedStore::purgeDailyOnce(const Stores& stores) {
+bool SharedStore::purgeDailyOnce(const Stores& stores) {
   Defaults& standard = stores.standard();
   // Only a flag that was read and is absent means "not done yet". A store that cannot be read
   // (not there, broken, locked) or a flag of another type must never cost the user every past
   // day, let alone at every load.
-  if (standard.hasRow(kPurgedKey) != false) return;
+  const std::optional<bool> flagged = standard.hasRow(kPurgedKey);
+  if (flagged != false) return flagged == true;
   // Nor does a flag missing from a standard store made in this process: the user may just have
   // moved a damaged one away, and the summaries are as they were. Nothing is decided, and
   // nothing stored, until a later process finds that store already there.
-  if (standard.createdStore()) return;
+  if (standard.createdStore()) return false;
   Defaults& store = stores.suite();
   // "lastUpdated" goes into the same commit as every summary this program saves: where it lies,
   // the summaries are this program's (and clearing all data leaves it there, with no summary
   // left to purge). Only a suite without it holds summaries of the old format.
   const std::optional<bool> savedHere = store.hasRow(kLastUpdatedKey);
-  if (!savedHere) return;
+  if (!savedHere) return false;
   // The flag goes first: should the purge fail, old summaries stay rather than being removed at
   // some later load, and without the flag nothing is removed at all.
-  if (!standard.set(kPurgedKey, true)) return;
-  if (*savedHere) return;
+  if (!standard.set(kPurgedKey, true)) return false;
+  if (*savedHere) return true;
   // Copies kept aside because they could not be read are the user's data, not old summaries.
   QStringList keep{calendar::dailySummaryKey(clock::now())};
   for (const QString& key : store.keys(kDailyPrefix)) {
@@ -92,6 +94,7 @@ void SharedStore::purgeDailyOnce(const Stores& stores) {
   }
   // One transaction: all of them or none.
   store.removeKeysWithPrefix(kDailyPrefix, keep);
+  return true;
 }
 
 void SharedStore::saveSnapshot(Defaults& store, const WidgetSnapshot& snapshot, WidgetCenter* widgetCenter) {

@@ -76,8 +76,9 @@ class SharedStore {
   // the old format only (no "lastUpdated", which every save of this program writes beside its
   // summary); with "lastUpdated" there it only stores the flag. Does nothing when either store
   // cannot be read, the flag cannot be stored, or the standard defaults were created in this
-  // process (a missing flag there is no sign of old data).
-  static void purgeDailyOnce(const Stores& stores);
+  // process (a missing flag there is no sign of old data). True when the flag is stored, so
+  // that nothing is left for a later call of this process to do.
+  static bool purgeDailyOnce(const Stores& stores);
   // Stores the snapshot in `suite` and asks `widgetCenter` to reload the widget unless the score is
   // unchanged, it is the same day and less than kReloadInterval has passed since the last
   // reload. With no widget center the reload is still recorded as made, but nobody is asked.

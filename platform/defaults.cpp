@@ -863,12 +863,20 @@ bool Defaults::readDataValue(const QString& key, const std::function<void(const 
 }
 
 std::optional<Defaults::Value> Defaults::value(const QString& key) const {
+  std::optional<Value> result;
+  readValue(key, result);
+  return result;
+}
+
+bool Defaults::readValue(const QString& key, std::optional<Value>& value) const {
+  value.reset();
   auto c = impl_->connection();
-  if (!c) return std::nullopt;
+  if (!c) return false;
   std::lock_guard lock(c->mutex);
   std::optional<StoredRow> row;
-  if (!impl_->row(*c, key.toUtf8(), row) || !row) return std::nullopt;
-  return decode(*row);
+  if (!impl_->row(*c, key.toUtf8(), row)) return false;
+  if (row) value = decode(*row);
+  return true;
 }
 
 std::optional<bool> Defaults::hasRow(const QString& key) const {

@@ -50,6 +50,9 @@ class Defaults : public QObject {
   bool isReadOnly() const { return readOnly_; }
 
   std::optional<Value> value(const QString& key) const;
+  // The same in one read, telling a file that could not be read (false) from a key that is
+  // absent or of a type that does not decode (true, with `value` none).
+  bool readValue(const QString& key, std::optional<Value>& value) const;
   // Whether a row lies under `key`, of whatever type; none when the file could not be read
   // (not open, not a database, locked past the timeout), which is not the same as absent.
   std::optional<bool> hasRow(const QString& key) const;

@@ -266,13 +266,14 @@ TEST_F(SharedStoreTest, ANewStandardStoreInPlaceOfADamagedOneCostsNoSavedDay) {
     file.write(QByteArray(4096, 'x'));
   }
   ASSERT_FALSE(QFile::exists(standardPath + QStringLiteral("-wal")));
-  SharedStore::purgeDailyOnce(store.stores());
+  // Not done: a load of this process asks again.
+  EXPECT_FALSE(SharedStore::purgeDailyOnce(store.stores()));
   EXPECT_EQ(store.suite().keys(QStringLiteral("daily_")), saved);
 
   // The user moves it away, as told; the next run makes a new, empty one, without the flag.
   nextRun();
   ASSERT_TRUE(QFile::rename(standardPath, standardPath + QStringLiteral(".damaged")));
-  for (int load = 0; load < 3; ++load) SharedStore::purgeDailyOnce(store.stores());
+  for (int load = 0; load < 3; ++load) EXPECT_FALSE(SharedStore::purgeDailyOnce(store.stores()));
   EXPECT_TRUE(store.standard().createdStore());
   EXPECT_EQ(store.suite().keys(QStringLiteral("daily_")), saved);
   EXPECT_FALSE(store.standard().contains(SharedStore::kPurgedKey));
@@ -280,7 +281,7 @@ TEST_F(SharedStoreTest, ANewStandardStoreInPlaceOfADamagedOneCostsNoSavedDay) {
   // And the run after finds that store there, still without the flag: the summaries are this
   // program's, so the flag is stored and nothing is removed.
   nextRun();
-  SharedStore::purgeDailyOnce(store.stores());
+  EXPECT_TRUE(SharedStore::purgeDailyOnce(store.stores()));
   EXPECT_FALSE(store.standard().createdStore());
   EXPECT_EQ(store.standard().boolValue(SharedStore::kPurgedKey), true);
   for (const DailySummary& summary : week) EXPECT_EQ(SharedStore::loadDailySummary(store.suite(), summary.date), summary);
