@@ -4,11 +4,11 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "core/calendar.h"
 #include "core/clock.h"
@@ -262,30 +262,99 @@ std::vector<Date> dayStarts(Date from, Date toExclusive, int limit) {
 
 // ---- Texts ------------------------------------------------------------------------------------
 
+namespace {
+
+// What the year pattern below calls white space: ASCII only, as in a date format.
+bool isFormatSpace(QChar c) {
+  return c == QLatin1Char(' ') || (c.unicode() >= 0x09 && c.unicode() <= 0x0D);
+}
+// The separators that may stand around a year: white space , / - (and . before a quoted word).
+bool isYearSeparator(QChar c, bool withDot) {
+  return isFormatSpace(c) || c == QLatin1Char(',') || c == QLatin1Char('/') || c == QLatin1Char('-') ||
+         (withDot && c == QLatin1Char('.'));
+}
+// The end of the quoted literal starting at `from` ('...'), or none when none starts there or it
+// is not closed.
+std::optional<qsizetype> quotedEnd(const QString& pattern, qsizetype from) {
+  if (from >= pattern.size() || pattern[from] != QLatin1Char('\'')) return std::nullopt;
+  const qsizetype close = pattern.indexOf(QLatin1Char('\''), from + 1);
+  if (close < 0) return std::nullopt;
+  return close + 1;
+}
+
+// The year field matched at `from` with what only belongs to it: an optional quoted word before
+// it (after any separators, dot included), separators, the "y" run, then either a quoted word
+// after optional white space (and a dot) or one of . 年 년, then separators. None when no year
+// field starts at `from`. The first choice that works wins, as in a left-to-right pattern match:
+// the form with the quoted word before it is tried first.
+std::optional<qsizetype> yearFieldEnd(const QString& pattern, qsizetype from) {
+  const qsizetype size = pattern.size();
+  const auto skip = [&](qsizetype at, auto&& accepts) {
+    while (at < size && accepts(pattern[at])) ++at;
+    return at;
+  };
+  const auto fromYearOn = [&](qsizetype at) -> std::optional<qsizetype> {
+    at = skip(at, [](QChar c) { return isYearSeparator(c, false); });
+    if (at >= size || pattern[at] != QLatin1Char('y')) return std::nullopt;
+    at = skip(at, [](QChar c) { return c == QLatin1Char('y'); });
+    const qsizetype afterSpace = skip(at, isFormatSpace);
+    if (const std::optional<qsizetype> quoted = quotedEnd(pattern, afterSpace)) {
+      at = *quoted;
+      if (at < size && pattern[at] == QLatin1Char('.')) ++at;
+    } else if (at < size && (pattern[at] == QLatin1Char('.') || pattern[at] == QChar(0x5E74) || pattern[at] == QChar(0xB144))) {
+      ++at;
+    }
+    return skip(at, [](QChar c) { return isYearSeparator(c, false); });
+  };
+  const qsizetype quoteAt = skip(from, [](QChar c) { return isYearSeparator(c, true); });
+  if (const std::optional<qsizetype> quoted = quotedEnd(pattern, quoteAt)) {
+    if (const std::optional<qsizetype> end = fromYearOn(*quoted)) return end;
+  }
+  return fromYearOn(from);
+}
+
+}  // namespace
+
 QString weekdayDayMonthPattern(const QLocale& locale) {
   // The C (POSIX) locale has no country: it writes the English words in the US order.
   if (locale.language() == QLocale::C) return QStringLiteral("dddd, MMM d");
-  QString pattern = locale.dateFormat(QLocale::LongFormat);
+  const QString pattern = locale.dateFormat(QLocale::LongFormat);
   // The year with what only belongs to it: the separator or quoted word before it when it ends
   // the date (", yyyy", " 'de' yyyy"), the marks after it ("yyyy年", "yyyy 'г'.", "yyyy. ").
-  static const QRegularExpression year(QStringLiteral(
-      "(?:[\\s,/.-]*'[^']*')?[\\s,/-]*y+(?:\\s*'[^']*'\\.?|[.\\x{5E74}\\x{B144}])?[\\s,/-]*"));
+  // Scanned by hand: a pattern engine for one short text a day would keep its code resident.
   QString withoutYear;
   qsizetype from = 0;
-  for (QRegularExpressionMatchIterator it = year.globalMatch(pattern); it.hasNext();) {
-    const QRegularExpressionMatch match = it.next();
-    withoutYear += pattern.mid(from, match.capturedStart() - from);
+  for (qsizetype start = 0; start < pattern.size();) {
+    const std::optional<qsizetype> end = yearFieldEnd(pattern, start);
+    if (!end) {
+      ++start;
+      continue;
+    }
+    withoutYear += pattern.mid(from, start - from);
     // Between two fields the year leaves one separator behind: the one after it, or a space.
-    if (match.capturedStart() > 0 && match.capturedEnd() < pattern.size()) {
-      const QString tail = match.captured().section(QLatin1Char('y'), -1).trimmed();
+    if (start > 0 && *end < pattern.size()) {
+      const QString tail = pattern.mid(start, *end - start).section(QLatin1Char('y'), -1).trimmed();
       withoutYear += tail.isEmpty() || tail.startsWith(QLatin1Char('\'')) ? QStringLiteral(" ") : tail + QLatin1Char(' ');
     }
-    from = match.capturedEnd();
+    from = start = *end;
   }
   withoutYear += pattern.mid(from);
-  // The month by its short name: "MMMM" becomes "MMM" (a lone "M", a number, stays).
-  withoutYear.replace(QRegularExpression(QStringLiteral("M{4,}")), QStringLiteral("MMM"));
-  return withoutYear.trimmed();
+  // The month by its short name: "MMMM" and longer become "MMM" (a lone "M", a number, stays).
+  QString shortMonth;
+  for (qsizetype at = 0; at < withoutYear.size();) {
+    qsizetype run = at;
+    while (run < withoutYear.size() && withoutYear[run] == QLatin1Char('M')) ++run;
+    if (run - at >= 4) {
+      shortMonth += QStringLiteral("MMM");
+      at = run;
+    } else if (run > at) {
+      shortMonth += withoutYear.mid(at, run - at);
+      at = run;
+    } else {
+      shortMonth += withoutYear[at++];
+    }
+  }
+  return shortMonth.trimmed();
 }
 
 QString weekdayMonthDayText(Date date) {

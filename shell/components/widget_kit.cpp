@@ -7,7 +7,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -48,16 +47,60 @@ void ElidedLabel::setText(const QString& text) {
 
 namespace {
 
+bool isLineBreak(QChar c) {
+  return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
 // One line: line and paragraph breaks read as spaces.
 QString singleLine(const QString& text) {
   QString line = text;
   for (QChar& c : line) {
-    if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
-        c == QChar::ParagraphSeparator) {
-      c = QLatin1Char(' ');
-    }
+    if (isLineBreak(c)) c = QLatin1Char(' ');
   }
   return line;
+}
+
+// The paragraphs between line breaks, "\r\n" counting as one; empty ones kept.
+QStringList paragraphsOf(const QString& text) {
+  QStringList paragraphs;
+  qsizetype start = 0;
+  for (qsizetype at = 0; at < text.size(); ++at) {
+    if (!isLineBreak(text[at])) continue;
+    paragraphs.append(text.mid(start, at - start));
+    if (text[at] == QLatin1Char('\r') && at + 1 < text.size() && text[at + 1] == QLatin1Char('\n')) ++at;
+    start = at + 1;
+  }
+  paragraphs.append(text.mid(start));
+  return paragraphs;
+}
+
+// White space as a date format has it: ASCII only.
+bool isFormatSpace(QChar c) { return c == QLatin1Char(' ') || (c.unicode() >= 0x09 && c.unicode() <= 0x0D); }
+
+// A date format without its weekday ("dddd") and the separators after it.
+QString withoutWeekday(const QString& pattern) {
+  const QString weekday = QStringLiteral("dddd");
+  QString rest;
+  for (qsizetype at = 0; at < pattern.size();) {
+    if (QStringView(pattern).sliced(at).startsWith(weekday)) {
+      at += weekday.size();
+      while (at < pattern.size() && (isFormatSpace(pattern[at]) || pattern[at] == QLatin1Char(',') || pattern[at] == QLatin1Char('.'))) ++at;
+    } else {
+      rest += pattern[at++];
+    }
+  }
+  // Joining what stood around a weekday can make a new one; it goes with the separators before it.
+  QString result;
+  for (qsizetype at = 0; at < rest.size();) {
+    qsizetype word = at;
+    while (word < rest.size() && (isFormatSpace(rest[word]) || rest[word] == QLatin1Char(','))) ++word;
+    if (QStringView(rest).sliced(word).startsWith(weekday)) {
+      at = word + weekday.size();
+    } else {
+      result += rest[at++];
+    }
+  }
+  return result;
 }
 
 }  // namespace
@@ -111,7 +154,7 @@ QStringList LimitedTextLabel::linesForWidth(int width) const {
   const QFontMetricsF metrics(font());
   // Line breaks in the text start new lines; each paragraph wraps at word boundaries (or
   // anywhere, for a word longer than the line).
-  const QStringList paragraphs = text_.split(QRegularExpression(QStringLiteral("\r\n|[\r\n\u2028\u2029]")));
+  const QStringList paragraphs = paragraphsOf(text_);
   for (int p = 0; p < paragraphs.size(); ++p) {
     const QString& paragraph = paragraphs[p];
     QTextLayout layout(paragraph, font());
@@ -338,8 +381,7 @@ QString abbreviatedDateText(Date date, const QLocale& locale) {
   // The locale's long pattern without the weekday and with the short month name: "MMM d, yyyy"
   // in U.S. English, "d. MMM yyyy" in German.
   QString pattern = locale.dateFormat(QLocale::LongFormat);
-  pattern.remove(QRegularExpression(QStringLiteral("dddd[\\s,.]*")));
-  pattern.remove(QRegularExpression(QStringLiteral("[\\s,]*dddd")));
+  pattern = withoutWeekday(pattern);
   pattern.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
   pattern = pattern.trimmed();
   while (pattern.endsWith(QLatin1Char(','))) pattern.chop(1);

@@ -330,6 +330,11 @@ TEST(CoachingTipCardTest, TitleAndBodyAreCutToTwoAndThreeLines) {
                                         QStringLiteral("star.fill"), 1});
   EXPECT_EQ(shortCard.titleLabel()->linesForWidth(titleWidth), QStringList{QStringLiteral("Short")});
   EXPECT_LT(shortCard.heightForWidth(280), card.heightForWidth(280));
+
+  // Every kind of line break starts a line; "\r\n" is one break, and an empty paragraph a line.
+  kit::LimitedTextLabel lines(QStringLiteral("One\r\nTwo\rThree\u2028Four\n\nSix\u2029"), QFont(), Qt::white, 10);
+  EXPECT_EQ(lines.linesForWidth(280), (QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"),
+                                                 QStringLiteral("Four"), QString(), QStringLiteral("Six"), QString()}));
 }
 
 TEST_F(DashboardTest, ScreenshotOfASeededWeek) {
