@@ -183,9 +183,13 @@ void DesktopEntryIndex::scan() {
   for (const QString& dir : directories_) {
     QStringList relativePaths;
     const QDir base(dir);
-    QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) relativePaths << base.relativeFilePath(it.next());
+    // The suffix compared by hand, as a name filter would (in any case): a name filter is
+    // matched through a compiled pattern, whose compiler would then stay resident all day.
+    QDirIterator it(dir, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      if (it.fileName().endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive)) relativePaths << base.relativeFilePath(path);
+    }
     relativePaths.sort();
     for (const QString& relative : relativePaths) {
       QString id = relative;
