@@ -3,9 +3,6 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QSet>
 #include <QStringDecoder>
@@ -30,29 +27,6 @@ bool isAllowedBase(const QUrl& url) {
   if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) return false;
   const QString scheme = url.scheme().toLower();
   return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1"));
-}
-
-// Whether a reply's error is only the way Qt reports its HTTP error status (404 as
-// ContentNotFoundError, ...), and not a failure of the transfer itself. A reply whose error is
-// anything else ended early.
-bool isStatusOwnError(QNetworkReply::NetworkError error, int status) {
-  if (error == QNetworkReply::NoError) return true;
-  if (status < 400) return false;
-  if (error == QNetworkReply::ContentReSendError) return false;
-  if (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) return true;
-  if (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError) return true;
-  return error == QNetworkReply::ProtocolInvalidOperationError ||
-         (status == 407 && error == QNetworkReply::ProxyAuthenticationRequiredError);
-}
-
-// Whether `size` bytes are the whole body that the answer's Content-Length announced (true
-// without one). Qt decompresses an encoded answer itself and checks that length on its own.
-bool hasDeclaredLength(const QNetworkReply& reply, qint64 size) {
-  const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-  if (!encoding.isEmpty() && encoding != "identity") return true;
-  bool ok = false;
-  const qint64 declared = reply.rawHeader("Content-Length").trimmed().toLongLong(&ok);
-  return !ok || declared == size;
 }
 
 // A token goes into a header: printable ASCII without spaces, as Notion issues them. Anything else
@@ -341,10 +315,7 @@ NotionService::NotionService(SecretStore& secrets, Defaults& defaults, Options o
     : QObject(parent),
       secrets_(secrets),
       defaults_(defaults),
-      options_(std::move(options)),
-      network_(new QNetworkAccessManager(this)) {
-  network_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-}
+      options_(std::move(options)) {}
 
 NotionService::~NotionService() = default;
 
@@ -373,77 +344,64 @@ void NotionService::request(const QByteArray& method, const QString& path, const
     return;
   }
 
+  if (!transport_) {
+    MadeHttpTransport made = options_.transport();
+    if (!made.transport) {
+      failSoon({NotionError::Kind::network, tr("the program's network module could not be loaded: %1").arg(made.error)});
+      return;
+    }
+    transport_ = made.transport.release();
+    transport_->setParent(this);
+  }
+
   QUrl url = options_.baseURL;
   QString basePath = url.path();
   if (!basePath.endsWith(QLatin1Char('/'))) basePath += QLatin1Char('/');
   url.setPath(basePath + path);
 
-  QNetworkRequest request(url);
-  request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
-  request.setRawHeader("Notion-Version", notionVersion().toLatin1());
-  if (method == "POST") request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-  request.setMaximumRedirectsAllowed(5);
-  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  HttpRequest request;
+  request.method = method;
+  request.url = url;
+  request.headers = {{"Authorization", "Bearer " + token.toLatin1()}, {"Notion-Version", notionVersion().toLatin1()}};
+  if (method == "POST") request.headers.emplace_back("Content-Type", QByteArrayLiteral("application/json"));
+  request.body = body;
+  // Only to the same origin: the bearer token never travels to another host.
+  request.redirects = HttpRequest::Redirects::sameOrigin;
+  request.maxRedirects = 5;
+  request.saveToCache = false;
+  request.timeoutMilliseconds = options_.timeoutMilliseconds;
+  request.maxAnswerBytes = options_.maxAnswerBytes;
 
-  QNetworkReply* reply = network_->sendCustomRequest(request, method, body);
-  auto received = std::make_shared<QByteArray>();
-  auto failure = std::make_shared<std::optional<NotionError>>();
-  const qint64 cap = options_.maxAnswerBytes;
-
-  // The whole request, not only a silence between two packets, has its time limit.
-  auto* deadline = new QTimer(reply);
-  deadline->setSingleShot(true);
-  QObject::connect(deadline, &QTimer::timeout, reply, [reply, failure, this] {
-    *failure = NotionError{NotionError::Kind::network,
-                           tr("Notion did not answer within %1 seconds.").arg(options_.timeoutMilliseconds / 1000.0)};
-    reply->abort();
-  });
-  deadline->start(options_.timeoutMilliseconds);
-
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, received, failure, cap] {
-    if (failure->has_value()) return;
-    if (received->size() + reply->bytesAvailable() > cap) {
-      *failure = NotionError{NotionError::Kind::network, tr("the answer was larger than %1 MB.").arg(cap / (1024.0 * 1024.0))};
-      reply->abort();
-      return;
-    }
-    received->append(reply->readAll());
-  });
-  QObject::connect(reply, &QNetworkReply::finished, this, [reply, received, failure, cap, finish] {
-    reply->deleteLater();
+  transport_->send(std::move(request), [this, finish](const HttpResult& result) {
+    const qint64 cap = options_.maxAnswerBytes;
     Answer answer;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!failure->has_value() && received->size() + reply->bytesAvailable() > cap) {
-      *failure = NotionError{NotionError::Kind::network, tr("the answer was larger than %1 MB.").arg(cap / (1024.0 * 1024.0))};
-    }
-    if (failure->has_value()) {
-      answer.transportError = **failure;
-    } else if (reply->error() == QNetworkReply::InsecureRedirectError ||
-               reply->error() == QNetworkReply::TooManyRedirectsError) {
+    if (result.timedOut) {
+      answer.transportError = NotionError{NotionError::Kind::network,
+                                          tr("Notion did not answer within %1 seconds.").arg(options_.timeoutMilliseconds / 1000.0)};
+    } else if (result.tooLarge) {
+      answer.transportError = NotionError{NotionError::Kind::network, tr("the answer was larger than %1 MB.").arg(cap / (1024.0 * 1024.0))};
+    } else if (result.redirectRefused || result.tooManyRedirects) {
       answer.transportError = NotionError{NotionError::Kind::network,
                                           tr("the answer redirected to another address, which was not followed.")};
-    } else if (!status.isValid()) {
-      answer.transportError = NotionError{NotionError::Kind::network, reply->errorString()};
+    } else if (!result.status) {
+      answer.transportError = NotionError{NotionError::Kind::network, result.errorString};
+    } else if (!result.isStatusOwnError || !result.hasDeclaredLength) {
+      // The status line came, but the rest of the answer did not: whatever the status says,
+      // the body is partial and nothing may be read from it (a cut 200 is not a success). For
+      // an error status the network may report only the status, so the length is checked as
+      // well.
+      const bool plainCut = result.remoteClosed || result.isStatusOwnError;
+      answer.transportError = plainCut ? NotionError{NotionError::Kind::incompleteAnswer}
+                                       : NotionError{NotionError::Kind::incompleteAnswer, result.errorString};
     } else {
-      received->append(reply->readAll());
-      const QNetworkReply::NetworkError error = reply->error();
-      if (!isStatusOwnError(error, status.toInt()) || !hasDeclaredLength(*reply, received->size())) {
-        // The status line came, but the rest of the answer did not: whatever the status says,
-        // the body is partial and nothing may be read from it (a cut 200 is not a success). For
-        // an error status Qt may report only the status, so the length is checked as well.
-        const bool plainCut = error == QNetworkReply::RemoteHostClosedError || isStatusOwnError(error, status.toInt());
-        answer.transportError = plainCut ? NotionError{NotionError::Kind::incompleteAnswer}
-                                         : NotionError{NotionError::Kind::incompleteAnswer, reply->errorString()};
-      } else {
-        // HTTP error statuses arrive as errors of the reply too; their answer is what counts.
-        answer.http = true;
-        answer.status = status.toInt();
-        answer.body = *received;
-        answer.contentType = reply->rawHeader("Content-Type");
-        bool ok = false;
-        const int retryAfter = reply->rawHeader("Retry-After").trimmed().toInt(&ok);
-        if (ok && retryAfter > 0) answer.retryAfterSeconds = retryAfter;
-      }
+      // HTTP error statuses arrive as failed transfers too; their answer is what counts.
+      answer.http = true;
+      answer.status = *result.status;
+      answer.body = result.body;
+      answer.contentType = result.contentType;
+      bool ok = false;
+      const int retryAfter = result.retryAfter.trimmed().toInt(&ok);
+      if (ok && retryAfter > 0) answer.retryAfterSeconds = retryAfter;
     }
     finish(answer);
   });

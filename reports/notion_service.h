@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "core/model.h"
-
-class QNetworkAccessManager;
+#include "platform/http_module.h"
+#include "platform/http_transport.h"
 
 namespace tamsindor {
 class Defaults;
@@ -134,6 +134,8 @@ class NotionService : public QObject {
     qint64 maxAnswerBytes = 8 * 1024 * 1024;
     // Listing stops after this many result pages (100 databases each).
     int maxSearchPages = 50;
+    // Sends the requests; asked for its transport when the first request is sent.
+    HttpTransportProvider transport = programHttpTransport;
   };
 
   template <typename T>
@@ -247,7 +249,7 @@ class NotionService : public QObject {
   SecretStore& secrets_;
   Defaults& defaults_;
   Options options_;
-  QNetworkAccessManager* network_;
+  HttpTransport* transport_ = nullptr;  // a child, made for the first request
 };
 
 }  // namespace tamsindor::reports

@@ -7,7 +7,9 @@
 #   fails), and the programs (Exec, TryExec) and icons (Icon) it names are installed with it,
 # - every installed AppStream file passes `appstreamcli validate --no-net --strict` (a warning
 #   fails too; pedantic hints do not), the binaries it provides are installed, and the installed
-#   tree passes `appstreamcli validate-tree`, which also finds its launchable desktop entry.
+#   tree passes `appstreamcli validate-tree`, which also finds its launchable desktop entry,
+# - the program's network module is installed under lib…/tamsindor/, and the program itself does
+#   not need Qt Network: the network libraries are loaded with the module, at the first request.
 # Lists every problem found and exits non-zero when there is one. scripts/test.sh runs it.
 set -euo pipefail
 
@@ -20,7 +22,7 @@ if (($# != 1)); then
 fi
 build_dir=$1
 
-for tool in cmake desktop-file-validate appstreamcli xmllint; do
+for tool in cmake desktop-file-validate appstreamcli xmllint ldd; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "check-install.sh: $tool is missing (run scripts/install-deps.sh --test)" >&2
     exit 1
@@ -183,6 +185,16 @@ if ((${#metainfos[@]} > 0)); then
   if ! appstreamcli validate-tree --no-net --strict --explain "$prefix"; then
     problem "appstreamcli validate-tree reports problems in the installed tree (above)"
   fi
+fi
+
+# The network module, and a program that loads Qt Network only through it.
+modules=$(find "$prefix" -path "$prefix/lib*/tamsindor/tamsindor-network.so" -type f | wc -l)
+if ((modules != 1)); then
+  problem "the network module is not installed as lib…/tamsindor/tamsindor-network.so ($modules found)"
+fi
+# ldd lists what the program needs through its libraries too.
+if [[ -f "$prefix/bin/tamsindor" ]] && ldd "$prefix/bin/tamsindor" | grep -q 'libQt6Network'; then
+  problem "bin/tamsindor loads libQt6Network at start: only the network module may link Qt Network"
 fi
 
 if ((problems == 1)); then

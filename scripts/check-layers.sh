@@ -62,7 +62,7 @@ done < <(find platform core draw reports shell screens widget app -type f \( -na
 # The libraries: each target's layer, and the layers of the libraries it links.
 library_layer() {
   case "$1" in
-    tamsindor_platform | tamsindor_platform_linux) echo platform ;;
+    tamsindor_platform | tamsindor_platform_linux | tamsindor_platform_network | tamsindor_network_module) echo platform ;;
     tamsindor_widget_shared | tamsindor_core) echo core ;;
     tamsindor_draw) echo draw ;;
     tamsindor_reports) echo reports ;;

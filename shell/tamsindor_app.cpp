@@ -171,7 +171,7 @@ TamsindorApp::TamsindorApp(Defaults& store, Notifier& notifier, StorageNotice& s
     : QObject(parent), store_(store), storageNotice_(storageNotice), options_(std::move(options)) {
   if (!options_.makeDataStore) throw std::invalid_argument("TamsindorApp: no maker of the data store given");
   // The updater exists from launch; it looks for releases only when asked.
-  updater_ = std::make_unique<Updater>(options_.updateFeedUrl, options_.version);
+  updater_ = std::make_unique<Updater>(options_.updateFeedUrl, options_.version, options_.httpTransport);
   connect(updater_.get(), &Updater::checkFinished, this, &TamsindorApp::showUpdateResult);
 
   // Ask whether notifications can be shown, at every launch. The answer is not used here: each

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/http_module.h"
+#include "platform/http_transport.h"
 #include "shell/screen_factory.h"
 #include "shell/updater.h"
 
@@ -84,6 +86,8 @@ class TamsindorApp : public QObject {
     QUrl updateFeedUrl;
     // The running program's version, compared with the feed's.
     QString version = QStringLiteral("0.0.0");
+    // What the updater sends its request through, asked for at the first check.
+    HttpTransportProvider httpTransport = programHttpTransport;
     // Makes the data store on first use (the program's follows its tracker, starts its timers
     // and a first load). Required: the constructor throws std::invalid_argument without it.
     std::function<DataStore*()> makeDataStore;

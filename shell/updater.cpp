@@ -2,10 +2,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 
 #include "platform/main_thread.h"
 
@@ -48,27 +44,17 @@ QString UpdateCheckResult::details() const {
   return QString();
 }
 
-Updater::Updater(QUrl feedUrl, QString currentVersion, QObject* parent)
+Updater::Updater(QUrl feedUrl, QString currentVersion, HttpTransportProvider transport, QObject* parent)
     : QObject(parent),
       feedUrl_(std::move(feedUrl)),
       currentVersion_(std::move(currentVersion)),
-      timeout_(new QTimer(this)) {
+      makeTransport_(std::move(transport)) {
   qRegisterMetaType<UpdateCheckResult>();
-  timeout_->setSingleShot(true);
-  connect(timeout_, &QTimer::timeout, this, [this] {
-    if (!reply_) return;
-    timedOut_ = true;
-    reply_->abort();  // finished() follows at once and reports the timeout
-  });
 }
 
-Updater::~Updater() {
-  // An answer that arrives after the updater is gone has no one to tell.
-  if (reply_) {
-    reply_->disconnect(this);
-    reply_->abort();
-  }
-}
+// The transport, a child, goes with the updater and takes a running check with it: an answer
+// that would arrive after the updater is gone has no one to tell.
+Updater::~Updater() = default;
 
 std::optional<QVersionNumber> Updater::parseVersion(QStringView text) {
   if (text.isEmpty() || text.size() > 64) return std::nullopt;
@@ -132,7 +118,7 @@ UpdateCheckResult Updater::failure(const QString& why) const {
 }
 
 void Updater::checkForUpdates() {
-  if (reply_) return;
+  if (checking_) return;
   if (!isConfigured() || !isWebUrl(feedUrl_)) {
     UpdateCheckResult result;
     if (isConfigured()) {
@@ -146,56 +132,45 @@ void Updater::checkForUpdates() {
     return;
   }
 
-  if (!network_) {
-    network_ = new QNetworkAccessManager(this);
-    network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-  }
-  QNetworkRequest request(feedUrl_);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-  request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tamsindor/") + currentVersion_);
-  request.setRawHeader("Accept", "application/json");
-
-  timedOut_ = false;
-  tooLarge_ = false;
-  QNetworkReply* reply = network_->get(request);
-  reply_ = reply;
-  connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-    if (reply != reply_) return;
-    if (received > kMaximumFeedBytes || total > kMaximumFeedBytes) {
-      tooLarge_ = true;
-      reply->abort();
+  if (!transport_) {
+    MadeHttpTransport made = makeTransport_();
+    if (!made.transport) {
+      const UpdateCheckResult result =
+          failure(QStringLiteral("The program's network module could not be loaded (%1).").arg(made.error));
+      postToMainThread(this, [this, result] { finish(result); });
+      return;
     }
+    transport_ = made.transport.release();
+    transport_->setParent(this);
+  }
+
+  HttpRequest request;
+  request.url = feedUrl_;
+  request.headers = {{"User-Agent", (QStringLiteral("Tamsindor/") + currentVersion_).toUtf8()},
+                     {"Accept", "application/json"}};
+  request.redirects = HttpRequest::Redirects::noLessSafe;
+  request.alwaysNetwork = true;
+  request.saveCookies = false;
+  request.timeoutMilliseconds = timeoutMilliseconds_;
+  request.maxAnswerBytes = kMaximumFeedBytes;
+  // An answer that says it is larger than a feed can be is not read to its end.
+  request.progress = [](qint64 received, qint64 total) {
+    return received <= kMaximumFeedBytes && total <= kMaximumFeedBytes;
+  };
+  checking_ = true;
+  transport_->send(std::move(request), [this](const HttpResult& answer) {
+    checking_ = false;
+    finish(verdict(answer));
   });
-  connect(reply, &QNetworkReply::finished, this, &Updater::finishReply);
-  timeout_->start(timeoutMilliseconds_);
 }
 
-void Updater::finishReply() {
-  QNetworkReply* reply = reply_;
-  if (!reply) return;
-  timeout_->stop();
-  reply_ = nullptr;
-  reply->deleteLater();
-
-  if (timedOut_) {
-    finish(failure(QStringLiteral("The update server did not answer in time.")));
-    return;
+UpdateCheckResult Updater::verdict(const HttpResult& answer) const {
+  if (answer.timedOut) return failure(QStringLiteral("The update server did not answer in time."));
+  if (answer.tooLarge || answer.stopped) return failure(kMalformed);
+  if (answer.failed) {
+    return failure(QStringLiteral("The update server could not be reached (%1).").arg(answer.errorString));
   }
-  if (tooLarge_) {
-    finish(failure(kMalformed));
-    return;
-  }
-  if (reply->error() != QNetworkReply::NoError) {
-    finish(failure(QStringLiteral("The update server could not be reached (%1).").arg(reply->errorString())));
-    return;
-  }
-  const QByteArray body = reply->read(kMaximumFeedBytes + 1);
-  if (body.size() > kMaximumFeedBytes) {
-    finish(failure(kMalformed));
-    return;
-  }
-  finish(interpretFeed(body, currentVersion_));
+  return interpretFeed(answer.body, currentVersion_);
 }
 
 void Updater::finish(UpdateCheckResult result) { Q_EMIT checkFinished(result); }

@@ -5,16 +5,15 @@
 //   {"version": "1.4.0", "url": "https://example.org/releases/1.4.0"}
 // A check reads it once and compares its version with the running one. The updater never
 // downloads or runs anything: a newer release is only announced with a link to its page, which
-// the user may open in the browser. Creating the updater touches no network.
+// the user may open in the browser. Creating the updater touches no network, and loads nothing
+// for it: the transport is asked for at the first check.
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVersionNumber>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
+#include "platform/http_transport.h"
 
 namespace tamsindor {
 
@@ -46,12 +45,13 @@ class Updater : public QObject {
   static constexpr qint64 kMaximumFeedBytes = 64 * 1024;
 
   // `feedUrl` empty: updates are not configured in this build. `currentVersion` is the running
-  // program's version ("0.1.0").
-  Updater(QUrl feedUrl, QString currentVersion, QObject* parent = nullptr);
+  // program's version ("0.1.0"). `transport` is asked for the updater's transport at the first
+  // check.
+  Updater(QUrl feedUrl, QString currentVersion, HttpTransportProvider transport, QObject* parent = nullptr);
   ~Updater() override;
 
   bool isConfigured() const { return !feedUrl_.isEmpty(); }
-  bool isChecking() const { return reply_ != nullptr; }
+  bool isChecking() const { return checking_; }
   const QUrl& feedUrl() const { return feedUrl_; }
   const QString& currentVersion() const { return currentVersion_; }
   void setTimeout(int milliseconds) { timeoutMilliseconds_ = milliseconds; }
@@ -69,18 +69,16 @@ class Updater : public QObject {
   void checkFinished(const tamsindor::UpdateCheckResult& result);
 
  private:
-  void finishReply();
+  UpdateCheckResult verdict(const HttpResult& answer) const;
   void finish(UpdateCheckResult result);
   UpdateCheckResult failure(const QString& why) const;
 
   QUrl feedUrl_;
   QString currentVersion_;
+  HttpTransportProvider makeTransport_;
   int timeoutMilliseconds_ = kDefaultTimeoutMilliseconds;
-  QNetworkAccessManager* network_ = nullptr;  // made at the first check
-  QNetworkReply* reply_ = nullptr;  // the running check
-  QTimer* timeout_;
-  bool timedOut_ = false;
-  bool tooLarge_ = false;
+  HttpTransport* transport_ = nullptr;  // a child, made at the first check
+  bool checking_ = false;
 };
 
 }  // namespace tamsindor

@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 
 #include "platform/defaults.h"
+#include "platform/network/qt_http_transport.h"
 #include "reports/notion_publisher.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_notion_server.h"
@@ -29,6 +30,7 @@ TEST(NotionPublisherTest, ReportsEachSendOnceWithTheErrorText) {
   server.databases = {QJsonObject{{"object", "database"}, {"id", "db-1"}}};
   NotionService::Options options;
   options.baseURL = server.baseURL();
+  options.transport = makeQtHttpTransport;
   NotionService service(secrets, store.standard(), options);
   NotionServicePublisher publisher(service);
   secrets.items.insert({QString::fromLatin1(NotionService::kKeychainService),

@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "platform/defaults.h"
+#include "platform/http_module.h"
+#include "platform/network/qt_http_transport.h"
 #include "reports/notion_service.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_notion_server.h"
@@ -42,6 +44,7 @@ class NotionServiceTest : public ::testing::Test {
 
   std::unique_ptr<NotionService> makeService(NotionService::Options options) {
     if (options.baseURL == NotionService::Options{}.baseURL) options.baseURL = server.baseURL();
+    options.transport = makeQtHttpTransport;
     return std::make_unique<NotionService>(secrets, store.standard(), options);
   }
 
@@ -468,6 +471,25 @@ TEST_F(NotionServiceTest, AnswersAreBoundedAndTheTokenStaysHome) {
   for (const NotionError& error : {redirected, large, slow, refused}) {
     EXPECT_FALSE(error.description().contains(token));
   }
+}
+
+TEST_F(NotionServiceTest, WithoutItsNetworkModuleARequestFailsAndSaysWhy) {
+  configure();
+  NotionService::Options options;
+  options.baseURL = server.baseURL();
+  options.transport = httpModuleTransport({QStringLiteral("/nonexistent/tamsindor-network.so")});
+  service = std::make_unique<NotionService>(secrets, store.standard(), options);
+  const QString expected = QStringLiteral(
+      "Could not reach Notion: the program's network module could not be loaded: not found at "
+      "/nonexistent/tamsindor-network.so");
+  const NotionResult<QString> tested = test(QString::fromLatin1(server.token));
+  ASSERT_FALSE(tested.ok());
+  EXPECT_EQ(tested.error().kind, Kind::network);
+  EXPECT_EQ(tested.error().description(), expected);
+  const NotionResult<NotionService::Sent> sent = send();
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error().description(), expected);
+  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(NotionServiceTest, TheStoredConnection) {

@@ -39,6 +39,8 @@
 #include "core/summary_builder.h"
 #include "core/tracker.h"
 #include "platform/defaults.h"
+#include "platform/http_module.h"
+#include "platform/network/qt_http_transport.h"
 #include "platform/notifier.h"
 #include "screens/goals/goals_view.h"
 #include "screens/today/dashboard_view.h"
@@ -168,6 +170,7 @@ class AppTest : public ::testing::Test {
     TamsindorApp::Options options;
     options.updateFeedUrl = std::move(feed);
     options.version = std::move(version);
+    options.httpTransport = makeQtHttpTransport;
     options.useTray = false;
     options.screens = services->screens();
     options.makeDataStore = [this] {
@@ -731,7 +734,7 @@ TEST(UpdaterVersions, ParsesPlainDottedNumbersOnly) {
 
 TEST(UpdaterCheck, ReadsTheFeedFromTheServer) {
   FeedServer server;
-  Updater updater(server.url(), QStringLiteral("1.1.9"));
+  Updater updater(server.url(), QStringLiteral("1.1.9"), makeQtHttpTransport);
   EXPECT_EQ(server.requests(), 0) << "an updater makes no request until asked";
 
   struct Case {
@@ -781,14 +784,14 @@ TEST(UpdaterCheck, SaysWhyACheckFailed) {
     SCOPED_TRACE("server error");
     FeedServer server;
     server.answer(500, "{}");
-    Updater updater(server.url(), QStringLiteral("1.0.0"));
+    Updater updater(server.url(), QStringLiteral("1.0.0"), makeQtHttpTransport);
     const UpdateCheckResult result = check(updater);
     EXPECT_EQ(result.status, UpdateCheckResult::Status::failed);
     EXPECT_TRUE(result.error.startsWith(QStringLiteral("The update server could not be reached ("))) << result.error.toStdString();
   }
   {
     SCOPED_TRACE("unreachable");
-    Updater updater(unreachableUrl(), QStringLiteral("1.0.0"));
+    Updater updater(unreachableUrl(), QStringLiteral("1.0.0"), makeQtHttpTransport);
     const UpdateCheckResult result = check(updater);
     EXPECT_EQ(result.status, UpdateCheckResult::Status::failed);
     EXPECT_TRUE(result.error.startsWith(QStringLiteral("The update server could not be reached ("))) << result.error.toStdString();
@@ -797,7 +800,7 @@ TEST(UpdaterCheck, SaysWhyACheckFailed) {
     SCOPED_TRACE("no answer");
     FeedServer server;
     server.stayQuiet();
-    Updater updater(server.url(), QStringLiteral("1.0.0"));
+    Updater updater(server.url(), QStringLiteral("1.0.0"), makeQtHttpTransport);
     updater.setTimeout(300);
     const UpdateCheckResult result = check(updater);
     EXPECT_EQ(result.status, UpdateCheckResult::Status::failed);
@@ -808,14 +811,26 @@ TEST(UpdaterCheck, SaysWhyACheckFailed) {
     SCOPED_TRACE("far too large");
     FeedServer server;
     server.answer(200, QByteArray(Updater::kMaximumFeedBytes + 10, ' ') + "{}");
-    Updater updater(server.url(), QStringLiteral("1.0.0"));
+    Updater updater(server.url(), QStringLiteral("1.0.0"), makeQtHttpTransport);
     const UpdateCheckResult result = check(updater);
     EXPECT_EQ(result.status, UpdateCheckResult::Status::failed);
     EXPECT_EQ(result.error, QStringLiteral("The update server's answer is not a valid update feed."));
   }
   {
+    SCOPED_TRACE("no network module");
+    FeedServer server;
+    Updater updater(server.url(), QStringLiteral("1.0.0"),
+                    httpModuleTransport({QStringLiteral("/nonexistent/tamsindor-network.so")}));
+    const UpdateCheckResult result = check(updater);
+    EXPECT_EQ(result.status, UpdateCheckResult::Status::failed);
+    EXPECT_EQ(result.error, QStringLiteral("The program's network module could not be loaded (not found at "
+                                           "/nonexistent/tamsindor-network.so)."));
+    EXPECT_FALSE(updater.isChecking());
+    EXPECT_EQ(server.requests(), 0);
+  }
+  {
     SCOPED_TRACE("not configured");
-    Updater updater(QUrl(), QStringLiteral("1.0.0"));
+    Updater updater(QUrl(), QStringLiteral("1.0.0"), makeQtHttpTransport);
     EXPECT_FALSE(updater.isConfigured());
     const UpdateCheckResult result = check(updater);
     EXPECT_EQ(result.status, UpdateCheckResult::Status::notConfigured);

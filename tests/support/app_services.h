@@ -6,6 +6,7 @@
 #include "app/screens.h"
 #include "platform/defaults.h"
 #include "platform/linux/xdg_login_item.h"
+#include "platform/network/qt_http_transport.h"
 #include "reports/notion_publisher.h"
 #include "reports/notion_service.h"
 #include "shell/components/storage_notice.h"
@@ -42,6 +43,7 @@ struct AppServices {
   static reports::NotionService::Options notionOptions() {
     reports::NotionService::Options options;
     options.baseURL = QUrl(QStringLiteral("http://127.0.0.1:9/v1"));
+    options.transport = makeQtHttpTransport;
     return options;
   }
 };

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "platform/defaults.h"
+#include "platform/network/qt_http_transport.h"
 #include "reports/notion_service.h"
 #include "screens/settings/notion_rows.h"
 #include "screens/settings/settings_parts.h"
@@ -45,6 +46,7 @@ class NotionSettingsRowsTest : public ::testing::Test {
     NotionService::Options options;
     options.baseURL = server.baseURL();
     options.timeoutMilliseconds = 10000;
+    options.transport = makeQtHttpTransport;
     service = std::make_unique<NotionService>(secrets, store.standard(), options);
   }
 
@@ -185,6 +187,7 @@ TEST_F(NotionSettingsRowsTest, APartialListSaysSo) {
   NotionService::Options options;
   options.baseURL = server.baseURL();
   options.maxSearchPages = 2;
+  options.transport = makeQtHttpTransport;
   service = std::make_unique<NotionService>(secrets, store.standard(), options);
   auto rows = makeRows();
   connectWith(*rows, QString::fromLatin1(server.token));
