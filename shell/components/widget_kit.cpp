@@ -77,7 +77,8 @@ QStringList paragraphsOf(const QString& text) {
 // White space as a date format has it: ASCII only.
 bool isFormatSpace(QChar c) { return c == QLatin1Char(' ') || (c.unicode() >= 0x09 && c.unicode() <= 0x0D); }
 
-// A date format without its weekday ("dddd") and the separators after it.
+// A date format without its weekday ("dddd") and the separators after it. Nothing that stood
+// around a weekday can join into another one: a "d" before it would have started the weekday.
 QString withoutWeekday(const QString& pattern) {
   const QString weekday = QStringLiteral("dddd");
   QString rest;
@@ -89,18 +90,7 @@ QString withoutWeekday(const QString& pattern) {
       rest += pattern[at++];
     }
   }
-  // Joining what stood around a weekday can make a new one; it goes with the separators before it.
-  QString result;
-  for (qsizetype at = 0; at < rest.size();) {
-    qsizetype word = at;
-    while (word < rest.size() && (isFormatSpace(rest[word]) || rest[word] == QLatin1Char(','))) ++word;
-    if (QStringView(rest).sliced(word).startsWith(weekday)) {
-      at = word + weekday.size();
-    } else {
-      result += rest[at++];
-    }
-  }
-  return result;
+  return rest;
 }
 
 }  // namespace
