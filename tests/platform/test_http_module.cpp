@@ -7,12 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <optional>
 
 #include "platform/http_module.h"
+#include "tests/support/canned_http_server.h"
 #include "tests/support/event_loop.h"
 
 using namespace tamsindor;
@@ -26,29 +25,6 @@ bool isMapped(const QString& path) {
   QFile maps(QStringLiteral("/proc/self/maps"));
   return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFile::encodeName(path));
 }
-
-// Answers each request with one short text, and keeps the last request's head.
-class TextServer {
- public:
-  TextServer() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-          head += socket->readAll();
-          if (!head.contains("\r\n\r\n")) return;
-          socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
-          socket->disconnectFromHost();
-        });
-      }
-    });
-  }
-  QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/probe").arg(server_.serverPort())); }
-  QByteArray head;
-
- private:
-  QTcpServer server_;
-};
 
 // What `transport` answers to a GET of `url`.
 std::optional<HttpResult> get(HttpTransport& transport, const QUrl& url) {
@@ -68,7 +44,8 @@ TEST(HttpModule, TheBuiltModuleLoadsFromTheFirstPathWhereItIsAndItsTransportAnsw
   ASSERT_TRUE(QFileInfo::exists(kBuiltModule)) << kBuiltModule.toStdString();
   const HttpTransportProvider provider =
       httpModuleTransport({QStringLiteral("/nonexistent/%1").arg(QFileInfo(kBuiltModule).fileName()), kBuiltModule});
-  TextServer server;
+  tamsindor::testing::CannedHttpServer server;
+  server.answer(200, "hello", "text/plain");
   // Each call makes a transport of its own from the one module.
   for (int i = 0; i < 2; ++i) {
     MadeHttpTransport made = provider();
@@ -80,8 +57,8 @@ TEST(HttpModule, TheBuiltModuleLoadsFromTheFirstPathWhereItIsAndItsTransportAnsw
     EXPECT_FALSE(result->failed) << result->errorString.toStdString();
     EXPECT_EQ(result->body, "hello");
     EXPECT_EQ(result->contentType, "text/plain");
-    EXPECT_TRUE(server.head.contains("X-Probe: module")) << server.head.toStdString();
-    server.head.clear();
+    EXPECT_EQ(server.requests(), i + 1);
+    EXPECT_TRUE(server.lastRequest().contains("X-Probe: module")) << server.lastRequest().toStdString();
   }
 }
 
@@ -103,7 +80,8 @@ TEST(HttpModule, AnInstalledProgramFindsTheModuleWhereTheInstallPutsIt) {
   MadeHttpTransport made = httpModuleTransport(paths)();
   ASSERT_NE(made.transport, nullptr) << made.error.toStdString();
   EXPECT_TRUE(isMapped(installed));
-  TextServer server;
+  tamsindor::testing::CannedHttpServer server;
+  server.answer(200, "hello", "text/plain");
   const std::optional<HttpResult> result = get(*made.transport, server.url());
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->body, "hello");

@@ -20,7 +20,6 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,6 +59,7 @@
 #include "shell/tamsindor_app.h"
 #include "shell/updater.h"
 #include "tests/support/app_services.h"
+#include "tests/support/canned_http_server.h"
 #include "tests/support/motion.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/temp_store.h"
@@ -84,41 +84,6 @@ class CountingNotifier final : public Notifier {
   }
   void add(const NotificationRequest&, CompletionHandler done) override { done(std::nullopt); }
   int queries = 0;
-};
-
-// A service that answers every request with one canned HTTP response, or never answers.
-class FeedServer {
- public:
-  FeedServer() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        auto request = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
-          *request += socket->readAll();
-          if (!request->contains("\r\n\r\n") || silent_) return;
-          ++requests_;
-          socket->write(response_);
-          socket->disconnectFromHost();
-        });
-      }
-    });
-  }
-
-  QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/feed.json").arg(server_.serverPort())); }
-  int requests() const { return requests_; }
-  void answer(int status, const QByteArray& body) {
-    silent_ = false;
-    response_ = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: application/json\r\n" +
-                "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-  }
-  void stayQuiet() { silent_ = true; }
-
- private:
-  QTcpServer server_;
-  QByteArray response_;
-  bool silent_ = false;
-  int requests_ = 0;
 };
 
 UpdateCheckResult check(Updater& updater) {
@@ -733,7 +698,7 @@ TEST(UpdaterVersions, ParsesPlainDottedNumbersOnly) {
 }
 
 TEST(UpdaterCheck, ReadsTheFeedFromTheServer) {
-  FeedServer server;
+  tamsindor::testing::CannedHttpServer server;
   Updater updater(server.url(), QStringLiteral("1.1.9"), makeQtHttpTransport);
   EXPECT_EQ(server.requests(), 0) << "an updater makes no request until asked";
 
@@ -782,7 +747,7 @@ TEST(UpdaterCheck, ReadsTheFeedFromTheServer) {
 TEST(UpdaterCheck, SaysWhyACheckFailed) {
   {
     SCOPED_TRACE("server error");
-    FeedServer server;
+    tamsindor::testing::CannedHttpServer server;
     server.answer(500, "{}");
     Updater updater(server.url(), QStringLiteral("1.0.0"), makeQtHttpTransport);
     const UpdateCheckResult result = check(updater);
@@ -798,7 +763,7 @@ TEST(UpdaterCheck, SaysWhyACheckFailed) {
   }
   {
     SCOPED_TRACE("no answer");
-    FeedServer server;
+    tamsindor::testing::CannedHttpServer server;
     server.stayQuiet();
     Updater updater(server.url(), QStringLiteral("1.0.0"), makeQtHttpTransport);
     updater.setTimeout(300);
@@ -809,7 +774,7 @@ TEST(UpdaterCheck, SaysWhyACheckFailed) {
   }
   {
     SCOPED_TRACE("far too large");
-    FeedServer server;
+    tamsindor::testing::CannedHttpServer server;
     server.answer(200, QByteArray(Updater::kMaximumFeedBytes + 10, ' ') + "{}");
     Updater updater(server.url(), QStringLiteral("1.0.0"), makeQtHttpTransport);
     const UpdateCheckResult result = check(updater);
@@ -818,7 +783,7 @@ TEST(UpdaterCheck, SaysWhyACheckFailed) {
   }
   {
     SCOPED_TRACE("no network module");
-    FeedServer server;
+    tamsindor::testing::CannedHttpServer server;
     Updater updater(server.url(), QStringLiteral("1.0.0"),
                     httpModuleTransport({QStringLiteral("/nonexistent/tamsindor-network.so")}));
     const UpdateCheckResult result = check(updater);
@@ -848,7 +813,7 @@ class UrlRecorder : public QObject {
 };
 
 TEST_F(AppTest, CheckForUpdatesShowsTheAnswerAndOpensTheReleasePageOnlyOnClick) {
-  FeedServer server;
+  tamsindor::testing::CannedHttpServer server;
   server.answer(200, R"({"version": "1.2.0", "url": "https://example.org/releases/1.2.0"})");
   UrlRecorder recorder;
   QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
