@@ -16,6 +16,7 @@
 #include "core/data_store.h"
 #include "core/past_days.h"
 #include "core/shared_store.h"
+#include "platform/allocator.h"
 #include "platform/defaults.h"
 
 namespace {
@@ -134,6 +135,33 @@ void BM_Reload_SevenHeavyDays_Warm(benchmark::State& state) {
   reportProcessCpu(state, processCpuSeconds() - before);
 }
 BENCHMARK(BM_Reload_SevenHeavyDays_Warm)->Apply(reportMedian);
+
+// What the quiet minute's release of the program's mapped pages costs: the release itself
+// (measured: 0), and the reload after it, which maps back from the file cache every page of code
+// and constants it uses (measured: 1). Each round is a reload and a release.
+void BM_Reload_SevenHeavyDays_AfterPagesReleased(benchmark::State& state) {
+  const bool measuresReload = state.range(0) == 1;
+  const SyntheticStore& stored = benchWeek().store;
+  markPurged(stored);
+  stored.pastDays().clear();
+  DataStore store(benchOptions(stored));
+  awaitLoad(store);
+  double cpu = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (measuresReload) releaseMappedProgramPages();
+    else awaitLoad(store);
+    const double before = processCpuSeconds();
+    state.ResumeTiming();
+    if (measuresReload) awaitLoad(store);
+    else releaseMappedProgramPages();
+    state.PauseTiming();
+    cpu += processCpuSeconds() - before;
+    state.ResumeTiming();
+  }
+  reportProcessCpu(state, cpu);
+}
+BENCHMARK(BM_Reload_SevenHeavyDays_AfterPagesReleased)->ArgName("reload")->Arg(0)->Arg(1)->Apply(reportMedian);
 
 // Loads of `store` with nothing kept from before, timed, and their CPU of all threads reported as
 // the counter all_threads_cpu_ms.

@@ -573,8 +573,15 @@ void DataStore::endLoad(Shared& shared, const std::shared_ptr<Load>& load, std::
     if (result && load->quiet) {
       result.reset();
       releaseIdleMemory(stores);
+      // Once per quiet time, the code and constants the work before it touched are let go of
+      // too; the quiet minutes after it touch only the few pages of their own load again.
+      if (load->store && load->store->workedSincePagesReleased_) {
+        load->store->workedSincePagesReleased_ = false;
+        releaseMappedProgramPages();
+      }
     } else if (result) {
       work::partsPool().start([dropped = std::move(result)] {});
+      if (load->store) load->store->workedSincePagesReleased_ = true;
     }
   });
 }

@@ -242,6 +242,8 @@ class DataStore : public QObject {
   QTimer refreshTimer_;
   QTimer flushDebounce_;
   Date lastLoadDate_ = Date::distantPast();
+  // A load other than a quiet minute's published since the program's pages were last let go of.
+  bool workedSincePagesReleased_ = true;
 
   std::chrono::milliseconds refreshInterval_;
   // Loads started and not yet ended (main thread).

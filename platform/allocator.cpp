@@ -2,11 +2,124 @@
 
 #include <cstdlib>  // defines __GLIBC__ where the C library is glibc
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#if defined(__linux__) && defined(__GLIBC__)
+#include <fcntl.h>
+#include <link.h>
+#include <sys/auxv.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace tamsindor {
+
+#if defined(__linux__) && defined(__GLIBC__)
+namespace {
+
+struct PageRange {
+  std::uintptr_t begin = 0;
+  std::uintptr_t end = 0;
+};
+
+struct ReleaseWalk {
+  std::uintptr_t pageSize = 0;
+  int pagemap = -1;
+  std::uintptr_t vdso = 0;
+  std::size_t released = 0;
+};
+
+// /proc/self/pagemap: bit 63 says the page is present, bit 62 that it is swapped out (only the
+// process's own copies are), bit 61 that it is a file's page (or shared memory) rather than the
+// process's own copy. The flags are readable without privileges.
+constexpr std::uint64_t kPagePresent = std::uint64_t{1} << 63;
+constexpr std::uint64_t kPageSwapped = std::uint64_t{1} << 62;
+constexpr std::uint64_t kPageFileOrShared = std::uint64_t{1} << 61;
+
+bool hasTextRelocations(const dl_phdr_info& info, const ElfW(Phdr)& dynamicHeader) {
+  const auto* entry = reinterpret_cast<const ElfW(Dyn)*>(info.dlpi_addr + dynamicHeader.p_vaddr);
+  for (; entry->d_tag != DT_NULL; ++entry) {
+    if (entry->d_tag == DT_TEXTREL) return true;
+    if (entry->d_tag == DT_FLAGS && (entry->d_un.d_val & DF_TEXTREL) != 0) return true;
+  }
+  return false;
+}
+
+// Drops the pages of [range) that are the file's own, a run at a time: a page the process holds
+// a copy of (written once, as by a debugger's breakpoint or a relocation) ends a run and stays.
+void releaseFilePages(ReleaseWalk& walk, PageRange range) {
+  constexpr std::size_t kBatch = 512;
+  std::uint64_t entries[kBatch];
+  std::uintptr_t runStart = range.begin;
+  std::uintptr_t page = range.begin;
+  const auto endRun = [&](std::uintptr_t runEnd) {
+    if (runEnd > runStart && madvise(reinterpret_cast<void*>(runStart), runEnd - runStart, MADV_DONTNEED) == 0)
+      walk.released += runEnd - runStart;
+  };
+  while (page < range.end) {
+    const std::size_t count = std::min<std::size_t>(kBatch, (range.end - page) / walk.pageSize);
+    const auto offset = static_cast<off_t>(page / walk.pageSize * sizeof(std::uint64_t));
+    const ssize_t got = pread(walk.pagemap, entries, count * sizeof(std::uint64_t), offset);
+    if (got < static_cast<ssize_t>(sizeof(std::uint64_t))) break;
+    const std::size_t read = static_cast<std::size_t>(got) / sizeof(std::uint64_t);
+    for (std::size_t i = 0; i < read; ++i, page += walk.pageSize) {
+      const bool ownCopy = (entries[i] & kPageSwapped) != 0 ||
+                           ((entries[i] & kPagePresent) != 0 && (entries[i] & kPageFileOrShared) == 0);
+      if (!ownCopy) continue;
+      endRun(page);
+      runStart = page + walk.pageSize;
+    }
+  }
+  endRun(std::min(page, range.end));
+}
+
+int releaseObjectPages(dl_phdr_info* info, std::size_t, void* data) {
+  auto& walk = *static_cast<ReleaseWalk*>(data);
+  const auto pageDown = [&](std::uintptr_t a) { return a & ~(walk.pageSize - 1); };
+  const auto pageUp = [&](std::uintptr_t a) { return (a + walk.pageSize - 1) & ~(walk.pageSize - 1); };
+
+  // Pages that hold anything written: the writable segments and the part the loader made
+  // read-only after relocating it. A read-only segment can share its last page with them.
+  PageRange kept[16];
+  std::size_t keptCount = 0;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& header = info->dlpi_phdr[i];
+    const std::uintptr_t start = info->dlpi_addr + header.p_vaddr;
+    if (header.p_type == PT_LOAD && walk.vdso >= pageDown(start) && walk.vdso < pageUp(start + header.p_memsz))
+      return 0;  // the kernel's own page of code, not a file's
+    if (header.p_type == PT_DYNAMIC && hasTextRelocations(*info, header)) return 0;
+    const bool written = (header.p_type == PT_LOAD && (header.p_flags & PF_W) != 0) || header.p_type == PT_GNU_RELRO;
+    if (!written) continue;
+    if (keptCount == std::size(kept)) return 0;  // more than any linker makes: leave the object alone
+    kept[keptCount++] = {pageDown(start), pageUp(start + header.p_memsz)};
+  }
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& header = info->dlpi_phdr[i];
+    if (header.p_type != PT_LOAD || (header.p_flags & PF_W) != 0 || header.p_memsz == 0) continue;
+    const std::uintptr_t start = info->dlpi_addr + header.p_vaddr;
+    PageRange range{pageDown(start), pageUp(start + header.p_memsz)};
+    // Cut the kept pages off either end; one in the middle would be a layout no linker makes.
+    bool inside = false;
+    for (std::size_t k = 0; k < keptCount; ++k) {
+      const PageRange& keep = kept[k];
+      if (keep.end <= range.begin || keep.begin >= range.end) continue;
+      if (keep.begin <= range.begin) range.begin = std::max(range.begin, keep.end);
+      else if (keep.end >= range.end) range.end = keep.begin;
+      else inside = true;
+    }
+    if (!inside && range.begin < range.end) releaseFilePages(walk, range);
+  }
+  return 0;
+}
+
+}  // namespace
+#endif
 
 void tuneAllocator() {
 #if defined(__GLIBC__)
@@ -29,6 +142,22 @@ void tuneAllocator() {
 void releaseFreeMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
+#endif
+}
+
+std::size_t releaseMappedProgramPages() {
+#if defined(__linux__) && defined(__GLIBC__)
+  ReleaseWalk walk;
+  walk.pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  walk.vdso = static_cast<std::uintptr_t>(getauxval(AT_SYSINFO_EHDR));
+  walk.pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (walk.pagemap < 0) return 0;  // without it, no page the process wrote could be told apart
+  // The loader holds its lock through the walk: no library comes or goes under it.
+  dl_iterate_phdr(releaseObjectPages, &walk);
+  close(walk.pagemap);
+  return walk.released;
+#else
+  return 0;
 #endif
 }
 

@@ -148,13 +148,14 @@ void AppWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   Q_EMIT closed();
   // A program that stays in the background all day gives back what only the window needs: its
-  // native window with a full window of pixels, and the memory of the screens deleted with the
-  // root view. Showing the window again creates the native window anew. Later than the root's
+  // native window with a full window of pixels, the memory of the screens deleted with the root
+  // view, and its hold on the code pages that start-up and the window touched. Showing the window again creates the native window anew. Later than the root's
   // deletion, which waits for the event loop.
   QTimer::singleShot(kReleaseAfterCloseMs, this, [this] {
     if (isVisible()) return;
     destroy();
     releaseFreeMemory();
+    releaseMappedProgramPages();
   });
 }
 
