@@ -262,15 +262,13 @@ std::vector<Date> dayStarts(Date from, Date toExclusive, int limit) {
 
 // ---- Texts ------------------------------------------------------------------------------------
 
+bool isDateFormatSpace(QChar c) { return c == QLatin1Char(' ') || (c.unicode() >= 0x09 && c.unicode() <= 0x0D); }
+
 namespace {
 
-// What the year pattern below calls white space: ASCII only, as in a date format.
-bool isFormatSpace(QChar c) {
-  return c == QLatin1Char(' ') || (c.unicode() >= 0x09 && c.unicode() <= 0x0D);
-}
 // The separators that may stand around a year: white space , / - (and . before a quoted word).
 bool isYearSeparator(QChar c, bool withDot) {
-  return isFormatSpace(c) || c == QLatin1Char(',') || c == QLatin1Char('/') || c == QLatin1Char('-') ||
+  return isDateFormatSpace(c) || c == QLatin1Char(',') || c == QLatin1Char('/') || c == QLatin1Char('-') ||
          (withDot && c == QLatin1Char('.'));
 }
 // The end of the quoted literal starting at `from` ('...'), or none when none starts there or it
@@ -297,7 +295,7 @@ std::optional<qsizetype> yearFieldEnd(const QString& pattern, qsizetype from) {
     at = skip(at, [](QChar c) { return isYearSeparator(c, false); });
     if (at >= size || pattern[at] != QLatin1Char('y')) return std::nullopt;
     at = skip(at, [](QChar c) { return c == QLatin1Char('y'); });
-    const qsizetype afterSpace = skip(at, isFormatSpace);
+    const qsizetype afterSpace = skip(at, isDateFormatSpace);
     if (const std::optional<qsizetype> quoted = quotedEnd(pattern, afterSpace)) {
       at = *quoted;
       if (at < size && pattern[at] == QLatin1Char('.')) ++at;

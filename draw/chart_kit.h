@@ -120,6 +120,8 @@ Date nextDayStart(Date date);
 
 // `color` with its opacity multiplied by `opacity`.
 using tamsindor::withOpacity;
+// White space as a date format (Qt's letters) has it: ASCII only.
+bool isDateFormatSpace(QChar c);
 // The date pattern (Qt's letters) of the full weekday, the day of the month and the abbreviated
 // month in the order and with the words `locale` writes them: the locale's long date without its
 // year ("dddd, MMM d" in the US and in the C locale, "dddd, d. MMM" in Germany).

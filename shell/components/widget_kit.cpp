@@ -18,6 +18,7 @@
 #include "core/calendar.h"
 #include "core/theme.h"
 #include "shell/components/primitives.h"
+#include "draw/chart_kit.h"
 #include "draw/style.h"
 #include "shell/components/motion.h"
 
@@ -74,9 +75,6 @@ QStringList paragraphsOf(const QString& text) {
   return paragraphs;
 }
 
-// White space as a date format has it: ASCII only.
-bool isFormatSpace(QChar c) { return c == QLatin1Char(' ') || (c.unicode() >= 0x09 && c.unicode() <= 0x0D); }
-
 // A date format without its weekday ("dddd") and the separators after it. Nothing that stood
 // around a weekday can join into another one: a "d" before it would have started the weekday.
 QString withoutWeekday(const QString& pattern) {
@@ -85,7 +83,7 @@ QString withoutWeekday(const QString& pattern) {
   for (qsizetype at = 0; at < pattern.size();) {
     if (QStringView(pattern).sliced(at).startsWith(weekday)) {
       at += weekday.size();
-      while (at < pattern.size() && (isFormatSpace(pattern[at]) || pattern[at] == QLatin1Char(',') || pattern[at] == QLatin1Char('.'))) ++at;
+      while (at < pattern.size() && (charts::isDateFormatSpace(pattern[at]) || pattern[at] == QLatin1Char(',') || pattern[at] == QLatin1Char('.'))) ++at;
     } else {
       rest += pattern[at++];
     }
