@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
+#include <span>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -42,15 +42,6 @@ constexpr std::uint64_t kPagePresent = std::uint64_t{1} << 63;
 constexpr std::uint64_t kPageSwapped = std::uint64_t{1} << 62;
 constexpr std::uint64_t kPageFileOrShared = std::uint64_t{1} << 61;
 
-bool hasTextRelocations(const dl_phdr_info& info, const ElfW(Phdr)& dynamicHeader) {
-  const auto* entry = reinterpret_cast<const ElfW(Dyn)*>(info.dlpi_addr + dynamicHeader.p_vaddr);
-  for (; entry->d_tag != DT_NULL; ++entry) {
-    if (entry->d_tag == DT_TEXTREL) return true;
-    if (entry->d_tag == DT_FLAGS && (entry->d_un.d_val & DF_TEXTREL) != 0) return true;
-  }
-  return false;
-}
-
 // Drops the pages of [range) that are the file's own, a run at a time: a page the process holds
 // a copy of (written once, as by a debugger's breakpoint or a relocation) ends a run and stays.
 void releaseFilePages(ReleaseWalk& walk, PageRange range) {
@@ -81,39 +72,21 @@ void releaseFilePages(ReleaseWalk& walk, PageRange range) {
 
 int releaseObjectPages(dl_phdr_info* info, std::size_t, void* data) {
   auto& walk = *static_cast<ReleaseWalk*>(data);
-  const auto pageDown = [&](std::uintptr_t a) { return a & ~(walk.pageSize - 1); };
-  const auto pageUp = [&](std::uintptr_t a) { return (a + walk.pageSize - 1) & ~(walk.pageSize - 1); };
-
-  // Pages that hold anything written: the writable segments and the part the loader made
-  // read-only after relocating it. A read-only segment can share its last page with them.
-  PageRange kept[16];
-  std::size_t keptCount = 0;
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& header = info->dlpi_phdr[i];
+  const auto pagesOf = [&](const ElfW(Phdr)& header) {
     const std::uintptr_t start = info->dlpi_addr + header.p_vaddr;
-    if (header.p_type == PT_LOAD && walk.vdso >= pageDown(start) && walk.vdso < pageUp(start + header.p_memsz))
-      return 0;  // the kernel's own page of code, not a file's
-    if (header.p_type == PT_DYNAMIC && hasTextRelocations(*info, header)) return 0;
-    const bool written = (header.p_type == PT_LOAD && (header.p_flags & PF_W) != 0) || header.p_type == PT_GNU_RELRO;
-    if (!written) continue;
-    if (keptCount == std::size(kept)) return 0;  // more than any linker makes: leave the object alone
-    kept[keptCount++] = {pageDown(start), pageUp(start + header.p_memsz)};
+    return PageRange{start & ~(walk.pageSize - 1), (start + header.p_memsz + walk.pageSize - 1) & ~(walk.pageSize - 1)};
+  };
+  const std::span<const ElfW(Phdr)> headers(info->dlpi_phdr, info->dlpi_phnum);
+  for (const ElfW(Phdr)& header : headers) {
+    const PageRange range = pagesOf(header);
+    if (header.p_type == PT_LOAD && walk.vdso >= range.begin && walk.vdso < range.end) return 0;  // the kernel's own code
   }
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& header = info->dlpi_phdr[i];
-    if (header.p_type != PT_LOAD || (header.p_flags & PF_W) != 0 || header.p_memsz == 0) continue;
-    const std::uintptr_t start = info->dlpi_addr + header.p_vaddr;
-    PageRange range{pageDown(start), pageUp(start + header.p_memsz)};
-    // Cut the kept pages off either end; one in the middle would be a layout no linker makes.
-    bool inside = false;
-    for (std::size_t k = 0; k < keptCount; ++k) {
-      const PageRange& keep = kept[k];
-      if (keep.end <= range.begin || keep.begin >= range.end) continue;
-      if (keep.begin <= range.begin) range.begin = std::max(range.begin, keep.end);
-      else if (keep.end >= range.end) range.end = keep.begin;
-      else inside = true;
-    }
-    if (!inside && range.begin < range.end) releaseFilePages(walk, range);
+  // Only segments the process cannot write to. What the loader wrote into them (text
+  // relocations) is the process's own copy, which the page check keeps, as it keeps a written
+  // page that a read-only segment shares with a writable one.
+  for (const ElfW(Phdr)& header : headers) {
+    if (header.p_type == PT_LOAD && (header.p_flags & PF_W) == 0 && header.p_memsz > 0)
+      releaseFilePages(walk, pagesOf(header));
   }
   return 0;
 }
